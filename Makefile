@@ -1,0 +1,32 @@
+# The two set-up commands: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+DEV_BUILD := .build/test
+
+.PHONY: setup run test release bench
+
+setup:
+	@scripts/setup
+
+release: setup
+	cd recomp && cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release
+	cd launcher && cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release
+
+# Builds both programs and opens the launcher's window in this project tree.
+run: release
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+		echo "No display: VexwoldLauncher needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)." >&2; \
+		exit 1; \
+	fi
+	VXR_ROOT="$(CURDIR)" ./launcher/build/release/VexwoldLauncher
+
+# Builds everything with the sanitizers and runs every test.
+test: setup
+	cmake -S . -B $(DEV_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVXR_SANITIZE=ON
+	cmake --build $(DEV_BUILD) -j $(JOBS)
+	ctest --test-dir $(DEV_BUILD) --output-on-failure -j $(JOBS) --timeout 900
+
+# Benchmarks print their own ratios against a baseline run in the same process.
+bench: setup
+	cmake -S . -B .build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build .build/bench -j $(JOBS)
+	@for b in $$(find .build/bench -type f -name '*_bench' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done

@@ -1,0 +1,58 @@
+// Version recognition of a game folder, and the helpers the launcher shares:
+// the MD5 digest, its lower-case hexadecimal text and the case-insensitive
+// file lookup.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vxr {
+
+using Digest = std::array<std::uint8_t, 16>;
+
+// RFC 1321 digest of a whole buffer.
+Digest md5(std::span<const std::uint8_t> data);
+inline Digest md5(const std::vector<std::uint8_t>& data) { return md5(std::span<const std::uint8_t>(data)); }
+
+// The 32-bit words of one block, each 4-byte chunk read little-endian;
+// ceil(length / 4) words (a short last chunk is zero-padded).
+std::vector<std::uint32_t> md5_block_words(std::span<const std::uint8_t> block);
+
+// Appends two lower-case hexadecimal digits per byte.
+void hex_lower(std::span<const std::uint8_t> bytes, std::string& text);
+
+// The 32-character lower-case text of a digest.
+std::string digest_text(const Digest& d);
+
+// The launcher's lookup: the path of `name` in `folder` ignoring ASCII case,
+// the exact name first; nothing when there is no such entry.
+std::optional<std::filesystem::path> find_file_nocase_opt(const std::filesystem::path& folder,
+                                                          const std::string& name);
+
+// The recompiler's lookup: as above, but folder/name unchanged when nothing
+// matches, so the read that follows fails with the caller's message.
+std::filesystem::path find_file_nocase(const std::filesystem::path& folder, const std::string& name);
+
+// The digests that recognise each version's CD. The comparison order of
+// `pellam` is fr, en, es, pl, de; `intro_de` is the German INTRO.EXE and
+// `intro_other` the one the four other versions share.
+struct KnownDigests {
+  struct Entry {
+    std::string code;
+    std::string digest;
+  };
+  std::array<Entry, 5> pellam;
+  std::string intro_de;
+  std::string intro_other;
+};
+
+// The table compiled into the program (version_digests.cpp; test builds link
+// a table of fixture digests instead).
+const KnownDigests& known_digests();
+
+}  // namespace vxr

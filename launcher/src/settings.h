@@ -1,0 +1,84 @@
+// The launcher's own settings file `launcher.ini`, the configuration folder
+// it lives in, the project root and the lookup of build tools.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vxl {
+
+// Interface language codes by index: French, English, German, Spanish, Polish.
+inline constexpr std::array<std::string_view, 5> kLanguageCodes = {"fr", "en", "de", "es", "pl"};
+
+// The record of `launcher.ini`, fields in the file's key order.
+struct LauncherSettings {
+  std::uint8_t lang = 0;
+  std::string game_path;
+  std::string install_dir;
+  bool sound = true;
+  bool skip_intro = false;
+  bool resume = false;
+  std::uint32_t resume_slot = 0;
+  bool verbose = false;
+  std::uint32_t window_width = 0;  // 0: never saved
+  std::uint32_t window_height = 0;
+  bool maximized = false;
+  std::optional<std::int32_t> window_x;  // written, never applied
+  std::optional<std::int32_t> window_y;
+  bool preview_zoom = true;
+  bool preview_compare = false;
+  bool music_mute = false;
+  std::uint32_t music_volume = 25;  // 0 to 100
+  std::uint32_t ui_scale = 0;       // percent, 0 = automatic, at most 300
+  bool check_updates = true;
+  bool use_msvc = false;
+
+  bool operator==(const LauncherSettings&) const = default;
+};
+
+// The file's text <-> the record. Parsing never fails: anything missing or
+// wrong keeps its default.
+LauncherSettings parse_launcher_ini(std::string_view text);
+std::string format_launcher_ini(const LauncherSettings& s);
+
+// `launcher.ini` in the configuration folder; defaults when there is none.
+LauncherSettings load_settings();
+// Writes `launcher.ini` whole (through a temporary file and a rename);
+// errors are silent.
+void save_settings(const LauncherSettings& s);
+
+// `CORVANE_DATA`, else `VexwoldRecomp` under `XDG_CONFIG_HOME`, else under
+// `$HOME/.config`; none when nothing applies.
+std::optional<std::filesystem::path> config_dir();
+
+// A folder with a `runtime` directory and a `build_zig.sh` regular file.
+bool is_project_dir(const std::filesystem::path& dir);
+
+// `VXR_ROOT` when it is a project folder, else the first project folder
+// among the program's own path and its parents, then the current folder and
+// its parents.
+std::optional<std::filesystem::path> find_project_root();
+// The same search with its inputs given (empty optional: not available).
+std::optional<std::filesystem::path> find_project_root_in(const std::optional<std::string>& vxr_root,
+                                                          const std::optional<std::filesystem::path>& exe,
+                                                          const std::optional<std::filesystem::path>& cwd);
+
+// The environment variable when it names a regular file, else the first
+// `<root>/<candidate>` that is a regular file.
+std::optional<std::filesystem::path> find_tool(const char* variable,
+                                               const std::optional<std::filesystem::path>& root,
+                                               std::initializer_list<std::string_view> candidates);
+
+// The value of an environment variable that is set and is valid UTF-8.
+std::optional<std::string> env_text(const char* name);
+
+bool is_valid_utf8(std::string_view text);
+
+// The running program's own file, when the system tells it.
+std::optional<std::filesystem::path> current_exe_path();
+
+}  // namespace vxl

@@ -1,0 +1,53 @@
+// Work of the window that runs on detached worker threads (the chooser, the
+// requirements check, the repository check, the report zips, the game
+// watcher) and the start of the build job.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "version_requirements.h"
+
+namespace vxl {
+
+struct LauncherApp;
+
+// What the chooser asks for.
+enum class PickKind : std::uint8_t { GameFolder = 0, GameIso = 1, InstallFolder = 2 };
+
+// The chooser's title pair (French, English).
+struct PickTitle {
+  std::string_view fr;
+  std::string_view en;
+};
+PickTitle pick_title(PickKind kind);
+
+// What start_build would run, decided from the last report alone.
+struct BuildPlan {
+  std::string job;      // "build" or "build-nogen"
+  std::string command;  // the one shell command of the job
+  bool first_build_note = false;
+};
+
+// Nothing when the build cannot run (no game folder, unknown version, no
+// tool chain). `project_root` decides the first-build note (a missing root
+// or a missing build/zig-cache-linux folder gives it).
+std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
+                                    const std::optional<std::filesystem::path>& project_root);
+
+// The note logged before a first build with zig, in the given language.
+std::string first_build_note(std::uint8_t lang);
+
+// Starters, on the GUI thread.
+void spawn_picker(LauncherApp& app, PickKind kind);
+void spawn_requirements_check(LauncherApp& app);
+void start_build(LauncherApp& app, bool regenerate);
+
+// To call when a Requirements message has set `busy` back to idle: runs the
+// check again when a folder was picked while the previous one ran.
+void requirements_check_finished(LauncherApp& app);
+
+}  // namespace vxl

@@ -1,0 +1,124 @@
+// The engine's saves folder: SAVEGM.<n> files, the NOFILES.DTA index and the
+// backups kept under `backups`, plus the actions the saves card asks for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vxl {
+
+// The text of a failed file action, shown on the card's result line.
+struct FileError {
+  std::string text;
+};
+
+// A file action's value, or the error that ended it.
+template <class T>
+using FileResult = std::variant<T, FileError>;
+using FileDone = std::variant<std::monostate, FileError>;
+
+template <class T>
+bool file_failed(const std::variant<T, FileError>& r) {
+  return std::holds_alternative<FileError>(r);
+}
+template <class T>
+const std::string& file_error_text(const std::variant<T, FileError>& r) {
+  return std::get<FileError>(r).text;
+}
+
+// Modification time of a file: seconds since the epoch and nanoseconds.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+struct SaveEntry {
+  std::filesystem::path path;
+  std::optional<FileTime> modified;
+  std::uint32_t slot = 0;
+  std::uint32_t location = 0;
+};
+
+struct BackupEntry {
+  std::string name;
+  std::filesystem::path path;
+};
+
+struct SaveFolderInfo {
+  std::vector<SaveEntry> saves;      // slots 0 to 96, by slot ascending
+  std::vector<BackupEntry> backups;  // by name descending: newest first
+  std::optional<SaveEntry> autosave; // slot 99
+  std::uint32_t current = 0;         // byte 4 of NOFILES.DTA
+};
+
+// Slots the launcher fills to start the game on a save from elsewhere.
+inline constexpr std::uint32_t kOtherSaveSlot = 97;   // other version, F12-menu save
+inline constexpr std::uint32_t kReportSaveSlot = 98;  // a bug report's save
+inline constexpr std::uint32_t kAutosaveSlot = 99;
+inline constexpr std::uint32_t kLastPlayerSlot = 96;
+
+inline constexpr std::string_view kNoSaveError = "aucune sauvegarde / no save";
+inline constexpr std::string_view kNoFreeSlotError = "plus de numéro libre / no free slot";
+
+// "SAVEGM." + slot with at least two digits.
+std::string save_file_name(std::uint32_t slot);
+
+// The slot of "SAVEGM.<n>" (any ASCII case, optional "+"); none otherwise.
+std::optional<std::uint32_t> parse_save_slot(std::string_view name);
+
+// A regular file named SAVEGM.<n> or NOFILES.DTA (any ASCII case).
+bool is_save_file(const std::filesystem::path& path);
+
+// The folder's save files in directory order; empty when it cannot be read.
+std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& dir);
+
+// The location number stored in a save: u32 at offset 1840, 0 when absent.
+std::uint32_t save_location(const std::filesystem::path& file);
+
+SaveFolderInfo scan_saves(const std::filesystem::path& dir);
+
+// Backup folder name: local "YYYY-MM-DD_HH-MM-SS", then " <reason>" if any.
+std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason);
+
+// Copies every save file into a new backups/<name>; returns the name used.
+FileResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
+
+// Backs up, removes the save of `slot` and renumbers the later saves so they
+// follow on from it; NOFILES.DTA is brought in line.
+FileDone delete_save(const std::filesystem::path& dir, std::uint32_t slot);
+
+// Copies `file` into the slot after the highest one; returns that slot.
+FileResult<std::uint32_t> import_save(const std::filesystem::path& dir, const std::filesystem::path& file);
+
+// Backs up the folder's saves (when it has any), then replaces them with the
+// save files of `backup`.
+FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
+
+// Creates the folder (failure ignored) and opens it on the desktop.
+void open_folder(const std::filesystem::path& dir);
+
+// Copies a save file into SAVEGM.<slot> of `dir` (created if needed),
+// replacing what was there. Used for slots 97 and 98 before a start.
+FileDone copy_save_to_slot(const std::filesystem::path& dir, const std::filesystem::path& file,
+                           std::uint32_t slot);
+
+// What NOFILES.DTA becomes after a delete, from its old bytes (padded to
+// ten), the listed slots before the delete (ascending) and the deleted slot.
+// The caller removes the file instead when the deleted save was the only one.
+std::vector<std::uint8_t> nofiles_after_delete(std::vector<std::uint8_t> old_bytes,
+                                               const std::vector<std::uint32_t>& slots,
+                                               std::uint32_t deleted);
+
+// What NOFILES.DTA becomes after an import into `slot`; `old_bytes` is none
+// when the file could not be read.
+std::vector<std::uint8_t> nofiles_after_import(std::optional<std::vector<std::uint8_t>> old_bytes,
+                                               std::uint32_t slot);
+
+}  // namespace vxl

@@ -1,0 +1,92 @@
+// The window's one long-lived record, owned by the GUI thread from the
+// window's creation to its close. Worker threads never touch it: they post
+// WorkerMsg values through a UiSender.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main_channel.h"
+#include "settings.h"
+#include "settings_game.h"
+#include "version_repo.h"
+#include "version_requirements.h"
+
+namespace vxl {
+
+// The window-system side the record needs: the interface zoom the loop
+// applies between frames, the repaint deadline a frame asks for, and the
+// wake-up that worker threads share through their UiSender.
+struct GuiContext {
+  float zoom = 1.0f;  // every interface size is multiplied by it
+  // Seconds from the frame's start to the earliest repaint asked for.
+  std::optional<double> repaint_after;
+  void request_repaint_after(double seconds) {
+    if (!repaint_after || seconds < *repaint_after) repaint_after = seconds;
+  }
+  void request_repaint() { request_repaint_after(0.0); }
+};
+
+// A result line under a card: (success, text).
+using StatusLine = std::optional<std::pair<bool, std::string>>;
+
+// Fields of other areas (saves, mods, reports, pictures, music, job
+// progress) are added beside these by their own code.
+struct LauncherApp {
+  BusyState busy;
+  UiSender tx;
+  UiReceiver rx{nullptr};
+  LauncherSettings settings;
+  LauncherSettings settings_saved;
+  GameSettings game_settings;
+  GameSettings game_settings_saved;
+  RequirementsReport report;
+  std::vector<std::string> log;  // at most the last 5000 lines
+  std::vector<std::string> upscayl_models;
+  std::string upscayl_model = "digital-art-4x";
+  std::string new_mod_name;
+  std::array<std::string, 4> part_models = {"digital-art-4x", "digital-art-4x", "digital-art-4x", "digital-art-4x"};
+  std::optional<std::filesystem::path> project_root;
+  std::optional<UpdateInfo> update_info;
+  std::optional<std::filesystem::path> old_launcher;
+  std::optional<std::filesystem::path> pending_restore;
+  std::optional<std::filesystem::path> upscayl_bin;
+  std::optional<std::filesystem::path> open_after_job;
+  std::optional<std::filesystem::path> pending_f12_delete;
+  std::optional<std::filesystem::path> pending_report_delete;
+  std::optional<std::string> update_error;
+  StatusLine saves_status;
+  StatusLine mods_status;
+  StatusLine f12_status;
+  StatusLine reports_status;
+  std::optional<std::int32_t> last_exit_code;
+  std::optional<std::uint32_t> pending_delete_slot;
+  GuiContext ctx;
+  double last_input_time = 0.0;
+  std::optional<std::pair<std::int32_t, std::int32_t>> scale_monitor;
+  std::array<bool, 4> hd_parts = {true, true, true, false};
+  float header_clock = 0.0f;
+  bool game_running = false;
+  bool log_visible = false;
+  bool update_check_running = false;
+  bool first_report_seen = false;
+  bool launcher_rebuilt = false;
+  bool same_model_for_all = true;
+  bool export_confirm_open = false;
+  bool music_was_playing = false;
+  bool show_all_f12 = false;
+  std::optional<bool> last_job_ok;
+  std::optional<bool> setup_view;  // none: not decided yet
+
+  // The language of the interface, for tr().
+  std::uint8_t lang() const { return settings.lang; }
+};
+
+}  // namespace vxl

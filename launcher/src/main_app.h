@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "main_channel.h"
+#include "main_jobs.h"
+#include "music.h"
 #include "settings.h"
 #include "settings_game.h"
 #include "version_repo.h"
@@ -66,8 +68,10 @@ struct LauncherApp {
   StatusLine mods_status;
   StatusLine f12_status;
   StatusLine reports_status;
+  std::optional<JobProgress> job_progress;  // present exactly while a job runs
   std::optional<std::int32_t> last_exit_code;
   std::optional<std::uint32_t> pending_delete_slot;
+  MusicPlayer music;
   GuiContext ctx;
   double last_input_time = 0.0;
   std::optional<std::pair<std::int32_t, std::int32_t>> scale_monitor;

@@ -1,0 +1,185 @@
+// The launcher's reach into the desktop and the system: child processes, the
+// file chooser, the trash, zipping, mounting a CD image, local dates. Every
+// helper starts an outside program instead of linking a library, and reports
+// failure only through its result (none, false or a fixed error text).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vxl {
+
+// ---- Child processes -------------------------------------------------------
+
+// Where one of a child's standard streams goes.
+enum class Stdio {
+  Inherit,       // the launcher's own stream
+  Null,          // the null device
+  Pipe,          // a new pipe; the launcher's end is returned in ChildProcess
+  SameAsStdout,  // standard error only: the very stream standard output gets
+  Fd,            // a descriptor of the caller (Command::*_fd), e.g. a log file
+};
+
+// A program to start: an argument list, never a shell text (put a value
+// into a shell text only through shell_quote).
+struct Command {
+  std::string program;  // looked up in PATH when it holds no "/"
+  std::vector<std::string> args;
+  std::optional<std::filesystem::path> cwd;
+  // Added to (or replacing in) the launcher's own environment.
+  std::vector<std::pair<std::string, std::string>> env;
+  Stdio in = Stdio::Null;
+  Stdio out = Stdio::Inherit;
+  Stdio err = Stdio::Inherit;
+  int out_fd = -1;  // for Stdio::Fd; the caller keeps ownership
+  int err_fd = -1;
+  // Start in a new process group whose id is the child's pid; the group
+  // exists before spawn_process returns, so it can be signalled at once.
+  bool new_process_group = false;
+};
+
+// How a child ended.
+struct ExitStatus {
+  bool exited = false;  // ended normally with `code`
+  int code = 0;
+  int signal = 0;  // the signal that ended it, when not `exited`
+  bool success() const { return exited && code == 0; }
+};
+
+// A started child. Pipe ends are close-on-exec, so no other child of the
+// launcher ever holds them open. Dropping a child that was not waited for
+// hands it to a reaper thread: no zombie is left behind.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  // The launcher's ends of the pipes asked for; -1 when none. take_* hands
+  // ownership (and the duty to close) to the caller.
+  int stdin_fd() const { return in_; }
+  int stdout_fd() const { return out_; }
+  int stderr_fd() const { return err_; }
+  int take_stdin();
+  int take_stdout();
+  int take_stderr();
+
+  // Blocks until the child has ended, without reaping it: its pid (and its
+  // process group) cannot be reused until wait() below.
+  void wait_ended();
+  // Reaps the child; nullopt when it could not be waited for.
+  std::optional<ExitStatus> wait();
+
+ private:
+  friend std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
+  pid_t pid_ = 0;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool reaped_ = true;
+};
+
+// Starts the command; the error text is the system's description (a missing
+// program is reported here, not as an exit status).
+std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
+
+// Calls `line` for every line read from `fd` up to end of file or a read
+// error: split at line feeds, invalid UTF-8 replaced, trailing white space
+// removed, empty results skipped. A line longer than `max_line` bytes is
+// passed on in pieces, so a child printing carriage-return progress cannot
+// grow memory without end. Does not close `fd`.
+void for_each_output_line(int fd, const std::function<void(std::string)>& line,
+                          std::size_t max_line = 64 * 1024);
+
+// ---- Text ------------------------------------------------------------------
+
+// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string to_text_lossy(std::string_view bytes);
+// White space removed at the end / at both ends (Unicode White_Space).
+std::string_view trim_end_ws(std::string_view text);
+std::string_view trim_ws(std::string_view text);
+
+// The text between single quotes, each inner quote written '\'' .
+std::string shell_quote(std::string_view text);
+
+// ---- Helpers ---------------------------------------------------------------
+
+// Runs the command to its end (standard input from the null device) and
+// returns its standard output as text, trimmed; its standard error when the
+// output is empty. None when it cannot start or does not exit with 0.
+std::optional<std::string> run_capture(const Command& cmd);
+
+// A regular file named `name` in some entry of PATH (not checked for being
+// executable); empty entries are skipped.
+bool in_path(std::string_view name);
+
+// The desktop's file chooser (zenity, else kdialog): a `.iso` file when
+// `pick_file`, else a folder. None when cancelled or when no chooser exists.
+std::optional<std::string> pick_path_dialog(bool pick_file, const std::string& title);
+
+// The distribution's command that installs SDL2 and OpenGL, as a shell text.
+std::optional<std::string> lib_install_command();
+
+// The launcher runs inside a managed installation (CORVANE=1).
+bool is_managed_install();
+
+// The shared library is in a standard folder or listed by `ldconfig -p`.
+bool has_library(std::string_view name);
+
+// Zips the folder's content into `zip` (zip, else python3 -m zipfile).
+// True when `zip` is a regular file afterwards.
+bool zip_dir(const std::filesystem::path& folder, const std::filesystem::path& zip);
+
+// Opens a file, folder or web address in the desktop's default application;
+// returns at once, errors ignored.
+void open_path(const std::string& target);
+
+// Moves the item to the desktop trash (gio, else the freedesktop layout by
+// hand). True when nothing exists at the path afterwards.
+bool move_to_trash(const std::filesystem::path& path);
+
+// The trash folder the hand-made move uses: $XDG_DATA_HOME/Trash, else
+// $HOME/.local/share/Trash.
+std::optional<std::filesystem::path> trash_dir();
+// The hand-made move into `trash` (files/, info/<name>.trashinfo).
+bool trash_by_hand(const std::filesystem::path& path, const std::filesystem::path& trash);
+// A path as the trash's Path= key writes it: percent-encoded except for
+// unreserved characters and "/".
+std::string trash_path_encode(std::string_view path);
+
+// Why an image could not be mounted (a fixed text, French / English).
+struct MountError {
+  std::string text;
+};
+// Mounts a CD image read-only (losetup, udisksctl, findmnt); the mount folder.
+std::variant<std::filesystem::path, MountError> mount_iso(const std::filesystem::path& iso);
+// The parsing steps of mount_iso, apart for testing.
+std::optional<std::string> loop_device_from_losetup(std::string_view answer);
+std::optional<std::string> loop_device_from_udisks(std::string_view answer);
+std::variant<std::filesystem::path, MountError> mount_folder_from_udisks(std::string_view answer);
+
+// Minutes to add to local time to get UTC; computed once (`date +%z`).
+std::int32_t utc_offset_minutes();
+// The offset of a `date +%z` answer ("+0200" gives -120).
+std::int32_t parse_utc_offset(std::string_view answer);
+// "dd/mm/yyyy hh:mm", or with seconds "yyyy-mm-dd_hh-mm-ss", local time.
+std::string format_local_time(std::int64_t unix_seconds, bool with_seconds);
+std::string format_time_with_offset(std::int64_t unix_seconds, bool with_seconds,
+                                    std::int32_t offset_minutes);
+
+// The running program's own path, read once when the program starts
+// (/proc/self/exe names another file once the program has been moved away).
+const std::optional<std::filesystem::path>& program_path();
+
+}  // namespace vxl

@@ -1,0 +1,304 @@
+#include "mods.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace vxl {
+namespace fs = std::filesystem;
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && is_space(s[b])) ++b;
+  while (e > b && is_space(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool valid_utf8(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> read_text(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+void write_text(const fs::path& p, const std::string& text, std::error_code& ec) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    ec = std::make_error_code(std::errc::io_error);
+    return;
+  }
+  out << text;
+  out.close();
+  if (!out) ec = std::make_error_code(std::errc::io_error);
+}
+
+std::string lang_suffix(const std::string& game_code) { return game_code == "fr" ? "" : "_" + game_code; }
+
+}  // namespace
+
+fs::path mods_dir(const fs::path& project_root, const std::string& setting) {
+  const std::string s = trim(setting);
+  if (s.empty()) return project_root / "mods";
+  if (s[0] == '/') return fs::path(s);
+  return project_root / s;
+}
+
+std::optional<std::string> model_from_folder_name(const std::string& folder_name) {
+  std::string name = folder_name;
+  for (const char* tail : {"_en", "_de", "_es", "_pl"})
+    if (ends_with(name, tail)) {
+      name.resize(name.size() - 3);
+      break;
+    }
+  if (name == "hd_upscayl") return std::string("digital-art-4x");
+  const std::string prefix = "hd_upscayl_";
+  if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return name.substr(prefix.size());
+  return std::nullopt;
+}
+
+void parse_mod_ini(const std::string& text, const std::string& folder_name, ModInfo& info) {
+  bool in_section = false;
+  std::string name, game, model;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    start = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trim(line);
+    if (!line.empty() && line[0] == '[') {
+      in_section = ascii_lower(line) == "[mod]";
+      continue;
+    }
+    if (!in_section) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    if (key == "name") name = value;
+    else if (key == "author") info.author = value;
+    else if (key == "description") info.description = value;
+    else if (key == "game") game = ascii_lower(value);
+    else if (key == "model") model = value;
+  }
+  info.name = name.empty() ? folder_name : name;
+  info.game = game.empty() ? "fr" : game;
+  info.model = model.empty() ? model_from_folder_name(folder_name) : std::optional<std::string>(model);
+}
+
+std::size_t count_png_files(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return 0;
+  std::size_t n = 0;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) continue;
+    if (ascii_lower(name.substr(dot + 1)) == "png") ++n;
+  }
+  return n;
+}
+
+std::size_t count_files(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return 0;
+  std::size_t n = 0;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    // A link to a folder counts as one entry and is not walked: a link loop
+    // would never end.
+    std::error_code tec;
+    const auto st = it->symlink_status(tec);
+    if (!tec && st.type() == fs::file_type::directory)
+      n += count_files(it->path());
+    else
+      ++n;
+  }
+  return n;
+}
+
+ModInfo read_mod(const fs::path& folder) {
+  ModInfo info;
+  info.folder = folder.filename().string();
+  info.path = folder;
+  const auto text = read_text(folder / "mod.ini");
+  if (text && valid_utf8(*text))
+    parse_mod_ini(*text, info.folder, info);
+  else
+    parse_mod_ini("", info.folder, info);
+  const fs::path hd = folder / "hd";
+  info.hd_images = count_png_files(hd);
+  const std::size_t sheets = count_png_files(hd / "SHEETS"), sprites = count_png_files(hd / "SPRITES");
+  info.sprite_images = sheets + sprites;
+  info.sprites_complete = sheets >= 1 && sprites > 653;
+  std::error_code ec;
+  info.has_panel1 = fs::is_regular_file(hd / "PANEL1.png", ec);
+  info.files = count_files(folder / "files");
+  return info;
+}
+
+std::optional<ModInfo> read_mod_entry(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_directory(ec) || ec) return std::nullopt;
+  const std::string name = entry.path().filename().string();
+  if (name.empty() || name[0] == '.' || name[0] == '_') return std::nullopt;
+  return read_mod(entry.path());
+}
+
+std::vector<ModInfo> list_mods(const fs::path& mods_folder) {
+  std::vector<ModInfo> mods;
+  std::error_code ec;
+  fs::directory_iterator it(mods_folder, ec), end;
+  if (ec) return mods;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    if (auto m = read_mod_entry(*it)) mods.push_back(std::move(*m));
+  }
+  std::sort(mods.begin(), mods.end(), [](const ModInfo& a, const ModInfo& b) { return a.folder < b.folder; });
+  return mods;
+}
+
+std::string mod_slug(const std::string& display_name) {
+  const std::string s = trim(display_name);
+  std::string out;
+  auto other = [&] {
+    if (out.empty() || out.back() != '_') out.push_back('_');
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
+      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') out.push_back(static_cast<char>(c));
+      else other();
+      ++i;
+      continue;
+    }
+    // One whole UTF-8 character: the French lower-case accented letters map
+    // to their base letter, everything else to "_".
+    std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + n > s.size()) n = s.size() - i;
+    const std::string ch = s.substr(i, n);
+    i += n;
+    static const struct {
+      const char* from;
+      char to;
+    } kAccents[] = {{"à", 'a'}, {"â", 'a'}, {"ä", 'a'}, {"ç", 'c'}, {"è", 'e'}, {"é", 'e'}, {"ê", 'e'}, {"ë", 'e'},
+                    {"î", 'i'}, {"ï", 'i'}, {"ô", 'o'}, {"ö", 'o'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}};
+    char mapped = 0;
+    for (const auto& a : kAccents)
+      if (ch == a.from) mapped = a.to;
+    if (mapped) out.push_back(mapped);
+    else other();
+  }
+  const auto b = out.find_first_not_of('_');
+  if (b == std::string::npos) return "";
+  const auto e = out.find_last_not_of('_');
+  return out.substr(b, e - b + 1);
+}
+
+std::variant<fs::path, std::string> create_mod(const fs::path& mods_folder, const std::string& display_name,
+                                               const std::string& game_code) {
+  const std::string folder = mod_slug(display_name);
+  if (folder.empty()) return std::string("nom vide / empty name");
+  const fs::path dir = mods_folder / folder;
+  std::error_code ec;
+  if (fs::symlink_status(dir, ec).type() != fs::file_type::not_found)
+    return "mods\\" + folder + " existe déjà / already exists";
+  const fs::path hd = dir / "hd";
+  fs::create_directories(hd, ec);
+  if (ec) return ec.message();
+  write_text(dir / "mod.ini",
+             "[mod]\nname=" + trim(display_name) + "\nauthor=\ngame=" + game_code +
+                 "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, ratio 16:10)\n",
+             ec);
+  if (ec) return ec.message();
+  return hd;
+}
+
+void write_upscayl_pack_ini(const fs::path& pack, const std::string& model, const std::string& game_code) {
+  std::error_code ec;
+  if (fs::symlink_status(pack / "mod.ini", ec).type() != fs::file_type::not_found) return;
+  fs::create_directories(pack, ec);
+  write_text(pack / "mod.ini",
+             "[mod]\nname=Pack HD (Upscayl, " + model + ")\nauthor=créé par le launcher\nmodel=" + model +
+                 "\ngame=" + game_code + "\ndescription=Images du jeu agrandies ×4 avec Upscayl (Real-ESRGAN, modèle " +
+                 model + ")\n",
+             ec);
+}
+
+void write_composite_pack_ini(const fs::path& pack, const std::string& descriptions, const std::string& game_code) {
+  std::error_code ec;
+  fs::create_directories(pack, ec);
+  write_text(pack / "mod.ini",
+             "[mod]\nname=Pack HD composé (Upscayl)\nauthor=créé par le launcher\ngame=" + game_code +
+                 "\ndescription=Agrandi ×4 avec Upscayl, un modèle par partie : " + descriptions + "\n",
+             ec);
+}
+
+std::string export_dir_name(const std::string& game_code) { return "_decors_originaux" + lang_suffix(game_code); }
+
+std::string perso_pack_dir_name(const std::string& game_code) { return "hd_perso" + lang_suffix(game_code); }
+
+std::string upscayl_pack_dir_name(const std::string& model, const std::string& game_code) {
+  const std::string base = model == "digital-art-4x" ? "hd_upscayl" : "hd_upscayl_" + model;
+  return base + lang_suffix(game_code);
+}
+
+}  // namespace vxl

@@ -1,0 +1,134 @@
+// Reading a saves folder: save names, locations, the index and the backups.
+#include "saves.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "plat.h"
+
+namespace vxl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSavePrefix = "SAVEGM.";
+constexpr std::string_view kIndexName = "NOFILES.DTA";
+constexpr std::size_t kLocationOffset = 1840;
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<FileTime> modification_time(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_mtim.tv_nsec < 0 || st.st_mtim.tv_nsec >= 1'000'000'000) return std::nullopt;
+  return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+std::string save_file_name(std::uint32_t slot) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "SAVEGM.%02u", static_cast<unsigned>(slot));
+  return buf;
+}
+
+std::optional<std::uint32_t> parse_save_slot(std::string_view name) {
+  if (name.size() <= kSavePrefix.size() || !equals_ascii_nocase(name.substr(0, kSavePrefix.size()), kSavePrefix))
+    return std::nullopt;
+  std::string_view digits = name.substr(kSavePrefix.size());
+  if (digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+bool is_save_file(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (!parse_save_slot(name) && !equals_ascii_nocase(name, kIndexName)) return false;
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::vector<fs::path> save_files_in(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return files;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (is_save_file(it->path())) files.push_back(it->path());
+  }
+  if (ec) files.clear();
+  return files;
+}
+
+std::uint32_t save_location(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::uint8_t b[4];
+  const ssize_t n = ::pread(fd, b, sizeof b, static_cast<off_t>(kLocationOffset));
+  ::close(fd);
+  if (n != 4) return 0;
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+SaveFolderInfo scan_saves(const fs::path& dir) {
+  SaveFolderInfo info;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const auto slot = parse_save_slot(it->path().filename().string());
+    if (!slot || *slot == kOtherSaveSlot || *slot == kReportSaveSlot || *slot > kAutosaveSlot) continue;
+    SaveEntry e{it->path(), modification_time(it->path()), *slot, save_location(it->path())};
+    if (*slot == kAutosaveSlot) {
+      info.autosave = std::move(e);
+    } else {
+      info.saves.push_back(std::move(e));
+    }
+  }
+  std::stable_sort(info.saves.begin(), info.saves.end(),
+                   [](const SaveEntry& a, const SaveEntry& b) { return a.slot < b.slot; });
+
+  const int fd = ::open((dir / kIndexName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::uint8_t b = 0;
+    if (::pread(fd, &b, 1, 4) == 1) info.current = b;
+    ::close(fd);
+  }
+
+  for (fs::directory_iterator it(dir / "backups", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code dir_ec;
+    if (!it->is_directory(dir_ec)) continue;
+    info.backups.push_back(BackupEntry{it->path().filename().string(), it->path()});
+  }
+  std::sort(info.backups.begin(), info.backups.end(),
+            [](const BackupEntry& a, const BackupEntry& b) { return a.name > b.name; });
+  return info;
+}
+
+std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason) {
+  std::string name = format_local_time(unix_seconds, true);
+  if (!reason.empty()) {
+    name += ' ';
+    name += reason;
+  }
+  return name;
+}
+
+}  // namespace vxl

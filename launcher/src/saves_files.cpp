@@ -1,0 +1,116 @@
+#include "saves_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+
+namespace vxl {
+
+namespace fs = std::filesystem;
+
+FileError io_error(const fs::path& path, const std::error_code& ec) {
+  return FileError{path.string() + " : " + ec.message()};
+}
+
+fs::path temp_sibling(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  const std::string name = "." + target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1));
+  return target.parent_path() / name;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = std::error_code(errno, std::generic_category());
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return std::error_code(err, std::generic_category());
+  // File systems without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return std::error_code(errno, std::generic_category());
+  ::unlink(from.c_str());
+  return {};
+}
+
+namespace {
+
+std::error_code finish(const fs::path& tmp, const fs::path& dst, bool replace) {
+  std::error_code ec;
+  if (replace) {
+    fs::rename(tmp, dst, ec);
+  } else {
+    ec = rename_no_replace(tmp, dst);
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+  }
+  return ec;
+}
+
+}  // namespace
+
+std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool replace) {
+  const fs::path tmp = temp_sibling(dst);
+  std::error_code ec;
+  fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return ec;
+  }
+  return finish(tmp, dst, replace);
+}
+
+std::error_code write_into_place(const fs::path& dst, std::span<const std::uint8_t> bytes) {
+  const fs::path tmp = temp_sibling(dst);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::error_code(errno, std::generic_category());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::error_code ec(errno, std::generic_category());
+      ::close(fd);
+      std::error_code ignored;
+      fs::remove(tmp, ignored);
+      return ec;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const std::error_code ec(errno, std::generic_category());
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return ec;
+  }
+  return finish(tmp, dst, true);
+}
+
+}  // namespace vxl

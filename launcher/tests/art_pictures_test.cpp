@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "art.h"
+#include "picture_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace picture_fixtures;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::path(VXR_TEST_TMP) / "art_pictures" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::uint8_t rescale6(std::uint8_t c) { return static_cast<std::uint8_t>(((c >> 2) * 255 + 31) / 63); }
+
+Bytes grey_palette() {
+  Bytes pal(768);
+  for (std::size_t i = 0; i < 768; ++i) pal[i] = static_cast<std::uint8_t>(i / 3);
+  return pal;
+}
+
+// ---- PCX ------------------------------------------------------------------
+
+// ImageMagick writes the file; its own decoding, through the palette
+// rescaling, must give the same colours as ours.
+TEST(Pcx, DecodesWhatImageMagickWrites) {
+  const fs::path dir = scratch("imagemagick");
+  const std::vector<std::string> pictures = {
+      "-size 40x30 xc:'rgb(200,40,10)' -fill 'rgb(10,120,250)' -draw 'rectangle 5,5 20,25'",
+      "-size 37x23 xc:'rgb(20,240,10)' -fill 'rgb(250,120,3)' -draw 'circle 18,11 18,2'",
+      "-seed 7 -size 320x200 plasma:red-blue -colors 200",
+  };
+  int n = 0;
+  for (const auto& make : pictures) {
+    const fs::path f = dir / ("p" + std::to_string(n++) + ".pcx");
+    ASSERT_EQ(std::system(("/usr/bin/convert " + make + " -type Palette " + f.string()).c_str()), 0);
+    const Bytes rgb = capture("/usr/bin/convert " + f.string() + " rgb:-");
+    const auto img = vxl::decode_pcx(read_file(f));
+    ASSERT_TRUE(img) << make;
+    ASSERT_EQ(img->width * img->height * 3, rgb.size()) << make;
+    for (std::size_t k = 0; k < img->indices.size(); ++k)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(img->palette[img->indices[k] * 3u + static_cast<unsigned>(c)], rescale6(rgb[k * 3 + static_cast<unsigned>(c)]))
+            << make << " pixel " << k;
+  }
+}
+
+TEST(Pcx, AcceptanceRules) {
+  const Bytes pal = grey_palette();
+  const Bytes good = pcx(4, 2, raw_rle({1, 2, 3, 4, 5, 6, 7, 8}), pal);
+  ASSERT_TRUE(vxl::decode_pcx(good));
+
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint8_t value;
+    bool accepted;
+  } cases[] = {
+      {"not a PCX", 0, 11, false},
+      {"4 bits a pixel", 3, 4, false},
+      {"any version byte", 1, 99, true},
+      {"any encoding byte", 2, 0, true},
+      {"any plane count", 65, 3, true},
+  };
+  for (const auto& c : cases) {
+    Bytes b = good;
+    b[c.offset] = c.value;
+    EXPECT_EQ(vxl::decode_pcx(b).has_value(), c.accepted) << c.what;
+  }
+  Bytes reversed = good;
+  put16(reversed, 4, 5);  // xmin above xmax
+  EXPECT_FALSE(vxl::decode_pcx(reversed));
+  EXPECT_FALSE(vxl::decode_pcx(Bytes(good.begin(), good.begin() + 896))) << "896 bytes are too short";
+  EXPECT_FALSE(vxl::decode_pcx(pcx(320, 2, {}, pal, 300))) << "bytes per line below the width";
+}
+
+TEST(Pcx, RunLengthAndRows) {
+  const Bytes pal = grey_palette();
+  // Exactly 897 bytes: no packet is read, every index stays 0.
+  const Bytes empty = pcx(4, 2, {}, pal);
+  ASSERT_EQ(empty.size(), 897u);
+  auto img = vxl::decode_pcx(empty);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->indices, Bytes(8, 0));
+
+  // A run past the end of the buffer is cut; a zero-count run takes two bytes.
+  img = vxl::decode_pcx(pcx(3, 1, {0xC0, 9, 0xC0 + 10, 5}, pal));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->indices, (Bytes{5, 5, 5}));
+
+  // Data that ends early leaves 0 in the rest.
+  img = vxl::decode_pcx(pcx(4, 2, {7, 8, 9}, pal));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->indices, (Bytes{7, 8, 9, 0, 0, 0, 0, 0}));
+
+  // Padding of each row is dropped; 0 bytes a line stands for the width.
+  Bytes rows;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 320; ++x) rows.push_back(static_cast<std::uint8_t>((x + y) % 150));
+    rows.push_back(177);
+    rows.push_back(178);
+  }
+  img = vxl::decode_pcx(pcx(320, 2, raw_rle(rows), pal, 322));
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->indices.size(), 640u);
+  EXPECT_EQ(img->indices[320], 1);
+  EXPECT_EQ(std::count(img->indices.begin(), img->indices.end(), 177), 0);
+  img = vxl::decode_pcx(pcx(3, 1, raw_rle({4, 5, 6}), pal, 0));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->indices, (Bytes{4, 5, 6}));
+}
+
+TEST(Pcx, PaletteRescaling) {
+  Bytes pal(768, 0);
+  const std::uint8_t in[] = {0, 4, 44, 128, 252, 255};
+  const std::uint8_t want[] = {0, 4, 45, 130, 255, 255};
+  for (int i = 0; i < 6; ++i) pal[static_cast<std::size_t>(i)] = in[i];
+  const auto img = vxl::decode_pcx(pcx(1, 1, {0}, pal));
+  ASSERT_TRUE(img);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(img->palette[static_cast<std::size_t>(i)], want[i]) << int(in[i]);
+}
+
+// The header's sizes are not backed by a 900-byte file: no gigabyte buffer.
+TEST(Pcx, RefusesSizesTheFileCannotBack) {
+  Bytes b = pcx(1, 1, {0, 0, 0}, grey_palette());
+  put16(b, 8, 0xffff);
+  put16(b, 10, 0xffff);
+  put16(b, 66, 0xffff);
+  EXPECT_FALSE(vxl::decode_pcx(b));
+}
+
+TEST(Pcx, LocationPicturesAndBackdrops) {
+  const fs::path dir = scratch("loc");
+  const Bytes pal = grey_palette();
+  Bytes big(640 * 480);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>((i % 640) % 180);
+  write_file(dir / "LOC07A.PCX", pcx(640, 480, raw_rle(big), pal));
+
+  auto loc = vxl::load_loc_picture(dir, 7);
+  ASSERT_TRUE(loc) << "the A picture serves when LOC07.PCX is missing";
+  EXPECT_EQ(loc->width, 320u);
+  EXPECT_EQ(loc->height, 140u);
+  EXPECT_EQ(loc->pixels.size(), 320u * 140 * 4);
+  EXPECT_EQ(loc->pixels[4 * 5 + 0], rescale6(5));
+  EXPECT_EQ(loc->pixels[4 * 5 + 3], 255);
+
+  write_file(dir / "LOC07.PCX", Bytes(2000, 1));  // not a PCX
+  EXPECT_TRUE(vxl::load_loc_picture(dir, 7)) << "an invalid first file passes on to the second";
+
+  write_file(dir / "LOC112.PCX", pcx(2, 2, raw_rle({1, 2, 3, 4}), pal));
+  loc = vxl::load_loc_picture(dir, 112);
+  ASSERT_TRUE(loc);
+  EXPECT_EQ(loc->width, 2u);
+  EXPECT_FALSE(vxl::load_loc_picture(dir, 8));
+
+  // A FIFO under the picture's name must not block the window.
+  ASSERT_EQ(mkfifo((dir / "LOC09.PCX").c_str(), 0600), 0);
+  EXPECT_FALSE(vxl::load_loc_picture(dir, 9));
+
+  fs::copy_file(dir / "LOC07A.PCX", dir / "BACK.PCX");
+  const auto back = vxl::load_pcx_rgba(dir, "BACK");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, "BACK");
+  EXPECT_EQ(back->image.width, 640u);
+  EXPECT_EQ(back->image.height, 140u);
+  EXPECT_FALSE(vxl::load_pcx_rgba(dir, "back")) << "pictures are opened by their exact names";
+}
+
+// ---- FLC ------------------------------------------------------------------
+
+Bytes random_bytes(std::mt19937& rng, std::size_t n, int lo, int hi) {
+  std::uniform_int_distribution<int> d(lo, hi);
+  Bytes b(n);
+  for (auto& v : b) v = static_cast<std::uint8_t>(d(rng));
+  return b;
+}
+
+// Byte-run lines: each line a packet-count byte, then runs and literal packets.
+Bytes byte_run(const Bytes& picture, std::size_t w, std::size_t h) {
+  Bytes d;
+  for (std::size_t y = 0; y < h; ++y) {
+    d.push_back(0);
+    std::size_t x = 0;
+    while (x < w) {
+      std::size_t run = 1;
+      while (x + run < w && run < 100 && picture[y * w + x + run] == picture[y * w + x]) ++run;
+      if (run >= 3) {
+        d.push_back(static_cast<std::uint8_t>(run));
+        d.push_back(picture[y * w + x]);
+      } else {
+        const std::size_t n = std::min<std::size_t>(w - x, 20);
+        run = n;
+        d.push_back(static_cast<std::uint8_t>(-static_cast<int>(n)));
+        d.insert(d.end(), picture.begin() + static_cast<std::ptrdiff_t>(y * w + x),
+                 picture.begin() + static_cast<std::ptrdiff_t>(y * w + x + n));
+      }
+      x += run;
+    }
+  }
+  return d;
+}
+
+TEST(Flc, FramesMatchFfmpeg) {
+  const std::size_t W = 64, H = 40;
+  std::mt19937 rng(1234);
+  std::vector<std::array<std::uint8_t, 3>> colours(256);
+  for (auto& c : colours) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+  const Bytes first = random_bytes(rng, W * H, 0, 5);
+
+  Bytes word_delta;  // two groups: skip 3 lines, then a packet line; then a copy line
+  add16(word_delta, 2);
+  add16(word_delta, 0x10000 - 3);
+  add16(word_delta, 2);
+  word_delta.insert(word_delta.end(), {4, 2, 100, 101, 102, 103});
+  word_delta.insert(word_delta.end(), {10, static_cast<std::uint8_t>(-3), 120, 121});
+  add16(word_delta, 1);
+  word_delta.insert(word_delta.end(), {0, 1, 130, 131});
+
+  Bytes byte_delta;  // lines 10 and 11
+  add16(byte_delta, 10);
+  add16(byte_delta, 2);
+  byte_delta.insert(byte_delta.end(), {2, 5, 3, 200, 201, 202, 4, static_cast<std::uint8_t>(-6), 210});
+  byte_delta.insert(byte_delta.end(), {1, 0, 2, 220, 221});
+
+  Bytes six_bit;
+  add16(six_bit, 1);
+  six_bit.insert(six_bit.end(), {3, 2, 63, 32, 1, 10, 20, 30});
+
+  const Bytes copy = random_bytes(rng, W * H, 0, 255);
+  const Bytes file = flc(W, H,
+                         {flc_frame({palette256(0, colours), {15, byte_run(first, W, H)}}), flc_frame({{7, word_delta}}),
+                          flc_frame({{12, byte_delta}}), flc_frame({{11, six_bit}, {13, {}}}), flc_frame({{16, copy}})});
+  const fs::path f = scratch("ffmpeg") / "t.flc";
+  write_file(f, file);
+
+  const Bytes ref = capture("ffmpeg -v error -i " + f.string() + " -f rawvideo -pix_fmt pal8 -");
+  const std::size_t frame_bytes = W * H + 1024;  // indices, then the palette as B, G, R, A
+  std::size_t w = 0, h = 0, frame = 0;
+  ASSERT_TRUE(vxl::play_flc(file, w, h, [&](const Bytes& picture, const std::array<std::uint8_t, 768>& pal) {
+    ASSERT_LE((frame + 1) * frame_bytes, ref.size());
+    const std::uint8_t* r = ref.data() + frame * frame_bytes;
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), r)) << "frame " << frame;
+    for (int i = 0; i < 256; ++i)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pal[static_cast<std::size_t>(i * 3 + c)], r[W * H + static_cast<std::size_t>(i * 4 + 2 - c)], 1)
+            << "frame " << frame << " entry " << i;
+    ++frame;
+  }));
+  EXPECT_EQ(frame, 5u);
+  EXPECT_EQ(ref.size(), 5 * frame_bytes);
+}
+
+TEST(Flc, TitleLogoCutOut) {
+  const std::size_t W = 16, H = 8;
+  // Frame 1 lights one pixel; frame 2 lights a 6 x 3 block: red corners, a
+  // dark (40, 20, 10) pixel and a black one inside.
+  Bytes one(W * H, 0);
+  one[0] = 1;
+  Bytes block(W * H, 0);
+  for (std::size_t y = 2; y <= 4; ++y)
+    for (std::size_t x = 3; x <= 8; ++x) block[y * W + x] = 3;
+  block[2 * W + 3] = 1;
+  block[4 * W + 8] = 1;
+  block[3 * W + 5] = 2;
+  block[3 * W + 6] = 0;
+  const std::vector<std::array<std::uint8_t, 3>> pal = {{0, 0, 0}, {200, 0, 0}, {40, 20, 10}, {0, 0, 0}};
+  const Bytes file = flc(W, H, {flc_frame({palette256(0, pal), {16, one}}), flc_frame({{16, block}})});
+  const auto logo = vxl::decode_title_flc_bytes(file);
+  ASSERT_TRUE(logo);
+  ASSERT_EQ(logo->width, 6u);
+  ASSERT_EQ(logo->height, 3u);
+  auto px = [&](std::size_t x, std::size_t y) { return &logo->pixels[(y * 6 + x) * 4]; };
+  EXPECT_EQ(px(0, 0)[0], 200);
+  EXPECT_EQ(px(0, 0)[3], 255);
+  EXPECT_EQ(px(2, 1)[3], 160) << "alpha of (40, 20, 10)";
+  EXPECT_EQ(px(3, 1)[3], 0) << "black is transparent";
+
+  const fs::path dir = scratch("title");
+  write_file(dir / "GRAPHICS" / "OSSTTLE2.FLC", file);
+  EXPECT_TRUE(vxl::decode_title_flc(dir));
+  EXPECT_FALSE(vxl::decode_title_flc(scratch("none")));
+}
+
+TEST(Flc, LaterFrameWinsTiesWithItsPalette) {
+  Bytes lit(4 * 4, 1);
+  const Bytes file = flc(4, 4,
+                         {flc_frame({palette256(1, {{200, 0, 0}}), {16, lit}}),
+                          flc_frame({palette256(1, {{0, 200, 0}})})});
+  const auto logo = vxl::decode_title_flc_bytes(file);
+  ASSERT_TRUE(logo);
+  EXPECT_EQ(logo->pixels[0], 0);
+  EXPECT_EQ(logo->pixels[1], 200);
+}
+
+TEST(Flc, PaletteCountZeroSetsAllEntriesFromItsIndex) {
+  std::vector<std::array<std::uint8_t, 3>> colours(256);
+  for (std::size_t i = 0; i < 256; ++i) colours[i] = {static_cast<std::uint8_t>(i), 9, 9};
+  const Bytes file = flc(2, 2, {flc_frame({palette256(10, colours)})});
+  std::size_t w, h;
+  std::array<std::uint8_t, 768> last{};
+  ASSERT_TRUE(vxl::play_flc(file, w, h, [&](const Bytes&, const std::array<std::uint8_t, 768>& p) { last = p; }));
+  EXPECT_EQ(last[9 * 3], 0);
+  EXPECT_EQ(last[10 * 3], 0);
+  EXPECT_EQ(last[11 * 3], 1);
+  EXPECT_EQ(last[255 * 3], 245) << "entries past 255 are dropped";
+}
+
+TEST(Flc, NoLogo) {
+  const Bytes lit(4, 1);
+  const auto red = palette256(1, {{200, 0, 0}});
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"frame count 0", flc(2, 2, {flc_frame({red, {16, lit}})}, 0)},
+      {"no frame chunk", [&] {
+         Bytes c = flc_frame({red, {16, lit}});
+         put16(c, 4, 0xF100);
+         return flc(2, 2, {c});
+       }()},
+      {"nothing brighter than 40", flc(2, 2, {flc_frame({palette256(1, {{40, 40, 40}}), {16, lit}})})},
+      {"width over 2048", flc(2049, 1, {flc_frame({red, {16, lit}})})},
+      {"short header", Bytes(100, 0)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(vxl::decode_title_flc_bytes(c.file)) << c.what;
+}
+
+// Damaged data reads as zeros, writes outside the picture are dropped, and
+// subchunks may not run past the file.
+TEST(Flc, DamagedDataNeverFaults) {
+  std::mt19937 rng(99);
+  const auto red = palette256(1, {{200, 0, 0}});
+  Bytes word_delta;
+  add16(word_delta, 3);
+  add16(word_delta, 0x8000 | 1);  // last pixel of line 0, then the data ends
+  Bytes wild;
+  add16(wild, 200);  // line 200 of a 4-line picture
+  add16(wild, 3);
+  wild.insert(wild.end(), {3, 250, 0, 127});
+  const Bytes good = flc(4, 4, {flc_frame({red, {16, Bytes(16, 1)}, {7, word_delta}, {12, wild}, {15, {1, 100, 1}}})});
+  EXPECT_TRUE(vxl::decode_title_flc_bytes(good));
+  for (int round = 0; round < 300; ++round) {
+    Bytes f = good;
+    const std::size_t cut = 130 + rng() % (f.size() - 130);
+    if (round % 2) f.resize(cut);
+    for (int k = 0; k < 6; ++k) f[128 + rng() % (f.size() - 128)] = static_cast<std::uint8_t>(rng());
+    (void)vxl::decode_title_flc_bytes(f);  // the sanitizers catch any stray access
+  }
+}
+
+TEST(ContentRect, LitPart) {
+  vxl::RgbaImage black{Bytes(320 * 140 * 4, 0), 320, 140};
+  for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+  EXPECT_EQ(vxl::content_rect(black), (std::array<float, 4>{0, 0, 1, 1}));
+  vxl::RgbaImage one = black;
+  one.pixels[(5 * 320 + 3) * 4 + 1] = 13;
+  EXPECT_EQ(vxl::content_rect(one), (std::array<float, 4>{3.f / 320, 5.f / 140, 4.f / 320, 6.f / 140}));
+  one.pixels[(5 * 320 + 3) * 4 + 1] = 12;  // not lit
+  EXPECT_EQ(vxl::content_rect(one), (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_EQ(vxl::content_rect(vxl::RgbaImage{}), (std::array<float, 4>{0, 0, 1, 1}));
+}
+
+}  // namespace

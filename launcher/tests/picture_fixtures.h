@@ -1,0 +1,137 @@
+// Small writers of PCX and FLC files for the picture tests: they lay out
+// exactly the bytes a case needs, including what no other tool would write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace picture_fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put16(Bytes& b, std::size_t off, std::uint32_t v) {
+  b[off] = static_cast<std::uint8_t>(v);
+  b[off + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void add16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void add32(Bytes& b, std::uint32_t v) {
+  add16(b, v & 0xffff);
+  add16(b, v >> 16);
+}
+
+// A PCX file: 128-byte header, the given run-length data, marker 12 and a
+// 768-byte palette.
+inline Bytes pcx(std::uint32_t width, std::uint32_t height, const Bytes& rle, const Bytes& palette,
+                 std::uint32_t bytes_per_line = 0xffffffff) {
+  Bytes b(128, 0);
+  b[0] = 10;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = 8;
+  put16(b, 8, width - 1);
+  put16(b, 10, height - 1);
+  b[65] = 1;
+  put16(b, 66, bytes_per_line == 0xffffffff ? width : bytes_per_line);
+  b.insert(b.end(), rle.begin(), rle.end());
+  b.push_back(12);
+  Bytes pal = palette;
+  pal.resize(768, 0);
+  b.insert(b.end(), pal.begin(), pal.end());
+  return b;
+}
+
+// Plain bytes below 192 are literal pixels; 192 + n, v repeats v n times.
+inline Bytes raw_rle(const Bytes& indices) {
+  Bytes out;
+  for (std::uint8_t v : indices) {
+    if (v >= 192) out.push_back(193);
+    out.push_back(v);
+  }
+  return out;
+}
+
+struct FlcSub {
+  std::uint16_t type;
+  Bytes data;
+};
+
+inline Bytes flc_frame(const std::vector<FlcSub>& subs) {
+  Bytes body;
+  for (const auto& s : subs) {
+    Bytes d = s.data;
+    if (d.size() % 2) d.push_back(0);
+    add32(body, static_cast<std::uint32_t>(6 + d.size()));
+    add16(body, s.type);
+    body.insert(body.end(), d.begin(), d.end());
+  }
+  Bytes f;
+  add32(f, static_cast<std::uint32_t>(16 + body.size()));
+  add16(f, 0xF1FA);
+  add16(f, static_cast<std::uint32_t>(subs.size()));
+  f.resize(16, 0);
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+inline Bytes flc(std::uint32_t width, std::uint32_t height, const std::vector<Bytes>& chunks,
+                 std::uint32_t frame_count = 0xffffffff) {
+  Bytes b(128, 0);
+  std::size_t total = 128;
+  for (const auto& c : chunks) total += c.size();
+  b[0] = static_cast<std::uint8_t>(total);
+  b[1] = static_cast<std::uint8_t>(total >> 8);
+  b[2] = static_cast<std::uint8_t>(total >> 16);
+  put16(b, 4, 0xAF12);
+  put16(b, 6, frame_count == 0xffffffff ? static_cast<std::uint32_t>(chunks.size()) : frame_count);
+  put16(b, 8, width);
+  put16(b, 10, height);
+  put16(b, 12, 8);
+  put16(b, 14, 3);
+  b[16] = 70;
+  b[80] = 128;
+  for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+
+// A 256-level palette subchunk setting `colours` from index `first`.
+inline FlcSub palette256(std::uint8_t first, const std::vector<std::array<std::uint8_t, 3>>& colours) {
+  Bytes d;
+  add16(d, 1);
+  d.push_back(first);
+  d.push_back(static_cast<std::uint8_t>(colours.size() == 256 ? 0 : colours.size()));
+  for (const auto& c : colours) d.insert(d.end(), c.begin(), c.end());
+  return {4, d};
+}
+
+inline void write_file(const std::filesystem::path& p, const Bytes& b) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                           static_cast<std::streamsize>(b.size()));
+}
+
+inline Bytes read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Standard output of a command run through the shell (test tooling only).
+inline Bytes capture(const std::string& command) {
+  Bytes out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  std::uint8_t buf[65536];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+  pclose(p);
+  return out;
+}
+
+}  // namespace picture_fixtures

@@ -1,0 +1,449 @@
+#include "settings_game.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <system_error>
+
+#include "settings.h"
+
+namespace vxl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, kDisplayFilterCount> kFilterNames = {"nearest", "smooth", "xbr", "crt"};
+constexpr std::array<std::string_view, kDisplayFilterCount> kFilterLabels = {"Net", "Liss\xc3\xa9", "xBR", "CRT"};
+constexpr std::array<std::string_view, 3> kWalkNames = {"normal", "fast", "faster"};
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+         c == 0x3000;
+}
+
+// Decodes the UTF-8 sequence at `s[i]`; its length through `len`. Invalid
+// bytes decode as themselves with length 1 (never white space above 0x7f).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+  };
+  auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3f); };
+  if (b0 < 0x80) {
+    len = 1;
+    return b0;
+  }
+  if ((b0 & 0xe0) == 0xc0 && cont(1)) {
+    len = 2;
+    return (static_cast<char32_t>(b0 & 0x1f) << 6) | bits(1);
+  }
+  if ((b0 & 0xf0) == 0xe0 && cont(1) && cont(2)) {
+    len = 3;
+    return (static_cast<char32_t>(b0 & 0x0f) << 12) | (bits(1) << 6) | bits(2);
+  }
+  if ((b0 & 0xf8) == 0xf0 && cont(1) && cont(2) && cont(3)) {
+    len = 4;
+    return (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+  }
+  len = 1;
+  return 0xfffd;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// Unsigned 32-bit decimal with an optional leading "+"; nothing otherwise.
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xffffffffull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+// One key of the file: where it lives, how its value is read into the
+// record and how the record's value is written.
+struct Field {
+  std::string_view section;
+  std::string_view key;
+  std::function<void(GameSettings&, std::string_view)> read;
+  std::function<std::string(const GameSettings&)> write;
+};
+
+Field flag(std::string_view section, std::string_view key, bool GameSettings::*member) {
+  return {section, key,
+          [member](GameSettings& s, std::string_view v) {
+            if (auto b = parse_ini_bool(v)) s.*member = *b;
+          },
+          [member](const GameSettings& s) { return std::string(s.*member ? "1" : "0"); }};
+}
+
+Field number(std::string_view section, std::string_view key, std::uint32_t GameSettings::*member,
+             std::uint32_t max, std::uint32_t zero_becomes = 0) {
+  return {section, key,
+          [=](GameSettings& s, std::string_view v) {
+            if (auto n = parse_u32(v)) {
+              std::uint32_t x = std::min(*n, max);
+              if (x == 0) x = zero_becomes;
+              s.*member = x;
+            }
+          },
+          [member](const GameSettings& s) { return std::to_string(s.*member); }};
+}
+
+const std::vector<Field>& fields() {
+  static const std::vector<Field> table = [] {
+    std::vector<Field> f;
+    f.push_back(flag("display", "fullscreen", &GameSettings::fullscreen));
+    f.push_back(number("display", "window_scale", &GameSettings::window_scale, 16, 1));
+    f.push_back(number("display", "window_width", &GameSettings::window_width, 16384));
+    f.push_back(number("display", "window_height", &GameSettings::window_height, 16384));
+    f.push_back({"display", "filter",
+                 [](GameSettings& s, std::string_view v) {
+                   std::vector<std::string_view> names(kFilterNames.begin(), kFilterNames.end());
+                   if (auto i = find_name_nocase(names, v)) s.filter = static_cast<DisplayFilter>(*i);
+                 },
+                 [](const GameSettings& s) { return std::string(display_filter_name(s.filter)); }});
+    f.push_back(flag("display", "aspect_43", &GameSettings::aspect_43));
+    f.push_back(flag("display", "vsync", &GameSettings::vsync));
+    f.push_back(flag("display", "hd_pack", &GameSettings::hd_pack));
+    f.push_back(flag("display", "hd_decors", &GameSettings::hd_decors));
+    f.push_back(flag("display", "hd_sprites", &GameSettings::hd_sprites));
+    f.push_back(flag("display", "hd_panel", &GameSettings::hd_panel));
+    f.push_back(flag("display", "wide_fill", &GameSettings::wide_fill));
+    f.push_back(flag("display", "hotspots", &GameSettings::hotspots));
+    f.push_back(number("audio", "master_volume", &GameSettings::master_volume, 100));
+    f.push_back(number("audio", "music_volume", &GameSettings::music_volume, 100));
+    f.push_back(number("audio", "voice_volume", &GameSettings::voice_volume, 100));
+    f.push_back(number("audio", "sfx_volume", &GameSettings::sfx_volume, 100));
+    f.push_back(flag("game", "autosave", &GameSettings::autosave));
+    f.push_back(flag("game", "skip_speech", &GameSettings::skip_speech));
+    f.push_back({"game", "walk_speed",
+                 [](GameSettings& s, std::string_view v) {
+                   for (std::size_t i = 0; i < kWalkNames.size(); ++i)
+                     if (equal_nocase(kWalkNames[i], v)) {
+                       s.walk_speed = static_cast<WalkSpeed>(i);
+                       return;
+                     }
+                 },
+                 [](const GameSettings& s) { return std::string(walk_speed_name(s.walk_speed)); }});
+    f.push_back(flag("debug", "crash_report", &GameSettings::crash_report));
+    f.push_back(flag("mods", "enabled", &GameSettings::enabled));
+    f.push_back({"mods", "dir", [](GameSettings& s, std::string_view v) { s.dir = std::string(v); },
+                 [](const GameSettings& s) { return s.dir; }});
+    f.push_back({"mods", "disabled",
+                 [](GameSettings& s, std::string_view v) {
+                   s.disabled.clear();
+                   while (true) {
+                     const auto comma = v.find(',');
+                     const auto piece = trim_space(v.substr(0, comma));
+                     if (!piece.empty()) s.disabled.emplace_back(piece);
+                     if (comma == std::string_view::npos) break;
+                     v.remove_prefix(comma + 1);
+                   }
+                 },
+                 [](const GameSettings& s) {
+                   std::string out;
+                   for (std::size_t i = 0; i < s.disabled.size(); ++i) {
+                     if (i) out += ',';
+                     out += s.disabled[i];
+                   }
+                   return out;
+                 }});
+    return f;
+  }();
+  return table;
+}
+
+// The whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> read_file(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return std::nullopt;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a read error surfaced as an exception
+  }
+}
+
+std::string path_text(const fs::path& p) { return p.string(); }
+
+}  // namespace
+
+std::string_view display_filter_name(DisplayFilter f) {
+  const auto i = static_cast<std::size_t>(f);
+  return i < kFilterNames.size() ? kFilterNames[i] : kFilterNames[0];
+}
+
+std::string_view display_filter_label(DisplayFilter f) {
+  const auto i = static_cast<std::size_t>(f);
+  return i < kFilterLabels.size() ? kFilterLabels[i] : kFilterLabels[0];
+}
+
+std::string_view walk_speed_name(WalkSpeed w) {
+  const auto i = static_cast<std::size_t>(w);
+  return i < kWalkNames.size() ? kWalkNames[i] : kWalkNames[0];
+}
+
+std::string_view trim_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t len = 0;
+    if (!is_unicode_space(decode_at(text, begin, len))) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Back to the first byte of the last sequence.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
+    std::size_t len = 0;
+    const char32_t c = decode_at(text, start, len);
+    if (start + len != end || !is_unicode_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_steam_deck() {
+  if (auto v = env_text("SteamDeck")) return *v == "1";
+  if (auto vendor = read_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_space(*vendor) == "Valve";
+  return false;
+}
+
+GameSettings default_game_settings(bool steam_deck) {
+  GameSettings s;
+  s.fullscreen = steam_deck;
+  s.filter = steam_deck ? DisplayFilter::Smooth : DisplayFilter::Nearest;
+  return s;
+}
+
+IniLine parse_ini_line(std::string_view line) {
+  const auto t = trim_space(line);
+  if (t.empty() || t.front() == '#' || t.front() == ';') return IniOther{};
+  if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
+    std::string name(trim_space(t.substr(1, t.size() - 2)));
+    for (char& c : name) c = ascii_lower(c);
+    return IniSection{std::move(name)};
+  }
+  const auto eq = t.find('=');
+  if (eq == std::string_view::npos) return IniOther{};
+  return IniKeyValue{std::string(trim_space(t.substr(0, eq))), std::string(trim_space(t.substr(eq + 1)))};
+}
+
+std::optional<bool> parse_ini_bool(std::string_view text) {
+  if (equal_nocase(text, "on") || equal_nocase(text, "true") || text == "1") return true;
+  if (equal_nocase(text, "off") || equal_nocase(text, "false") || text == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_name_nocase(const std::vector<std::string_view>& names, std::string_view text) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (equal_nocase(names[i], text)) return i;
+  return std::nullopt;
+}
+
+std::vector<SettingsItem> game_settings_items(const GameSettings& s) {
+  std::vector<SettingsItem> items;
+  items.reserve(fields().size());
+  for (const auto& f : fields()) items.push_back({std::string(f.section), std::string(f.key), f.write(s)});
+  return items;
+}
+
+std::vector<SettingsItem> changed_items(const std::vector<SettingsItem>& now, const std::vector<SettingsItem>& before) {
+  std::vector<SettingsItem> out;
+  for (const auto& item : now)
+    if (std::find(before.begin(), before.end(), item) == before.end()) out.push_back(item);
+  return out;
+}
+
+std::vector<std::string> split_ini_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+GameSettings parse_game_settings(std::string_view text, GameSettings base) {
+  std::string section;
+  for (const auto& line : split_ini_lines(text)) {
+    const auto parsed = parse_ini_line(line);
+    if (const auto* sec = std::get_if<IniSection>(&parsed)) {
+      section = sec->name;
+    } else if (const auto* kv = std::get_if<IniKeyValue>(&parsed)) {
+      for (const auto& f : fields())
+        if (f.section == section && f.key == kv->key) f.read(base, kv->value);
+    }
+  }
+  return base;
+}
+
+void apply_changed_items(std::vector<std::string>& lines, const std::vector<SettingsItem>& changed) {
+  for (const auto& item : changed) {
+    const std::string new_line = item.key + "=" + item.value;
+    std::optional<std::size_t> header;
+    for (std::size_t i = 0; i < lines.size() && !header; ++i) {
+      const auto parsed = parse_ini_line(lines[i]);
+      if (const auto* sec = std::get_if<IniSection>(&parsed); sec && sec->name == item.section) header = i;
+    }
+    if (!header) {
+      if (!lines.empty() && !trim_space(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + item.section + "]");
+      lines.push_back(new_line);
+      continue;
+    }
+    // Only the block under the first header of the section counts.
+    std::size_t end = *header + 1;
+    bool replaced = false;
+    for (; end < lines.size(); ++end) {
+      const auto parsed = parse_ini_line(lines[end]);
+      if (std::holds_alternative<IniSection>(parsed)) break;
+      if (const auto* kv = std::get_if<IniKeyValue>(&parsed); kv && kv->key == item.key) {
+        lines[end] = new_line;
+        replaced = true;
+        break;
+      }
+    }
+    if (replaced) continue;
+    std::size_t at = end;
+    while (at > *header + 1 && trim_space(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
+  }
+}
+
+std::optional<std::string> disabled_name_error(std::string_view name) {
+  if (name.find_first_of(",\r\n") != std::string_view::npos)
+    return "nom de mod avec une virgule ou un saut de ligne / mod name with a comma or a line break : " +
+           std::string(name);
+  return std::nullopt;
+}
+
+std::optional<fs::path> game_settings_path() {
+  auto dir = config_dir();
+  if (!dir) return std::nullopt;
+  return *dir / "settings.ini";
+}
+
+GameSettings load_game_settings() {
+  const bool deck = is_steam_deck();
+  auto file = game_settings_path();
+  if (!file) return default_game_settings(deck);
+  return load_game_settings_from(*file, deck);
+}
+
+GameSettings load_game_settings_from(const fs::path& file, bool steam_deck) {
+  GameSettings base = default_game_settings(steam_deck);
+  auto text = read_file(file);
+  if (!text || !is_valid_utf8(*text)) return base;
+  return parse_game_settings(*text, std::move(base));
+}
+
+std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before) {
+  auto file = game_settings_path();
+  if (!file) return std::nullopt;
+  return save_game_settings_to(*file, now, before);
+}
+
+std::optional<std::string> save_game_settings_to(const fs::path& file, const GameSettings& now,
+                                                 const GameSettings& before) {
+  auto changed = changed_items(game_settings_items(now), game_settings_items(before));
+  if (changed.empty()) return std::nullopt;
+
+  // A value with a line break, or a mod name with a comma, would write lines
+  // or names the next read cannot give back: such an item is left out and
+  // reported, the others are written.
+  std::optional<std::string> refused;
+  std::erase_if(changed, [&](const SettingsItem& item) {
+    if (item.section == "mods" && item.key == "disabled") {
+      for (const auto& name : now.disabled)
+        if (auto err = disabled_name_error(name)) {
+          refused = err;
+          return true;
+        }
+    }
+    if (item.value.find_first_of("\r\n") != std::string::npos) {
+      refused = "valeur sur plusieurs lignes / value with a line break : " + item.section + "." + item.key;
+      return true;
+    }
+    return false;
+  });
+  if (changed.empty()) return refused;
+
+  // Write next to the file a link points at, so the link stays.
+  fs::path target = file;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    auto resolved = fs::weakly_canonical(file, ec);
+    if (!ec) target = resolved;
+  }
+
+  std::vector<std::string> lines;
+  const auto st = fs::status(target, ec);
+  const bool exists = fs::exists(st);
+  if (exists) {
+    // Rewriting from a file read wrongly would replace the player's file by
+    // the changed keys alone.
+    auto text = read_file(target);
+    if (!text) return "lecture impossible / cannot read : " + path_text(target);
+    if (!is_valid_utf8(*text)) return "pas du texte UTF-8 / not UTF-8 text : " + path_text(target);
+    lines = split_ini_lines(*text);
+  }
+  apply_changed_items(lines, changed);
+
+  std::string out;
+  for (const auto& l : lines) {
+    out += l;
+    out += '\n';
+  }
+
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return ec.message() + " : " + path_text(target.parent_path());
+  }
+  fs::path tmp = target;
+  tmp += ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    if (!o) return "écriture impossible / cannot write : " + path_text(tmp);
+    o.write(out.data(), static_cast<std::streamsize>(out.size()));
+    o.flush();
+    if (!o) {
+      o.close();
+      fs::remove(tmp, ec);
+      return "écriture impossible / cannot write : " + path_text(tmp);
+    }
+  }
+  if (exists) fs::permissions(tmp, st.permissions(), ec);
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    const std::string msg = ec.message() + " : " + path_text(target);
+    fs::remove(tmp, ec);
+    return msg;
+  }
+  return refused;
+}
+
+}  // namespace vxl

@@ -1,0 +1,89 @@
+#include "version.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vxl {
+namespace {
+
+constexpr std::array<std::string_view, kGameVersionCount> kCodes = {"fr", "en", "de", "es", "pl"};
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> digest_of(const std::filesystem::path& folder, const std::string& name) {
+  auto path = vxr::find_file_nocase_opt(folder, name);
+  if (!path) return std::nullopt;
+  auto bytes = read_whole(*path);
+  if (!bytes) return std::nullopt;
+  return vxr::digest_text(vxr::md5(*bytes));
+}
+
+}  // namespace
+
+std::string_view lang_code(GameVersion v) {
+  const auto i = version_index(v);
+  return i < kCodes.size() ? kCodes[i] : kCodes[0];
+}
+
+std::optional<GameVersion> version_from_code(std::string_view code) {
+  for (std::size_t i = 0; i < kCodes.size(); ++i)
+    if (kCodes[i] == code) return static_cast<GameVersion>(i);
+  return std::nullopt;
+}
+
+std::optional<GameVersion> version_from_index(unsigned index) {
+  if (index >= kCodes.size()) return std::nullopt;
+  return static_cast<GameVersion>(index);
+}
+
+std::optional<GameVersion> known_version(const VersionCheck& check) {
+  if (const auto* k = std::get_if<VersionKnown>(&check)) return k->version;
+  return std::nullopt;
+}
+
+VersionCheck check_game_version(const std::filesystem::path& folder, const vxr::KnownDigests& table) {
+  const auto pellam = digest_of(folder, "PELLAM.EXE");
+  if (!pellam) return VersionUnknown{""};
+
+  std::optional<GameVersion> found;
+  for (const auto& entry : table.pellam) {  // the table's order: fr, en, es, pl, de
+    if (entry.digest == *pellam) {
+      found = version_from_code(entry.code);
+      if (found) break;
+    }
+  }
+  if (!found) return VersionUnknown{*pellam};
+
+  const auto intro = digest_of(folder, "INTRO.EXE");
+  if (!intro) return VersionKnown{*found};
+  const std::string& expected = *found == GameVersion::de ? table.intro_de : table.intro_other;
+  if (*intro == expected) return VersionKnown{*found};
+  return VersionIntroMismatch{*found};
+}
+
+std::filesystem::path build_dir_name(const std::filesystem::path& root, GameVersion v) {
+  if (v == GameVersion::fr) return root / "build";
+  return root / ("build_" + std::string(lang_code(v)));
+}
+
+std::filesystem::path saves_dir_name(const std::filesystem::path& folder, GameVersion v) {
+  if (v == GameVersion::fr) return folder / "saves";
+  return folder / ("saves_" + std::string(lang_code(v)));
+}
+
+}  // namespace vxl

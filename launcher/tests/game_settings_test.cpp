@@ -1,0 +1,306 @@
+// settings.ini: reading rules, and rewrites that change only the changed
+// keys and keep every other byte of the player's file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "settings_game.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+GameSettings parse(const std::string& text) { return parse_game_settings(text, default_game_settings(false)); }
+
+class GameSettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(VXR_TEST_TMP) / "game_settings" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "settings.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+  std::string read() {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Saves `change` applied to the record read from the file.
+  template <class F>
+  std::optional<std::string> save_change(F change) {
+    const GameSettings before = load_game_settings_from(file_, false);
+    GameSettings now = before;
+    change(now);
+    return save_game_settings_to(file_, now, before);
+  }
+  fs::path dir_, file_;
+};
+
+}  // namespace
+
+TEST(GameSettingsRead, LineParser) {
+  EXPECT_TRUE(std::holds_alternative<IniOther>(parse_ini_line("  ")));
+  EXPECT_TRUE(std::holds_alternative<IniOther>(parse_ini_line("  # a=b")));
+  EXPECT_TRUE(std::holds_alternative<IniOther>(parse_ini_line("; a=b")));
+  EXPECT_TRUE(std::holds_alternative<IniOther>(parse_ini_line("no equals")));
+  EXPECT_EQ(std::get<IniSection>(parse_ini_line(" [ DisPlay ] ")).name, "display");
+  // Starts with "[" but does not end with "]": a key line when it has "=".
+  auto kv = std::get<IniKeyValue>(parse_ini_line("[x=1"));
+  EXPECT_EQ(kv.key, "[x");
+  kv = std::get<IniKeyValue>(parse_ini_line("\xc2\xa0 Key = a=b \xe3\x80\x80"));  // NBSP, ideographic space
+  EXPECT_EQ(kv.key, "Key");
+  EXPECT_EQ(kv.value, "a=b");
+}
+
+TEST(GameSettingsRead, FlagsEnumsAndNumbers) {
+  struct Case {
+    const char* line;
+    std::function<bool(const GameSettings&)> check;
+  } cases[] = {
+      {"vsync=ON", [](auto& s) { return s.vsync; }},
+      {"vsync=True", [](auto& s) { return s.vsync; }},
+      {"aspect_43=off", [](auto& s) { return !s.aspect_43; }},
+      {"aspect_43=yes", [](auto& s) { return s.aspect_43; }},  // invalid: unchanged
+      {"filter=XBR", [](auto& s) { return s.filter == DisplayFilter::Xbr; }},
+      {"filter=sharp", [](auto& s) { return s.filter == DisplayFilter::Nearest; }},
+      {"window_scale=0", [](auto& s) { return s.window_scale == 1; }},
+      {"window_scale=40", [](auto& s) { return s.window_scale == 16; }},
+      {"window_scale=+5", [](auto& s) { return s.window_scale == 5; }},
+      {"window_width=20000", [](auto& s) { return s.window_width == 16384; }},
+      {"window_height=4294967296", [](auto& s) { return s.window_height == 0; }},  // overflow: unchanged
+      {"window_scale=2x", [](auto& s) { return s.window_scale == 3; }},
+      {"window_scale=+", [](auto& s) { return s.window_scale == 3; }},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(c.check(parse(std::string("[display]\n") + c.line))) << c.line;
+
+  const auto audio = parse("[audio]\nmusic_volume=250\nsfx_volume=-5\nvoice_volume=+30\nmaster_volume= 7 \n");
+  EXPECT_EQ(audio.music_volume, 100u);
+  EXPECT_EQ(audio.sfx_volume, 100u);
+  EXPECT_EQ(audio.voice_volume, 30u);
+  EXPECT_EQ(audio.master_volume, 7u);
+
+  EXPECT_EQ(parse("[game]\nwalk_speed=Faster").walk_speed, WalkSpeed::Faster);
+  EXPECT_EQ(parse("[game]\nwalk_speed=run").walk_speed, WalkSpeed::Normal);
+}
+
+TEST(GameSettingsRead, SectionsKeysAndLaterLines) {
+  // Section names ignore case, keys do not; keys outside their section,
+  // before any header or in unknown sections are ignored; the last line wins.
+  const auto s = parse(
+      "vsync=1\n"
+      "[Display]\n"
+      "FullScreen=1\n"
+      "hd_pack=0\n"
+      "[audio]\n"
+      "vsync=1\n"
+      "[other]\n"
+      "hotspots=0\n"
+      "[DISPLAY]\n"
+      "hd_pack=1\n"
+      "hd_pack=0\n"
+      "[mods]\n"
+      "dir = my mods \n"
+      "disabled= a , ,b,\n");
+  EXPECT_FALSE(s.fullscreen);
+  EXPECT_FALSE(s.vsync);
+  EXPECT_TRUE(s.hotspots);
+  EXPECT_FALSE(s.hd_pack);
+  EXPECT_EQ(s.dir, "my mods");
+  EXPECT_EQ(s.disabled, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(GameSettingsRead, CrLfReadsLikeLf) {
+  EXPECT_EQ(parse("[display]\r\nvsync=1\r\nfilter=crt\r\n"), parse("[display]\nvsync=1\nfilter=crt\n"));
+  EXPECT_TRUE(parse("[display]\r\nvsync=1\r\n").vsync);
+}
+
+TEST(GameSettingsRead, SteamDeckDefaults) {
+  const auto deck = default_game_settings(true);
+  EXPECT_TRUE(deck.fullscreen);
+  EXPECT_EQ(deck.filter, DisplayFilter::Smooth);
+  const auto pc = default_game_settings(false);
+  EXPECT_FALSE(pc.fullscreen);
+  EXPECT_EQ(pc.filter, DisplayFilter::Nearest);
+  GameSettings other = deck;
+  other.fullscreen = pc.fullscreen;
+  other.filter = pc.filter;
+  EXPECT_EQ(other, pc);  // nothing else depends on it
+
+  setenv("SteamDeck", "1", 1);
+  EXPECT_TRUE(is_steam_deck());
+  unsetenv("SteamDeck");
+}
+
+TEST(GameSettingsItems, TwentyFourInFileOrderAndChangedOnes) {
+  GameSettings s = default_game_settings(false);
+  s.disabled = {"a", "b c"};
+  s.filter = DisplayFilter::Xbr;
+  const auto items = game_settings_items(s);
+  ASSERT_EQ(items.size(), 24u);
+  EXPECT_EQ(items.front(), (SettingsItem{"display", "fullscreen", "0"}));
+  EXPECT_EQ(items[4], (SettingsItem{"display", "filter", "xbr"}));
+  EXPECT_EQ(items[19], (SettingsItem{"game", "walk_speed", "normal"}));
+  EXPECT_EQ(items.back(), (SettingsItem{"mods", "disabled", "a,b c"}));
+
+  GameSettings t = s;
+  t.vsync = true;
+  t.music_volume = 5;
+  const auto changed = changed_items(game_settings_items(t), items);
+  EXPECT_EQ(changed, (std::vector<SettingsItem>{{"display", "vsync", "1"}, {"audio", "music_volume", "5"}}));
+  EXPECT_TRUE(changed_items(items, items).empty());
+}
+
+TEST_F(GameSettingsFile, RoundTripKeepsEveryOtherByte) {
+  const std::string original =
+      "# Vexwold settings\n"
+      "\n"
+      "[display]\n"
+      "fullscreen = 0\n"
+      "  vsync   =   0   ; old\n"
+      "custom_key=kept as is\n"
+      "; comment inside\n"
+      "\n"
+      "[engine]\n"
+      "something=else\n"
+      "   \n"
+      "[audio]\n"
+      "music_volume=80\n";
+  write(original);
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.music_volume = 55; }));
+  std::string expected = original;
+  expected.replace(expected.find("music_volume=80"), 15, "music_volume=55");
+  EXPECT_EQ(read(), expected);
+
+  // The replaced line loses its old spacing and trailing text.
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.vsync = true; }));
+  expected.replace(expected.find("  vsync   =   0   ; old"), 23, "vsync=1");
+  EXPECT_EQ(read(), expected);
+}
+
+TEST_F(GameSettingsFile, InsertsAfterTheSectionsLastNonBlankLine) {
+  write("[display]\nfullscreen=0\n\n\n[audio]\nmusic_volume=80\n");
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.vsync = true; }));
+  EXPECT_EQ(read(), "[display]\nfullscreen=0\nvsync=1\n\n\n[audio]\nmusic_volume=80\n");
+
+  // Last section: inserted before the trailing blank lines at the end.
+  write("[audio]\nmusic_volume=80\n\n");
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.sfx_volume = 9; }));
+  EXPECT_EQ(read(), "[audio]\nmusic_volume=80\nsfx_volume=9\n\n");
+
+  // A header followed only by blank lines: right below the header.
+  write("[game]\n\n\n[debug]\n");
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.autosave = false; }));
+  EXPECT_EQ(read(), "[game]\nautosave=0\n\n\n[debug]\n");
+}
+
+TEST_F(GameSettingsFile, MixedCaseSectionGetsTheExactKey) {
+  write("[Display]\nFullScreen=1\n");
+  const auto read_back = load_game_settings_from(file_, false);
+  EXPECT_FALSE(read_back.fullscreen);
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.fullscreen = true; }));
+  EXPECT_EQ(read(), "[Display]\nFullScreen=1\nfullscreen=1\n");
+}
+
+TEST_F(GameSettingsFile, OnlyTheFirstBlockOfARepeatedSection) {
+  write("[audio]\nmaster_volume=50\n[game]\nautosave=1\n[audio]\nmusic_volume=10\n");
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.music_volume = 20; }));
+  EXPECT_EQ(read(), "[audio]\nmaster_volume=50\nmusic_volume=20\n[game]\nautosave=1\n[audio]\nmusic_volume=10\n");
+  // And the later line still wins on reading, as the engine would see it.
+  EXPECT_EQ(load_game_settings_from(file_, false).music_volume, 10u);
+}
+
+TEST_F(GameSettingsFile, AppendsMissingSections) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"", "[display]\nvsync=1\n\n[audio]\nsfx_volume=9\n"},
+      {"[game]\nautosave=1\n", "[game]\nautosave=1\n\n[display]\nvsync=1\n\n[audio]\nsfx_volume=9\n"},
+      {"[game]\nautosave=1\n\n", "[game]\nautosave=1\n\n[display]\nvsync=1\n\n[audio]\nsfx_volume=9\n"},
+      {"# only a comment", "# only a comment\n\n[display]\nvsync=1\n\n[audio]\nsfx_volume=9\n"},
+  };
+  for (const auto& c : cases) {
+    write(c.before);
+    ASSERT_FALSE(save_change([](GameSettings& s) {
+      s.vsync = true;
+      s.sfx_volume = 9;
+    }));
+    EXPECT_EQ(read(), c.after) << "from: " << c.before;
+  }
+  // A missing file, in a missing folder.
+  file_ = dir_ / "new" / "deeper" / "settings.ini";
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.vsync = true; }));
+  EXPECT_EQ(read(), "[display]\nvsync=1\n");
+}
+
+TEST_F(GameSettingsFile, NothingChangedLeavesTheFileAlone) {
+  write("[display]\nvsync=1\n");  // differs from the records, which are equal
+  const auto s = default_game_settings(false);
+  EXPECT_FALSE(save_game_settings_to(file_, s, s));
+  EXPECT_EQ(read(), "[display]\nvsync=1\n");
+}
+
+TEST_F(GameSettingsFile, CrLfFileIsWrittenBackWithLf) {
+  write("[display]\r\nvsync=0\r\n# note\r\n");
+  ASSERT_FALSE(save_change([](GameSettings& s) { s.vsync = true; }));
+  EXPECT_EQ(read(), "[display]\nvsync=1\n# note\n");
+}
+
+TEST_F(GameSettingsFile, FileThatIsNotTextIsNeverRewritten) {
+  const std::string latin1 = "[display]\nvsync=0\n# d\xe9j\xe0 vu\n";
+  write(latin1);
+  GameSettings before = default_game_settings(false);
+  GameSettings now = before;
+  now.vsync = true;
+  const auto err = save_game_settings_to(file_, now, before);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("UTF-8"), std::string::npos);
+  EXPECT_EQ(read(), latin1);
+
+  // A folder where the file should be cannot be read either.
+  fs::remove(file_);
+  fs::create_directories(file_);
+  EXPECT_TRUE(save_game_settings_to(file_, now, before));
+  EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST_F(GameSettingsFile, ModNamesThatWouldBreakTheListAreRefused) {
+  write("[mods]\ndisabled=a\n");
+  const auto err = save_change([](GameSettings& s) {
+    s.disabled.push_back("b,c");
+    s.vsync = true;
+  });
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("b,c"), std::string::npos);
+  // The other change is written, the list is not.
+  EXPECT_EQ(read(), "[mods]\ndisabled=a\n\n[display]\nvsync=1\n");
+
+  write("[mods]\ndisabled=a\n");
+  EXPECT_TRUE(save_change([](GameSettings& s) { s.disabled.push_back("x\ny"); }));
+  EXPECT_TRUE(save_change([](GameSettings& s) { s.dir = "two\nlines"; }));
+  EXPECT_EQ(read(), "[mods]\ndisabled=a\n");
+
+  EXPECT_FALSE(disabled_name_error("fine name (2)"));
+  EXPECT_TRUE(disabled_name_error("bad,name"));
+  EXPECT_TRUE(disabled_name_error("bad\rname"));
+}
+
+TEST_F(GameSettingsFile, WrittenThroughTheConfigurationFolder) {
+  const fs::path cfg = dir_ / "cfg";
+  setenv("CORVANE_DATA", cfg.c_str(), 1);
+  GameSettings before = load_game_settings();
+  EXPECT_EQ(before.window_scale, 3u);
+  GameSettings now = before;
+  now.window_scale = 5;
+  now.disabled = {"m1", "m2"};
+  ASSERT_FALSE(save_game_settings(now, before));
+  EXPECT_EQ(load_game_settings(), now);
+  EXPECT_FALSE(fs::exists(cfg / "settings.ini.tmp"));
+  unsetenv("CORVANE_DATA");
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "recomp_result.h"
+
 namespace vxr {
 
 using Digest = std::array<std::uint8_t, 16>;
@@ -54,5 +56,10 @@ struct KnownDigests {
 // The table compiled into the program (version_digests.cpp; test builds link
 // a table of fixture digests instead).
 const KnownDigests& known_digests();
+
+// The version code ("fr", "en", "es", "pl" or "de") of the game in `folder`,
+// recognised by the digests of `table`; else the French message that
+// --version-jeu prints. Recompiler only (version_detect.cpp).
+Result<std::string> detect_game_version(const std::filesystem::path& folder, const KnownDigests& table);
 
 }  // namespace vxr

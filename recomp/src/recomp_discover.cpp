@@ -1,0 +1,196 @@
+#include <string_view>
+
+#include "recomp.h"
+#include "recomp_decode.h"
+
+namespace vxr {
+namespace {
+
+enum class Flow { Jump, FarJump, Conditional, Call, FarCall, Stop, Next };
+
+bool is_conditional(std::string_view m) {
+  static constexpr std::string_view kConditional[] = {
+      "jo", "jno", "jb",   "jae",   "je",     "jne",  "jbe",  "ja",   "js",    "jns", "jp",
+      "jnp", "jl", "jge", "jle", "jg", "loop", "loope", "loopne", "jcxz", "jecxz"};
+  for (auto c : kConditional)
+    if (m == c) return true;
+  return false;
+}
+
+Flow flow_of(std::string_view m) {
+  if (m.empty()) return Flow::Next;
+  // Every control-transfer mnemonic starts with j, l, c, r, i or h.
+  switch (m[0]) {
+    case 'j':
+      if (m == "jmp") return Flow::Jump;
+      return is_conditional(m) ? Flow::Conditional : Flow::Next;
+    case 'l':
+      // capstone names far transfers ljmp and lcall: a far jump never falls
+      // through, a far call returns.
+      if (m == "ljmp") return Flow::FarJump;
+      if (m == "lcall") return Flow::FarCall;
+      return is_conditional(m) ? Flow::Conditional : Flow::Next;
+    case 'c':
+      return m == "call" ? Flow::Call : Flow::Next;
+    case 'r':
+      return (m == "ret" || m == "retf") ? Flow::Stop : Flow::Next;
+    case 'i':
+      return (m == "iret" || m == "iretd") ? Flow::Stop : Flow::Next;
+    case 'h':
+      return m == "hlt" ? Flow::Stop : Flow::Next;
+    default:
+      return Flow::Next;
+  }
+}
+
+std::uint32_t first_imm(const DecodedInsn& insn, bool& has) {
+  has = !insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate;
+  return has ? static_cast<std::uint32_t>(insn.operands[0].imm) : 0;
+}
+
+// The targets of a table of 32-bit fixups starting at the displacement of
+// an indexed or register-relative memory operand; empty when it is not one.
+std::vector<std::uint32_t> read_jump_table(Recompiler& rc, const Operand& op, std::vector<std::uint32_t>& slots) {
+  std::vector<std::uint32_t> targets;
+  // capstone sign-extends displacements: the table address is the low 32
+  // bits, so a table at or above 0x80000000 reads like any other.
+  const std::uint32_t disp = static_cast<std::uint32_t>(op.disp);
+  const bool indexed = op.base == 0 && op.scale == 4 && op.index != 0;
+  const bool relative = op.base != 0 && op.index == 0 && disp != 0;
+  if (!indexed && !relative) return targets;
+  std::uint32_t slot = disp;
+  for (;;) {
+    auto it = rc.image.fixups.find(slot);
+    if (it == rc.image.fixups.end() || !rc.in_code(it->second)) break;
+    targets.push_back(it->second);
+    slots.push_back(slot);
+    slot += 4;
+    if (slot == disp) break;  // wrapped all the way round the address space
+  }
+  return targets;
+}
+
+}  // namespace
+
+Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
+  Successors s;
+  const std::uint32_t a = insn.address;
+  const std::uint32_t next = a + insn.size;
+  bool has_imm = false;
+  const std::uint32_t t = first_imm(insn, has_imm);
+  switch (flow_of(insn.mnemonic)) {
+    case Flow::Jump: {
+      if (has_imm) {
+        s.targets.push_back(t);
+        break;
+      }
+      if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Memory) {
+        std::vector<std::uint32_t> slots;
+        auto targets = read_jump_table(rc, insn.operands[0], slots);
+        if (!targets.empty()) {
+          rc.unresolved_jumps.erase(a);
+          rc.jump_table_slots.insert(slots.begin(), slots.end());
+          s.targets = targets;
+          rc.jump_tables[a] = std::move(targets);
+          break;
+        }
+      }
+      rc.jump_tables.erase(a);
+      rc.unresolved_jumps[a] = insn.mnemonic + " " + insn.op_str;
+      break;
+    }
+    case Flow::FarJump:
+      // Its selector:offset target lies outside what discovery can follow.
+      rc.unresolved_jumps[a] = insn.mnemonic + " " + insn.op_str;
+      break;
+    case Flow::Conditional:
+      s.targets.push_back(t);
+      s.targets.push_back(next);
+      break;
+    case Flow::Call:
+      if (has_imm) s.calls.push_back(t);
+      s.falls_through = true;
+      break;
+    case Flow::FarCall:
+      s.falls_through = true;
+      break;
+    case Flow::Stop:
+      break;
+    case Flow::Next:
+      s.falls_through = true;
+      break;
+  }
+  return s;
+}
+
+FunctionScan explore_function(Recompiler& rc, std::uint32_t entry, bool in_translation) {
+  FunctionScan scan;
+  scan.reached.insert(entry);
+  std::vector<std::uint32_t> work{entry};
+  while (!work.empty()) {
+    std::uint32_t a = work.back();
+    work.pop_back();
+    for (;;) {
+      auto [it, inserted] = scan.insns.try_emplace(a, nullptr);
+      if (!inserted) break;
+      InsnPtr insn = decode_at(rc, a);
+      if (!insn) {
+        rc.untranslated[a] = "instruction illisible";
+        break;
+      }
+      it->second = insn;
+      const Successors s = instruction_successors(rc, *insn);
+      scan.calls.insert(s.calls.begin(), s.calls.end());
+      for (std::uint32_t t : s.targets) {
+        if (in_translation && t != entry && rc.functions.count(t)) continue;
+        scan.reached.insert(t);
+        work.push_back(t);
+      }
+      if (!s.falls_through) break;
+      a += insn->size;
+    }
+  }
+  return scan;
+}
+
+std::unordered_set<std::uint32_t> fixup_function_entries(const Recompiler& rc) {
+  std::unordered_set<std::uint32_t> out;
+  for (const auto& [source, target] : rc.image.fixups)
+    if (rc.in_code(target) && !rc.jump_table_slots.count(source)) out.insert(target);
+  return out;
+}
+
+void discover_functions(Recompiler& rc) {
+  std::unordered_set<std::uint32_t> s = fixup_function_entries(rc);
+  std::unordered_set<std::uint32_t> known;
+  for (;;) {
+    known = s;
+    known.insert(rc.image.entry);
+    std::vector<std::uint32_t> work(known.begin(), known.end());
+    std::unordered_set<std::uint32_t> done;
+    while (!work.empty()) {
+      const std::uint32_t a = work.back();
+      work.pop_back();
+      if (!done.insert(a).second) continue;
+      const FunctionScan scan = explore_function(rc, a, false);
+      for (std::uint32_t t : scan.calls) {
+        if (rc.in_code(t) && known.insert(t).second) work.push_back(t);
+      }
+    }
+    std::unordered_set<std::uint32_t> s2 = fixup_function_entries(rc);
+    bool same = s2.size() == s.size();
+    if (same)
+      for (std::uint32_t x : s2)
+        if (!s.count(x)) {
+          same = false;
+          break;
+        }
+    if (same) break;
+    s = std::move(s2);
+  }
+  rc.functions.clear();
+  for (std::uint32_t a : known)
+    if (rc.in_code(a)) rc.functions.insert(a);
+}
+
+}  // namespace vxr

@@ -1,0 +1,25 @@
+// Whole-file reads and writes with the "path : system description" errors
+// of the recompiler's messages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recomp_result.h"
+
+namespace vxr {
+
+// "{path} : {description}"
+std::string file_error(const std::filesystem::path& path, int err);
+
+Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+// Read whole; a file that is not valid UTF-8 is refused like an unreadable one.
+Result<std::string> read_file_text(const std::filesystem::path& path);
+// Created or truncated, written in one go.
+Status write_file(const std::filesystem::path& path, const std::string& content);
+
+bool valid_utf8(const std::string& text);
+
+}  // namespace vxr

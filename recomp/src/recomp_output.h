@@ -1,0 +1,31 @@
+// The texts of the output files and of the summary, built whole in memory
+// from the final state of a run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vxr {
+
+struct Recompiler;
+
+inline constexpr std::size_t kFunctionsPerFile = 60;
+
+std::string header_file_name(const std::string& module);
+// Unicode upper case of the module name, as the header's macro names use it.
+std::string module_upper(const std::string& module);
+
+std::string header_text(const Recompiler& rc, const std::string& module, const std::vector<std::uint32_t>& sorted);
+// (file name, content) of each numbered C file; none without functions.
+std::vector<std::pair<std::string, std::string>> c_files(
+    const std::string& module, const std::vector<std::uint32_t>& sorted,
+    const std::map<std::uint32_t, std::vector<std::string>>& bodies);
+std::string fntable_text(const Recompiler& rc, const std::string& module, const std::vector<std::uint32_t>& sorted);
+// The lines of rapport.txt (written joined with "\n" plus a final "\n").
+std::vector<std::string> report_lines(const Recompiler& rc, std::size_t function_count);
+std::string summary_text(const Recompiler& rc, std::size_t function_count);
+
+}  // namespace vxr

@@ -23,7 +23,7 @@ std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t
 
 // True when the backward jump at `rc.current_address` closes a loop that
 // only reads memory and compares (a body of at most 8 instructions).
-bool is_wait_loop(const Recompiler& rc, std::uint32_t target);
+bool is_wait_loop(Recompiler& rc, std::uint32_t target);
 
 // "eax", "ax", "al", "ah" -> "ax"; "esi" -> "si"; other names unchanged.
 std::string register_family(std::string_view name);

@@ -1,0 +1,43 @@
+// Conditions of conditional jumps, setcc and conditional loops: the lazy
+// flag readers, and the shortcut that lets a cmp or test hand its finished
+// condition to the jump right after it through the local `fz`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recomp_decode.h"
+#include "recomp_result.h"
+
+namespace vxr {
+
+struct Recompiler;
+
+// The flag expression of one of the 16 conditional jumps ("jl" -> "(SF!=OF)").
+std::optional<std::string_view> jcc_conditions(std::string_view mnemonic);
+
+// "set" + a suffix whose "j" + suffix is a conditional jump.
+bool setcc_condition(std::string_view mnemonic);
+
+// "fz" when the local holds this instruction's condition, else the flag
+// expression of "j" + suffix over the lazy flag readers.
+std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address);
+
+// The condition over the result r of a test, or over a and b of a cmp, at
+// the width of the compared operands; none for the overflow and parity
+// conditions.
+std::optional<std::string> result_condition(std::string_view suffix, unsigned width);
+std::optional<std::string> compare_condition(std::string_view suffix, unsigned width);
+
+// After a cmp (is_cmp) or test at `insn`: the "  fz = ...;" statement when the
+// next instruction is a conditional jump or setcc that is not a label;
+// records that instruction's address in rc.fz_valid_at.
+std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width);
+
+// Conditional jumps and setcc.
+Result<std::vector<std::string>> translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry);
+
+}  // namespace vxr

@@ -1,0 +1,61 @@
+// C text of x86 operands: register lvalues, linear addresses of memory
+// operands (with their segment base), lea offsets, reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recomp_decode.h"
+#include "recomp_result.h"
+#include "recomp_text.h"
+
+// Binds `name` to the value of a Result expression, or returns its error
+// from the enclosing function (whose result type takes an Error).
+#define VXR_TRY(name, expr)                                   \
+  auto name##_result = (expr);                                \
+  if (!name##_result) return std::move(name##_result).take_error(); \
+  auto& name = *name##_result
+
+namespace vxr {
+
+struct Recompiler;
+
+// capstone's lower-case name of a register id, cached in rc.reg_names
+// ("" for an id without a name).
+const std::string& register_name(Recompiler& rc, unsigned id);
+
+// "es" 0, "cs" 1, "ss" 2, "ds" 3, "fs" 4, "gs" 5.
+std::optional<int> segment_index(std::string_view name);
+
+// "R(n)", "W(n)", "BL_(n)", "BH_(n)" or "SEGR(n)"; "registre <name>" otherwise.
+Result<std::string> register_operand(Recompiler& rc, unsigned id);
+
+Result<bool> is_segment_register(Recompiler& rc, const Operand& op);
+
+// Offset terms of a memory operand: base, index (scaled), displacement.
+Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op);
+
+// "(uint32_t)(SB(n)+terms)": SS for an esp/ebp base, else DS, unless the
+// operand names its segment.
+Result<std::string> effective_address(Recompiler& rc, const Operand& op);
+
+// "(uint32_t)(terms)": the offset alone, as lea computes it.
+Result<std::string> lea_address(Recompiler& rc, const Operand& op);
+
+// The expression that reads the operand; immediates are masked to
+// `width_bits` (the operand's own width when not given).
+Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits = {});
+
+// The statement that stores `value` into the operand.
+Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value);
+
+// "0x1f" or "-0x1f".
+std::string signed_hex(std::int64_t value);
+
+// "0x{:x}u" of a value.
+std::string hex_u(std::uint64_t value);
+
+}  // namespace vxr

@@ -1,0 +1,168 @@
+#include "recomp_translate.h"
+
+#include <cctype>
+
+#include "recomp.h"
+#include "recomp_flags.h"
+#include "recomp_integer.h"
+#include "recomp_operands.h"
+
+namespace vxr {
+
+namespace {
+
+// Whether execution can go on at the address right after the instruction:
+// its successors say so, or it is a conditional branch whose fall-through is
+// the second target.
+bool can_continue(Recompiler& rc, const DecodedInsn& insn) {
+  if (instruction_successors(rc, insn).falls_through) return true;
+  const std::string& m = insn.mnemonic;
+  return jcc_conditions(m).has_value() || m.starts_with("loop") || m == "jecxz";
+}
+
+std::string function_name(const Recompiler& rc, std::uint32_t entry) {
+  std::string name = rc.prefix + "_" + hex8(entry);
+  if (rc.overrides.contains(entry)) name += "_orig";
+  return name;
+}
+
+std::string label_of(std::uint32_t address) { return "L_" + hex8(address); }
+
+std::string wait_loop_jump(std::uint32_t target) { return "{ WAIT_LOOP(); goto " + label_of(target) + "; }"; }
+
+}  // namespace
+
+std::string register_family(std::string_view name) {
+  std::string family;
+  family.reserve(name.size());
+  for (char c : name) family += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (family.size() == 3 && family[0] == 'e') family.erase(0, 1);
+  if (family.size() == 2 && (family[0] >= 'a' && family[0] <= 'd') &&
+      (family[1] == 'h' || family[1] == 'l' || family[1] == 'x')) {
+    family[1] = 'x';
+  }
+  return family;
+}
+
+bool is_wait_loop(Recompiler& rc, std::uint32_t target) {
+  std::set<std::string> written;
+  std::set<std::string> addressing;
+  bool memory_seen = false;
+  std::uint32_t p = target;
+  int count = 0;
+  do {
+    if (count == 8) return false;
+    const auto it = rc.insns.find(p);
+    if (it == rc.insns.end() || !it->second) return false;
+    const DecodedInsn& insn = *it->second;
+    const std::string& m = insn.mnemonic;
+    if (m == "mov" || m == "movzx" || m == "movsx") {
+      if (insn.operands.size() != 2 || insn.operands[0].kind != OperandKind::Register) return false;
+      const std::string& name = register_name(rc, insn.operands[0].reg);
+      if (name == "esp") return false;
+      written.insert(register_family(name));
+    } else if (m == "cmp" || m == "test") {
+      // reads only
+    } else if (m == "jmp") {
+      if (p != rc.current_address) return false;
+    } else if (jcc_conditions(m)) {
+      const bool direct = !insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate;
+      if (p != rc.current_address && !direct) return false;
+    } else {
+      return false;
+    }
+    for (const Operand& op : insn.operands) {
+      if (op.kind != OperandKind::Memory) continue;
+      if (op.base != 0) addressing.insert(register_family(register_name(rc, op.base)));
+      memory_seen = true;
+      if (op.index != 0) addressing.insert(register_family(register_name(rc, op.index)));
+    }
+    // The body ends at the jump; a wrap of the 32-bit address also ends it.
+    const std::uint32_t next = p + insn.size;
+    ++count;
+    if (next <= p) break;
+    p = next;
+  } while (p <= rc.current_address);
+  if (!memory_seen) return false;
+  for (const std::string& f : written) {
+    if (addressing.contains(f)) return false;
+  }
+  return true;
+}
+
+std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry) {
+  if (!rc.functions.empty() && rc.functions.contains(target) && target != entry) {
+    return "{ " + rc.prefix + "_" + hex8(target) + "(); return; }";
+  }
+  if (target > rc.current_address) return "goto " + label_of(target) + ";";
+  if (rc.listed_wait_loops.contains(target)) {
+    rc.wait_loops.insert(target);
+    return wait_loop_jump(target);
+  }
+  if (is_wait_loop(rc, target)) {
+    rc.wait_loops.insert(target);
+    return wait_loop_jump(target);
+  }
+  return "{ POLL(); goto " + label_of(target) + "; }";
+}
+
+std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
+  FunctionScan scan = explore_function(rc, entry, true);
+  rc.insns = scan.insns;
+
+  // Which decoded instructions can go on at their next address, and the
+  // addresses they go on to that do not follow them in address order.
+  std::map<std::uint32_t, bool> continues;
+  std::set<std::uint32_t> gaps;
+  for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it) {
+    if (!it->second) continue;
+    const DecodedInsn& insn = *it->second;
+    const bool cont = can_continue(rc, insn);
+    continues.emplace(it->first, cont);
+    const std::uint32_t next = it->first + insn.size;
+    const auto following = std::next(it);
+    if (cont && (following == rc.insns.end() || following->first != next)) gaps.insert(next);
+  }
+  rc.labels = std::move(scan.reached);
+  rc.labels.insert(gaps.begin(), gaps.end());
+  rc.fz_valid_at = -1;
+
+  std::vector<std::string> lines;
+  lines.reserve(rc.insns.size() * 3 + 6);
+  lines.push_back("void " + function_name(rc, entry) + "(void) {");
+  lines.emplace_back("    int fz = 0; (void)fz;");
+  lines.emplace_back("    POLL();");
+  lines.push_back("    goto " + label_of(entry) + ";");
+
+  for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it) {
+    const std::uint32_t a = it->first;
+    if (rc.labels.contains(a)) lines.push_back(label_of(a) + ":");
+    if (!it->second) {
+      lines.push_back("    TRAP(" + hex_u(a) + "); return;");
+      continue;
+    }
+    // The map entry stays alive while the instruction is translated.
+    const InsnPtr insn = it->second;
+    rc.current_address = a;
+    std::vector<std::string> statements;
+    auto translated = translate_instruction(rc, *insn, entry);
+    if (translated) {
+      statements = std::move(*translated);
+    } else {
+      rc.untranslated[a] = insn->mnemonic + " " + insn->op_str + " (" + translated.error() + ")";
+      statements.push_back("TRAP(" + hex_u(a) + "); return; /* " + insn->mnemonic + " " + insn->op_str + " */");
+    }
+    lines.push_back("    /* " + hex8(a) + "  " + insn->mnemonic + " " + insn->op_str + " */");
+    for (std::string& s : statements) lines.push_back("    " + std::move(s));
+
+    const std::uint32_t next = a + insn->size;
+    const auto following = std::next(it);
+    if (gaps.contains(next) && (following == rc.insns.end() || following->first != next) && continues[a]) {
+      lines.push_back("    " + translate_branch(rc, next, entry));
+    }
+  }
+  lines.emplace_back("}");
+  return lines;
+}
+
+}  // namespace vxr

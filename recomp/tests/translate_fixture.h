@@ -1,0 +1,81 @@
+// A recompiler over a small code object built in memory from hexadecimal
+// bytes, for the translation tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recomp.h"
+#include "recomp_integer.h"
+#include "recomp_translate.h"
+
+namespace vxr_test {
+
+// "8b 44 24 04" -> bytes; blanks are ignored.
+inline std::vector<std::uint8_t> hex_bytes(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  int high = -1;
+  for (char c : text) {
+    int v;
+    if (c >= '0' && c <= '9') {
+      v = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      v = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      v = c - 'A' + 10;
+    } else {
+      continue;
+    }
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high * 16 + v));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+inline constexpr std::uint32_t kBase = 0x1000;
+
+// A recompiler whose code object holds `code` at `base` (an executable
+// object of exactly that size, entry at its start).
+inline vxr::Recompiler make_recompiler(const std::vector<std::uint8_t>& code, std::uint32_t base = kBase) {
+  vxr::LeImage image;
+  vxr::LeObject object;
+  object.data = code;
+  object.base = base;
+  object.size = static_cast<std::uint32_t>(code.size());
+  object.flags = 0x4;
+  image.objects.push_back(std::move(object));
+  image.entry = base;
+  auto rc = vxr::create_recompiler(std::move(image));
+  if (!rc) ADD_FAILURE() << rc.error();
+  return std::move(rc).value();
+}
+
+inline vxr::Recompiler make_recompiler(std::string_view hex, std::uint32_t base = kBase) {
+  return make_recompiler(hex_bytes(hex), base);
+}
+
+// The statements of the one instruction at `address`, translated as part of
+// the function at `entry` (the function's labels are whatever rc holds).
+inline vxr::Result<vxr::Statements> translate_at(vxr::Recompiler& rc, std::uint32_t address,
+                                                 std::uint32_t entry = kBase) {
+  const vxr::InsnPtr insn = vxr::decode_at(rc, address);
+  if (!insn) return vxr::error("undecodable test bytes");
+  rc.current_address = address;
+  return vxr::translate_instruction(rc, *insn, entry);
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace vxr_test

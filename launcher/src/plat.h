@@ -85,6 +85,7 @@ class ChildProcess {
 
  private:
   friend std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
+  void release();
   pid_t pid_ = 0;
   int in_ = -1, out_ = -1, err_ = -1;
   bool reaped_ = true;

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "mods.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::path(VXR_TEST_TMP) / "mods_folder" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void touch_pngs(const fs::path& dir, int n, const std::string& ext = ".png") {
+  fs::create_directories(dir);
+  for (int i = 0; i < n; ++i) std::ofstream(dir / ("P" + std::to_string(i) + ext));
+}
+
+TEST(Mods, FolderSetting) {
+  const fs::path root = "/games/vxr";
+  EXPECT_EQ(vxl::mods_dir(root, "  /data/mods  "), fs::path("/data/mods"));
+  EXPECT_EQ(vxl::mods_dir(root, "extra/mods"), root / "extra/mods");
+  EXPECT_EQ(vxl::mods_dir(root, " "), root / "mods");
+}
+
+TEST(Mods, ModIniReading) {
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* ini;
+    const char* name;
+    const char* game;
+    const char* model;  // nullptr: none
+  } cases[] = {
+      {"upper-case header", "a", "[MOD]\nname=Beau\ngame=EN\n", "Beau", "en", nullptr},
+      {"header with more text never opens", "b", "[mod] x\nname=Beau\n", "b", "fr", nullptr},
+      {"another section closes it", "c", "[mod]\n[other]\nname=Beau\n", "c", "fr", nullptr},
+      {"lines before the header", "d", "name=Avant\n[mod]\nauthor=Moi\n", "d", "fr", nullptr},
+      {"empty game", "e", "[mod]\ngame=\nname=\n", "e", "fr", nullptr},
+      {"CRLF, blanks, later line wins", "f", "\r\n  [mod]  \r\n name = Un \r\nname=Deux\r\nmodel= m1 \r\n", "Deux", "fr", "m1"},
+      {"keys are exact", "g", "[mod]\nName=Beau\nNAME=Beau\n", "g", "fr", nullptr},
+      {"model from the folder", "hd_upscayl_en", "", "hd_upscayl_en", "fr", "digital-art-4x"},
+      {"model named by the folder", "hd_upscayl_abc", "[mod]\nmodel=\n", "hd_upscayl_abc", "fr", "abc"},
+      {"model suffix and language", "hd_upscayl_abc_pl", "", "hd_upscayl_abc_pl", "fr", "abc"},
+      {"nothing after the prefix", "hd_upscayl_", "", "hd_upscayl_", "fr", nullptr},
+      {"a pack with one model per part", "hd_perso", "", "hd_perso", "fr", nullptr},
+      {"invalid UTF-8 gives defaults", "h", "[mod]\nname=\xff\xfe\n", "h", "fr", nullptr},
+  };
+  const fs::path mods = scratch("ini");
+  for (const auto& c : cases) {
+    const fs::path dir = mods / c.folder;
+    fs::create_directories(dir);
+    if (*c.ini) write(dir / "mod.ini", c.ini);
+    const vxl::ModInfo m = vxl::read_mod(dir);
+    EXPECT_EQ(m.name, c.name) << c.what;
+    EXPECT_EQ(m.game, c.game) << c.what;
+    EXPECT_EQ(m.model.has_value(), c.model != nullptr) << c.what;
+    if (c.model && m.model) {
+      EXPECT_EQ(*m.model, c.model) << c.what;
+    }
+  }
+  EXPECT_EQ(vxl::read_mod(mods / "d").author, "Moi");
+}
+
+TEST(Mods, ListingSkipsHiddenAndPlainEntries) {
+  const fs::path mods = scratch("list");
+  for (const char* d : {"zeta", ".git", "_decors_originaux", "_tmp", "alpha", "Beta"}) fs::create_directories(mods / d);
+  write(mods / "mod.zip", "x");
+  fs::create_directory_symlink(mods / "alpha", mods / "linked");
+  const auto list = vxl::list_mods(mods);
+  std::vector<std::string> names;
+  for (const auto& m : list) names.push_back(m.folder);
+  EXPECT_EQ(names, (std::vector<std::string>{"Beta", "alpha", "linked", "zeta"}));
+  EXPECT_TRUE(vxl::list_mods(mods / "missing").empty());
+}
+
+TEST(Mods, PictureAndFileCounts) {
+  const fs::path mod = scratch("counts") / "pack";
+  const fs::path hd = mod / "hd";
+  touch_pngs(hd, 3);
+  std::ofstream(hd / "loc01.PNG");
+  std::ofstream(hd / ".png");
+  std::ofstream(hd / "notes.txt");
+  fs::create_directories(hd / "x.png");  // a folder with a picture's name
+  touch_pngs(hd / "SHEETS", 1);
+  touch_pngs(hd / "SPRITES", 654);
+  std::ofstream(hd / "PANEL1.png");
+  write(mod / "files" / "a" / "b" / "c.dat", "x");
+  write(mod / "files" / "d.dat", "x");
+  fs::create_directory_symlink(mod / "files", mod / "files" / "a" / "loop");
+
+  vxl::ModInfo m = vxl::read_mod(mod);
+  EXPECT_EQ(m.hd_images, 6u) << "3 + loc01.PNG + PANEL1.png + the folder x.png";
+  EXPECT_EQ(m.sprite_images, 655u);
+  EXPECT_TRUE(m.sprites_complete);
+  EXPECT_TRUE(m.has_panel1);
+  EXPECT_EQ(m.files, 3u) << "the link to a folder counts once and is not walked";
+
+  fs::remove(hd / "SPRITES" / "P0.png");
+  EXPECT_FALSE(vxl::read_mod(mod).sprites_complete) << "653 sprites are not enough";
+  fs::remove_all(hd / "SHEETS");
+  touch_pngs(hd / "SPRITES", 700);
+  EXPECT_FALSE(vxl::read_mod(mod).sprites_complete) << "no sheets, never complete";
+  EXPECT_EQ(vxl::count_png_files(mod / "missing"), 0u);
+  EXPECT_EQ(vxl::count_files(mod / "missing"), 0u);
+}
+
+TEST(Mods, Slugs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Mon Pack HD (bis)!", "mon_pack_hd_bis"},
+      {"Éte", "te"},
+      {"a__b", "a__b"},
+      {"  Décors à l'été  ", "decors_a_l_ete"},
+      {"***", ""},
+      {"Пакет 2", "2"},
+      {"ça-va ÇA", "ca-va_a"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(vxl::mod_slug(in), out) << in;
+}
+
+TEST(Mods, CreateMod) {
+  const fs::path mods = scratch("create");
+  EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "***", "fr")), "nom vide / empty name");
+  const auto made = vxl::create_mod(mods, " Test ", "de");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(made));
+  EXPECT_EQ(std::get<fs::path>(made), mods / "test" / "hd");
+  EXPECT_TRUE(fs::is_directory(mods / "test" / "hd"));
+  EXPECT_EQ(read(mods / "test" / "mod.ini"),
+            "[mod]\nname=Test\nauthor=\ngame=de\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le "
+            "PCX, ratio 16:10)\n");
+  EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "Test", "fr")), "mods\\test existe déjà / already exists");
+  EXPECT_EQ(vxl::read_mod(mods / "test").game, "de");
+}
+
+TEST(Mods, PackIniAndFolderNames) {
+  const fs::path mods = scratch("packs");
+  vxl::write_upscayl_pack_ini(mods / "hd_upscayl", "digital-art-4x", "fr");
+  EXPECT_EQ(read(mods / "hd_upscayl" / "mod.ini"),
+            "[mod]\nname=Pack HD (Upscayl, digital-art-4x)\nauthor=créé par le launcher\nmodel=digital-art-4x\n"
+            "game=fr\ndescription=Images du jeu agrandies ×4 avec Upscayl (Real-ESRGAN, modèle digital-art-4x)\n");
+  vxl::write_upscayl_pack_ini(mods / "hd_upscayl", "other", "en");
+  EXPECT_NE(read(mods / "hd_upscayl" / "mod.ini").find("digital-art-4x"), std::string::npos) << "kept when present";
+
+  vxl::write_composite_pack_ini(mods / "hd_perso_de", "D m1, S m2", "de");
+  vxl::write_composite_pack_ini(mods / "hd_perso_de", "D m3", "de");
+  EXPECT_EQ(read(mods / "hd_perso_de" / "mod.ini"),
+            "[mod]\nname=Pack HD composé (Upscayl)\nauthor=créé par le launcher\ngame=de\n"
+            "description=Agrandi ×4 avec Upscayl, un modèle par partie : D m3\n");
+
+  EXPECT_EQ(vxl::export_dir_name("de"), "_decors_originaux_de");
+  EXPECT_EQ(vxl::export_dir_name("fr"), "_decors_originaux");
+  EXPECT_EQ(vxl::upscayl_pack_dir_name("digital-art-4x", "de"), "hd_upscayl_de");
+  EXPECT_EQ(vxl::upscayl_pack_dir_name("remacri", "fr"), "hd_upscayl_remacri");
+  EXPECT_EQ(vxl::perso_pack_dir_name("pl"), "hd_perso_pl");
+}
+
+}  // namespace

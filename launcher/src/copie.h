@@ -53,9 +53,9 @@ struct IsoDirEntry {
 };
 
 // One ISO 9660 directory record. "." and ".." for the names 0 and 1. An
-// unsafe name gives `unsafe` (when given) and no entry.
+// unsafe name gives no entry and is stored in `unsafe` (when given).
 std::optional<IsoDirEntry> parse_iso_dir_record(const std::uint8_t* data, std::size_t available,
-                                                std::string* unsafe = nullptr);
+                                                std::optional<std::string>* unsafe = nullptr);
 
 struct ZipEntry {
   std::string name;

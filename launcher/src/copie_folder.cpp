@@ -1,0 +1,130 @@
+// Import from a folder: the game folder's tree copied file by file.
+#include <sys/stat.h>
+
+#include "copie_detail.h"
+
+namespace fs = std::filesystem;
+
+namespace vxl::copie {
+namespace {
+
+ImportError not_copyable(const fs::path& p) {
+  return ImportError::io("not a regular file or folder (a device, pipe or socket cannot be copied): " + p.string());
+}
+
+// What one listing entry is, by its own type; a link counts as a file but
+// one that leads to a folder is refused rather than followed.
+enum class Kind { Dir, File };
+
+std::optional<ImportError> classify(const fs::directory_entry& e, Kind& kind) {
+  std::error_code ec;
+  fs::file_status own = e.symlink_status(ec);
+  if (ec) return ImportError::io(e.path().string() + ": " + ec.message());
+  if (fs::is_directory(own)) {
+    kind = Kind::Dir;
+    return std::nullopt;
+  }
+  fs::file_status target = fs::is_symlink(own) ? e.status(ec) : own;
+  if (ec) return ImportError::io(e.path().string() + ": " + ec.message());
+  if (fs::is_directory(target))
+    return ImportError::io("a link to a folder is not followed: " + e.path().string());
+  if (!fs::is_regular_file(target)) return not_copyable(e.path());
+  kind = Kind::File;
+  return std::nullopt;
+}
+
+std::optional<ImportError> total_size(const fs::path& dir, std::uint64_t& total) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  if (ec) return ImportError::io(dir.string() + ": " + ec.message());
+  for (; it != end; it.increment(ec)) {
+    Kind kind;
+    if (auto err = classify(*it, kind)) return err;
+    if (kind == Kind::Dir) {
+      if (auto err = total_size(it->path(), total)) return err;
+    } else {
+      std::uintmax_t n = fs::file_size(it->path(), ec);
+      if (ec) return ImportError::io(it->path().string() + ": " + ec.message());
+      total += n;
+    }
+  }
+  if (ec) return ImportError::io(dir.string() + ": " + ec.message());
+  return std::nullopt;
+}
+
+// Copies one file's bytes in the kernel where it can, else through a buffer.
+std::optional<ImportError> copy_file_bytes(const fs::path& from, const fs::path& to, std::uint64_t& copied) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) return io_errno(from.string(), errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return io_errno(from.string(), errno);
+  // The entry may have been swapped for a pipe since it was listed.
+  if (!S_ISREG(st.st_mode)) return not_copyable(from);
+  Fd out = create_output(to);
+  if (!out.ok()) return io_errno(to.string(), errno);
+  copied = 0;
+  bool kernel = true;
+  for (;;) {
+    ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kChunk * 16, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                          errno == EPERM)) {
+        kernel = false;
+        break;
+      }
+      return io_errno(to.string(), errno);
+    }
+    if (n == 0) break;
+    copied += static_cast<std::uint64_t>(n);
+  }
+  if (!kernel) {
+    std::vector<char> buf(kChunk);
+    for (;;) {
+      ssize_t n = ::read(in.get(), buf.data(), buf.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return io_errno(from.string(), errno);
+      }
+      if (n == 0) break;
+      if (!write_all(out.get(), buf.data(), static_cast<std::size_t>(n))) return io_errno(to.string(), errno);
+      copied += static_cast<std::uint64_t>(n);
+    }
+  }
+  if (out.close_checked() != 0) return io_errno(to.string(), errno);
+  return std::nullopt;
+}
+
+std::optional<ImportError> copy_dir_with_progress(const fs::path& from, const fs::path& to, Progress& progress) {
+  if (auto err = make_dirs(to)) return err;
+  std::error_code ec;
+  fs::directory_iterator it(from, ec), end;
+  if (ec) return ImportError::io(from.string() + ": " + ec.message());
+  for (; it != end; it.increment(ec)) {
+    Kind kind;
+    if (auto err = classify(*it, kind)) return err;
+    fs::path name = it->path().filename();
+    if (kind == Kind::Dir) {
+      if (auto err = copy_dir_with_progress(it->path(), to / name, progress)) return err;
+      continue;
+    }
+    progress.announce(name.string());
+    std::uint64_t copied = 0;
+    if (auto err = copy_file_bytes(it->path(), to / name, copied)) return err;
+    progress.done += copied;
+  }
+  if (ec) return ImportError::io(from.string() + ": " + ec.message());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImportError> import_folder(const fs::path& source, const fs::path& dest, const CopyProgress& cb) {
+  Progress progress{cb};
+  // The whole tree is looked at before anything is written, so a pipe or a
+  // device deep inside fails the import at once.
+  if (auto err = total_size(source, progress.total)) return err;
+  return copy_dir_with_progress(source, dest, progress);
+}
+
+}  // namespace vxl::copie

@@ -21,6 +21,8 @@
 #include "version_repo.h"
 #include "version_requirements.h"
 
+struct ImGuiStyle;
+
 namespace vxl {
 
 // The window-system side the record needs: the interface zoom the loop
@@ -58,6 +60,9 @@ struct LauncherApp {
   std::optional<std::filesystem::path> project_root;
   std::optional<UpdateInfo> update_info;
   std::optional<std::filesystem::path> old_launcher;
+  // The program's own path as it was at start-up: a launcher rebuild renames
+  // the running file, after which the system reports the new name.
+  std::optional<std::filesystem::path> program_path;
   std::optional<std::filesystem::path> pending_restore;
   std::optional<std::filesystem::path> upscayl_bin;
   std::optional<std::filesystem::path> open_after_job;
@@ -92,5 +97,19 @@ struct LauncherApp {
   // The language of the interface, for tr().
   std::uint8_t lang() const { return settings.lang; }
 };
+
+// Called once the window exists: sets the look, tidies up after a
+// self-update, loads both settings files, finds the project root and starts
+// the first requirements check. `wake` asks the window for a repaint from
+// any thread. Never fails.
+std::unique_ptr<LauncherApp> create_app(std::function<void()> wake);
+
+// Releases the record when the window closes (the menu music is closed if
+// open); worker threads are not joined.
+void drop_app(std::unique_ptr<LauncherApp> app);
+
+// The launcher's colours on top of the dark theme, and its spacing.
+void apply_launcher_visuals(ImGuiStyle& style);
+void apply_launcher_spacing(ImGuiStyle& style);
 
 }  // namespace vxl

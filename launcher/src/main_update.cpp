@@ -1,0 +1,143 @@
+#include "main_update.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "i18n.h"
+#include "plat.h"
+
+namespace vxl {
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+using std::chrono::system_clock;
+
+namespace {
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+void on_log(LauncherApp& app, msg::Log& m) {
+  if (app.job_progress) read_progress_line(*app.job_progress, m.line, system_clock::now(), steady_clock::now());
+  append_log(app, std::move(m.line));
+}
+
+// The window's normal page needs a game folder, both libraries, one complete
+// tool chain and a built engine; anything less opens on the setup steps.
+bool ready_for_normal_page(const RequirementsReport& r) {
+  const bool zig_route = r.zig && r.recompiler;
+  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
+  return r.game_dir && r.sdl2_ok && r.gl_ok && (zig_route || msvc_route) && r.built;
+}
+
+void on_requirements(LauncherApp& app, msg::Requirements& m) {
+  app.report = std::move(m.report);
+  if (!app.first_report_seen) {
+    app.first_report_seen = true;
+    spawn_update_check(app, app.settings.check_updates);
+  }
+  if (app.busy.is_checking()) {
+    app.busy = BusyState::idle();
+    requirements_check_finished(app);
+  }
+  if (!app.setup_view) app.setup_view = !ready_for_normal_page(app.report);
+}
+
+void on_picked(LauncherApp& app, msg::Picked& m) {
+  if (m.kind == PickKind::InstallFolder)
+    app.settings.install_dir = std::move(m.path);
+  else
+    app.settings.game_path = std::move(m.path);
+  spawn_requirements_check(app);
+}
+
+void on_job_done(LauncherApp& app, const msg::JobDone& m) {
+  const std::string name = app.busy.is_job() ? app.busy.job_name() : std::string();
+  app.job_progress.reset();
+  app.last_job_ok = m.ok;
+  app.busy = BusyState::idle();
+  if (app.project_root) {
+    if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
+    if (name == "launcher") {
+      if (m.ok) {
+        app.launcher_rebuilt = true;
+      } else {
+        const auto old = std::exchange(app.old_launcher, std::nullopt);
+        if (old && app.program_path && !is_regular(*app.program_path)) {
+          std::error_code ec;
+          fs::rename(*old, *app.program_path, ec);
+        }
+      }
+    }
+    if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
+      app.update_error.reset();
+      spawn_update_check(app, false);
+    }
+  }
+  const auto open = std::exchange(app.open_after_job, std::nullopt);
+  if (open && m.ok) {
+    std::error_code ec;
+    fs::create_directories(*open, ec);
+    open_path(open->string());
+  }
+  spawn_requirements_check(app);
+}
+
+void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
+  app.game_running = false;
+  if (std::exchange(app.music_was_playing, false)) music_start(app.music);
+  app.game_settings = load_game_settings();
+  app.game_settings_saved = app.game_settings;
+  app.last_exit_code = m.code;
+  if (m.code != 0) app.log_visible = true;
+  append_log(app, "== " + tr(app.lang(), "jeu terminé, code", "game exited, code") + " " + std::to_string(m.code) + " ==");
+}
+
+}  // namespace
+
+void handle_message(LauncherApp& app, WorkerMsg m) {
+  std::visit(
+      [&](auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, msg::Log>) on_log(app, v);
+        else if constexpr (std::is_same_v<T, msg::Requirements>) on_requirements(app, v);
+        else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
+        else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
+        else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
+        else if constexpr (std::is_same_v<T, msg::Update>) {
+          app.update_info = std::move(v.info);
+          app.update_check_running = false;
+        }
+      },
+      m);
+}
+
+void drain_channel(LauncherApp& app) {
+  while (auto m = app.rx.try_recv()) handle_message(app, std::move(*m));
+}
+
+void apply_interface_scale(LauncherApp& app, const WindowInfo& win) {
+  if (auto z = wanted_zoom(app.settings.ui_scale, app.ctx.zoom, win.inner_size, app.scale_monitor)) app.ctx.zoom = *z;
+}
+
+void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
+  drain_channel(app);
+  apply_interface_scale(app, win);
+  if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
+  music_poll(app.music);
+  request_repaints(app);
+  if (draw) draw(app);
+  if (app.game_settings != app.game_settings_saved && !app.game_running) {
+    if (auto err = save_game_settings(app.game_settings, app.game_settings_saved))
+      append_log(app, "!! settings.ini : " + *err);
+    app.game_settings_saved = app.game_settings;
+  }
+  copy_window_geometry(app.settings, win, app.ctx.zoom);
+  if (app.settings != app.settings_saved) {
+    save_settings(app.settings);
+    app.settings_saved = app.settings;
+  }
+}
+
+}  // namespace vxl

@@ -1,0 +1,324 @@
+#include "main_window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "i18n.h"
+#include "main_update.h"
+
+extern "C" {
+extern const unsigned char vxl_embed_icon_png[], vxl_embed_icon_png_end[];
+extern const unsigned char vxl_embed_font_sans[], vxl_embed_font_sans_end[];
+extern const unsigned char vxl_embed_font_sans_bold[], vxl_embed_font_sans_bold_end[];
+extern const unsigned char vxl_embed_font_display[], vxl_embed_font_display_end[];
+}
+
+namespace vxl {
+
+std::span<const std::uint8_t> embedded_icon_png() {
+  return {vxl_embed_icon_png, std::size_t(vxl_embed_icon_png_end - vxl_embed_icon_png)};
+}
+std::span<const std::uint8_t> embedded_font_sans() {
+  return {vxl_embed_font_sans, std::size_t(vxl_embed_font_sans_end - vxl_embed_font_sans)};
+}
+std::span<const std::uint8_t> embedded_font_sans_bold() {
+  return {vxl_embed_font_sans_bold, std::size_t(vxl_embed_font_sans_bold_end - vxl_embed_font_sans_bold)};
+}
+std::span<const std::uint8_t> embedded_font_display() {
+  return {vxl_embed_font_display, std::size_t(vxl_embed_font_display_end - vxl_embed_font_display)};
+}
+
+std::pair<int, int> initial_window_size(std::uint32_t w, std::uint32_t h) {
+  if (w < std::uint32_t(kMinWidth) || h < std::uint32_t(kMinHeight)) return {1000, 840};
+  return {int(std::min<std::uint32_t>(w, 7680)), int(std::min<std::uint32_t>(h, 4320))};
+}
+
+std::optional<RgbaImage> decode_png_bytes(std::span<const std::uint8_t> data) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) return std::nullopt;
+  img.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = img.width;
+  out.height = img.height;
+  out.pixels.resize(std::size_t(PNG_IMAGE_SIZE(img)));
+  if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return std::nullopt;
+  }
+  return out;
+}
+
+WindowOptions window_options(const LauncherSettings& s) {
+  WindowOptions o;
+  o.title = std::string(kWindowTitle);
+  std::tie(o.width, o.height) = initial_window_size(s.window_width, s.window_height);
+  o.maximized = s.maximized;
+  if (auto icon = decode_png_bytes(embedded_icon_png())) o.icon = std::move(*icon);
+  return o;
+}
+
+// ---- Fonts and zoom -------------------------------------------------------
+
+namespace {
+
+// The GUI toolkit's zoom and the fonts built for it. ImGui keeps its own
+// context globally; these belong with it and live as long as the window.
+float g_zoom = 1.0f;
+
+struct LoadedFont {
+  FontFamily family;
+  float size;
+  ImFont* font;
+};
+std::vector<LoadedFont> g_fonts;
+
+constexpr std::array<float, 3> kProportionalSizes = {kSmallSize, kBodySize, kHeadingSize};
+constexpr std::array<float, 2> kBoldSizes = {kBodySize, kHeadingSize};
+constexpr std::array<float, 5> kBangersSizes = {18.0f, 19.0f, 25.0f, 48.0f, 58.0f};
+
+// Basic Latin, Latin-1, Latin Extended-A (Polish), general punctuation
+// (… — • “ ”), arrows and ≈, the replacement character.
+const ImWchar kRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2248, 0x2248,
+                           0x2713, 0x2717, 0xFFFD, 0xFFFD, 0};
+
+ImFont* add_font(ImFontAtlas* atlas, std::span<const std::uint8_t> data, float size, bool merge) {
+  ImFontConfig cfg;
+  cfg.FontDataOwnedByAtlas = false;  // the data is embedded in the program
+  cfg.MergeMode = merge;
+  cfg.OversampleH = 2;
+  cfg.OversampleV = 1;
+  return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), int(data.size()), size, &cfg, kRanges);
+}
+
+void build_fonts(float zoom) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  atlas->Clear();
+  g_fonts.clear();
+  // The first font added is the default one.
+  for (float size : {kBodySize, kSmallSize, kHeadingSize})
+    g_fonts.push_back({FontFamily::Proportional, size, add_font(atlas, embedded_font_sans(), size * zoom, false)});
+  for (float size : kBoldSizes)
+    g_fonts.push_back({FontFamily::Bold, size, add_font(atlas, embedded_font_sans_bold(), size * zoom, false)});
+  for (float size : kBangersSizes) {
+    ImFont* f = add_font(atlas, embedded_font_display(), size * zoom, false);
+    add_font(atlas, embedded_font_sans_bold(), size * zoom, true);  // letters the display face lacks
+    g_fonts.push_back({FontFamily::Bangers, size, f});
+  }
+  atlas->Build();
+}
+
+ImGuiStyle g_base_style;
+
+void apply_zoom(float zoom, bool renderer_ready) {
+  g_zoom = zoom;
+  build_fonts(zoom);
+  ImGuiStyle scaled = g_base_style;
+  scaled.ScaleAllSizes(zoom);
+  ImGui::GetStyle() = scaled;
+  if (renderer_ready) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+}
+
+}  // namespace
+
+float ui_zoom() { return g_zoom; }
+
+ImFont* ui_font(FontFamily family, float size) {
+  ImFont* best = nullptr;
+  float best_d = 0.0f;
+  for (const auto& f : g_fonts) {
+    if (f.family != family) continue;
+    const float d = std::fabs(f.size - size);
+    if (!best || d < best_d) {
+      best = f.font;
+      best_d = d;
+    }
+  }
+  return best ? best : ImGui::GetFont();
+}
+
+// ---- Drawing --------------------------------------------------------------
+
+void draw_window(LauncherApp& app) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->WorkPos);
+  ImGui::SetNextWindowSize(vp->WorkSize);
+  constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::Begin("##central", nullptr, kPanel);
+  if (!app.project_root) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 51, 102, 255));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(tr(app.lang(),
+                              "Dossier du projet introuvable : placez le launcher dans VexwoldRecomp (à côté de "
+                              "build.bat).",
+                              "Project folder not found: put the launcher inside VexwoldRecomp (next to build.bat).")
+                               .c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+  }
+  ImGui::End();
+}
+
+// ---- The loop -------------------------------------------------------------
+
+namespace {
+
+WindowInfo window_info(SDL_Window* w, float zoom) {
+  WindowInfo info;
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  info.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  info.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  info.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  if (width > 0 && height > 0) info.inner_size = std::pair{float(width) / zoom, float(height) / zoom};
+  int x = 0, y = 0, top = 0, left = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  info.outer_pos = std::pair{float(x - left) / zoom, float(y - top) / zoom};
+  info.pixels_per_point = zoom;
+  return info;
+}
+
+}  // namespace
+
+std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& make_app) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  SDL_Window* window =
+      SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, o.width, o.height, flags);
+  if (!window) {
+    std::string err = SDL_GetError();
+    SDL_Quit();
+    return err;
+  }
+  SDL_GLContext gl = SDL_GL_CreateContext(window);
+  if (!gl) {
+    std::string err = SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return err;
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+  SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
+  if (!o.icon.pixels.empty()) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(o.icon.pixels.data()),
+                                                           int(o.icon.width), int(o.icon.height), 32,
+                                                           int(o.icon.width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing of the toolkit's memory is kept on disk
+  io.LogFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 130");
+  build_fonts(1.0f);
+
+  // A worker's repaint request: an event that ends the loop's wait.
+  const Uint32 wake_event = SDL_RegisterEvents(1);
+  auto wake = [wake_event] {
+    SDL_Event e{};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+  };
+  std::unique_ptr<LauncherApp> app = make_app(wake);
+  g_base_style = ImGui::GetStyle();
+  apply_zoom(app->ctx.zoom, true);
+  float applied_zoom = app->ctx.zoom;
+
+  using clock = std::chrono::steady_clock;
+  std::optional<clock::time_point> deadline = clock::now();  // the first frame
+  int settle_frames = 0;
+  bool quit = false;
+  while (!quit) {
+    // Sleep until an event comes or the earliest repaint asked for is due.
+    SDL_Event e;
+    bool got = false;
+    if (settle_frames > 0) {
+      --settle_frames;
+      got = SDL_PollEvent(&e) != 0;
+    } else if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
+      got = left > 0 ? SDL_WaitEventTimeout(&e, int(std::min<long long>(left, 1 << 30))) != 0
+                     : SDL_PollEvent(&e) != 0;
+    } else {
+      got = SDL_WaitEvent(&e) != 0;
+    }
+    while (got) {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+          e.window.windowID == SDL_GetWindowID(window))
+        quit = true;
+      // Hover and pop-ups settle over a couple of frames after input.
+      if (e.type != wake_event) settle_frames = 2;
+      got = SDL_PollEvent(&e) != 0;
+    }
+    if (quit) break;
+
+    if (app->ctx.zoom != applied_zoom) {
+      apply_zoom(app->ctx.zoom, true);
+      applied_zoom = app->ctx.zoom;
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    app->ctx.repaint_after.reset();
+    update(*app, window_info(window, applied_zoom), draw_window);
+    ImGui::Render();
+    int fw = 0, fh = 0;
+    SDL_GL_GetDrawableSize(window, &fw, &fh);
+    glViewport(0, 0, fw, fh);
+    glClearColor(8.0f / 255.0f, 8.0f / 255.0f, 8.0f / 255.0f, 180.0f / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window);
+
+    // A changed zoom shows on the next frame.
+    if (app->ctx.zoom != applied_zoom) app->ctx.request_repaint();
+    deadline.reset();
+    if (app->ctx.repaint_after)
+      deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                    std::chrono::duration<double>(*app->ctx.repaint_after));
+  }
+
+  // The record (and any texture it holds) goes before the renderer.
+  drop_app(std::move(app));
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  g_fonts.clear();
+  SDL_GL_DeleteContext(gl);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return std::nullopt;
+}
+
+}  // namespace vxl

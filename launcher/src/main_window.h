@@ -1,0 +1,74 @@
+// The launcher's window: its options, the embedded fonts and icon, the event
+// loop that waits for input or a repaint request, and the drawing of the
+// central panel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "art.h"
+#include "main_app.h"
+
+struct ImFont;
+
+namespace vxl {
+
+inline constexpr std::string_view kWindowTitle = "VexwoldRecomp  —  launcher v0.3.1";
+inline constexpr int kMinWidth = 760;
+inline constexpr int kMinHeight = 600;
+
+// The inner size the window opens at from the saved size.
+std::pair<int, int> initial_window_size(std::uint32_t saved_width, std::uint32_t saved_height);
+
+struct WindowOptions {
+  std::string title;
+  int width = 1000;
+  int height = 840;
+  int min_width = kMinWidth;
+  int min_height = kMinHeight;
+  bool maximized = false;
+  RgbaImage icon;  // empty when the embedded picture does not decode
+};
+WindowOptions window_options(const LauncherSettings& s);
+
+// An 8-bit RGBA picture from PNG bytes; none when they do not decode.
+std::optional<RgbaImage> decode_png_bytes(std::span<const std::uint8_t> png);
+
+// The embedded data.
+std::span<const std::uint8_t> embedded_icon_png();
+std::span<const std::uint8_t> embedded_font_sans();
+std::span<const std::uint8_t> embedded_font_sans_bold();
+std::span<const std::uint8_t> embedded_font_display();
+
+// Font families: the proportional face, its bold face, and the display face
+// registered as "bangers" (with the bold face as fallback for the letters it
+// lacks).
+enum class FontFamily : std::uint8_t { Proportional, Bold, Bangers };
+// The loaded font of the family nearest to `size` (in points, before zoom).
+ImFont* ui_font(FontFamily family, float size);
+// The text sizes of the interface, in points.
+inline constexpr float kBodySize = 15.0f;
+inline constexpr float kSmallSize = 12.0f;
+inline constexpr float kHeadingSize = 19.0f;
+
+// The interface zoom now applied, and a size of the Parts' layout in pixels.
+float ui_zoom();
+inline float px(float points) { return points * ui_zoom(); }
+
+// Draws the window's panels for one frame.
+void draw_window(LauncherApp& app);
+
+// Opens the window and runs it until it closes. `make_app` is called once
+// the window and the GUI toolkit exist, with the wake-up that worker threads
+// use to ask for a repaint. Returns the window system's error text when no
+// window could be made.
+using AppFactory = std::function<std::unique_ptr<LauncherApp>(std::function<void()> wake)>;
+std::optional<std::string> run_window(const WindowOptions& options, const AppFactory& make_app);
+
+}  // namespace vxl

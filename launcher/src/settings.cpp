@@ -1,0 +1,314 @@
+#include "settings.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+namespace vxl {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  const auto b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+// Unsigned 32-bit decimal with an optional leading "+".
+std::optional<std::uint32_t> parse_u32(std::string_view v) {
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty()) return std::nullopt;
+  std::uint32_t out = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t next = std::uint64_t{out} * 10 + std::uint64_t(c - '0');
+    if (next > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    out = std::uint32_t(next);
+  }
+  return out;
+}
+
+// Signed 32-bit decimal with an optional leading "+" or "-".
+std::optional<std::int32_t> parse_i32(std::string_view v) {
+  bool neg = false;
+  if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+    neg = v.front() == '-';
+    v.remove_prefix(1);
+  }
+  if (v.empty()) return std::nullopt;
+  std::int64_t out = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    out = out * 10 + (c - '0');
+    if (out > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (neg) out = -out;
+  if (out < std::numeric_limits<std::int32_t>::min() || out > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return std::int32_t(out);
+}
+
+// A path value that holds a line break would spill into a key of its own on
+// the next read; such a value is written empty instead.
+std::string_view path_value(const std::string& v) {
+  if (v.find_first_of("\r\n") != std::string::npos) return {};
+  return v;
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+bool is_dir(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(t[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not text.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+LauncherSettings parse_launcher_ini(std::string_view text) {
+  LauncherSettings s;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    auto nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view val = trim(line.substr(eq + 1));
+    const bool on = val == "1";
+    if (key == "lang") {
+      s.lang = 0;
+      for (std::size_t i = 0; i < kLanguageCodes.size(); ++i)
+        if (val == kLanguageCodes[i]) s.lang = std::uint8_t(i);
+    } else if (key == "game_path") {
+      s.game_path = std::string(val);
+    } else if (key == "install_dir") {
+      s.install_dir = std::string(val);
+    } else if (key == "sound") {
+      s.sound = on;
+    } else if (key == "skip_intro") {
+      s.skip_intro = on;
+    } else if (key == "resume") {
+      s.resume = on;
+    } else if (key == "resume_slot") {
+      s.resume_slot = parse_u32(val).value_or(0);
+    } else if (key == "verbose") {
+      s.verbose = on;
+    } else if (key == "window_width") {
+      s.window_width = parse_u32(val).value_or(0);
+    } else if (key == "window_height") {
+      s.window_height = parse_u32(val).value_or(0);
+    } else if (key == "maximized") {
+      s.maximized = on;
+    } else if (key == "window_x") {
+      s.window_x = parse_i32(val);
+    } else if (key == "window_y") {
+      s.window_y = parse_i32(val);
+    } else if (key == "preview_zoom") {
+      s.preview_zoom = on;
+    } else if (key == "preview_compare") {
+      s.preview_compare = on;
+    } else if (key == "music_mute") {
+      s.music_mute = on;
+    } else if (key == "music_volume") {
+      const auto v = parse_u32(val);
+      s.music_volume = v ? std::min<std::uint32_t>(*v, 100) : 25;
+    } else if (key == "ui_scale") {
+      const auto v = parse_u32(val);
+      s.ui_scale = v ? std::min<std::uint32_t>(*v, 300) : 0;
+    } else if (key == "check_updates") {
+      s.check_updates = on;
+    } else if (key == "use_msvc") {
+      s.use_msvc = on;
+    }
+  }
+  return s;
+}
+
+std::string format_launcher_ini(const LauncherSettings& s) {
+  std::string out;
+  const auto line = [&](std::string_view key, std::string_view value) {
+    out.append(key);
+    out.push_back('=');
+    out.append(value);
+    out.push_back('\n');
+  };
+  const auto flag = [&](std::string_view key, bool v) { line(key, v ? "1" : "0"); };
+  const auto num = [&](std::string_view key, std::uint32_t v) { line(key, std::to_string(v)); };
+  const auto opt = [&](std::string_view key, const std::optional<std::int32_t>& v) {
+    line(key, v ? std::to_string(*v) : std::string());
+  };
+  line("lang", kLanguageCodes[s.lang < kLanguageCodes.size() ? s.lang : 0]);
+  line("game_path", path_value(s.game_path));
+  line("install_dir", path_value(s.install_dir));
+  flag("sound", s.sound);
+  flag("skip_intro", s.skip_intro);
+  flag("resume", s.resume);
+  num("resume_slot", s.resume_slot);
+  flag("verbose", s.verbose);
+  num("window_width", s.window_width);
+  num("window_height", s.window_height);
+  flag("maximized", s.maximized);
+  opt("window_x", s.window_x);
+  opt("window_y", s.window_y);
+  flag("preview_zoom", s.preview_zoom);
+  flag("preview_compare", s.preview_compare);
+  flag("music_mute", s.music_mute);
+  num("music_volume", s.music_volume);
+  num("ui_scale", s.ui_scale);
+  flag("check_updates", s.check_updates);
+  flag("use_msvc", s.use_msvc);
+  return out;
+}
+
+std::optional<std::string> env_text(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  std::string s(v);
+  if (!is_valid_utf8(s)) return std::nullopt;
+  return s;
+}
+
+std::optional<fs::path> config_dir() {
+  if (auto d = env_text("CORVANE_DATA"); d && !d->empty()) return fs::path(*d);
+  if (auto x = env_text("XDG_CONFIG_HOME"); x && !x->empty()) return fs::path(*x) / "VexwoldRecomp";
+  // An empty HOME would give a `.config` relative to whatever folder the
+  // launcher was started in.
+  if (auto h = env_text("HOME"); h && !h->empty()) return fs::path(*h) / ".config" / "VexwoldRecomp";
+  return std::nullopt;
+}
+
+LauncherSettings load_settings() {
+  const auto dir = config_dir();
+  if (!dir) return {};
+  std::ifstream in(*dir / "launcher.ini", std::ios::binary);
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !is_valid_utf8(text)) return {};
+  return parse_launcher_ini(text);
+}
+
+void save_settings(const LauncherSettings& s) {
+  const auto dir = config_dir();
+  if (!dir) return;
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  // Written beside the file and renamed over it, so a crash mid-write never
+  // leaves a half-written launcher.ini.
+  const fs::path target = *dir / "launcher.ini";
+  const fs::path tmp = *dir / ("launcher.ini.tmp." + std::to_string(::getpid()));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    const std::string text = format_launcher_ini(s);
+    out.write(text.data(), std::streamsize(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) fs::remove(tmp, ec);
+}
+
+bool is_project_dir(const fs::path& dir) { return is_dir(dir / "runtime") && is_regular(dir / "build_zig.sh"); }
+
+std::optional<fs::path> find_project_root_in(const std::optional<std::string>& vxr_root,
+                                             const std::optional<fs::path>& exe,
+                                             const std::optional<fs::path>& cwd) {
+  if (vxr_root && !vxr_root->empty() && is_project_dir(*vxr_root)) return fs::path(*vxr_root);
+  for (const auto& start : {exe, cwd}) {
+    if (!start) continue;
+    fs::path p = *start;
+    while (true) {
+      if (is_project_dir(p)) return p;
+      fs::path parent = p.parent_path();
+      if (parent.empty() || parent == p) break;
+      p = std::move(parent);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> current_exe_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return std::nullopt;
+  return p;
+}
+
+std::optional<fs::path> find_project_root() {
+  std::optional<fs::path> cwd;
+  std::error_code ec;
+  fs::path c = fs::current_path(ec);
+  if (!ec) cwd = c;
+  return find_project_root_in(env_text("VXR_ROOT"), current_exe_path(), cwd);
+}
+
+std::optional<fs::path> find_tool(const char* variable, const std::optional<fs::path>& root,
+                                  std::initializer_list<std::string_view> candidates) {
+  if (auto v = env_text(variable); v && !v->empty() && is_regular(*v)) return fs::path(*v);
+  if (!root) return std::nullopt;
+  for (auto c : candidates) {
+    fs::path p = *root / fs::path(c);
+    if (is_regular(p)) return p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vxl

@@ -86,6 +86,8 @@ struct LauncherApp {
   bool log_visible = false;
   bool update_check_running = false;
   bool first_report_seen = false;
+  // A check was asked for while one ran: run it when that one ends.
+  bool requirements_recheck = false;
   bool launcher_rebuilt = false;
   bool same_model_for_all = true;
   bool export_confirm_open = false;

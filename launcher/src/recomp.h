@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "recomp/src/version.h"
+
 namespace vxl {
 
 // Whether the process ends with a code or opens the window.
@@ -57,13 +59,15 @@ std::string format_prepared(const PreparedInfo& info);
 std::string source_fingerprint(const std::filesystem::path& game);
 
 // --prepare: 0 ready, 1 failure; progress and messages on `out`.
+// `table` is the digest table the copy is recognised with.
 int prepare_game(const std::filesystem::path& root, const std::filesystem::path& data,
-                 const std::optional<std::filesystem::path>& game, std::FILE* out = stdout);
+                 const std::optional<std::filesystem::path>& game, std::FILE* out = stdout,
+                 const vxr::KnownDigests& table = vxr::known_digests());
 
 // --play: the engine's exit code, 1 when it could not start or a signal ended
 // it, 3 when the copy is not set up or not built.
 int play_game(const std::filesystem::path& root, const std::filesystem::path& data,
-              const std::vector<std::string>& extra);
+              const std::vector<std::string>& extra, const vxr::KnownDigests& table = vxr::known_digests());
 
 // --play --launcher: CORVANE_DATA into the environment, launcher.ini seeded.
 void remember_game_path(const std::filesystem::path& data);

@@ -1,0 +1,72 @@
+// --play: the built engine started on the data folder's copy, its error
+// output kept in logs/pellam.log.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "plat.h"
+#include "recomp.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+
+namespace vxl {
+
+int play_game(const fs::path& root, const fs::path& data, const std::vector<std::string>& extra,
+              const vxr::KnownDigests& table) {
+  const fs::path cd = data / "cd";
+  auto v = known_version(check_game_version(cd, table));
+  if (!v) {
+    std::fprintf(stderr, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
+                 cd.c_str());
+    return 3;
+  }
+  const fs::path engine = build_dir_name(root, *v) / "pellam";
+  std::error_code ec;
+  if (!fs::is_regular_file(engine, ec)) {
+    std::fprintf(stderr, "The game is not built: press Set Up in Corvane (%s is missing).\n", engine.c_str());
+    return 3;
+  }
+  const fs::path saves = saves_dir_name(data, *v), logs = data / "logs";
+  fs::create_directories(saves, ec);
+  fs::create_directories(logs, ec);
+  fs::rename(logs / "pellam.log", logs / "pellam.1.log", ec);
+  int log = ::open((logs / "pellam.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+
+  auto exe = vxr::find_file_nocase_opt(cd, "PELLAM.EXE");
+  Command cmd;
+  cmd.program = engine.string();
+  cmd.args = {"--cd",    cd.string(),   "--exe",    (exe ? *exe : cd / "PELLAM.EXE").string(),
+              "--hd",    cd.string(),   "--root",   data.string(),
+              "--saves", saves.string(), "--config", (data / "settings.ini").string(),
+              "--son"};
+  cmd.args.insert(cmd.args.end(), extra.begin(), extra.end());
+  cmd.cwd = root;
+  cmd.env = {{"CORVANE_DATA", data.string()}};
+  cmd.in = Stdio::Null;
+  cmd.out = Stdio::Null;
+  cmd.err = log >= 0 ? Stdio::Fd : Stdio::Null;
+  cmd.err_fd = log;
+  auto started = spawn_process(cmd);
+  if (log >= 0) ::close(log);
+  if (auto* err = std::get_if<std::string>(&started)) {
+    std::fprintf(stderr, "Could not start %s: %s\n", engine.c_str(), err->c_str());
+    return 1;
+  }
+  auto status = std::get<ChildProcess>(started).wait();
+  if (!status || !status->exited) return 1;
+  return status->code & 0xFF;
+}
+
+void remember_game_path(const fs::path& data) {
+  // Before any thread exists, so changing the environment is safe.
+  ::setenv("CORVANE_DATA", data.c_str(), 1);
+  std::error_code ec;
+  const fs::path ini = data / "launcher.ini", cd = data / "cd";
+  if (fs::is_regular_file(ini, ec) || !has_game_exe(cd)) return;
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << "game_path=" << cd.string() << "\n";
+}
+
+}  // namespace vxl

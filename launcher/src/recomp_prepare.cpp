@@ -1,0 +1,170 @@
+// --prepare: the copy imported into the data folder's cd, recognised and
+// built, with progress lines on standard output.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "copie.h"
+#include "main_jobs.h"
+#include "plat.h"
+#include "recomp.h"
+#include "version.h"
+#include "version_repo.h"
+
+namespace fs = std::filesystem;
+
+namespace vxl {
+namespace {
+
+std::optional<std::string> read_text(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) return std::nullopt;
+  return s.str();
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+const char* version_name(GameVersion v) {
+  switch (v) {
+    case GameVersion::fr: return "Français";
+    case GameVersion::en: return "English";
+    case GameVersion::de: return "Deutsch";
+    case GameVersion::es: return "Español";
+    case GameVersion::pl: return "Polski";
+  }
+  return "";
+}
+
+void line(std::FILE* out, const std::string& text) {
+  std::fputs(text.c_str(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+}
+
+}  // namespace
+
+int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game, std::FILE* out,
+                 const vxr::KnownDigests& table) {
+  print_progress(out, 0.0, "Checking your copy of the game");
+  const fs::path cd = data / "cd", tmp = data / "cd.tmp", prepared_path = data / "prepared.txt";
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  const std::string release = project_version(root);
+
+  std::string fingerprint;
+  if (game) fingerprint = source_fingerprint(*game);
+
+  std::optional<PreparedInfo> old;
+  if (auto text = read_text(prepared_path)) old = parse_prepared(*text);
+  if (old) {
+    auto v = version_from_code(old->lang);
+    if (v && is_regular(build_dir_name(root, *v) / "pellam") && old->release == release &&
+        (!game || old->source == fingerprint) && has_game_exe(cd)) {
+      print_progress(out, 1.0, "Already built");
+      return 0;
+    }
+  }
+  fs::remove(prepared_path, ec);
+
+  std::string source;
+  if (game && old && old->source == fingerprint && has_game_exe(cd)) {
+    source = fingerprint;
+  } else if (game) {
+    if (!fs::exists(*game, ec)) {
+      line(out, "wrong-input game This file or folder doesn't exist anymore: " + game->string());
+      return 1;
+    }
+    int last_percent = -1;
+    auto err = import_game_copy(*game, tmp, [&](const std::string& name, float f) {
+      prepare_copy_progress(last_percent, name, f, out);
+    });
+    if (err) {
+      fs::remove_all(tmp, ec);
+      if (err->kind == ImportError::Kind::WrongInput)
+        line(out, "wrong-input game " + err->text);
+      else
+        line(out, "Could not copy the game's files from your copy: " + err->text);
+      return 1;
+    }
+    fs::remove_all(cd, ec);
+    fs::rename(tmp, cd, ec);
+    if (ec) {
+      line(out, "Could not move the copied files into " + cd.string() + ": " + ec.message());
+      return 1;
+    }
+    source = fingerprint;
+  } else {
+    if (!has_game_exe(cd)) {
+      line(out,
+           "wrong-input game The game's files are needed to build it: pick your CD image (.iso), a .zip of the CD, "
+           "or the CD's folder.");
+      return 1;
+    }
+    source = old ? old->source : std::string();
+  }
+
+  print_progress(out, 0.30, "Recognizing the version of the game");
+  VersionCheck check = check_game_version(cd, table);
+  if (auto* u = std::get_if<VersionUnknown>(&check)) {
+    line(out, "wrong-input game This PELLAM.EXE is not a known version of the game (MD5 " + u->digest +
+                  "). Known: the French, English, German, Spanish and Polish CDs.");
+    return 1;
+  }
+  if (std::holds_alternative<VersionIntroMismatch>(check)) {
+    line(out,
+         "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or damaged.");
+    return 1;
+  }
+  const GameVersion v = std::get<VersionKnown>(check).version;
+  print_progress(out, 0.35,
+                 std::string("Translating and compiling the game (") + version_name(v) +
+                     " version), about a minute the first time");
+
+  const std::string command = "sh build_zig.sh " + shell_quote(cd.string());
+  Command cmd = shell_command(command);
+  cmd.cwd = root;
+  auto started = spawn_process(cmd);
+  if (auto* err = std::get_if<std::string>(&started)) {
+    line(out, "Could not start the build (" + command + "): " + *err);
+    return 1;
+  }
+  ChildProcess child = std::move(std::get<ChildProcess>(started));
+  double fraction = 0.35;
+  int fd = child.take_stdout();
+  for_each_output_line(fd, [&](std::string text) {
+    line(out, text);
+    fraction = std::min(fraction + 0.02, 0.95);
+    print_progress(out, fraction, "Translating and compiling the game");
+  });
+  ::close(fd);
+  auto status = child.wait();
+
+  const fs::path build = build_dir_name(root, v);
+  if (!status || !status->success() || !is_regular(build / "pellam")) {
+    line(out,
+         "The game could not be built. The full log (Open Full Log) has the details; please send it with a bug "
+         "report.");
+    return 1;
+  }
+  write_build_stamp(root, build);
+  {
+    std::ofstream f(prepared_path, std::ios::binary | std::ios::trunc);
+    f << format_prepared({release, std::string(lang_code(v)), source});
+    f.flush();
+    if (!f) {
+      std::string why = std::generic_category().message(errno);
+      line(out, "Could not write " + prepared_path.string() + ": " + why);
+      return 1;
+    }
+  }
+  print_ready(out);
+  return 0;
+}
+
+}  // namespace vxl

@@ -9,11 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "plat.h"
 #include "version_requirements.h"
 
 namespace vxl {
 
 struct LauncherApp;
+struct LauncherSettings;
+class UiSender;
 
 // What the chooser asks for.
 enum class PickKind : std::uint8_t { GameFolder = 0, GameIso = 1, InstallFolder = 2 };
@@ -45,6 +48,22 @@ std::string first_build_note(std::uint8_t lang);
 void spawn_picker(LauncherApp& app, PickKind kind);
 void spawn_requirements_check(LauncherApp& app);
 void start_build(LauncherApp& app, bool regenerate);
+
+// Thread bodies. Each works on its own copies and talks back only through
+// its UiSender.
+void picker_job(const UiSender& ui, const std::string& title, PickKind kind);
+void requirements_job(const UiSender& ui, const std::filesystem::path& root, const LauncherSettings& settings);
+void update_check_job(const UiSender& ui, const std::filesystem::path& root, const std::filesystem::path& build_dir,
+                      bool fetch);
+void zip_report_job(const UiSender& ui, const std::filesystem::path& report_folder);
+void zip_for_form_job(const UiSender& ui, const std::filesystem::path& report_folder);
+// Streams the game's standard error into the log, waits for it and posts
+// GameExited with its code (-1 for a signal or a failed wait).
+void watch_game_job(const UiSender& ui, ChildProcess child);
+
+// Starters of the threads whose callers live elsewhere.
+void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_folder, bool for_form);
+void spawn_game_watch(LauncherApp& app, ChildProcess child);
 
 // To call when a Requirements message has set `busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.

@@ -1,0 +1,154 @@
+#include "main_tasks.h"
+
+#include <unistd.h>
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "i18n.h"
+#include "main_app.h"
+#include "main_channel.h"
+#include "main_jobs.h"
+#include "reports.h"
+#include "settings.h"
+#include "version_repo.h"
+
+namespace vxl {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_dir(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+void zip_job(const UiSender& ui, const fs::path& folder, bool log_success) {
+  auto result = zip_report(folder);
+  if (file_failed(result)) {
+    ui.post(msg::Log{"!! zip : " + file_error_text(result)});
+    return;
+  }
+  const fs::path& zip = std::get<fs::path>(result);
+  if (zip.has_parent_path()) open_path(zip.parent_path().string());
+  if (log_success) ui.post(msg::Log{"zip : " + zip.string()});
+}
+
+}  // namespace
+
+PickTitle pick_title(PickKind kind) {
+  switch (kind) {
+    case PickKind::GameIso:
+      return {"Image ISO du jeu", "Game ISO image"};
+    case PickKind::InstallFolder:
+      return {"Dossier d'installation (PELLAM)", "Install folder (PELLAM)"};
+    case PickKind::GameFolder:
+      break;
+  }
+  return {"Dossier du jeu (CD ou copie)", "Game folder (CD or copy)"};
+}
+
+std::string first_build_note(std::uint8_t lang) {
+  return tr(lang,
+            "Première compilation avec zig : environ une minute (bibliothèque C préparée une fois pour toutes), "
+            "ensuite moins de 10 secondes.",
+            "First build with zig: about one minute (C library prepared once and for all), then under 10 seconds.");
+}
+
+std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
+                                    const std::optional<fs::path>& project_root) {
+  if (!report.game_dir || !report.version) return std::nullopt;
+  const auto version = known_version(*report.version);
+  if (!version) return std::nullopt;
+
+  const std::string argument =
+      regenerate ? shell_quote(report.game_dir->string()) : "nogen " + std::string(lang_code(*version));
+  BuildPlan plan;
+  plan.job = regenerate ? "build" : "build-nogen";
+
+  const bool msvc_ready = report.python_version && report.capstone_version && report.vcvars;
+  const bool zig_ready = report.zig && report.recompiler;
+  if (msvc_ready && (use_msvc || !zig_ready)) {
+    // Only a Windows report names an environment script.
+    plan.command = "call \"" + report.vcvars->string() + "\" >nul && .\\build.bat " + argument;
+  } else if (zig_ready) {
+    plan.first_build_note = !project_root || !is_dir(*project_root / "build" / "zig-cache-linux");
+    plan.command = "sh build_zig.sh " + argument;
+  } else {
+    return std::nullopt;
+  }
+  return plan;
+}
+
+void spawn_picker(LauncherApp& app, PickKind kind) {
+  const auto t = pick_title(kind);
+  std::thread([ui = app.tx, title = tr(app.lang(), t.fr, t.en), kind] { picker_job(ui, title, kind); }).detach();
+}
+
+void picker_job(const UiSender& ui, const std::string& title, PickKind kind) {
+  auto path = pick_path_dialog(kind == PickKind::GameIso, title);
+  if (path) ui.post(msg::Picked{*path, kind});
+}
+
+void spawn_requirements_check(LauncherApp& app) {
+  if (!app.project_root) return;
+  if (!app.busy.is_idle()) {
+    // The running check may have read the settings before this change.
+    if (app.busy.is_checking()) app.requirements_recheck = true;
+    return;
+  }
+  app.busy = BusyState::checking();
+  std::thread([ui = app.tx, root = *app.project_root, settings = app.settings] {
+    requirements_job(ui, root, settings);
+  }).detach();
+}
+
+void requirements_check_finished(LauncherApp& app) {
+  if (!app.requirements_recheck) return;
+  app.requirements_recheck = false;
+  spawn_requirements_check(app);
+}
+
+void requirements_job(const UiSender& ui, const fs::path& root, const LauncherSettings& settings) {
+  ui.post(msg::Requirements{check_requirements(root, settings)});
+}
+
+void update_check_job(const UiSender& ui, const fs::path& root, const fs::path& build_dir, bool fetch) {
+  ui.post(msg::Update{check_repository(root, build_dir, fetch)});
+}
+
+void zip_report_job(const UiSender& ui, const fs::path& report_folder) { zip_job(ui, report_folder, true); }
+
+// The left column has already said what to do with the zip on the web form.
+void zip_for_form_job(const UiSender& ui, const fs::path& report_folder) { zip_job(ui, report_folder, false); }
+
+void spawn_zip_report(LauncherApp& app, const fs::path& report_folder, bool for_form) {
+  std::thread([ui = app.tx, report_folder, for_form] {
+    if (for_form)
+      zip_for_form_job(ui, report_folder);
+    else
+      zip_report_job(ui, report_folder);
+  }).detach();
+}
+
+void watch_game_job(const UiSender& ui, ChildProcess child) {
+  if (const int err = child.take_stderr(); err >= 0) pump_child_output(ui, err);
+  if (const int in = child.take_stdin(); in >= 0) ::close(in);
+  const auto status = child.wait();
+  const std::int32_t code = status && status->exited ? status->code : -1;
+  ui.post(msg::GameExited{code});
+}
+
+void spawn_game_watch(LauncherApp& app, ChildProcess child) {
+  std::thread([ui = app.tx, child = std::move(child)]() mutable { watch_game_job(ui, std::move(child)); }).detach();
+}
+
+void start_build(LauncherApp& app, bool regenerate) {
+  auto plan = plan_build(app.report, regenerate, app.settings.use_msvc, app.project_root);
+  if (!plan) return;
+  if (plan->first_build_note) app.tx.post(msg::Log{first_build_note(app.lang())});
+  start_job(app, plan->job, {plan->command});
+}
+
+}  // namespace vxl

@@ -1,0 +1,164 @@
+// What the build button runs, and when requirements checks run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "main_app.h"
+#include "main_tasks.h"
+#include "main_update.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+RequirementsReport ready_report(const std::string& game, GameVersion v) {
+  RequirementsReport r;
+  r.game_dir = game;
+  r.version = VersionKnown{v};
+  r.zig = "/z/zig";
+  r.recompiler = "/z/vxr-recomp";
+  r.done = true;
+  return r;
+}
+
+fs::path temp_dir(const char* name) {
+  const fs::path d = fs::path(VXR_TEST_TMP) / "background_tasks" / name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+}  // namespace
+
+TEST(BuildPlan, CommandsAndJobNames) {
+  const fs::path root = temp_dir("plan");
+  fs::create_directories(root / "build" / "zig-cache-linux");
+  struct Case {
+    const char* name;
+    RequirementsReport report;
+    bool regenerate;
+    std::optional<std::string> job, command;
+  };
+  auto no_zig = ready_report("/g", GameVersion::fr);
+  no_zig.zig.reset();
+  auto no_recomp = ready_report("/g", GameVersion::fr);
+  no_recomp.recompiler.reset();
+  auto unknown = ready_report("/g", GameVersion::fr);
+  unknown.version = VersionUnknown{"0123"};
+  auto mismatch = ready_report("/g", GameVersion::de);
+  mismatch.version = VersionIntroMismatch{GameVersion::de};
+  auto no_game = ready_report("/g", GameVersion::fr);
+  no_game.game_dir.reset();
+
+  const Case cases[] = {
+      {"quote", ready_report("/cd/Oss's game", GameVersion::fr), true, "build",
+       "sh build_zig.sh '/cd/Oss'\\''s game'"},
+      {"blanks", ready_report("/media/my cd", GameVersion::de), true, "build", "sh build_zig.sh '/media/my cd'"},
+      {"nogen es", ready_report("/g", GameVersion::es), false, "build-nogen", "sh build_zig.sh nogen es"},
+      {"nogen de", ready_report("/g", GameVersion::de), false, "build-nogen", "sh build_zig.sh nogen de"},
+      {"no zig", no_zig, true, std::nullopt, std::nullopt},
+      {"no recompiler", no_recomp, false, std::nullopt, std::nullopt},
+      {"unknown", unknown, true, std::nullopt, std::nullopt},
+      {"mismatch", mismatch, false, std::nullopt, std::nullopt},
+      {"no game", no_game, true, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto plan = plan_build(c.report, c.regenerate, false, root);
+    EXPECT_EQ(plan.has_value(), c.job.has_value()) << c.name;
+    if (!plan || !c.job) continue;
+    EXPECT_EQ(plan->job, *c.job) << c.name;
+    EXPECT_EQ(plan->command, *c.command) << c.name;
+    EXPECT_FALSE(plan->first_build_note) << c.name;
+  }
+}
+
+TEST(BuildPlan, FirstBuildNoteWithoutTheZigCache) {
+  const fs::path root = temp_dir("note");
+  const auto report = ready_report("/g", GameVersion::pl);
+  EXPECT_TRUE(plan_build(report, true, false, root)->first_build_note);
+  EXPECT_TRUE(plan_build(report, true, false, std::nullopt)->first_build_note);
+  // Only the French build folder holds the cache, whatever the version.
+  fs::create_directories(root / "build_pl" / "zig-cache-linux");
+  EXPECT_TRUE(plan_build(report, true, false, root)->first_build_note);
+  fs::create_directories(root / "build");
+  std::ofstream(root / "build" / "zig-cache-linux") << "not a folder";
+  EXPECT_TRUE(plan_build(report, true, false, root)->first_build_note);
+  fs::remove(root / "build" / "zig-cache-linux");
+  fs::create_directories(root / "build" / "zig-cache-linux");
+  EXPECT_FALSE(plan_build(report, true, false, root)->first_build_note);
+  fs::remove_all(root);
+
+  EXPECT_NE(first_build_note(0).find("Première compilation avec zig"), std::string::npos);
+  EXPECT_NE(first_build_note(1).find("First build with zig"), std::string::npos);
+}
+
+TEST(BuildPlan, MsvcRouteNeedsItsScript) {
+  auto report = ready_report("/g", GameVersion::fr);
+  report.python_version = "Python 3.12";
+  report.capstone_version = "5.0";
+  EXPECT_EQ(plan_build(report, false, true, std::nullopt)->command, "sh build_zig.sh nogen fr");
+  report.vcvars = "C:/VS/vcvars64.bat";
+  EXPECT_EQ(plan_build(report, false, true, std::nullopt)->command,
+            "call \"C:/VS/vcvars64.bat\" >nul && .\\build.bat nogen fr");
+  EXPECT_EQ(plan_build(report, false, false, std::nullopt)->command, "sh build_zig.sh nogen fr");
+  report.zig.reset();
+  EXPECT_EQ(plan_build(report, false, false, std::nullopt)->command,
+            "call \"C:/VS/vcvars64.bat\" >nul && .\\build.bat nogen fr");
+}
+
+TEST(PickTitles, PerKind) {
+  EXPECT_EQ(pick_title(PickKind::GameFolder).fr, "Dossier du jeu (CD ou copie)");
+  EXPECT_EQ(pick_title(PickKind::GameIso).en, "Game ISO image");
+  EXPECT_EQ(pick_title(PickKind::InstallFolder).fr, "Dossier d'installation (PELLAM)");
+}
+
+// A folder picked while a check runs is checked once that check ends.
+TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
+  const fs::path root = temp_dir("recheck");
+  LauncherApp app;
+  auto [tx, rx] = make_channel();
+  app.tx = tx;
+  app.rx = std::move(rx);
+
+  spawn_requirements_check(app);  // no project root: nothing
+  EXPECT_TRUE(app.busy.is_idle());
+
+  app.project_root = root;
+  app.settings.check_updates = false;  // no fetch from a test
+  app.settings.game_path = (root / "first").string();
+  spawn_requirements_check(app);
+  EXPECT_TRUE(app.busy.is_checking());
+
+  // The picked folder arrives while the first check runs.
+  handle_message(app, msg::Picked{(root / "second").string(), PickKind::GameFolder});
+  EXPECT_EQ(app.settings.game_path, (root / "second").string());
+  EXPECT_TRUE(app.busy.is_checking());
+  EXPECT_TRUE(app.requirements_recheck);
+
+  // Wait for reports; the last one must be about the picked folder.
+  std::vector<std::string> errors;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline && (errors.size() < 2 || !app.busy.is_idle())) {
+    while (auto m = app.rx.try_recv()) {
+      if (auto* r = std::get_if<msg::Requirements>(&*m)) errors.push_back(r->report.game_error.value_or("?"));
+      handle_message(app, std::move(*m));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("first"), std::string::npos);
+  EXPECT_NE(errors[1].find("second"), std::string::npos);
+  EXPECT_EQ(app.report.game_error, "PELLAM.EXE / INTRO.EXE ? (" + (root / "second").string() + ")");
+  EXPECT_FALSE(app.requirements_recheck);
+  EXPECT_TRUE(app.busy.is_idle());
+
+  // During a job nothing is remembered: the job's end runs a check anyway.
+  app.busy = BusyState::running("build");
+  spawn_requirements_check(app);
+  EXPECT_FALSE(app.requirements_recheck);
+  EXPECT_TRUE(app.busy.is_job());
+  fs::remove_all(root);
+}

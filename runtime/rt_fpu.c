@@ -291,14 +291,14 @@ void FPU_FICOMP(FpuArg x) {
     FPU_FICOM(x);
     pop();
 }
-/* "fcomi st(0), st(i)": both operands come as written. */
-void FPU_FCOMI(FpuArg d, FpuArg s) { compare_eflags(real_of(d), real_of(s)); }
-void FPU_FCOMIP(FpuArg d, FpuArg s) {
-    FPU_FCOMI(d, s);
+/* "fcomi st(i)": ST(0) against ST(i), result in ZF, PF and CF. */
+void FPU_FCOMI(FpuArg x) { compare_eflags(*st(0), real_of(x)); }
+void FPU_FCOMIP(FpuArg x) {
+    FPU_FCOMI(x);
     pop();
 }
-void FPU_FUCOMI(FpuArg d, FpuArg s) { FPU_FCOMI(d, s); }
-void FPU_FUCOMIP(FpuArg d, FpuArg s) { FPU_FCOMIP(d, s); }
+void FPU_FUCOMI(FpuArg x) { FPU_FCOMI(x); }
+void FPU_FUCOMIP(FpuArg x) { FPU_FCOMIP(x); }
 void FPU_FTST(void) { compare(*st(0), 0.0L); }
 void FPU_FXAM(void) {
     long double x = *st(0);

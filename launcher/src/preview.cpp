@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vxl {
 namespace {
@@ -50,12 +51,32 @@ struct Frame {
   float src_y(std::size_t j) const { return (static_cast<float>(j) + 0.5f) / static_cast<float>(H) * gh; }
 };
 
+// Each texel's bytes are worked out once; output pixels copy them.
+std::vector<std::array<std::uint8_t, 4>> texel_bytes(const RgbGrid& g) {
+  std::vector<std::array<std::uint8_t, 4>> bytes(g.pixels.size());
+  for (std::size_t k = 0; k < bytes.size(); ++k) put(bytes[k].data(), g.pixels[k]);
+  return bytes;
+}
+
+std::vector<std::size_t> nearest_columns(const Frame& f) {
+  std::vector<std::size_t> cols(f.W);
+  for (std::size_t i = 0; i < f.W; ++i)
+    cols[i] = static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(f.src_x(i))), 0,
+                                                                static_cast<std::int64_t>(f.g.width) - 1));
+  return cols;
+}
+
+std::size_t nearest_row(const Frame& f, std::size_t j) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(f.src_y(j))), 0,
+                                                           static_cast<std::int64_t>(f.g.height) - 1));
+}
+
 void render_nearest(const Frame& f, std::uint8_t* out) {
-  std::vector<std::int64_t> cols(f.W);
-  for (std::size_t i = 0; i < f.W; ++i) cols[i] = static_cast<std::int64_t>(std::floor(f.src_x(i)));
+  const auto bytes = texel_bytes(f.g);
+  const auto cols = nearest_columns(f);
   for (std::size_t j = 0; j < f.H; ++j) {
-    const auto row = static_cast<std::int64_t>(std::floor(f.src_y(j)));
-    for (std::size_t i = 0; i < f.W; ++i, out += 4) put(out, texel(f.g, cols[i], row));
+    const auto* row = &bytes[nearest_row(f, j) * f.g.width];
+    for (std::size_t i = 0; i < f.W; ++i, out += 4) std::memcpy(out, row[cols[i]].data(), 4);
   }
 }
 
@@ -147,6 +168,10 @@ std::vector<std::array<CornerPass, 4>> xbr_passes(const RgbGrid& g) {
 
 void render_xbr(const Frame& f, std::uint8_t* out) {
   const auto passes = xbr_passes(f.g);
+  const auto bytes = texel_bytes(f.g);
+  std::vector<bool> still(passes.size());
+  for (std::size_t k = 0; k < passes.size(); ++k)
+    still[k] = !passes[k][0].blends && !passes[k][1].blends && !passes[k][2].blends && !passes[k][3].blends;
   const float delta = std::max(f.gw / static_cast<float>(f.W), f.gh / static_cast<float>(f.H)) * 0.75f + 0.02f;
   std::vector<float> xs(f.W);
   for (std::size_t i = 0; i < f.W; ++i) xs[i] = f.src_x(i);
@@ -160,6 +185,10 @@ void render_xbr(const Frame& f, std::uint8_t* out) {
       const float fx = fract(x) - 0.5f;
       const Rgb& e = texel(f.g, ex, ey);
       const std::size_t k = static_cast<std::size_t>(&e - f.g.pixels.data());
+      if (still[k]) {
+        std::memcpy(out, bytes[k].data(), 4);
+        continue;
+      }
       Rgb res = e;
       for (std::size_t r = 0; r < 4; ++r) {
         const CornerPass& p = passes[k][r];

@@ -1,0 +1,241 @@
+#include "i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+TEST(Tr, LanguagesAndFallbacks) {
+  struct Case {
+    std::uint8_t lang;
+    std::string_view fr, en, expected;
+  };
+  const Case cases[] = {
+      {0, "Pack HD", "HD pack", "Pack HD"},
+      {1, "Pack HD", "HD pack", "HD pack"},
+      {2, "Pack HD", "HD pack", "HD-Paket"},
+      {3, "Pack HD", "HD pack", "Pack HD"},
+      {4, "Pack HD", "HD pack", "Pakiet HD"},
+      {2, "Mods et décors HD", "Mods & HD backgrounds", "Mods & HD-Hintergründe"},
+      {4, "Activer les mods", "Enable mods", "Włącz mody"},
+      // Not a key: English, for every table language.
+      {2, "Texte absent de la table", "Missing text", "Missing text"},
+      {3, "Texte absent de la table", "Missing text", "Missing text"},
+      {4, "Texte absent de la table", "Missing text", "Missing text"},
+      // Keys are exact, blanks included.
+      {2, " (écran)", " (screen)", " (Bildschirm)"},
+      {2, "(écran)", "(screen)", "(screen)"},
+      {3, "pack hd", "HD pack", "HD pack"},
+      // A backslash doubled in the table is one in the code's text.
+      {2, "Dossier du CD, lecteur (ex. E:\\) ou image .iso. Les fichiers sont lus, jamais modifiés.", "x",
+       "CD-Ordner, Laufwerk (z. B. E:\\) oder .iso-Abbild. Die Dateien werden gelesen, nie verändert."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::tr(c.lang, c.fr, c.en), c.expected) << int(c.lang) << " " << c.fr;
+}
+
+TEST(Tr, PlaceholdersSurviveTranslation) {
+  for (std::uint8_t lang = 0; lang < 5; ++lang) {
+    const std::string text = vxl::subst(vxl::subst(vxl::tr(lang, "Démarre sur la partie {n} (lieu {loc}).",
+                                                           "Starts on save {n} (location {loc})."),
+                                                   "{n}", "7"),
+                                        "{loc}", "12");
+    EXPECT_NE(text.find('7'), std::string::npos) << int(lang);
+    EXPECT_NE(text.find("12"), std::string::npos) << int(lang);
+    EXPECT_EQ(text.find('{'), std::string::npos) << int(lang);
+  }
+  EXPECT_EQ(vxl::subst("{n}/{n} {nn}", "{n}", "{n}{n}"), "{n}{n}/{n}{n} {nn}");
+}
+
+TEST(Translations, CellEscapes) {
+  struct Case {
+    std::string_view cell, expected;
+  };
+  const Case cases[] = {
+      {"a\\nb", "a\nb"},   {"a\\tb", "a\tb"}, {"C:\\\\PELLAM", "C:\\PELLAM"}, {"\\x", "\\x"},
+      {"end\\", "end\\"}, {"\\\\\\n", "\\\n"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::unescape_cell(c.cell), c.expected) << c.cell;
+}
+
+TEST(Translations, RowRules) {
+  const std::string text =
+      "# fr\ten\tde\tes\tpl\n"
+      "   \n"
+      "Un\tOne\tEins\tUno\tJeden\r\n"
+      "Court\tShort\tKurz\tCorto\n"                       // four cells: skipped
+      "Plus\tMore\tMehr\tMás\tWięcej\textra\n"            // sixth cell ignored
+      "Un\tOne\tEins!\tUno!\tJeden!\n"                    // later row wins
+      "Vide\tEmpty\t\tVacío\tPusty\n"                     // empty German cell kept as empty
+      "#Commentaire\tx\ty\tz\tw\n"
+      " Blanc \t Blank \t Leer \t Blanco \t Puste ";      // cells not trimmed, no final line feed
+  const vxl::TranslationTable t = vxl::build_translations(text);
+  EXPECT_EQ(t.size(), 4u);
+  EXPECT_EQ(t.at("Un").de, "Eins!");
+  EXPECT_EQ(t.at("Plus").pl, "Więcej");
+  EXPECT_EQ(t.at("Vide").de, "");
+  EXPECT_EQ(t.at(" Blanc ").pl, " Puste ");
+  EXPECT_FALSE(t.contains("Court"));
+  EXPECT_FALSE(t.contains("#Commentaire"));
+}
+
+namespace {
+
+std::set<std::string> placeholders(const std::string& s) {
+  std::set<std::string> out;
+  static const std::regex re(R"(\{[a-z]*\})");
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it)
+    out.insert(it->str());
+  return out;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  while (true) {
+    const auto tab = line.find('\t', start);
+    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return cells;
+}
+
+}  // namespace
+
+// Every row of the embedded table has five non-empty cells, a key of its own
+// and the same placeholders in every language.
+TEST(Translations, EmbeddedTableIsWellFormed) {
+  const std::string text(vxl::embedded_translations());
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  std::istringstream in(text);
+  std::string line;
+  std::set<std::string> keys;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto cells = split_tabs(line);
+    ASSERT_EQ(cells.size(), 5u) << line;
+    for (const auto& c : cells) EXPECT_FALSE(c.empty()) << line;
+    EXPECT_TRUE(keys.insert(vxl::unescape_cell(cells[0])).second) << "repeated key: " << cells[0];
+    const auto ph = placeholders(cells[0]);
+    for (const auto& c : cells) EXPECT_EQ(placeholders(c), ph) << line;
+    ++rows;
+  }
+  EXPECT_EQ(std::size_t(rows), vxl::build_translations(text).size());
+}
+
+namespace {
+
+// The text of one C++ string literal starting at `i` (at the quote); moves
+// `i` past it. Only the escapes the sources use are decoded.
+std::string read_literal(const std::string& src, std::size_t& i) {
+  std::string out;
+  ++i;
+  while (i < src.size() && src[i] != '"') {
+    if (src[i] == '\\' && i + 1 < src.size()) {
+      const char n = src[i + 1];
+      out.push_back(n == 'n' ? '\n' : n == 't' ? '\t' : n);
+      i += 2;
+    } else {
+      out.push_back(src[i++]);
+    }
+  }
+  ++i;
+  return out;
+}
+
+void skip_space(const std::string& src, std::size_t& i) {
+  while (i < src.size()) {
+    if (std::isspace(static_cast<unsigned char>(src[i]))) {
+      ++i;
+    } else if (src.compare(i, 2, "//") == 0) {
+      i = src.find('\n', i);
+      if (i == std::string::npos) i = src.size();
+    } else {
+      break;
+    }
+  }
+}
+
+// One argument made only of adjacent string literals, or nothing.
+std::optional<std::string> literal_arg(const std::string& src, std::size_t& i) {
+  skip_space(src, i);
+  if (i >= src.size() || src[i] != '"') return std::nullopt;
+  std::string text;
+  while (i < src.size() && src[i] == '"') {
+    text += read_literal(src, i);
+    skip_space(src, i);
+  }
+  return text;
+}
+
+struct TrCall {
+  std::string file, fr, en;
+};
+
+// Every tr(lang, "fr", "en") call of the launcher's sources whose two texts
+// are literals.
+std::vector<TrCall> tr_calls() {
+  std::vector<TrCall> calls;
+  const fs::path dir = fs::path(VXR_SOURCE_DIR) / "launcher" / "src";
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const auto ext = e.path().extension();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream f(e.path());
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string src = ss.str();
+    for (std::size_t pos = src.find("tr("); pos != std::string::npos; pos = src.find("tr(", pos + 3)) {
+      if (pos > 0 && (std::isalnum(static_cast<unsigned char>(src[pos - 1])) || src[pos - 1] == '_')) continue;
+      // Skip the language argument up to its comma at depth zero.
+      std::size_t i = pos + 3;
+      int depth = 0;
+      for (; i < src.size(); ++i) {
+        if (src[i] == '(') ++depth;
+        if (src[i] == ')') {
+          if (depth == 0) break;
+          --depth;
+        }
+        if (src[i] == ',' && depth == 0) break;
+        if (src[i] == '"' || src[i] == ';') break;
+      }
+      if (i >= src.size() || src[i] != ',') continue;
+      ++i;
+      auto fr = literal_arg(src, i);
+      if (!fr || i >= src.size() || src[i] != ',') continue;
+      ++i;
+      auto en = literal_arg(src, i);
+      if (!en) continue;
+      calls.push_back({e.path().filename().string(), *fr, *en});
+    }
+  }
+  return calls;
+}
+
+}  // namespace
+
+// Every text the code passes to tr has its row, in every language.
+TEST(Translations, EveryTextOfTheCodeHasARow) {
+  const vxl::TranslationTable table = vxl::build_translations(vxl::embedded_translations());
+  const auto calls = tr_calls();
+  EXPECT_GT(calls.size(), 3u);  // the scan itself works
+  for (const auto& c : calls) {
+    const auto it = table.find(c.fr);
+    if (it == table.end()) {
+      ADD_FAILURE() << c.file << ": no translation row for \"" << c.fr << "\"";
+      continue;
+    }
+    EXPECT_EQ(placeholders(c.fr), placeholders(c.en)) << c.file << ": " << c.fr;
+    for (const std::string* cell : {&it->second.de, &it->second.es, &it->second.pl}) {
+      EXPECT_FALSE(cell->empty()) << c.fr;
+      EXPECT_EQ(placeholders(*cell), placeholders(c.fr)) << c.file << ": " << c.fr;
+    }
+  }
+}

@@ -233,15 +233,8 @@ void for_each_output_line(int fd, const std::function<void(std::string)>& line, 
     std::string_view chunk(buf, static_cast<std::size_t>(n));
     while (!chunk.empty()) {
       const auto nl = chunk.find('\n');
-      const std::string_view part = chunk.substr(0, nl);
-      pending.append(part);
-      if (nl != std::string_view::npos) {
-        emit(pending);
-        pending.clear();
-        chunk.remove_prefix(nl + 1);
-      } else {
-        chunk = {};
-      }
+      pending.append(chunk.substr(0, nl));
+      chunk = nl == std::string_view::npos ? std::string_view{} : chunk.substr(nl + 1);
       // An endless line is passed on in pieces, cut before a UTF-8
       // continuation byte so no character is split.
       while (pending.size() > max_line) {
@@ -251,6 +244,10 @@ void for_each_output_line(int fd, const std::function<void(std::string)>& line, 
         if (cut == 0) cut = max_line;
         emit(std::string_view(pending).substr(0, cut));
         pending.erase(0, cut);
+      }
+      if (nl != std::string_view::npos) {
+        emit(pending);
+        pending.clear();
       }
     }
   }

@@ -1,0 +1,489 @@
+// The platform helpers with the real programs where the machine has them
+// (sh, ldconfig, date, zip, python3, gio) and small stand-ins on PATH for the
+// rest (zenity, kdialog, xdg-open, losetup, udisksctl, findmnt).
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plat.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path test_dir(const std::string& name) {
+  const fs::path dir = fs::path(VXR_TEST_TMP) / "plat_helpers" / (name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// An executable shell script standing in for a program.
+void stand_in(const fs::path& bin, const std::string& name, const std::string& body) {
+  write_file(bin / name, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(bin / name, fs::perms::owner_all);
+}
+
+// Sets PATH for the life of the object.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) : old_(getenv("PATH") ? getenv("PATH") : "") {
+    setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedPath() { setenv("PATH", old_.c_str(), 1); }
+  static std::string prepend(const fs::path& dir) { return dir.string() + ":" + (getenv("PATH") ? getenv("PATH") : ""); }
+
+ private:
+  std::string old_;
+};
+
+// Each stand-in appends its name and arguments, one per line, to this file.
+std::string record_calls(const fs::path& log) {
+  return "{ printf '%s\\n' \"$(basename \"$0\")\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '" +
+         log.string() + "'";
+}
+
+vxl::Command sh(const std::string& script) {
+  vxl::Command c;
+  c.program = "sh";
+  c.args = {"-c", script};
+  return c;
+}
+
+}  // namespace
+
+TEST(RunCapture, OutputErrorAndFailure) {
+  struct Case {
+    const char* script;
+    std::optional<std::string> answer;
+  };
+  const std::vector<Case> cases = {
+      {"printf '  out\\n\\n'; echo err >&2", "out"},
+      {"echo '  only error  ' >&2", "only error"},
+      {"true", ""},
+      {"echo out; exit 1", std::nullopt},
+      {"kill -9 $$", std::nullopt},
+      {"printf 'a\\377'", "a\xEF\xBF\xBD"},
+      // More output than a pipe holds on both streams at once.
+      {"head -c 300000 /dev/zero | tr '\\0' x; head -c 300000 /dev/zero | tr '\\0' y >&2", std::string(300000, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::run_capture(sh(c.script)), c.answer) << c.script;
+  vxl::Command missing;
+  missing.program = "vxr-no-such-program";
+  EXPECT_EQ(vxl::run_capture(missing), std::nullopt);
+}
+
+TEST(InPath, SkipsEmptyEntriesAndNeedsARegularFile) {
+  const fs::path dir = test_dir("inpath");
+  write_file(dir / "a" / "vxrtool", "not even executable");
+  fs::create_directories(dir / "b" / "vxrdir");
+  fs::create_symlink(dir / "a" / "vxrtool", dir / "b" / "vxrlink");
+  {
+    ScopedPath p("::" + (dir / "b").string() + "::" + (dir / "a").string() + ":");
+    EXPECT_TRUE(vxl::in_path("vxrtool"));
+    EXPECT_TRUE(vxl::in_path("vxrlink"));
+    EXPECT_FALSE(vxl::in_path("vxrdir"));
+    EXPECT_FALSE(vxl::in_path("vxrmissing"));
+  }
+  {
+    ScopedPath p("");
+    unsetenv("PATH");
+    EXPECT_FALSE(vxl::in_path("sh"));
+  }
+}
+
+TEST(PickPathDialog, ZenityThenKdialogThenNothing) {
+  const fs::path dir = test_dir("picker");
+  const fs::path log = dir / "calls.txt";
+  const fs::path zen = dir / "zen", kde = dir / "kde", empty = dir / "empty";
+  fs::create_directories(empty);
+  stand_in(zen, "zenity", record_calls(log) + "\necho \"$VXR_ANSWER\"; exit \"${VXR_STATUS:-0}\"");
+  stand_in(kde, "kdialog", record_calls(log) + "\necho \"$VXR_ANSWER\"");
+  setenv("HOME", "/home/player", 1);
+  setenv("VXR_ANSWER", "/media/cd/game.iso", 1);
+
+  struct Case {
+    std::string path;
+    bool pick_file;
+    std::optional<std::string> answer;
+    std::string calls;
+  };
+  const std::vector<Case> cases = {
+      {zen.string() + ":" + kde.string(), true, "/media/cd/game.iso",
+       "zenity\n[--file-selection]\n[--title]\n[Image ISO]\n[--file-filter]\n[ISO | *.iso *.ISO]\n"
+       "[--file-filter]\n[* | *]\n"},
+      {zen.string(), false, "/media/cd/game.iso", "zenity\n[--file-selection]\n[--title]\n[Image ISO]\n[--directory]\n"},
+      {kde.string(), true, "/media/cd/game.iso",
+       "kdialog\n[--title]\n[Image ISO]\n[--getopenfilename]\n[/home/player/]\n[*.iso *.ISO]\n"},
+      {kde.string(), false, "/media/cd/game.iso",
+       "kdialog\n[--title]\n[Image ISO]\n[--getexistingdirectory]\n[/home/player/]\n"},
+      {empty.string(), true, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(log);
+    ScopedPath p(c.path + ":/bin:/usr/bin");
+    EXPECT_EQ(vxl::pick_path_dialog(c.pick_file, "Image ISO"), c.answer) << c.path;
+    EXPECT_EQ(fs::exists(log) ? slurp(log) : "", c.calls) << c.path;
+  }
+
+  // Cancelled (non-zero) or an empty answer: nothing picked.
+  ScopedPath p(zen.string() + ":/bin:/usr/bin");
+  setenv("VXR_STATUS", "1", 1);
+  EXPECT_EQ(vxl::pick_path_dialog(false, "t"), std::nullopt);
+  setenv("VXR_STATUS", "0", 1);
+  setenv("VXR_ANSWER", "", 1);
+  EXPECT_EQ(vxl::pick_path_dialog(false, "t"), std::nullopt);
+}
+
+TEST(LibInstallCommand, FirstPackageManagerFound) {
+  const fs::path dir = test_dir("libinstall");
+  for (const char* pm : {"apt-get", "dnf", "zypper", "pacman"}) write_file(dir / pm / pm, "");
+  struct Case {
+    std::vector<const char*> present;
+    std::optional<std::string> command;
+  };
+  const std::vector<Case> cases = {
+      {{"pacman", "dnf", "apt-get"}, "apt-get update && apt-get install -y libsdl2-2.0-0 libgl1"},
+      {{"pacman", "dnf"}, "dnf install -y 'libSDL2-2.0.so.0()(64bit)' 'libGL.so.1()(64bit)'"},
+      {{"pacman", "zypper"}, "zypper --non-interactive install 'libSDL2-2.0.so.0()(64bit)' 'libGL.so.1()(64bit)'"},
+      {{"pacman"}, "pacman -S --needed --noconfirm sdl2 libglvnd"},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string path = (dir / "none").string();
+    for (const char* pm : c.present) path += ":" + (dir / pm).string();
+    ScopedPath p(path);
+    EXPECT_EQ(vxl::lib_install_command(), c.command) << path;
+  }
+}
+
+TEST(ManagedInstall, OnlyTheValueOne) {
+  for (auto [value, managed] : std::vector<std::pair<const char*, bool>>{{"1", true}, {"0", false}, {"true", false}, {"", false}}) {
+    setenv("CORVANE", value, 1);
+    EXPECT_EQ(vxl::is_managed_install(), managed) << value;
+  }
+  unsetenv("CORVANE");
+  EXPECT_FALSE(vxl::is_managed_install());
+}
+
+TEST(HasLibrary, StandardFoldersThenLdconfig) {
+  EXPECT_TRUE(vxl::has_library("libc.so.6"));
+  EXPECT_FALSE(vxl::has_library("libvxr-not-here.so.1"));
+  // A library that only ldconfig knows about.
+  const fs::path bin = test_dir("ldconfig");
+  stand_in(bin, "ldconfig",
+           "echo '2 libs found in cache'; echo '\tlibvxrfake.so.3 (libc6,x86-64) => /opt/vxr/libvxrfake.so.3'");
+  ScopedPath p(ScopedPath::prepend(bin));
+  EXPECT_TRUE(vxl::has_library("libvxrfake.so.3"));
+  EXPECT_FALSE(vxl::has_library("libvxr-not-here.so.1"));
+}
+
+namespace {
+
+std::set<std::string> zip_names(const fs::path& zip) {
+  const auto listing = vxl::run_capture(sh(
+      "python3 -c 'import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+      vxl::shell_quote(zip.string())));
+  std::set<std::string> names;
+  if (!listing) return names;
+  std::istringstream in(*listing);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) names.insert(l);
+  return names;
+}
+
+}  // namespace
+
+TEST(ZipDir, WithZipAndWithThePythonFallback) {
+  const fs::path dir = test_dir("zip");
+  const fs::path src = dir / "report";
+  write_file(src / "a.txt", "alpha");
+  write_file(src / "-dash.txt", "dash");
+  write_file(src / "sub" / "b.txt", "beta");
+
+  // A stale archive is replaced, not added to.
+  write_file(dir / "out.zip", "stale");
+  ASSERT_TRUE(vxl::zip_dir(src, dir / "out.zip"));
+  const auto with_zip = zip_names(dir / "out.zip");
+  EXPECT_TRUE(with_zip.count("a.txt") && with_zip.count("-dash.txt") && with_zip.count("sub/b.txt"))
+      << ::testing::PrintToString(with_zip);
+
+  // zip present but failing: python3's zipfile takes over.
+  const fs::path bin = dir / "bin";
+  stand_in(bin, "zip", "exit 12");
+  {
+    ScopedPath p(ScopedPath::prepend(bin));
+    ASSERT_TRUE(vxl::zip_dir(src, dir / "py.zip"));
+  }
+  const auto with_py = zip_names(dir / "py.zip");
+  EXPECT_TRUE(with_py.count("a.txt") && with_py.count("-dash.txt") && with_py.count("sub/b.txt"))
+      << ::testing::PrintToString(with_py);
+
+  // Neither works: false, and no archive.
+  stand_in(bin, "python3", "exit 1");
+  ScopedPath p(ScopedPath::prepend(bin));
+  EXPECT_FALSE(vxl::zip_dir(src, dir / "none.zip"));
+  EXPECT_FALSE(fs::exists(dir / "none.zip"));
+}
+
+TEST(ZipDir, RelativeArchivePathIsTheCallersFolder) {
+  const fs::path dir = test_dir("ziprel");
+  write_file(dir / "src" / "a.txt", "alpha");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  const bool ok = vxl::zip_dir("src", "rel.zip");
+  fs::current_path(old);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(fs::is_regular_file(dir / "rel.zip"));
+  EXPECT_FALSE(fs::exists(dir / "src" / "rel.zip"));
+}
+
+namespace {
+
+// Our children that are zombies (ended, never waited for).
+int zombie_children() {
+  int n = 0;
+  DIR* d = ::opendir("/proc");
+  if (!d) return 0;
+  while (dirent* e = ::readdir(d)) {
+    const std::string stat = slurp(fs::path("/proc") / e->d_name / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    long ppid;
+    rest >> state >> ppid;
+    if (ppid == ::getpid() && state == 'Z') ++n;
+  }
+  ::closedir(d);
+  return n;
+}
+
+}  // namespace
+
+TEST(OpenPath, StartsXdgOpenAndReapsIt) {
+  const fs::path dir = test_dir("open");
+  const fs::path log = dir / "calls.txt";
+  stand_in(dir / "bin", "xdg-open", record_calls(log));
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+  vxl::open_path("https://example.org/a b?x='1'");
+  for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(10ms);
+  int zombies = 1;
+  for (int i = 0; i < 500 && (zombies = zombie_children()) != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(slurp(log), "xdg-open\n[https://example.org/a b?x='1']\n");
+  EXPECT_EQ(zombies, 0);
+
+  // No xdg-open at all: nothing happens, nothing fails.
+  ScopedPath none((dir / "nothing").string());
+  vxl::open_path("/tmp");
+}
+
+TEST(Trash, HandMadeLayoutPicksAFreeNameAndEncodesThePath) {
+  const fs::path dir = test_dir("trash");
+  const fs::path trash = dir / "Trash";
+  write_file(trash / "files" / "a b%.txt", "old");
+  write_file(trash / "files" / "a b%.txt.1", "older");
+  const fs::path item = dir / "docs" / "a b%.txt";
+  write_file(item, "new");
+
+  ASSERT_TRUE(vxl::trash_by_hand(item, trash));
+  EXPECT_FALSE(fs::exists(item));
+  EXPECT_EQ(slurp(trash / "files" / "a b%.txt.2"), "new");
+  const std::string info = slurp(trash / "info" / "a b%.txt.2.trashinfo");
+  const std::string head = "[Trash Info]\nPath=" + vxl::trash_path_encode(fs::canonical(dir).string()) +
+                           "/docs/a%20b%25.txt\nDeletionDate=";
+  ASSERT_TRUE(info.starts_with(head)) << info;
+  const std::string date = info.substr(head.size());
+  // yyyy-mm-ddThh:mm:ss and a line feed.
+  EXPECT_EQ(date.size(), 20u) << date;
+  EXPECT_EQ(date[10], 'T');
+  EXPECT_EQ(date.back(), '\n');
+
+  // A name whose info record alone exists is taken too; folders move whole.
+  write_file(trash / "info" / "folder.trashinfo", "x");
+  write_file(dir / "folder" / "inner.txt", "in");
+  ASSERT_TRUE(vxl::trash_by_hand(dir / "folder/", trash));
+  EXPECT_EQ(slurp(trash / "files" / "folder.1" / "inner.txt"), "in");
+
+  // Paths without a last component are refused.
+  EXPECT_FALSE(vxl::trash_by_hand(dir / "docs" / "..", trash));
+  EXPECT_TRUE(fs::exists(dir / "docs"));
+}
+
+TEST(Trash, EncodesWhatIsNotUnreserved) {
+  EXPECT_EQ(vxl::trash_path_encode("/home/u/Mes jeux/été #1/a_b-c.~d"),
+            "/home/u/Mes%20jeux/%C3%A9t%C3%A9%20%231/a_b-c.~d");
+}
+
+TEST(Trash, GioWhenItWorksElseByHand) {
+  const fs::path dir = test_dir("gio");
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  // The real gio, when the machine has it.
+  if (vxl::in_path("gio")) {
+    write_file(dir / "one.txt", "1");
+    EXPECT_TRUE(vxl::move_to_trash(dir / "one.txt"));
+    EXPECT_FALSE(fs::exists(dir / "one.txt"));
+    EXPECT_EQ(slurp(dir / "data" / "Trash" / "files" / "one.txt"), "1");
+  }
+  // gio failing: the same result by hand, under XDG_DATA_HOME.
+  stand_in(dir / "bin", "gio", "exit 2");
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+  write_file(dir / "two.txt", "2");
+  EXPECT_TRUE(vxl::move_to_trash(dir / "two.txt"));
+  EXPECT_EQ(slurp(dir / "data" / "Trash" / "files" / "two.txt"), "2");
+  EXPECT_TRUE(fs::exists(dir / "data" / "Trash" / "info" / "two.txt.trashinfo"));
+  // Nothing there to trash: false.
+  EXPECT_FALSE(vxl::move_to_trash(dir / "two.txt") && fs::exists(dir / "two.txt"));
+  // Without XDG_DATA_HOME the trash is under HOME.
+  setenv("XDG_DATA_HOME", "", 1);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  EXPECT_EQ(vxl::trash_dir(), dir / "home" / ".local" / "share" / "Trash");
+}
+
+namespace {
+
+// Stand-ins for losetup, udisksctl and findmnt, driven by environment values.
+struct MountTools {
+  fs::path dir, log;
+  explicit MountTools(const fs::path& d) : dir(d), log(d / "calls.txt") {
+    const std::string rec = record_calls(log);
+    stand_in(dir / "bin", "losetup", rec + "\nprintf '%s' \"$VXR_LOSETUP\"");
+    stand_in(dir / "bin", "findmnt", rec + "\n[ -n \"$VXR_FINDMNT\" ] || exit 1; printf '%s' \"$VXR_FINDMNT\"");
+    stand_in(dir / "bin", "udisksctl",
+             rec + "\ncase \"$1\" in loop-setup) a=\"$VXR_LOOP\";; *) a=\"$VXR_MOUNT\";; esac\n"
+                   "[ \"$a\" = FAIL ] && exit 1; printf '%s' \"$a\"");
+  }
+  std::string calls() const { return fs::exists(log) ? slurp(log) : ""; }
+};
+
+}  // namespace
+
+TEST(MountIso, ExistingLoopAndMountAreReusedWithoutUdisks) {
+  const fs::path dir = test_dir("mount1");
+  MountTools tools(dir);
+  write_file(dir / "game.iso", "iso");
+  fs::create_symlink(dir / "game.iso", dir / "link.iso");
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+  setenv("VXR_LOSETUP", "/dev/loop7: [2049]:1234 (/x/game.iso)\r\n/dev/loop8: other\n", 1);
+  setenv("VXR_FINDMNT", "/media/u/VEXWOLD\r\n/other\n", 1);
+  const auto r = vxl::mount_iso(dir / "." / "link.iso");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(r));
+  EXPECT_EQ(std::get<fs::path>(r), "/media/u/VEXWOLD");
+  const std::string abs = fs::canonical(dir / "game.iso").string();
+  EXPECT_EQ(tools.calls(), "losetup\n[-j]\n[" + abs + "]\nfindmnt\n[-n]\n[-o]\n[TARGET]\n[--source]\n[/dev/loop7]\n");
+}
+
+TEST(MountIso, SetUpAndMountThroughUdisks) {
+  const fs::path dir = test_dir("mount2");
+  MountTools tools(dir);
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+  setenv("VXR_LOSETUP", "", 1);
+  setenv("VXR_FINDMNT", "", 1);
+  setenv("VXR_LOOP", "Mapped file /x/missing.iso as /dev/loop3.", 1);
+  setenv("VXR_MOUNT", "Mounted /dev/loop3 at /media/u/VEXWOLD CD.", 1);
+  // A path that cannot be made canonical is passed as given.
+  const auto r = vxl::mount_iso("/x/missing.iso");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(r));
+  EXPECT_EQ(std::get<fs::path>(r), "/media/u/VEXWOLD CD");
+  EXPECT_NE(tools.calls().find("udisksctl\n[loop-setup]\n[-r]\n[-f]\n[/x/missing.iso]\n"), std::string::npos);
+  EXPECT_NE(tools.calls().find("udisksctl\n[mount]\n[-b]\n[/dev/loop3]\n"), std::string::npos);
+}
+
+TEST(MountIso, Failures) {
+  const fs::path dir = test_dir("mount3");
+  MountTools tools(dir);
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+  setenv("VXR_LOSETUP", "", 1);
+  setenv("VXR_FINDMNT", "", 1);
+  struct Case {
+    const char* loop;
+    const char* mount;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"FAIL", "", "udisksctl loop-setup : échec / failed (décompressez l'image / extract the image)"},
+      {"Mapped file as /dev", "", "udisksctl : périphérique inconnu / unknown device"},
+      {"Mapped as /dev/loop1", "FAIL", "udisksctl mount : échec / failed"},
+      {"Mapped as /dev/loop1", "Error: not authorized", "Error: not authorized"},
+  };
+  for (const auto& c : cases) {
+    setenv("VXR_LOOP", c.loop, 1);
+    setenv("VXR_MOUNT", c.mount, 1);
+    const auto r = vxl::mount_iso("/x/game.iso");
+    ASSERT_TRUE(std::holds_alternative<vxl::MountError>(r)) << c.loop;
+    EXPECT_EQ(std::get<vxl::MountError>(r).text, c.error);
+  }
+}
+
+TEST(MountIso, AnswerParsing) {
+  EXPECT_EQ(vxl::loop_device_from_losetup("/dev/loop0: []: (/a.iso)"), "/dev/loop0");
+  EXPECT_EQ(vxl::loop_device_from_losetup("/dev: short"), std::nullopt);
+  EXPECT_EQ(vxl::loop_device_from_losetup(""), std::nullopt);
+  EXPECT_EQ(vxl::loop_device_from_udisks("Mapped file /a.iso as /dev/loop12..."), "/dev/loop12");
+  EXPECT_EQ(vxl::loop_device_from_udisks("/dev"), std::nullopt);
+  // The piece after the first " at ", up to a second one.
+  EXPECT_EQ(std::get<fs::path>(vxl::mount_folder_from_udisks("Mounted /dev/loop1 at /media/at home at x.")),
+            "/media/at home");
+}
+
+TEST(LocalTime, OffsetFromDateAndFormats) {
+  struct Case {
+    const char* answer;
+    std::int32_t offset;
+  };
+  for (const auto& c : std::vector<Case>{{"+0200", -120}, {"-0530", 330}, {"+0000", 0}, {"", 0},
+                                         {"0200", 0}, {"+02", -120}, {"+0x30", -30}, {"-05ab", 300}})
+    EXPECT_EQ(vxl::parse_utc_offset(c.answer), c.offset) << c.answer;
+
+  struct Format {
+    std::int64_t t;
+    std::int32_t offset;
+    std::string short_form, long_form;
+  };
+  const std::vector<Format> formats = {
+      {0, -120, "01/01/1970 02:00", "1970-01-01_02-00-00"},
+      {0, 300, "31/12/1969 19:00", "1969-12-31_19-00-00"},
+      {-50, 0, "01/01/1970 00:00", "1970-01-01_00-00-00"},
+      {951782399, 0, "28/02/2000 23:59", "2000-02-28_23-59-59"},
+      {951782400, 0, "29/02/2000 00:00", "2000-02-29_00-00-00"},
+      {4107542400, -60, "01/03/2100 01:00", "2100-03-01_01-00-00"},
+  };
+  for (const auto& f : formats) {
+    EXPECT_EQ(vxl::format_time_with_offset(f.t, false, f.offset), f.short_form) << f.t;
+    EXPECT_EQ(vxl::format_time_with_offset(f.t, true, f.offset), f.long_form) << f.t;
+  }
+
+  // The real `date`, in a zone two hours ahead of UTC.
+  setenv("TZ", "VXR-2", 1);
+  EXPECT_EQ(vxl::utc_offset_minutes(), -120);
+  EXPECT_EQ(vxl::format_local_time(0, false), "01/01/1970 02:00");
+  EXPECT_EQ(vxl::format_local_time(0, true), "1970-01-01_02-00-00");
+}
+
+TEST(ProgramPath, ReadBeforeMain) {
+  ASSERT_TRUE(vxl::program_path().has_value());
+  EXPECT_EQ(vxl::program_path()->filename(), "launcher_plat_helpers_test");
+}

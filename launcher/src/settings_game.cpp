@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "plat.h"
 #include "settings.h"
 
 namespace vxl {
@@ -17,40 +18,6 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, kDisplayFilterCount> kFilterNames = {"nearest", "smooth", "xbr", "crt"};
 constexpr std::array<std::string_view, kDisplayFilterCount> kFilterLabels = {"Net", "Liss\xc3\xa9", "xBR", "CRT"};
 constexpr std::array<std::string_view, 3> kWalkNames = {"normal", "fast", "faster"};
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-// Decodes the UTF-8 sequence at `s[i]`; its length through `len`. Invalid
-// bytes decode as themselves with length 1 (never white space above 0x7f).
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-  };
-  auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3f); };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if ((b0 & 0xe0) == 0xc0 && cont(1)) {
-    len = 2;
-    return (static_cast<char32_t>(b0 & 0x1f) << 6) | bits(1);
-  }
-  if ((b0 & 0xf0) == 0xe0 && cont(1) && cont(2)) {
-    len = 3;
-    return (static_cast<char32_t>(b0 & 0x0f) << 12) | (bits(1) << 6) | bits(2);
-  }
-  if ((b0 & 0xf8) == 0xf0 && cont(1) && cont(2) && cont(3)) {
-    len = 4;
-    return (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-  }
-  len = 1;
-  return 0xfffd;
-}
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -149,7 +116,7 @@ const std::vector<Field>& fields() {
                    s.disabled.clear();
                    while (true) {
                      const auto comma = v.find(',');
-                     const auto piece = trim_space(v.substr(0, comma));
+                     const auto piece = trim_ws(v.substr(0, comma));
                      if (!piece.empty()) s.disabled.emplace_back(piece);
                      if (comma == std::string_view::npos) break;
                      v.remove_prefix(comma + 1);
@@ -202,29 +169,9 @@ std::string_view walk_speed_name(WalkSpeed w) {
   return i < kWalkNames.size() ? kWalkNames[i] : kWalkNames[0];
 }
 
-std::string_view trim_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t len = 0;
-    if (!is_unicode_space(decode_at(text, begin, len))) break;
-    begin += len;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Back to the first byte of the last sequence.
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
-    std::size_t len = 0;
-    const char32_t c = decode_at(text, start, len);
-    if (start + len != end || !is_unicode_space(c)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
 bool is_steam_deck() {
   if (auto v = env_text("SteamDeck")) return *v == "1";
-  if (auto vendor = read_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_space(*vendor) == "Valve";
+  if (auto vendor = read_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_ws(*vendor) == "Valve";
   return false;
 }
 
@@ -236,16 +183,16 @@ GameSettings default_game_settings(bool steam_deck) {
 }
 
 IniLine parse_ini_line(std::string_view line) {
-  const auto t = trim_space(line);
+  const auto t = trim_ws(line);
   if (t.empty() || t.front() == '#' || t.front() == ';') return IniOther{};
   if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
-    std::string name(trim_space(t.substr(1, t.size() - 2)));
+    std::string name(trim_ws(t.substr(1, t.size() - 2)));
     for (char& c : name) c = ascii_lower(c);
     return IniSection{std::move(name)};
   }
   const auto eq = t.find('=');
   if (eq == std::string_view::npos) return IniOther{};
-  return IniKeyValue{std::string(trim_space(t.substr(0, eq))), std::string(trim_space(t.substr(eq + 1)))};
+  return IniKeyValue{std::string(trim_ws(t.substr(0, eq))), std::string(trim_ws(t.substr(eq + 1)))};
 }
 
 std::optional<bool> parse_ini_bool(std::string_view text) {
@@ -310,7 +257,7 @@ void apply_changed_items(std::vector<std::string>& lines, const std::vector<Sett
       if (const auto* sec = std::get_if<IniSection>(&parsed); sec && sec->name == item.section) header = i;
     }
     if (!header) {
-      if (!lines.empty() && !trim_space(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !trim_ws(lines.back()).empty()) lines.emplace_back();
       lines.push_back("[" + item.section + "]");
       lines.push_back(new_line);
       continue;
@@ -329,7 +276,7 @@ void apply_changed_items(std::vector<std::string>& lines, const std::vector<Sett
     }
     if (replaced) continue;
     std::size_t at = end;
-    while (at > *header + 1 && trim_space(lines[at - 1]).empty()) --at;
+    while (at > *header + 1 && trim_ws(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
   }
 }

@@ -64,9 +64,6 @@ bool is_steam_deck();
 // The defaults; only fullscreen and filter depend on the Steam Deck.
 GameSettings default_game_settings(bool steam_deck);
 
-// The text without Unicode white space at either end (UTF-8).
-std::string_view trim_space(std::string_view text);
-
 struct IniSection {
   std::string name;  // trimmed, ASCII lower case
 };

@@ -108,7 +108,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
     r.capstone_version = probe.run_capture({"python3", "-c", "import capstone; print(capstone.__version__)"});
 
   // 2. The game folder: a folder, or an image mounted on the spot.
-  const std::string path(trim_space(game_path));
+  const std::string path(trim_ws(game_path));
   if (path.empty()) {
     r.game_error = "";
   } else {
@@ -155,7 +155,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
   const fs::path engine = r.build_dir / "pellam";
   r.built = is_regular(engine);
   if (auto text = read_text(r.build_dir / "version.txt"); text && is_valid_utf8(*text)) {
-    const auto trimmed = trim_space(*text);
+    const auto trimmed = trim_ws(*text);
     if (!trimmed.empty()) r.built_version = std::string(trimmed);
   }
   r.engine_can_load_save = engine_knows_load_option(engine);

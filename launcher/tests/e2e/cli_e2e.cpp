@@ -1,0 +1,118 @@
+// VexwoldLauncher (the build that recognises the fixture game) started with
+// --prepare and --play, as an outside caller starts it: progress lines,
+// exit statuses, the engine's command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "copie_test_util.h"
+
+using namespace copie_test;
+
+namespace {
+
+const char* const kBuildScript = R"SH(# stand-in build: one line per step, then the engine
+echo "recompiling $1"
+echo "compiling"
+mkdir -p build && cp engine.sh build/pellam && chmod +x build/pellam
+)SH";
+
+const char* const kEngine = R"SH(#!/bin/sh
+printf '%s\n' "$@" > "$CORVANE_DATA/args.txt"
+echo "engine stderr" >&2
+exit 5
+)SH";
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+class LauncherModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base = scratch(std::string("e2e_") + info->name());
+    project = base / "project";
+    fs::create_directories(project / "runtime");
+    write_file(project / "build_zig.sh", kBuildScript);
+    write_file(project / "engine.sh", kEngine);
+    write_file(project / "VERSION", "9.9\n");
+    data = base / "data";
+    game = VXR_FIXTURE_GAME;
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  Result launcher(std::vector<std::string> args, bool with_data_env = false) {
+    std::vector<std::string> argv = {"env", "VXR_ROOT=" + project.string(),
+                                     std::string("CORVANE_DATA=") + (with_data_env ? data.string() : ""),
+                                     "GIT_CEILING_DIRECTORIES=" + base.string(), VXR_LAUNCHER_FIXTURE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    fs::path out = base / "stdout.txt", err = base / "stderr.txt";
+    std::vector<std::string> sh = {"sh", "-c", "o=$0; e=$1; shift; \"$@\" > \"$o\" 2> \"$e\"", out.string(), err.string()};
+    sh.insert(sh.end(), argv.begin(), argv.end());
+    int code = run(sh);
+    return {code, read_file(out), read_file(err)};
+  }
+
+  fs::path base, project, data, game;
+};
+
+}  // namespace
+
+TEST_F(LauncherModes, PrepareFolderIsoZipThenPlay) {
+  ASSERT_TRUE(fs::exists(game / "PELLAM.EXE")) << game;
+  ASSERT_EQ(run({"xorriso", "-as", "mkisofs", "-o", (base / "game.iso").string(), game.string()}), 0);
+  ASSERT_EQ(run({"zip", "-q", "-r", (base / "game.zip").string(), "."}, game), 0);
+  for (const fs::path& copy : {game, base / "game.iso", base / "game.zip"}) {
+    fs::remove_all(data);
+    Result r = launcher({"--prepare", "--data", data.string(), "--game=" + copy.string()});
+    EXPECT_EQ(r.code, 0) << copy << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("progress 0.00 Checking your copy of the game\nprogress 0.02 Copying", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("progress 0.30 Recognizing the version of the game\n"
+                         "progress 0.35 Translating and compiling the game (Français version), about a minute the "
+                         "first time\nrecompiling " + (data / "cd").string() +
+                         "\nprogress 0.37 Translating and compiling the game\ncompiling\n"
+                         "progress 0.39 Translating and compiling the game\nprogress 1.00 Ready to play\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(same_tree(game, data / "cd")) << copy;
+    r = launcher({"--prepare", "--data", data.string(), "--game", copy.string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "progress 0.00 Checking your copy of the game\nprogress 1.00 Already built\n");
+  }
+
+  Result r = launcher({"--play", "-x", "--data", data.string(), "--game", "ignored"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string cd = (data / "cd").string();
+  EXPECT_EQ(read_file(data / "args.txt"), "--cd\n" + cd + "\n--exe\n" + cd + "/PELLAM.EXE\n--hd\n" + cd +
+                                              "\n--root\n" + data.string() + "\n--saves\n" +
+                                              (data / "saves").string() + "\n--config\n" +
+                                              (data / "settings.ini").string() + "\n--son\n-x\n");
+  EXPECT_EQ(read_file(data / "logs" / "pellam.log"), "engine stderr\n");
+}
+
+TEST_F(LauncherModes, StatusesTwoAndThree) {
+  Result r = launcher({"--prepare", "--game", game.string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "No data folder: give --data FOLDER, or start from Corvane (CORVANE_DATA).\n");
+  r = launcher({"--play", "--data="});
+  EXPECT_EQ(r.code, 2);
+
+  // The data folder from the environment; nothing set up there yet.
+  r = launcher({"--play"}, true);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "The game is not set up: press Set Up in Corvane (no copy of the game in " +
+                       (data / "cd").string() + ").\n");
+  fs::copy(game, data / "cd", fs::copy_options::recursive);
+  r = launcher({"--play"}, true);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "The game is not built: press Set Up in Corvane (" + (project / "build" / "pellam").string() +
+                       " is missing).\n");
+
+  r = launcher({"--prepare", "--data", data.string(), "--game", (base / "nothing").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "progress 0.00 Checking your copy of the game\n"
+                   "wrong-input game This file or folder doesn't exist anymore: " + (base / "nothing").string() + "\n");
+}

@@ -1,0 +1,56 @@
+// Small fixture folders for the saves, F12-menu saves and report tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vxl_test {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder under the test scratch folder.
+inline fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::path(VXR_TEST_TMP) / "saves_reports" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in) return std::nullopt;
+  return bytes;
+}
+
+inline void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// An engine save: `size` bytes whose content tells `tag` apart, with the
+// location number at offset 1840 when the file is long enough.
+inline std::vector<std::uint8_t> save_bytes(std::uint32_t tag, std::uint32_t location = 0, std::size_t size = 2000) {
+  std::vector<std::uint8_t> b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(tag * 31 + i);
+  if (size >= 1844) put_u32(b, 1840, location);
+  return b;
+}
+
+}  // namespace vxl_test

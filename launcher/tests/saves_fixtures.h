@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,26 @@ namespace vxl_test {
 
 namespace fs = std::filesystem;
 
+// Removes the program's scratch folders at the end when every test passed
+// (a failure keeps them to look at).
+class ScratchCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!::testing::UnitTest::GetInstance()->Passed()) return;
+    std::error_code ec;
+    for (const auto& d : dirs) fs::remove_all(d, ec);
+  }
+  std::vector<fs::path> dirs;
+};
+inline ScratchCleanup* const scratch_cleanup =
+    static_cast<ScratchCleanup*>(::testing::AddGlobalTestEnvironment(new ScratchCleanup));
+
 // A fresh, empty folder under the test scratch folder.
 inline fs::path fresh_dir(const std::string& name) {
   const fs::path dir = fs::path(VXR_TEST_TMP) / "saves_reports" / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
+  scratch_cleanup->dirs.push_back(dir);
   return dir;
 }
 

@@ -41,7 +41,12 @@ const char* version_name(GameVersion v) {
   return "";
 }
 
-void line(std::FILE* out, const std::string& text) {
+// One message line; a line break inside a name it quotes must not start a
+// line the caller would read as progress.
+void line(std::FILE* out, std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
   std::fputs(text.c_str(), out);
   std::fputc('\n', out);
   std::fflush(out);

@@ -165,6 +165,8 @@ TEST_F(Modes, PrepareFailures) {
   write_file(base / "unknown" / "PELLAM.EXE", "who knows");
   write_file(base / "no-game.zip", build_zip({{"README.TXT", "hello"}}));
   write_file(base / "locked.zip", build_zip({{"PELLAM.EXE", "x", 8, 1}}));
+  write_file(base / "forged.zip",
+             build_zip({{"PELLAM.EXE", "x"}, {"X\nprogress 1.00 Ready to play", "y", 8, 0, -1, 1}}));
   struct Case {
     std::string what;
     std::optional<fs::path> game;
@@ -183,6 +185,9 @@ TEST_F(Modes, PrepareFailures) {
        "wrong-input game This .zip has no PELLAM.EXE: it is not a copy of the Oss Pellam in Vexwold CD."},
       {"encrypted", base / "locked.zip",
        "Could not copy the game's files from your copy: encrypted .zip archives are not supported"},
+      {"forged line", base / "forged.zip",
+       "Could not copy the game's files from your copy: damaged .zip archive: X progress 1.00 Ready to play fails "
+       "its checksum"},
       {"data inside", game, ""},
   };
   for (const auto& c : cases) {

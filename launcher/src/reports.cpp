@@ -116,7 +116,11 @@ std::vector<BugReport> list_reports() {
   return list_reports_in(*dir);
 }
 
-FileResult<fs::path> zip_report(const fs::path& folder) {
+FileResult<fs::path> zip_report(const fs::path& given) {
+  // "rapports/x/" and "rapports/x/." name the folder x too.
+  fs::path folder = given;
+  while (folder.has_relative_path() && (folder.filename().empty() || folder.filename() == "."))
+    folder = folder.parent_path();
   const fs::path name = folder.filename();
   if (name.empty() || name == "." || name == "..") return FileError{std::string(kBadReportFolderError)};
   const fs::path zip = folder.parent_path() / (name.string() + ".zip");

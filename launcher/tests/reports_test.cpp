@@ -230,7 +230,7 @@ TEST_P(ZipReport, ZipBesideTheFolderListsItsFiles) {
     fs::create_symlink(fs::canonical(py.substr(0, py.find('\n'))), bin / "python3");
     ::setenv("PATH", bin.c_str(), 1);
   }
-  const auto r = zip_report(dir);
+  const auto r = zip_report(with_zip ? dir : dir / "");  // a trailing "/" names the same folder
   ::setenv("PATH", saved.c_str(), 1);
 
   ASSERT_FALSE(file_failed(r)) << file_error_text(r);
@@ -243,7 +243,7 @@ TEST_P(ZipReport, ZipBesideTheFolderListsItsFiles) {
 INSTANTIATE_TEST_SUITE_P(Programs, ZipReport, ::testing::Bool());
 
 TEST(ZipReportErrors, FolderWithoutPlainNameOrZipFailure) {
-  for (const char* bad : {"/", "/tmp/..", "."}) {
+  for (const char* bad : {"/", "/tmp/..", ".", "./", "", "/tmp/../"}) {
     const auto r = zip_report(bad);
     ASSERT_TRUE(file_failed(r)) << bad;
     EXPECT_EQ(file_error_text(r), "dossier invalide") << bad;

@@ -87,7 +87,8 @@ SaveFolderInfo scan_saves(const std::filesystem::path& dir);
 // Backup folder name: local "YYYY-MM-DD_HH-MM-SS", then " <reason>" if any.
 std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason);
 
-// Copies every save file into a new backups/<name>; returns the name used.
+// Copies every save file into a new backups/<name>; returns the name used,
+// which gets "-2", "-3", … when a backup of that name already exists.
 FileResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
 
 // Backs up, removes the save of `slot` and renumbers the later saves so they
@@ -105,7 +106,8 @@ FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem:
 void open_folder(const std::filesystem::path& dir);
 
 // Copies a save file into SAVEGM.<slot> of `dir` (created if needed),
-// replacing what was there. Used for slots 97 and 98 before a start.
+// replacing what was there. Used for slots 97 and 98 before a start; the
+// error is the system's message alone.
 FileDone copy_save_to_slot(const std::filesystem::path& dir, const std::filesystem::path& file,
                            std::uint32_t slot);
 

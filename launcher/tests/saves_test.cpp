@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <set>
@@ -281,6 +282,25 @@ TEST(Backups, NamedByLocalTimeAndNeverShared) {
   for (const auto& n : names) {
     EXPECT_EQ(names_in(dir / "backups" / n), (std::set<std::string>{"SAVEGM.01", "SAVEGM.02", "NOFILES.DTA"})) << n;
   }
+
+  // Folders already named after this second and the next are left alone;
+  // the new backup takes the name with "-2".
+  const fs::path dir2 = fresh_dir("backup_taken_name");
+  make_saves(dir2, {1});
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  std::set<std::string> taken;
+  for (std::int64_t t : {now, now + 1}) {
+    taken.insert(backup_folder_name(t, "y"));
+    fs::create_directories(dir2 / "backups" / backup_folder_name(t, "y"));
+    write_text(dir2 / "backups" / backup_folder_name(t, "y") / "marker", "m");
+  }
+  auto r = backup_saves(dir2, "y");
+  ASSERT_FALSE(file_failed(r));
+  const std::string made = std::get<std::string>(r);
+  EXPECT_TRUE(made.ends_with("-2") && taken.count(made.substr(0, made.size() - 2))) << made;
+  for (const auto& t : taken) EXPECT_EQ(names_in(dir2 / "backups" / t), std::set<std::string>{"marker"});
+  EXPECT_EQ(names_in(dir2 / "backups" / made), std::set<std::string>{"SAVEGM.01"});
 }
 
 TEST(RestoreBackup, IntoEmptyFolderMakesNoBackup) {

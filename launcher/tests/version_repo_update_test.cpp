@@ -51,6 +51,19 @@ TEST(SelfUpdate, FailedThenGoodRebuild) {
   EXPECT_EQ(run_program(program, base), "old\n");
   EXPECT_FALSE(fs::exists(*old));
 
+  // The same with the real launcher program: after the failed build it is
+  // back and answers on its command line (no data folder: status 2).
+  const fs::path real = fs::path(VXR_BINARY_DIR) / "launcher" / "VexwoldLauncher";
+  if (fs::exists(real)) {
+    fs::copy_file(real, program, fs::copy_options::overwrite_existing);
+    old = vxl::move_launcher_aside(program, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_NE(run({"sh", "-c", "head -c 1000 VexwoldLauncher.old > VexwoldLauncher; exit 1"}, program.parent_path()), 0);
+    ASSERT_TRUE(vxl::restore_old_launcher(*old, program));
+    EXPECT_EQ(run({"env", "CORVANE_DATA=", program.string(), "--play"}), 2);
+    make_program(program, "old");
+  }
+
   // Rebuild that succeeds: the next start removes .old.
   old = vxl::move_launcher_aside(program, &error);
   ASSERT_TRUE(old) << error;

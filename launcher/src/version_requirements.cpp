@@ -59,8 +59,6 @@ RequirementsProbe system_probe() {
     Command cmd;
     cmd.program = argv[0];
     cmd.args.assign(argv.begin() + 1, argv.end());
-    cmd.out = Stdio::Pipe;
-    cmd.err = Stdio::Pipe;
     return run_capture(cmd);
   };
   p.has_library = [](const std::string& name) { return has_library(name); };

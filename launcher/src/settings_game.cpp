@@ -72,7 +72,8 @@ Field number(std::string_view section, std::string_view key, std::uint32_t GameS
 }
 
 const std::vector<Field>& fields() {
-  static const std::vector<Field> table = [] {
+  // Never destroyed: a thread still running at exit may read it.
+  static const std::vector<Field>* const table = new std::vector<Field>([] {
     std::vector<Field> f;
     f.push_back(flag("display", "fullscreen", &GameSettings::fullscreen));
     f.push_back(number("display", "window_scale", &GameSettings::window_scale, 16, 1));
@@ -131,8 +132,8 @@ const std::vector<Field>& fields() {
                    return out;
                  }});
     return f;
-  }();
-  return table;
+  }());
+  return *table;
 }
 
 // The whole file as bytes; nothing when it cannot be read.

@@ -240,7 +240,9 @@ void rt_set_selector_base(RtSelectorBase hook, void *user) {
 }
 void rt_set_poll_budget(uint64_t steps) { cpu.budget = steps; }
 
-/* The DOS services the game uses: write to a handle and exit. */
+/* The DOS services the game uses: write to a handle and exit. The write
+ * leaves every register and flag as it was: the fixture game's calls count
+ * on it, and the game checks no result. */
 static int dos_service(void) {
     uint8_t ah = cpu.r[0].b.h;
     if (ah == 0x4c) {
@@ -252,9 +254,6 @@ static int dos_service(void) {
         uint32_t count = cpu.r[1].d, at = cpu.r[2].d;
         if ((uint64_t)at + count > cpu.mem_size) rt_bad_access(at, count);
         if (handle == 1 || handle == 2) write_out(handle, (const char *)cpu.mem + at, count);
-        cpu.r[0].d = count;
-        rt_fix_flags();
-        cpu.flags &= ~RT_CF;
         return 1;
     }
     return 0;

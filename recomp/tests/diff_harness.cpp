@@ -198,6 +198,7 @@ std::string end_text(const RtOutcome& o) {
       // A CPU fault names the faulting instruction, as unicorn's EIP does.
       std::ostringstream t;
       t << "fault at 0x" << std::hex << o.address;
+      if (o.detail != RT_FAULT_DIVIDE) t << " (" << o.message << ")";
       return t.str();
     }
     default: return std::string("stopped: ") + o.message;
@@ -404,9 +405,7 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
         return;
       }
       if (handle == 1 || handle == 2) h->output->append(text);
-      set_reg(uc, UC_X86_REG_EAX, count);
-      set_reg(uc, UC_X86_REG_EFLAGS, reg(uc, UC_X86_REG_EFLAGS) & ~1u);
-      return;
+      return;  // registers and flags kept, as the runtime keeps them
     }
   }
   // Software interrupts of the port/interrupt batch; CPU exceptions end the run.

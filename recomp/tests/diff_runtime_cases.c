@@ -14,12 +14,12 @@ void T_exit_with_text(void) {
 L_00001000:
     WR8(TEXT_AT, 'h');
     WR8(TEXT_AT + 1u, 'i');
-    BH_(0) = (uint8_t)(0x40u);
+    R(0) = (uint32_t)(0x4000u);
     W(3) = (uint16_t)(0x1u);
     R(1) = (uint32_t)(0x2u);
     R(2) = (uint32_t)(TEXT_AT);
     rt_int(0x21u);
-    R(6) = (uint32_t)(R(0)); /* bytes written */
+    R(6) = (uint32_t)(R(0)); /* EAX after the write */
     W(0) = (uint16_t)(0x4c07u);
     rt_int(0x21u);
     TRAP(0x1010u); return;

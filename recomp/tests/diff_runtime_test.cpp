@@ -50,7 +50,7 @@ TEST_F(Runtime, ExitEndsTheRunWithItsCodeAfterTheTextReachedTheSink) {
   EXPECT_EQ(o.stop, RT_EXITED);
   EXPECT_EQ(o.exit_code, 7);
   EXPECT_EQ(out, "1:hi");
-  EXPECT_EQ(rt_get_reg(6), 2u);  // the byte count came back in EAX
+  EXPECT_EQ(rt_get_reg(6), 0x4000u);  // the write kept EAX
 }
 
 TEST_F(Runtime, PushAndPopOfEspFollowTheProcessor) {

@@ -1,0 +1,65 @@
+// Speed of recompiled code: each program of fixtures/programs, built with
+// more rounds, runs as recompiled C (-O2, on the runtime), in unicorn from
+// its machine code, and natively for x86-64 (the ceiling). Prints the
+// ratios; all three are measured in this run.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "diff_harness.h"
+#include "le.h"
+
+namespace fs = std::filesystem;
+using namespace vxr::diff;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main() {
+  int status = 0;
+  std::printf("%-10s %12s %12s %12s %16s %16s\n", "program", "recompiled", "unicorn", "native", "unicorn/recomp",
+              "recomp/native");
+  for (const char* name : {"sort", "checksum", "interp"}) {
+    fs::path exe = fs::path(VXR_DIFF_PROGRAMS_DIR) / (std::string(name) + "_bench.EXE");
+    auto image = vxr::load_le(exe);
+    if (!image) {
+      std::fprintf(stderr, "%s: %s\n", name, image.error().c_str());
+      return 1;
+    }
+    fs::path work = fs::path(VXR_TEST_TMP) / "diff_bench" / name;
+    fs::create_directories(work);
+    std::string error;
+    auto rec = Recompiled::build(*image, "prog", work, error, "-O2");
+    if (!rec || !rec->init(*image)) {
+      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+      return 1;
+    }
+    std::string out_rec, out_emu;
+    auto t0 = std::chrono::steady_clock::now();
+    MachineState r = rec->run_program(image->entry, image->initial_esp, out_rec);
+    double t_rec = seconds_since(t0);
+
+    Emulator emu;
+    emu.load(*image);
+    t0 = std::chrono::steady_clock::now();
+    MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 50'000'000'000ull);
+    double t_emu = seconds_since(t0);
+
+    fs::path native = fs::path(VXR_DIFF_NATIVE_DIR) / (std::string("diff_native_") + name);
+    t0 = std::chrono::steady_clock::now();
+    int native_rc = run_command({native.string()}, work / "native.out");
+    double t_native = seconds_since(t0);
+
+    bool same = r.end == e.end && out_rec == out_emu && out_rec == read_text(work / "native.out");
+    std::printf("%-10s %11.3fs %11.3fs %11.3fs %15.1fx %15.1fx%s\n", name, t_rec, t_emu, t_native, t_emu / t_rec,
+                t_rec / t_native, same ? "" : "  (outputs differ!)");
+    if (!same || native_rc < 0) status = 1;
+  }
+  return status;
+}

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <cstdlib>
 #include <thread>
 
 #include "main_app.h"
@@ -30,6 +31,33 @@ fs::path temp_dir(const char* name) {
   fs::create_directories(d);
   return d;
 }
+
+void write_script(const fs::path& file, const std::string& body) {
+  std::ofstream(file) << "#!/bin/sh\n" << body;
+  fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::vector<WorkerMsg> drain(UiReceiver& rx) {
+  std::vector<WorkerMsg> out;
+  while (auto m = rx.try_recv()) out.push_back(std::move(*m));
+  return out;
+}
+
+// PATH replaced by one folder of stand-in programs for the test's life.
+class StandInPath {
+ public:
+  explicit StandInPath(fs::path dir) : dir_(std::move(dir)) {
+    if (const char* p = std::getenv("PATH")) old_ = p;
+    fs::create_directories(dir_);
+    setenv("PATH", dir_.c_str(), 1);
+  }
+  ~StandInPath() { setenv("PATH", old_.c_str(), 1); }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::string old_;
+};
 
 }  // namespace
 
@@ -161,4 +189,100 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   EXPECT_FALSE(app.requirements_recheck);
   EXPECT_TRUE(app.busy.is_job());
   fs::remove_all(root);
+}
+
+TEST(WorkerThreads, PickerPostsTheAnswerOrNothing) {
+  const fs::path dir = temp_dir("picker");
+  StandInPath path(dir / "bin");
+  auto [tx, rx] = make_channel();
+
+  picker_job(tx, "t", PickKind::GameIso);  // no chooser at all
+  EXPECT_TRUE(drain(rx).empty());
+
+  // The stand-in zenity records its arguments and answers with a path.
+  write_script(path.dir() / "zenity", "printf '%s\\n' \"$@\" > \"" + (dir / "args").string() +
+                                          "\"\necho '/media/cd/Oss Pellam.iso'\n");
+  picker_job(tx, "Image ISO du jeu", PickKind::GameIso);
+  auto msgs = drain(rx);
+  ASSERT_EQ(msgs.size(), 1u);
+  const auto& picked = std::get<msg::Picked>(msgs[0]);
+  EXPECT_EQ(picked.path, "/media/cd/Oss Pellam.iso");
+  EXPECT_EQ(picked.kind, PickKind::GameIso);
+  std::ifstream args(dir / "args");
+  std::string all((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Image ISO du jeu"), std::string::npos);
+  EXPECT_NE(all.find("ISO | *.iso *.ISO"), std::string::npos);
+
+  // A cancelled chooser.
+  write_script(path.dir() / "zenity", "exit 1\n");
+  picker_job(tx, "t", PickKind::GameFolder);
+  EXPECT_TRUE(drain(rx).empty());
+  fs::remove_all(dir);
+}
+
+TEST(WorkerThreads, GameWatcherStreamsErrorsAndPostsTheExitCode) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> lines;
+    std::int32_t code;
+  } cases[] = {
+      {"echo 'pellam : start' >&2; echo >&2; echo 'to stdout'; echo 'bye' >&2; exit 3", {"pellam : start", "bye"}, 3},
+      {"exit 0", {}, 0},
+      {"echo dying >&2; kill -9 $$", {"dying"}, -1},
+  };
+  for (const auto& c : cases) {
+    Command cmd;
+    cmd.program = "sh";
+    cmd.args = {"-c", c.script};
+    cmd.in = Stdio::Pipe;
+    cmd.out = Stdio::Null;
+    cmd.err = Stdio::Pipe;
+    auto started = spawn_process(cmd);
+    ASSERT_TRUE(std::holds_alternative<ChildProcess>(started));
+    auto [tx, rx] = make_channel();
+    watch_game_job(tx, std::move(std::get<ChildProcess>(started)));
+    auto msgs = drain(rx);
+    ASSERT_FALSE(msgs.empty());
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i + 1 < msgs.size(); ++i) lines.push_back(std::get<msg::Log>(msgs[i]).line);
+    EXPECT_EQ(lines, c.lines) << c.script;
+    EXPECT_EQ(std::get<msg::GameExited>(msgs.back()).code, c.code) << c.script;
+  }
+}
+
+TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {
+  const fs::path dir = temp_dir("zip");
+  StandInPath path(dir / "bin");
+  fs::create_symlink("/usr/bin/zip", path.dir() / "zip");
+  write_script(path.dir() / "xdg-open", "echo \"$1\" >> \"" + (dir / "opened").string() + "\"\n");
+  const fs::path report = dir / "rapports" / "2026-12-14_07-00-00";
+  fs::create_directories(report);
+  std::ofstream(report / "rapport.txt") << "type=bug\n";
+  auto [tx, rx] = make_channel();
+
+  zip_report_job(tx, report);
+  auto msgs = drain(rx);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(std::get<msg::Log>(msgs[0]).line, "zip : " + (dir / "rapports" / "2026-12-14_07-00-00.zip").string());
+  EXPECT_TRUE(fs::is_regular_file(dir / "rapports" / "2026-12-14_07-00-00.zip"));
+
+  zip_for_form_job(tx, report);
+  EXPECT_TRUE(drain(rx).empty());
+
+  zip_report_job(tx, fs::path(".."));
+  msgs = drain(rx);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(std::get<msg::Log>(msgs[0]).line.rfind("!! zip : ", 0), 0u);
+
+  // The folder was opened once per zip made (the opener does not wait).
+  std::string opened;
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in(dir / "opened");
+    opened.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::count(opened.begin(), opened.end(), '\n') >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string folder = (dir / "rapports").string() + "\n";
+  EXPECT_EQ(opened, folder + folder);
+  fs::remove_all(dir);
 }

@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+static const uint64_t kMaxImageBytes = 256ull << 20;
+
 typedef struct Reader {
     const uint8_t *bytes;
     size_t size;
@@ -83,10 +85,12 @@ static int read_header(Reader *r, uint32_t le, Header *h) {
 static int load_pages(Reader *r, uint32_t le, const Header *h, const ObjectEntry *e, LeObject *o) {
     for (uint32_t j = 0; j < e->page_count; ++j) {
         const uint64_t p = (uint64_t)e->first_page + j;
-        uint32_t b0, b1, b2;
+        uint32_t b0, b1, b2, b3;
         const uint64_t at = (uint64_t)le + h->page_table + (p - 1) * 4;
-        if (u8_at(r, at, &b0) || u8_at(r, at + 1, &b1) || u8_at(r, at + 2, &b2)) return -1;
+        if (u8_at(r, at, &b0) || u8_at(r, at + 1, &b1) || u8_at(r, at + 2, &b2) || u8_at(r, at + 3, &b3))
+            return -1;
         const int64_t number = (int64_t)(b0 << 16 | b1 << 8 | b2);
+        if (number == 0) return fail(r, "numéro de page invalide (0)");
         const int64_t file_off = (int64_t)h->data_pages + (number - 1) * (int64_t)h->page_size;
         uint64_t length = p == h->pages ? h->last_page_bytes : h->page_size;
         const uint64_t dest = (uint64_t)j * h->page_size;
@@ -180,27 +184,50 @@ int le_parse(const uint8_t *bytes, size_t size, LeImage *img, char *error, size_
     Header h;
     if (read_header(&r, le, &h)) return -1;
 
-    ObjectEntry *entries = calloc(h.object_count ? h.object_count : 1, sizeof *entries);
-    img->objects = calloc(h.object_count ? h.object_count : 1, sizeof *img->objects);
-    if (!entries || !img->objects) {
-        free(entries);
-        le_free(img);
-        return fail(&r, "mémoire insuffisante");
-    }
+    /* The table is read entry by entry, growing as it goes: a count larger
+     * than the file can hold fails at the first missing byte instead of
+     * asking for memory first. */
+    ObjectEntry *entries = NULL;
+    uint32_t have = 0;
     for (uint32_t i = 0; i < h.object_count; ++i) {
+        if (i == have) {
+            have = have ? have * 2 : 16;
+            ObjectEntry *grown = realloc(entries, (size_t)have * sizeof *entries);
+            if (!grown) {
+                fail(&r, "mémoire insuffisante");
+                goto failed;
+            }
+            entries = grown;
+        }
         const uint64_t at = (uint64_t)le + h.object_table + 24ull * i;
         ObjectEntry *e = &entries[i];
         if (u32_at(&r, at, &e->size) || u32_at(&r, at + 4, &e->base) || u32_at(&r, at + 8, &e->flags) ||
             u32_at(&r, at + 12, &e->first_page) || u32_at(&r, at + 16, &e->page_count))
             goto failed;
     }
+    img->objects = calloc(h.object_count ? h.object_count : 1, sizeof *img->objects);
+    if (!img->objects) {
+        fail(&r, "mémoire insuffisante");
+        goto failed;
+    }
+    /* The recompiler refuses the same: a hostile header could ask for any
+     * amount of memory. */
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < h.object_count; ++i) {
+        const uint64_t pages = (uint64_t)entries[i].page_count * h.page_size;
+        total += entries[i].size > pages ? entries[i].size : pages;
+    }
+    if (total > kMaxImageBytes) {
+        fail(&r, "objets trop grands (%llu octets, 256 Mio au plus)", (unsigned long long)total);
+        goto failed;
+    }
     for (uint32_t i = 0; i < h.object_count; ++i) {
         const ObjectEntry *e = &entries[i];
         LeObject *o = &img->objects[i];
         const uint64_t pages = (uint64_t)e->page_count * h.page_size;
         const uint64_t length = e->size > pages ? e->size : pages;
-        if (length > 0x40000000u) {
-            fail(&r, "objet trop grand (%llu octets)", (unsigned long long)length);
+        if (e->page_count > 0 && e->first_page == 0) {
+            fail(&r, "index de première page invalide (0)");
             goto failed;
         }
         o->data = calloc(length ? length : 1, 1);

@@ -14,6 +14,13 @@ if(TARGET VexwoldLauncher-fixture)
     VXR_LAUNCHER_FIXTURE="$<TARGET_FILE:VexwoldLauncher-fixture>"
     VXR_FIXTURE_GAME="${VXR_FIXTURE_GAME_DIR}")
   add_dependencies(launcher_cli_e2e_test VexwoldLauncher-fixture vxr_fixture_game)
+  # With the recompiler that recognises the fixture game, the project's own
+  # build script and engine run too.
+  if(TARGET vxr-recomp-fixture)
+    add_dependencies(launcher_cli_e2e_test vxr-recomp-fixture)
+    target_compile_definitions(launcher_cli_e2e_test PRIVATE
+      VXR_RECOMP_FIXTURE="$<TARGET_FILE:vxr-recomp-fixture>")
+  endif()
   gtest_discover_tests(launcher_cli_e2e_test
     PROPERTIES LABELS "launcher"
     DISCOVERY_TIMEOUT 60

@@ -43,10 +43,13 @@ class LauncherModes : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base); }
 
-  Result launcher(std::vector<std::string> args, bool with_data_env = false) {
+  Result launcher(std::vector<std::string> args, bool with_data_env = false,
+                  std::vector<std::string> env = {}) {
     std::vector<std::string> argv = {"env", "VXR_ROOT=" + project.string(),
                                      std::string("CORVANE_DATA=") + (with_data_env ? data.string() : ""),
-                                     "GIT_CEILING_DIRECTORIES=" + base.string(), VXR_LAUNCHER_FIXTURE};
+                                     "GIT_CEILING_DIRECTORIES=" + base.string()};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(VXR_LAUNCHER_FIXTURE);
     argv.insert(argv.end(), args.begin(), args.end());
     fs::path out = base / "stdout.txt", err = base / "stderr.txt";
     std::vector<std::string> sh = {"sh", "-c", "o=$0; e=$1; shift; \"$@\" > \"$o\" 2> \"$e\"", out.string(), err.string()};
@@ -116,3 +119,40 @@ TEST_F(LauncherModes, StatusesTwoAndThree) {
   EXPECT_EQ(r.out, "progress 0.00 Checking your copy of the game\n"
                    "wrong-input game This file or folder doesn't exist anymore: " + (base / "nothing").string() + "\n");
 }
+
+#ifdef VXR_RECOMP_FIXTURE
+// The project's build script and engine: the fixture game translated,
+// compiled and run through --prepare and --play.
+TEST_F(LauncherModes, RealBuildScriptAndEngine) {
+  fs::remove_all(project);
+  fs::create_directories(project);
+  fs::copy_file(fs::path(VXR_SOURCE_DIR) / "build_zig.sh", project / "build_zig.sh");
+  fs::copy(fs::path(VXR_SOURCE_DIR) / "runtime", project / "runtime", fs::copy_options::recursive);
+  const std::vector<std::string> env = {std::string("VXR_RECOMP=") + VXR_RECOMP_FIXTURE, "VXR_ZIG="};
+
+  Result r = launcher({"--prepare", "--data", data.string(), "--game", game.string()}, false, env);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nprogress 0.35 Translating and compiling the game (Français version), about a minute the "
+                       "first time\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("progress 1.00 Ready to play\n")) << r.out;
+  ASSERT_TRUE(fs::is_regular_file(project / "build" / "pellam"));
+  r = launcher({"--prepare", "--data", data.string(), "--game", game.string()}, false, env);
+  EXPECT_EQ(r.out, "progress 0.00 Checking your copy of the game\nprogress 1.00 Already built\n");
+
+  // --play returns what the engine returns and keeps its error output.
+  r = launcher({"--play", "--data", data.string()});
+  const std::string log = read_file(data / "logs" / "pellam.log");
+  EXPECT_FALSE(log.empty());
+  const std::string cd = (data / "cd").string();
+  fs::path direct_err = base / "direct.txt";
+  int direct = run({"sh", "-c", "e=$0; \"$@\" 2> \"$e\"", direct_err.string(), "env",
+                    "CORVANE_DATA=" + data.string(), (project / "build" / "pellam").string(), "--cd", cd, "--exe",
+                    cd + "/PELLAM.EXE", "--hd", cd, "--root", data.string(), "--saves", (data / "saves").string(),
+                    "--config", (data / "settings.ini").string(), "--son"},
+                   project);
+  EXPECT_EQ(r.code, direct);
+  EXPECT_EQ(log, read_file(direct_err));
+}
+#endif

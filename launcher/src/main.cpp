@@ -1,6 +1,25 @@
+#include <unistd.h>
+
 #include <cstdio>
 
-int main() {
-  std::fputs("Error: the launcher window is not available in this build\n", stderr);
-  return 1;
+#include "main_app.h"
+#include "main_window.h"
+#include "recomp.h"
+
+int main(int argc, char** argv) {
+  // The windowless modes decide first; they end the process themselves.
+  const vxl::CliOutcome outcome = vxl::cli_mode(argc, argv);
+  if (outcome.kind == vxl::CliOutcome::Kind::Exit) return outcome.code;
+
+  const vxl::LauncherSettings settings = vxl::load_settings();
+  const vxl::WindowOptions options = vxl::window_options(settings);
+  const auto error = vxl::run_window(options, [](std::function<void()> wake) { return vxl::create_app(std::move(wake)); });
+  if (error) {
+    std::fprintf(stderr, "Error: %s\n", error->c_str());
+    return 1;
+  }
+  // Worker threads are not joined: end without running static destructors
+  // they might still be using.
+  std::fflush(nullptr);
+  _exit(0);
 }

@@ -6,6 +6,9 @@
 
 #include "main_tasks.h"
 #include "music.h"
+#include "reports.h"
+#include "saves_f12.h"
+#include "version_repo.h"
 #include "version_requirements.h"
 
 namespace vxl {
@@ -14,16 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ImVec4 rgb(int r, int g, int b) { return ImVec4(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f); }
-
-// The program left behind by a self-update. A launcher that runs from that
-// very file (after a failed rebuild) keeps it.
-void remove_previous_program(const std::optional<fs::path>& program) {
-  if (!program) return;
-  const fs::path old = program->parent_path() / "VexwoldLauncher.old";
-  if (program->filename() == old.filename()) return;
-  std::error_code ec;
-  fs::remove(old, ec);
-}
 
 // `extracted/iso` beside the project root, when it holds the game.
 std::optional<std::string> default_game_path(const fs::path& root) {
@@ -87,7 +80,7 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   apply_launcher_spacing(style);
 
   app->program_path = current_exe_path();
-  remove_previous_program(app->program_path);
+  if (app->program_path) remove_old_launcher(*app->program_path);
 
   auto [tx, rx] = make_channel(std::move(wake));
   app->tx = std::move(tx);
@@ -100,6 +93,9 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   app->settings_saved = app->settings;
   app->game_settings = load_game_settings();
   app->game_settings_saved = load_game_settings();
+
+  app->reports = list_reports();
+  app->f12_saves = list_f12_saves("fr");
 
   // Only the live settings change, so the first frame writes launcher.ini.
   if (app->settings.game_path.empty() && app->project_root) {

@@ -15,7 +15,11 @@
 
 #include "main_channel.h"
 #include "main_jobs.h"
+#include "mods.h"
 #include "music.h"
+#include "reports.h"
+#include "saves.h"
+#include "saves_f12.h"
 #include "settings.h"
 #include "settings_game.h"
 #include "version_repo.h"
@@ -53,10 +57,15 @@ struct LauncherApp {
   GameSettings game_settings_saved;
   RequirementsReport report;
   std::vector<std::string> log;  // at most the last 5000 lines
+  SaveFolderInfo saves;          // the recognised version's saves
+  std::vector<std::pair<std::uint8_t, SaveFolderInfo>> other_saves;
+  std::vector<ModInfo> mods;
   std::vector<std::string> upscayl_models;
   std::string upscayl_model = "digital-art-4x";
   std::string new_mod_name;
   std::array<std::string, 4> part_models = {"digital-art-4x", "digital-art-4x", "digital-art-4x", "digital-art-4x"};
+  std::vector<BugReport> reports;
+  std::vector<F12SaveEntry> f12_saves;
   std::optional<std::filesystem::path> project_root;
   std::optional<UpdateInfo> update_info;
   std::optional<std::filesystem::path> old_launcher;

@@ -87,6 +87,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
 void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
   app.game_running = false;
   if (std::exchange(app.music_was_playing, false)) music_start(app.music);
+  app.reports = list_reports();
   app.game_settings = load_game_settings();
   app.game_settings_saved = app.game_settings;
   app.last_exit_code = m.code;

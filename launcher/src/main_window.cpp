@@ -197,6 +197,10 @@ WindowInfo window_info(SDL_Window* w, float zoom) {
 }  // namespace
 
 std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& make_app) {
+  // A desktop window needs a display server; without one SDL would fall
+  // back to drawing on the console or nowhere. The player's own choice of
+  // driver still wins.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

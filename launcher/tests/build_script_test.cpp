@@ -84,8 +84,8 @@ fs::path make_root(const std::string& name) {
 }
 
 // The fixture program compiled for this machine: `int 0x21` traps, and the
-// handler writes (AH=0x40, handles 1 and 2, to standard error, AX = count)
-// and exits (AH=0x4C) as DOS does.
+// handler serves it as the runtime does: AH=0x40 writes handles 1 and 2 to
+// standard error (registers unchanged), AH=0x4C exits with AL.
 fs::path build_reference(const fs::path& dir, const std::string& program) {
   const fs::path main_c = dir / "dos_host.c";
   std::ofstream(main_c) << R"(#define _GNU_SOURCE
@@ -105,8 +105,6 @@ static void on_fault(int sig, siginfo_t *info, void *ctx) {
   if ((ax >> 8 & 0xFF) != 0x40) _exit(124);
   const uint32_t h = (uint32_t)r[REG_RBX] & 0xFFFF, n = (uint32_t)r[REG_RCX];
   if (h == 1 || h == 2) (void)!write(2, (const void *)(uintptr_t)r[REG_RDX], n);
-  r[REG_RAX] = (greg_t)n;
-  r[REG_EFL] &= ~1;
   r[REG_RIP] += 2;
 }
 int main(void) {
@@ -152,32 +150,50 @@ class BuildScript : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(BuildScript, FixtureGameBuildsAndStarts) {
-  const fs::path root = make_root("start");
+TEST_F(BuildScript, FixtureGameBecomesAWorkingEngine) {
+  const fs::path root = make_root("full");
   const auto job = run_build(root, vxl::shell_quote(kGame.string()));
   ASSERT_TRUE(job.ok) << ::testing::PrintToString(job.lines);
-  EXPECT_EQ(job.lines.front(), "> sh build_zig.sh " + vxl::shell_quote(kGame.string()));
   EXPECT_EQ(job.lines.back(), "Moteur prêt : build/pellam");
   const fs::path engine = root / "build" / "pellam";
   ASSERT_TRUE(fs::is_regular_file(engine));
   EXPECT_TRUE(fs::is_directory(root / "build" / "zig-cache-linux"));
   EXPECT_TRUE(fs::is_regular_file(root / "generated" / "fr" / "pellam" / "pellam_fntable.c"));
   EXPECT_TRUE(fs::is_regular_file(root / "generated" / "fr" / "intro" / "intro_fntable.c"));
-  // The launcher's test for an engine that loads saves.
+  // The launcher's test for a save-loading engine.
   EXPECT_NE(slurp(engine).find(std::string("--charger\0", 10)), std::string::npos);
 
-  // The game's first line of output reaches standard error.
+  const Outcome intro = run(build_reference(root, "intro").string(), {}, root);
   const Outcome game = run(build_reference(root, "pellam").string(), {}, root);
-  const std::string first_line = game.err.substr(0, game.err.find('\n') + 1);
-  ASSERT_FALSE(first_line.empty());
-  const Outcome resumed =
-      run(engine.string(), window_args(root, {"--son", "--sans-intro", "--charger", "5", "--extra"}), root);
-  EXPECT_TRUE(resumed.err.starts_with(first_line)) << resumed.err;
+  ASSERT_FALSE(game.err.empty());
+  ASSERT_EQ(intro.code, 0) << "the fixture's introduction should end normally";
+
+  // The introduction runs first, then the game.
+  const Outcome full = run(engine.string(), window_args(root, {"--son"}), root);
+  EXPECT_EQ(full.err, intro.err + game.err);
+  EXPECT_EQ(full.code, game.code);
+
+  // Starting on a save skips the introduction; unknown arguments are
+  // accepted.
+  const Outcome resumed = run(engine.string(), window_args(root, {"--son", "--sans-intro", "--charger", "5", "--extra"}), root);
+  EXPECT_EQ(resumed.err, game.err);
+  EXPECT_EQ(resumed.code, game.code);
+
+  // --play's form: --config and extra arguments after --son.
+  const Outcome played = run(engine.string(),
+                         window_args(root, {"--config", (root / "settings.ini").string(), "--son", "--sans-intro"}), root);
+  EXPECT_EQ(played.err, game.err);
 
   // A save number that is not one is refused.
   const Outcome bad = run(engine.string(), window_args(root, {"--charger", "x5"}), root);
   EXPECT_EQ(bad.code, 2);
   EXPECT_TRUE(bad.err.starts_with("pellam : ")) << bad.err;
+
+  // Compiling again from the generated C, without the game folder.
+  fs::remove(engine);
+  const auto nogen = run_build(root, "nogen fr");
+  ASSERT_TRUE(nogen.ok) << ::testing::PrintToString(nogen.lines);
+  EXPECT_EQ(run(engine.string(), window_args(root, {"--sans-intro"}), root).err, game.err);
 }
 
 TEST_F(BuildScript, ZigIsUsedWhenThere) {

@@ -108,20 +108,21 @@ std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t
 
 std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
   FunctionScan scan = explore_function(rc, entry, true);
-  rc.insns = scan.insns;
+  rc.insns = std::move(scan.insns);
 
-  // Which decoded instructions can go on at their next address, and the
-  // addresses they go on to that do not follow them in address order.
-  std::map<std::uint32_t, bool> continues;
+  // Whether each instruction (in address order) can go on at its next
+  // address, and the addresses it goes on to that do not follow it in
+  // address order.
+  std::vector<char> continues;
+  continues.reserve(rc.insns.size());
   std::set<std::uint32_t> gaps;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it) {
-    if (!it->second) continue;
-    const DecodedInsn& insn = *it->second;
-    const bool cont = can_continue(rc, insn);
-    continues.emplace(it->first, cont);
-    const std::uint32_t next = it->first + insn.size;
+    const bool cont = it->second && can_continue(rc, *it->second);
+    continues.push_back(cont);
+    if (!cont) continue;
+    const std::uint32_t next = it->first + it->second->size;
     const auto following = std::next(it);
-    if (cont && (following == rc.insns.end() || following->first != next)) gaps.insert(next);
+    if (following == rc.insns.end() || following->first != next) gaps.insert(next);
   }
   rc.labels = std::move(scan.reached);
   rc.labels.insert(gaps.begin(), gaps.end());
@@ -134,15 +135,15 @@ std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry)
   lines.emplace_back("    POLL();");
   lines.push_back("    goto " + label_of(entry) + ";");
 
-  for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it) {
+  std::size_t position = 0;
+  for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it, ++position) {
     const std::uint32_t a = it->first;
     if (rc.labels.contains(a)) lines.push_back(label_of(a) + ":");
     if (!it->second) {
       lines.push_back("    TRAP(" + hex_u(a) + "); return;");
       continue;
     }
-    // The map entry stays alive while the instruction is translated.
-    const InsnPtr insn = it->second;
+    const DecodedInsn* insn = it->second.get();
     rc.current_address = a;
     std::vector<std::string> statements;
     auto translated = translate_instruction(rc, *insn, entry);
@@ -157,7 +158,7 @@ std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry)
 
     const std::uint32_t next = a + insn->size;
     const auto following = std::next(it);
-    if (gaps.contains(next) && (following == rc.insns.end() || following->first != next) && continues[a]) {
+    if (continues[position] && gaps.contains(next) && (following == rc.insns.end() || following->first != next)) {
       lines.push_back("    " + translate_branch(rc, next, entry));
     }
   }

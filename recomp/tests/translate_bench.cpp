@@ -1,0 +1,103 @@
+// A whole recompiler run (reading the executable, discovery, translation,
+// writing the files) against its floor: capstone alone decoding, once each,
+// the instructions the run decoded. Both run in this process on the same
+// >1 MiB compiler-built program; the run should stay within 4 times the
+// floor. A second figure compares the translation time per function over a
+// quarter of the functions and over all of them, which stays near 1 unless
+// something grows with the number of functions or labels.
+#include <capstone/capstone.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "recomp.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* exe = argc > 1 ? argv[1] : VXR_BIG_EXE;
+  const std::filesystem::path out = std::filesystem::path(VXR_BENCH_TMP) / "translate_bench";
+  constexpr int kRounds = 3;
+  double best_run = 1e9, best_floor = 1e9;
+  std::size_t functions = 0, insns = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove_all(out);
+    auto t0 = Clock::now();
+    auto rc = vxr::create_recompiler(exe);
+    if (!rc) {
+      std::fprintf(stderr, "%s\n", rc.error().c_str());
+      return 1;
+    }
+    auto summary = vxr::run_recompile(*rc, VXR_RUNTIME_DIR, out, "big", "F", "fr");
+    if (!summary) {
+      std::fprintf(stderr, "%s\n", summary.error().c_str());
+      return 1;
+    }
+    best_run = std::min(best_run, seconds_since(t0));
+    functions = rc->functions.size();
+
+    std::vector<std::uint32_t> addresses;
+    for (const auto& [a, insn] : rc->decode_cache)
+      if (insn) addresses.push_back(a);
+    std::sort(addresses.begin(), addresses.end());
+    insns = addresses.size();
+
+    csh h;
+    cs_open(CS_ARCH_X86, CS_MODE_32, &h);
+    cs_option(h, CS_OPT_DETAIL, CS_OPT_ON);
+    cs_insn* insn = cs_malloc(h);
+    std::size_t decoded = 0;
+    t0 = Clock::now();
+    for (std::uint32_t a : addresses) {
+      std::array<std::uint8_t, 16> window;
+      vxr::read_linear_into(rc->image, a, window);
+      const std::uint8_t* p = window.data();
+      std::size_t size = window.size();
+      std::uint64_t addr = a;
+      decoded += cs_disasm_iter(h, &p, &size, &addr, insn) ? 1 : 0;
+    }
+    best_floor = std::min(best_floor, seconds_since(t0));
+    cs_free(insn, 1);
+    cs_close(&h);
+    if (decoded != insns) {
+      std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", decoded, insns);
+      return 1;
+    }
+  }
+  std::filesystem::remove_all(out);
+
+  // Translation alone, per function, over a quarter and over all functions
+  // (each on a recompiler that has just discovered them).
+  double per_function[2] = {0, 0};
+  for (int part = 0; part < 2; ++part) {
+    auto rc = vxr::create_recompiler(exe);
+    if (!rc) return 1;
+    vxr::discover_functions(*rc);
+    std::vector<std::uint32_t> sorted(rc->functions.begin(), rc->functions.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (part == 0) sorted.resize(std::max<std::size_t>(1, sorted.size() / 4));
+    const auto t0 = Clock::now();
+    const auto texts = vxr::translate_all(*rc, sorted);
+    per_function[part] = seconds_since(t0) / static_cast<double>(texts.size());
+  }
+
+  const double ratio = best_run / best_floor;
+  const double growth = per_function[1] / per_function[0];
+  std::printf("full run: %zu functions, %zu instructions\n", functions, insns);
+  std::printf("capstone alone (floor): %.3f ms\n", best_floor * 1e3);
+  std::printf("full run:               %.3f ms\n", best_run * 1e3);
+  std::printf("ratio: %.2f (limit 4.00) %s\n", ratio, ratio <= 4.0 ? "ok" : "TOO SLOW");
+  std::printf("translation per function, all / first quarter: %.2f (limit 2.00) %s\n", growth,
+              growth <= 2.0 ? "ok" : "GROWS");
+  return ratio <= 4.0 && growth <= 2.0 ? 0 : 1;
+}

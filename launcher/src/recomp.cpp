@@ -75,13 +75,16 @@ CliOutcome run_cli(const CliArgs& args) {
     std::fprintf(stderr, "Cannot create the data folder %s: %s\n", data->c_str(), why.c_str());
     return CliOutcome::exit(2);
   }
+  // The build and the engine run in the project root: a folder given
+  // relative to the caller's folder must not change meaning there.
+  const fs::path folder = fs::absolute(*data, ec);
   if (args.prepare) {
     std::optional<fs::path> game;
     if (args.game) game = fs::path(*args.game);
-    return CliOutcome::exit(prepare_game(*root, *data, game));
+    return CliOutcome::exit(prepare_game(*root, folder, game));
   }
-  if (!args.launcher) return CliOutcome::exit(play_game(*root, *data, args.extra));
-  remember_game_path(*data);
+  if (!args.launcher) return CliOutcome::exit(play_game(*root, folder, args.extra));
+  remember_game_path(folder);
   return CliOutcome::open_gui(true);
 }
 

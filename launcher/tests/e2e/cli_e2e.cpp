@@ -44,7 +44,7 @@ class LauncherModes : public ::testing::Test {
   void TearDown() override { fs::remove_all(base); }
 
   Result launcher(std::vector<std::string> args, bool with_data_env = false,
-                  std::vector<std::string> env = {}) {
+                  std::vector<std::string> env = {}, const fs::path& cwd = {}) {
     std::vector<std::string> argv = {"env", "VXR_ROOT=" + project.string(),
                                      std::string("CORVANE_DATA=") + (with_data_env ? data.string() : ""),
                                      "GIT_CEILING_DIRECTORIES=" + base.string()};
@@ -54,7 +54,7 @@ class LauncherModes : public ::testing::Test {
     fs::path out = base / "stdout.txt", err = base / "stderr.txt";
     std::vector<std::string> sh = {"sh", "-c", "o=$0; e=$1; shift; \"$@\" > \"$o\" 2> \"$e\"", out.string(), err.string()};
     sh.insert(sh.end(), argv.begin(), argv.end());
-    int code = run(sh);
+    int code = run(sh, cwd);
     return {code, read_file(out), read_file(err)};
   }
 
@@ -94,6 +94,18 @@ TEST_F(LauncherModes, PrepareFolderIsoZipThenPlay) {
                                               (data / "saves").string() + "\n--config\n" +
                                               (data / "settings.ini").string() + "\n--son\n-x\n");
   EXPECT_EQ(read_file(data / "logs" / "pellam.log"), "engine stderr\n");
+}
+
+TEST_F(LauncherModes, RelativeDataFolder) {
+  // Given relative to the caller's folder, it stays that folder for the
+  // build and the engine, which run in the project root.
+  Result r = launcher({"--prepare", "--data", "rel", "--game", game.string()}, false, {}, base);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nrecompiling " + (base / "rel" / "cd").string() + "\n"), std::string::npos) << r.out;
+  r = launcher({"--play", "--data=rel"}, false, {}, base);
+  EXPECT_EQ(r.code, 5);
+  EXPECT_TRUE(fs::exists(base / "rel" / "args.txt"));
+  EXPECT_FALSE(fs::exists(project / "rel"));
 }
 
 TEST_F(LauncherModes, StatusesTwoAndThree) {

@@ -185,7 +185,7 @@ TEST(ReportUrl, FieldsInOrderAndEmptyOnesLeftOut) {
   r.location = 0;
   EXPECT_EQ(query_value(bug_report_url(r, "?"), "location"), "0");
 
-  // No pair left: the fixed part still ends with "&".
+  // No pair left: the fixed text still ends with "&".
   EXPECT_EQ(bug_report_url(BugReport{}, ""), base);
 }
 

@@ -1,21 +1,28 @@
 # The launcher's own build commit: `git rev-parse HEAD` of the project,
-# written into a generated header at every build (rewritten only when it
-# changes, so an unchanged commit rebuilds nothing). Empty outside a checkout.
-# Run as a script (cmake -P) it writes the header; included, it sets up the
+# written into a generated source at every build (rewritten only when it
+# changes). Only the launcher programs compile it; the library's weak
+# default (empty: built outside a checkout) serves everything else, so a new
+# commit relinks two programs rather than every test.
+# Run as a script (cmake -P) it writes the source; included, it sets up the
 # step.
 if(CMAKE_SCRIPT_MODE_FILE)
   execute_process(COMMAND git rev-parse HEAD
     WORKING_DIRECTORY "${ROOT}"
     OUTPUT_VARIABLE _commit RESULT_VARIABLE _rc
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT _rc EQUAL 0 OR NOT _commit MATCHES "^[0-9a-f]+$")
-    set(_commit "")
-  endif()
   string(LENGTH "${_commit}" _len)
-  if(NOT _len EQUAL 40)
+  if(NOT _rc EQUAL 0 OR NOT _commit MATCHES "^[0-9a-f]+$" OR NOT _len EQUAL 40)
     set(_commit "")
   endif()
-  set(_text "#pragma once\n#define VXL_BUILD_COMMIT \"${_commit}\"\n")
+  set(_text "// Generated at build time: the commit this launcher was built from.
+#include \"version_repo.h\"
+
+namespace vxl {
+
+std::string_view launcher_build_commit() { return \"${_commit}\"; }
+
+}  // namespace vxl
+")
   set(_old "")
   if(EXISTS "${OUT}")
     file(READ "${OUT}" _old)
@@ -26,12 +33,22 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(VXL_BUILD_COMMIT_DIR ${CMAKE_CURRENT_BINARY_DIR}/build_commit)
+include_guard(GLOBAL)
+set(VXL_BUILD_COMMIT_CPP ${CMAKE_CURRENT_BINARY_DIR}/build_commit/build_commit.cpp)
 add_custom_target(vxl_build_commit
-  COMMAND ${CMAKE_COMMAND} -DROOT=${VXR_ROOT} -DOUT=${VXL_BUILD_COMMIT_DIR}/build_commit.h
-          -P ${CMAKE_CURRENT_LIST_FILE}
-  BYPRODUCTS ${VXL_BUILD_COMMIT_DIR}/build_commit.h
+  COMMAND ${CMAKE_COMMAND} -DROOT=${VXR_ROOT} -DOUT=${VXL_BUILD_COMMIT_CPP} -P ${CMAKE_CURRENT_LIST_FILE}
+  BYPRODUCTS ${VXL_BUILD_COMMIT_CPP}
   COMMENT "Recording the launcher's build commit"
   VERBATIM)
-add_dependencies(vxl_core vxl_build_commit)
-target_include_directories(vxl_core PRIVATE ${VXL_BUILD_COMMIT_DIR})
+
+# The launcher programs are defined elsewhere in this directory; wire them
+# once it has been read.
+function(vxl_wire_build_commit)
+  foreach(_t VexwoldLauncher VexwoldLauncher-fixture)
+    if(TARGET ${_t})
+      target_sources(${_t} PRIVATE ${VXL_BUILD_COMMIT_CPP})
+      add_dependencies(${_t} vxl_build_commit)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL vxl_wire_build_commit)

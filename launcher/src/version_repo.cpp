@@ -90,6 +90,10 @@ void write_build_stamp(const fs::path& root, const fs::path& build_dir) {
     std::ofstream(build_dir / "version.txt", std::ios::binary | std::ios::trunc) << v << "\n";
 }
 
+// The launcher programs link a generated definition naming their commit;
+// everything else (tests, tools) was built outside any known commit.
+__attribute__((weak)) std::string_view launcher_build_commit() { return {}; }
+
 const std::vector<std::string>& launcher_paths() {
   static const std::vector<std::string> paths = {"launcher"};
   return paths;

@@ -77,7 +77,7 @@ GitResult changed_files(const std::filesystem::path& root, std::string_view comm
                         const std::vector<std::string>& paths, bool* changed);
 
 // The commit the running launcher was built from (40 hex digits), empty when
-// it was built outside a checkout.
+// it was built outside a checkout (and in programs other than the launcher).
 std::string_view launcher_build_commit();
 
 // Blocking repository check. `own_commit` is the launcher's build commit

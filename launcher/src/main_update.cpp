@@ -92,7 +92,9 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
   app.game_settings_saved = app.game_settings;
   app.last_exit_code = m.code;
   if (m.code != 0) app.log_visible = true;
-  append_log(app, "== " + tr(app.lang(), "jeu terminé, code", "game exited, code") + " " + std::to_string(m.code) + " ==");
+  // Appended as is: the next Log line trims the log back to its cap.
+  app.log.push_back("== " + tr(app.lang(), "jeu terminé, code", "game exited, code") + " " + std::to_string(m.code) +
+                    " ==");
 }
 
 }  // namespace

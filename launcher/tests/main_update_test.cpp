@@ -1,0 +1,307 @@
+// The per-frame update's handling of worker messages and its writing of the
+// settings files, driven without a window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "main_update.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A project root and a configuration folder outside any git checkout (so the
+// repository check started by the update never reaches a real remote).
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vxl_update_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    root_ = base_ / "project";
+    fs::create_directories(root_ / "runtime");
+    std::ofstream(root_ / "build_zig.sh") << "#!/bin/sh\n";
+    std::ofstream(root_ / "VERSION") << "0.3.1\n";
+    config_ = base_ / "config";
+    fs::create_directories(config_);
+    const char* old = std::getenv("CORVANE_DATA");
+    if (old) saved_data_ = old;
+    ::setenv("CORVANE_DATA", config_.c_str(), 1);
+    auto [tx, rx] = make_channel();
+    app_.tx = std::move(tx);
+    app_.rx = std::move(rx);
+    app_.settings.check_updates = false;
+    app_.settings_saved = app_.settings;
+  }
+  void TearDown() override {
+    app_.rx.close();
+    if (saved_data_)
+      ::setenv("CORVANE_DATA", saved_data_->c_str(), 1);
+    else
+      ::unsetenv("CORVANE_DATA");
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  fs::path base_, root_, config_;
+  std::optional<std::string> saved_data_;
+  LauncherApp app_;
+};
+
+RequirementsReport ready_report(const fs::path& game) {
+  RequirementsReport r;
+  r.game_dir = game;
+  r.sdl2_ok = r.gl_ok = r.built = true;
+  r.zig = "/z";
+  r.recompiler = "/r";
+  r.done = true;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(UpdateTest, LogLinesAreReadForProgressOnlyWhileAJobRuns) {
+  for (const char* line : {"> a", "Upscayl (m) : 40 -> /tmp/x", "3/40"}) handle_message(app_, msg::Log{line});
+  EXPECT_EQ(app_.log.size(), 3u);
+  EXPECT_FALSE(app_.job_progress);
+
+  app_.busy = BusyState::running("hd");
+  app_.job_progress = JobProgress{};
+  for (const char* line : {"> a", "Upscayl (m) : 40 -> /tmp/x", "3/40", "2/40", "5/41"})
+    handle_message(app_, msg::Log{line});
+  EXPECT_EQ(app_.job_progress->step, 1u);
+  EXPECT_EQ(app_.job_progress->total, 40u);
+  EXPECT_EQ(app_.job_progress->done, 3u);
+  EXPECT_EQ(app_.log.back(), "5/41");  // appended as received
+}
+
+TEST_F(UpdateTest, GameExitLineIsAppendedWithoutTrimming) {
+  app_.game_running = true;
+  for (int i = 0; i < 5000; ++i) app_.log.push_back("x");
+  handle_message(app_, msg::GameExited{3});
+  EXPECT_EQ(app_.log.size(), 5001u);
+  EXPECT_EQ(app_.log.back(), "== jeu terminé, code 3 ==");
+  EXPECT_EQ(app_.last_exit_code, 3);
+  EXPECT_TRUE(app_.log_visible);
+  EXPECT_FALSE(app_.game_running);
+  handle_message(app_, msg::Log{"next"});
+  EXPECT_EQ(app_.log.size(), 5000u);
+  EXPECT_EQ(app_.log.back(), "next");
+}
+
+TEST_F(UpdateTest, GameExitRereadsSettingsIniIntoBothCopies) {
+  app_.settings.lang = 1;
+  app_.game_running = true;
+  app_.game_settings.fullscreen = true;  // changed while the game ran
+  std::ofstream(config_ / "settings.ini") << "[display]\nfullscreen=0\nvsync=1\n";
+  handle_message(app_, msg::GameExited{0});
+  EXPECT_FALSE(app_.game_settings.fullscreen);
+  EXPECT_TRUE(app_.game_settings.vsync);
+  EXPECT_EQ(app_.game_settings, app_.game_settings_saved);
+  EXPECT_FALSE(app_.log_visible);  // code 0 leaves the log closed
+  EXPECT_EQ(app_.log.back(), "== game exited, code 0 ==");
+}
+
+TEST_F(UpdateTest, RequirementsEndTheCheckAndDecideTheViewOnce) {
+  app_.project_root = root_;
+  app_.busy = BusyState::checking();
+  handle_message(app_, msg::Requirements{ready_report(base_)});
+  EXPECT_TRUE(app_.busy.is_idle());
+  EXPECT_TRUE(app_.first_report_seen);
+  EXPECT_TRUE(app_.update_check_running);  // the first report starts the repository check
+  EXPECT_EQ(app_.setup_view, false);
+  EXPECT_EQ(app_.report.game_dir, base_);
+
+  // Decided once: a later report that lacks everything does not reopen setup.
+  handle_message(app_, msg::Requirements{RequirementsReport{}});
+  EXPECT_EQ(app_.setup_view, false);
+
+  // A report arriving while a job runs leaves the job alone.
+  app_.busy = BusyState::running("build");
+  handle_message(app_, msg::Requirements{RequirementsReport{}});
+  EXPECT_EQ(app_.busy, BusyState::running("build"));
+}
+
+TEST_F(UpdateTest, SetupViewNeedsEverything) {
+  struct Case {
+    const char* what;
+    void (*change)(RequirementsReport&);
+    bool setup;
+  };
+  const Case cases[] = {
+      {"ready with zig", [](RequirementsReport&) {}, false},
+      {"no game", [](RequirementsReport& r) { r.game_dir.reset(); }, true},
+      {"no SDL2", [](RequirementsReport& r) { r.sdl2_ok = false; }, true},
+      {"no OpenGL", [](RequirementsReport& r) { r.gl_ok = false; }, true},
+      {"not built", [](RequirementsReport& r) { r.built = false; }, true},
+      {"no recompiler", [](RequirementsReport& r) { r.recompiler.reset(); }, true},
+      {"msvc route instead",
+       [](RequirementsReport& r) {
+         r.zig.reset();
+         r.python_version = "3.11";
+         r.capstone_version = "5.0";
+         r.vcvars = "/v";
+       },
+       false},
+      {"msvc route without its script",
+       [](RequirementsReport& r) {
+         r.zig.reset();
+         r.python_version = "3.11";
+         r.capstone_version = "5.0";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    LauncherApp app;
+    RequirementsReport r = ready_report("/g");
+    c.change(r);
+    handle_message(app, msg::Requirements{r});
+    EXPECT_EQ(app.setup_view, c.setup) << c.what;
+  }
+}
+
+TEST_F(UpdateTest, PickedPathsAndTheCheckThatFollows) {
+  handle_message(app_, msg::Picked{"/media/cd", PickKind::GameFolder});
+  EXPECT_EQ(app_.settings.game_path, "/media/cd");
+  EXPECT_TRUE(app_.busy.is_idle());  // no project root: no check
+  handle_message(app_, msg::Picked{"/x/game.iso", PickKind::GameIso});
+  EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
+  handle_message(app_, msg::Picked{"/x/C/PELLAM", PickKind::InstallFolder});
+  EXPECT_EQ(app_.settings.install_dir, "/x/C/PELLAM");
+  EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
+  app_.project_root = root_;
+  handle_message(app_, msg::Picked{"/y", PickKind::GameFolder});
+  EXPECT_TRUE(app_.busy.is_checking());
+}
+
+TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
+  app_.project_root = root_;
+  app_.report.build_dir = root_ / "build";
+  fs::create_directories(app_.report.build_dir);
+  for (bool ok : {false, true}) {
+    app_.busy = BusyState::running("build");
+    app_.job_progress = JobProgress{};
+    app_.update_error = "old error";
+    app_.update_check_running = false;
+    handle_message(app_, msg::JobDone{ok});
+    EXPECT_FALSE(app_.job_progress);
+    EXPECT_EQ(app_.last_job_ok, ok);
+    EXPECT_FALSE(app_.update_error) << ok;
+    EXPECT_TRUE(app_.update_check_running) << ok;  // the repository check runs again
+    EXPECT_TRUE(app_.busy.is_checking()) << ok;   // and so does the requirements check
+    EXPECT_EQ(fs::exists(app_.report.build_dir / "version.txt"), ok);
+    app_.busy = BusyState::idle();
+  }
+  EXPECT_EQ(read_file(app_.report.build_dir / "version.txt"), "0.3.1\n");
+}
+
+TEST_F(UpdateTest, OtherJobsLeaveTheUpdateStateAlone) {
+  app_.project_root = root_;
+  app_.busy = BusyState::running("hd");
+  app_.update_error = "kept";
+  app_.open_after_job = base_ / "export" / "deep";
+  handle_message(app_, msg::JobDone{false});
+  EXPECT_EQ(app_.update_error, "kept");
+  EXPECT_FALSE(app_.update_check_running);
+  EXPECT_FALSE(app_.open_after_job);                // taken even on failure
+  EXPECT_FALSE(fs::exists(base_ / "export"));       // but only made on success
+}
+
+TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
+  app_.project_root = root_;
+  const fs::path program = base_ / "bin" / "VexwoldLauncher";
+  const fs::path old = base_ / "bin" / "VexwoldLauncher.old";
+  fs::create_directories(program.parent_path());
+  app_.program_path = program;
+
+  // Nothing at the program's path: the old program comes back.
+  std::ofstream(old) << "old";
+  app_.old_launcher = old;
+  app_.busy = BusyState::running("launcher");
+  handle_message(app_, msg::JobDone{false});
+  EXPECT_EQ(read_file(program), "old");
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(app_.old_launcher);
+  EXPECT_FALSE(app_.launcher_rebuilt);
+
+  // A regular file there: both stay.
+  std::ofstream(old) << "older";
+  app_.old_launcher = old;
+  app_.busy = BusyState::running("launcher");
+  handle_message(app_, msg::JobDone{false});
+  EXPECT_EQ(read_file(program), "old");
+  EXPECT_EQ(read_file(old), "older");
+
+  app_.busy = BusyState::running("launcher");
+  handle_message(app_, msg::JobDone{true});
+  EXPECT_TRUE(app_.launcher_rebuilt);
+}
+
+TEST_F(UpdateTest, UpdateInfoEndsTheRepositoryCheck) {
+  app_.update_check_running = true;
+  UpdateInfo info;
+  info.behind = 4;
+  handle_message(app_, msg::Update{info});
+  EXPECT_EQ(app_.update_info, info);
+  EXPECT_FALSE(app_.update_check_running);
+}
+
+TEST_F(UpdateTest, FrameWritesSettingsFilesOnlyWhenChanged) {
+  WindowInfo win;  // maximised state unknown: geometry untouched
+  int draws = 0;
+  const auto draw = [&](LauncherApp&) { ++draws; };
+  update(app_, win, draw);
+  EXPECT_EQ(draws, 1);
+  EXPECT_FALSE(fs::exists(config_ / "launcher.ini"));
+  EXPECT_FALSE(fs::exists(config_ / "settings.ini"));
+
+  // Moving the window rewrites launcher.ini on the frame where it is seen.
+  win.maximized = false;
+  win.inner_size = std::pair{900.0f, 700.0f};
+  win.outer_pos = std::pair{10.0f, 20.0f};
+  update(app_, win, draw);
+  EXPECT_EQ(parse_launcher_ini(read_file(config_ / "launcher.ini")).window_width, 900u);
+  EXPECT_EQ(app_.settings_saved, app_.settings);
+  fs::remove(config_ / "launcher.ini");
+  update(app_, win, draw);
+  EXPECT_FALSE(fs::exists(config_ / "launcher.ini"));
+
+  // Game settings wait while the game runs, then are written once.
+  app_.game_running = true;
+  app_.game_settings.vsync = !app_.game_settings.vsync;
+  update(app_, win, draw);
+  EXPECT_FALSE(fs::exists(config_ / "settings.ini"));
+  app_.game_running = false;
+  update(app_, win, draw);
+  EXPECT_TRUE(fs::exists(config_ / "settings.ini"));
+  EXPECT_EQ(app_.game_settings_saved, app_.game_settings);
+}
+
+TEST_F(UpdateTest, FrameDrainsTheChannelInOrder) {
+  int wakes = 0;
+  auto [tx, rx] = make_channel([&] { ++wakes; });
+  app_.tx = tx;
+  app_.rx = std::move(rx);
+  tx.post(msg::Log{"one"});
+  tx.post(msg::Log{"two"});
+  EXPECT_EQ(wakes, 2);
+  update(app_, WindowInfo{}, nullptr);
+  ASSERT_EQ(app_.log.size(), 2u);
+  EXPECT_EQ(app_.log[0], "one");
+  EXPECT_EQ(app_.log[1], "two");
+  // Once the window's end is gone, posts vanish and wake nobody.
+  app_.rx.close();
+  tx.post(msg::Log{"late"});
+  tx.request_repaint();
+  EXPECT_EQ(wakes, 2);
+}

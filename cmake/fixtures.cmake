@@ -16,6 +16,11 @@
 include_guard(GLOBAL)
 
 get_filename_component(_vxr_fx_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+# The system's Python (installed by scripts/setup) starts fastest; version
+# managers' shims cost a second per run.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VXR_PYTHON "${Python3_EXECUTABLE}" CACHE INTERNAL "")

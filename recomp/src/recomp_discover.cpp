@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "recomp.h"
 #include "recomp_decode.h"
@@ -160,7 +164,109 @@ std::unordered_set<std::uint32_t> fixup_function_entries(const Recompiler& rc) {
   return out;
 }
 
+namespace {
+
+// Discovery walks every function again in each pass, and in the first pass
+// every jump-table target as a function of its own, so it touches each
+// instruction many times. This index keeps, per address, the decoded
+// instruction and its successors (both fixed for the run: the image never
+// changes), and a per-walk visit stamp, so a repeated visit costs two array
+// reads instead of map insertions. The walks have exactly the effects of
+// explore_function: the same decode_cache, untranslated, jump_tables,
+// jump_table_slots and unresolved_jumps entries, and the same calls.
+class WalkIndex {
+ public:
+  explicit WalkIndex(Recompiler& rc) : rc_(rc) {}
+
+  // Direct call targets of the function at `entry`.
+  const std::vector<std::uint32_t>& calls_of(std::uint32_t entry) {
+    ++epoch_;
+    calls_.clear();
+    work_.assign(1, entry);
+    while (!work_.empty()) {
+      std::uint32_t a = work_.back();
+      work_.pop_back();
+      for (;;) {
+        const std::int32_t n = node(a);
+        Node& nd = nodes_[static_cast<std::size_t>(n)];
+        if (nd.visited == epoch_) break;
+        nd.visited = epoch_;
+        if (!nd.decoded) {
+          rc_.untranslated[a] = "instruction illisible";
+          break;
+        }
+        calls_.insert(calls_.end(), edges_.begin() + nd.calls_at, edges_.begin() + nd.calls_at + nd.calls);
+        for (std::uint32_t k = 0; k < nd.targets; ++k) work_.push_back(edges_[nd.targets_at + k]);
+        if (!nd.falls_through) break;
+        a += nd.size;
+      }
+    }
+    return calls_;
+  }
+
+ private:
+  struct Node {
+    std::uint32_t targets_at = 0, targets = 0, calls_at = 0, calls = 0;
+    std::uint32_t size = 0;
+    std::uint32_t visited = 0;
+    bool decoded = false;
+    bool falls_through = false;
+  };
+  static constexpr std::uint32_t kPageBits = 12;
+  using Page = std::array<std::int32_t, 1u << kPageBits>;
+
+  std::int32_t& slot(std::uint32_t a) {
+    if (rc_.in_code(a)) {
+      const std::uint32_t off = a - rc_.code_base;
+      const std::size_t p = off >> kPageBits;
+      if (p >= pages_.size()) pages_.resize(p + 1);
+      if (!pages_[p]) {
+        pages_[p] = std::make_unique<Page>();
+        pages_[p]->fill(-1);
+      }
+      return (*pages_[p])[off & ((1u << kPageBits) - 1)];
+    }
+    return outside_.try_emplace(a, -1).first->second;
+  }
+
+  std::int32_t node(std::uint32_t a) {
+    std::int32_t& s = slot(a);
+    if (s >= 0) return s;
+    Node nd;
+    if (InsnPtr insn = decode_at(rc_, a)) {
+      const Successors succ = instruction_successors(rc_, *insn);
+      nd.decoded = true;
+      nd.size = insn->size;
+      nd.falls_through = succ.falls_through;
+      nd.targets_at = static_cast<std::uint32_t>(edges_.size());
+      nd.targets = static_cast<std::uint32_t>(succ.targets.size());
+      // Pushed in reverse so the stack pops them in the walk's order.
+      edges_.insert(edges_.end(), succ.targets.rbegin(), succ.targets.rend());
+      nd.calls_at = static_cast<std::uint32_t>(edges_.size());
+      nd.calls = static_cast<std::uint32_t>(succ.calls.size());
+      edges_.insert(edges_.end(), succ.calls.begin(), succ.calls.end());
+    }
+    s = static_cast<std::int32_t>(nodes_.size());
+    nodes_.push_back(nd);
+    return s;
+  }
+
+  Recompiler& rc_;
+  std::vector<std::unique_ptr<Page>> pages_;
+  std::unordered_map<std::uint32_t, std::int32_t> outside_;
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> edges_;
+  std::vector<std::uint32_t> work_, calls_;
+  std::uint32_t epoch_ = 0;
+};
+
+}  // namespace
+
 void discover_functions(Recompiler& rc) {
+  // Roughly one instruction per 3 to 4 bytes of code; bounded so a huge
+  // virtual size does not reserve memory it will never use.
+  rc.decode_cache.reserve(std::min<std::size_t>(rc.code_size / 3, std::size_t{1} << 22));
+  WalkIndex index(rc);
   std::unordered_set<std::uint32_t> s = fixup_function_entries(rc);
   std::unordered_set<std::uint32_t> known;
   for (;;) {
@@ -172,8 +278,7 @@ void discover_functions(Recompiler& rc) {
       const std::uint32_t a = work.back();
       work.pop_back();
       if (!done.insert(a).second) continue;
-      const FunctionScan scan = explore_function(rc, a, false);
-      for (std::uint32_t t : scan.calls) {
+      for (std::uint32_t t : index.calls_of(a)) {
         if (rc.in_code(t) && known.insert(t).second) work.push_back(t);
       }
     }

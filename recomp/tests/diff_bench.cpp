@@ -48,7 +48,7 @@ int main() {
     Emulator emu;
     emu.load(*image);
     t0 = std::chrono::steady_clock::now();
-    MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 50'000'000'000ull);
+    MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 600'000'000ull);
     double t_emu = seconds_since(t0);
 
     fs::path native = fs::path(VXR_DIFF_NATIVE_DIR) / (std::string("diff_native_") + name);

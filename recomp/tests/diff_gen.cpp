@@ -329,6 +329,24 @@ void moves(Gen& g, std::vector<Case>& out) {
     StartState s = g.start();
     out.push_back(make("move", "xchg ecx, ecx\nxchg eax, eax", s, ALL));
   }
+  // Far pointer loads of the flat selector: the 16-bit forms read the
+  // selector right after the 2-byte offset; another word 4 bytes in
+  // catches a selector read from the wrong place.
+  for (const std::string op : {"les", "lds", "lfs", "lgs"})
+    for (int w : {16, 32}) {
+      StartState s = g.start();
+      s.regs[3] = kDataBase + 0x600;
+      std::uint32_t sel = w == 16 ? 0x612 : 0x614;
+      s.data[sel] = kFlatSelector;
+      s.data[sel + 1] = 0;
+      if (w == 16) s.data[0x614] = s.data[0x615] = 0;
+      out.push_back(make("move", op + " " + g.reg(w, true) + ", [ebx+0x10]", s, ALL));
+    }
+  for (const char* body : {"mov ax, 0x10\nmov es, ax\nmov cx, es", "push 0x10\npop fs\nmov edx, fs",
+                           "mov ecx, 0x10\nmov gs, cx\npush gs\npop eax", "mov dx, ds\nmov ds, dx"}) {
+    StartState s = g.start();
+    out.push_back(make("move", body, s, ALL));
+  }
   for (const std::string op : {"cbw", "cwde", "cwd", "cdq"}) {
     StartState s = g.start();
     out.push_back(make("move", op, s, ALL));

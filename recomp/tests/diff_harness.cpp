@@ -134,7 +134,8 @@ std::string describe(const MachineState& s) {
   std::ostringstream o;
   o << std::hex;
   for (int i = 0; i < 8; ++i) o << names[i] << "=" << s.regs[i] << " ";
-  o << "eflags=" << s.eflags << " end=" << s.end;
+  o << "eflags=" << s.eflags << " es=" << s.segs[0] << " ds=" << s.segs[3] << " fs=" << s.segs[4]
+    << " gs=" << s.segs[5] << " end=" << s.end;
   for (const auto& e : s.trace) o << " [" << e.kind << " " << e.a << " " << e.b << " " << e.c << "]";
   return o.str();
 }
@@ -152,6 +153,7 @@ struct Recompiled::Api {
   uint32_t (*get_eflags)(void);
   void (*set_eflags)(uint32_t);
   void (*set_seg)(int, uint16_t);
+  uint16_t (*get_seg)(int);
   RtOutcome (*call)(RtFn, uint32_t);
   void (*set_ports)(RtPortIn, RtPortOut, void*);
   void (*set_int_hook)(RtIntHook, void*);
@@ -273,7 +275,7 @@ std::unique_ptr<Recompiled> Recompiled::build(const LeImage& image, const std::s
             bind(h, "rt_add_fn_table", a.add_fn_table) && bind(h, "rt_lookup_fn", a.lookup) &&
             bind(h, "rt_get_reg", a.get_reg) && bind(h, "rt_set_reg", a.set_reg) &&
             bind(h, "rt_get_eflags", a.get_eflags) && bind(h, "rt_set_eflags", a.set_eflags) &&
-            bind(h, "rt_set_seg_selector", a.set_seg) && bind(h, "rt_call", a.call) &&
+            bind(h, "rt_set_seg_selector", a.set_seg) && bind(h, "rt_get_seg", a.get_seg) && bind(h, "rt_call", a.call) &&
             bind(h, "rt_set_ports", a.set_ports) && bind(h, "rt_set_int_hook", a.set_int_hook) &&
             bind(h, "rt_set_output", a.set_output) && bind(h, "rt_set_poll_budget", a.set_budget) &&
             bind(h, "rt_shutdown", a.shutdown);
@@ -323,6 +325,7 @@ MachineState Recompiled::run(std::uint32_t address, const StartState& start, boo
   std::memcpy(m + kDataBase, start.data.data(), kDataSize);
   std::memcpy(m + kStackLow, start.stack.data(), kStackHigh - kStackLow);
   for (int i = 0; i < 8; ++i) a.set_reg(i, start.regs[i]);
+  for (int n : kDataSegs) a.set_seg(n, start.segs[n]);
   a.set_eflags(start.eflags);
   a.set_budget(1000000);
   g_trace = &s.trace;
@@ -335,6 +338,7 @@ MachineState Recompiled::run(std::uint32_t address, const StartState& start, boo
   a.set_int_hook(nullptr, nullptr);
   g_trace = nullptr;
   for (int i = 0; i < 8; ++i) s.regs[i] = a.get_reg(i);
+  for (int n : kDataSegs) s.segs[n] = a.get_seg(n);
   s.eflags = a.get_eflags();
   s.data.assign(m + kDataBase, m + kDataBase + kDataSize);
   s.stack.assign(m + kStackLow, m + kStackHigh);
@@ -377,6 +381,9 @@ namespace {
 
 constexpr int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                           UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
+
+constexpr int kSegRegs[6] = {UC_X86_REG_ES, UC_X86_REG_CS, UC_X86_REG_SS,
+                             UC_X86_REG_DS, UC_X86_REG_FS, UC_X86_REG_GS};
 
 std::uint32_t reg(uc_engine* uc, int id) {
   std::uint32_t v = 0;
@@ -450,6 +457,21 @@ Emulator::Emulator() : hooks_(std::make_unique<Hooks>()) {
     return;
   }
   uc_hook_add(uc, &hooks_->intr, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), hooks_.get(), 1, 0);
+  // A descriptor table with flat segments, so that segment loads of
+  // kFlatSelector work as on the game's flat machine.
+  const std::uint8_t gdt[24] = {0, 0, 0, 0, 0, 0, 0, 0,                         // null
+                                0xff, 0xff, 0, 0, 0, 0x9a, 0xcf, 0,             // 0x08 code
+                                0xff, 0xff, 0, 0, 0, 0x92, 0xcf, 0};            // 0x10 data
+  uc_mem_write(uc, kGdtBase, gdt, sizeof gdt);
+  uc_x86_mmr gdtr{0, kGdtBase, sizeof gdt - 1, 0};
+  uc_reg_write(uc, UC_X86_REG_GDTR, &gdtr);
+  // Every data segment from that table, so that later loads change nothing
+  // but the selector (SS among them: its hidden size would otherwise turn
+  // 16-bit after the first segment load).
+  for (int id : {UC_X86_REG_SS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GS}) {
+    std::uint32_t sel = kFlatSelector;
+    uc_reg_write(uc, id, &sel);
+  }
   uc_ = uc;
 }
 
@@ -472,9 +494,7 @@ std::vector<std::uint8_t> Emulator::memory(std::uint32_t address, std::uint32_t 
 }
 
 std::uint16_t Emulator::selector(int seg) const {
-  static const int ids[6] = {UC_X86_REG_ES, UC_X86_REG_CS, UC_X86_REG_SS,
-                             UC_X86_REG_DS, UC_X86_REG_FS, UC_X86_REG_GS};
-  return static_cast<std::uint16_t>(reg(static_cast<uc_engine*>(uc_), ids[seg]));
+  return static_cast<std::uint16_t>(reg(static_cast<uc_engine*>(uc_), kSegRegs[seg]));
 }
 
 MachineState Emulator::run(std::uint32_t address, const StartState& start, bool io_hooks) {
@@ -483,6 +503,9 @@ MachineState Emulator::run(std::uint32_t address, const StartState& start, bool 
   uc_mem_write(uc, kDataBase, start.data.data(), kDataSize);
   uc_mem_write(uc, kStackLow, start.stack.data(), kStackHigh - kStackLow);
   for (int i = 0; i < 8; ++i) set_reg(uc, kRegs[i], start.regs[i]);
+  // Segment registers are not written: without descriptor tables a write
+  // breaks unicorn's memory accesses. The cases only load the null selector
+  // that unicorn starts with, and the C side starts from start.segs.
   std::uint32_t esp = start.regs[4] - 4, sentinel = kSentinel;
   uc_mem_write(uc, esp, &sentinel, 4);
   set_reg(uc, UC_X86_REG_ESP, esp);
@@ -495,13 +518,15 @@ MachineState Emulator::run(std::uint32_t address, const StartState& start, bool 
     uc_hook_add(uc, &hooks_->out, UC_HOOK_INSN, reinterpret_cast<void*>(on_out), hooks_.get(), 1, 0,
                 UC_X86_INS_OUT);
   }
-  uc_err err = uc_emu_start(uc, address, kSentinel, 0, 2000000);
+  // A time limit, not an instruction count: counting installs a code hook.
+  uc_err err = uc_emu_start(uc, address, kSentinel, 5'000'000, 0);
   if (io_hooks) {
     uc_hook_del(uc, hooks_->in);
     uc_hook_del(uc, hooks_->out);
   }
   hooks_->trace = nullptr;
   for (int i = 0; i < 8; ++i) s.regs[i] = reg(uc, kRegs[i]);
+  for (int n : kDataSegs) s.segs[n] = static_cast<std::uint16_t>(reg(uc, kSegRegs[n]));
   s.eflags = reg(uc, UC_X86_REG_EFLAGS);
   s.data = memory(kDataBase, kDataSize);
   s.stack = memory(kStackLow, kStackHigh - kStackLow);
@@ -517,7 +542,7 @@ MachineState Emulator::run(std::uint32_t address, const StartState& start, bool 
 }
 
 MachineState Emulator::run_program(std::uint32_t entry, std::uint32_t esp, std::string& output,
-                                   std::uint64_t max_instructions) {
+                                   std::uint64_t timeout_us) {
   auto* uc = static_cast<uc_engine*>(uc_);
   MachineState s;
   std::uint32_t sentinel = kSentinel;
@@ -528,7 +553,7 @@ MachineState Emulator::run_program(std::uint32_t entry, std::uint32_t esp, std::
   hooks_->trace = nullptr;
   hooks_->output = &output;
   hooks_->end.clear();
-  uc_err err = uc_emu_start(uc, entry, kSentinel, 0, max_instructions);
+  uc_err err = uc_emu_start(uc, entry, kSentinel, timeout_us, 0);
   hooks_->output = nullptr;
   for (int i = 0; i < 8; ++i) s.regs[i] = reg(uc, kRegs[i]);
   s.eflags = reg(uc, UC_X86_REG_EFLAGS);

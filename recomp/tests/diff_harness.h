@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kStackTop = 0x30f000;  // ESP when a case starts
 inline constexpr std::uint32_t kStackLow = kStackTop - 0x200;  // stack window compared
 inline constexpr std::uint32_t kStackHigh = kStackTop + 0x100;
 inline constexpr std::uint32_t kSentinel = 0x3ff000;  // return address of every case
+inline constexpr std::uint32_t kGdtBase = 0x3f0000;   // unicorn's descriptor table
+inline constexpr std::uint16_t kFlatSelector = 0x10;  // a flat data segment there
 
 // Status flags and DF.
 inline constexpr std::uint32_t kFlagBits = 0x8d5u | 0x400u;
@@ -37,9 +39,13 @@ struct IoEvent {
   bool operator==(const IoEvent&) const = default;
 };
 
+// Segment registers compared and set per case: ES, DS, FS, GS.
+inline constexpr int kDataSegs[4] = {0, 3, 4, 5};
+
 struct MachineState {
   std::uint32_t regs[8] = {};
   std::uint32_t eflags = 0;
+  std::uint16_t segs[6] = {};
   std::vector<std::uint8_t> data;   // the data window
   std::vector<std::uint8_t> stack;  // the stack window
   std::vector<IoEvent> trace;
@@ -49,6 +55,7 @@ struct MachineState {
 struct StartState {
   std::uint32_t regs[8] = {};
   std::uint32_t eflags = 0x2;
+  std::uint16_t segs[6] = {};  // only kDataSegs are used
   std::vector<std::uint8_t> data;   // kDataSize bytes
   std::vector<std::uint8_t> stack;  // kStackHigh - kStackLow bytes
 };
@@ -111,7 +118,7 @@ class Emulator {
   void load(const LeImage& image);
   MachineState run(std::uint32_t address, const StartState& start, bool io_hooks);
   MachineState run_program(std::uint32_t entry, std::uint32_t esp, std::string& output,
-                           std::uint64_t max_instructions);
+                           std::uint64_t timeout_us);
   std::vector<std::uint8_t> memory(std::uint32_t address, std::uint32_t size) const;
   std::uint16_t selector(int seg) const;
 

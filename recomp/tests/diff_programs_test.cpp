@@ -53,7 +53,7 @@ TEST_P(DiffPrograms, RunToTheSameEndOnBothSides) {
 
   std::string out_rec, out_emu;
   MachineState r = rec->run_program(image->entry, image->initial_esp, out_rec);
-  MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 2'000'000'000ull);
+  MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 300'000'000ull);
   std::cout << prog.name << ": " << e.end << ", " << out_emu.size() << " bytes of output\n";
 
   EXPECT_EQ(e.end.rfind("exit ", 0), 0u) << "unicorn did not reach the exit: " << describe(e);

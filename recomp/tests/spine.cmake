@@ -32,7 +32,7 @@ set(_spine_big_dir "${CMAKE_BINARY_DIR}/fixtures/big")
 add_custom_command(
   OUTPUT "${_spine_big_dir}/BIG.EXE"
   COMMAND "${VXR_PYTHON}" "${VXR_ROOT}/fixtures/tools/bigprog.py" "${_spine_big_dir}"
-  COMMAND "${VXR_PYTHON}" "${VXR_C2LE}" -o "${_spine_big_dir}/BIG.EXE" -I "${VXR_ROOT}/fixtures/game" -j 4
+  COMMAND "${VXR_PYTHON}" "${VXR_C2LE}" -o "${_spine_big_dir}/BIG.EXE" -I "${VXR_ROOT}/fixtures/game" -j 4 --separate-tables
           "${_spine_big_dir}/big_main.c" "${_spine_big_dir}/big_0.c" "${_spine_big_dir}/big_1.c"
           "${_spine_big_dir}/big_2.c" "${_spine_big_dir}/big_3.c"
   DEPENDS "${VXR_ROOT}/fixtures/tools/bigprog.py" "${VXR_C2LE}" "${VXR_LEWRITER}"

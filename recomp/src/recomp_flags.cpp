@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "recomp.h"
+#include "recomp_integer.h"
 #include "recomp_operands.h"
 #include "recomp_translate.h"
 
@@ -140,13 +141,13 @@ Result<std::vector<std::string>> translate_condition(Recompiler& rc, const Decod
       target = static_cast<std::uint32_t>(insn.operands[0].imm);
     }
     const std::string cond = flag_condition(rc.fz_valid_at, m.substr(1), insn.address);
-    return std::vector<std::string>{"if (" + cond + ") " + translate_branch(rc, target, entry)};
+    return statements(cat({"if (", cond, ") ", translate_branch(rc, target, entry)}));
   }
   if (insn.operands.empty()) return error("instruction non gérée");
   const std::string cond = flag_condition(rc.fz_valid_at, m.substr(3), insn.address);
   auto store = write_operand(rc, insn.operands[0], cond);
   if (!store) return std::move(store).take_error();
-  return std::vector<std::string>{std::move(*store)};
+  return statements(std::move(*store));
 }
 
 }  // namespace vxr

@@ -31,11 +31,11 @@ Result<std::string> fpu_operand(Recompiler& rc, const Operand& op) {
   }
 }
 
-bool is_arith(const std::string& m) {
+bool is_arith(std::string_view m) {
   return m == "fadd" || m == "fsub" || m == "fmul" || m == "fdiv" || m == "fsubr" || m == "fdivr";
 }
 
-bool is_arith_pop(const std::string& m) {
+bool is_arith_pop(std::string_view m) {
   return m == "faddp" || m == "fsubp" || m == "fmulp" || m == "fdivp" || m == "fsubrp" || m == "fdivrp";
 }
 
@@ -62,7 +62,7 @@ Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
   }
   if (!rc.fpu_helpers.contains(name)) {
     rc.untranslated[insn.address] = insn.mnemonic + " " + insn.op_str;
-    return Statements{"TRAP(" + hex_u(insn.address) + "); return;"};
+    return statements("TRAP(" + hex_u(insn.address) + "); return;");
   }
   std::string call = "FPU_" + name + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -70,7 +70,7 @@ Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
     call += args[i];
   }
   call += ");";
-  return Statements{call};
+  return statements(std::move(call));
 }
 
 }  // namespace vxr

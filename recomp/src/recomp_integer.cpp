@@ -1,6 +1,7 @@
 #include "recomp_integer.h"
 
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "recomp.h"
@@ -40,57 +41,89 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kFixed{{
     {"leave", "R(4) = R(5); R(5) = POP32();"},
 }};
 
-template <std::size_t N>
-bool one_of(std::string_view m, const std::array<std::string_view, N>& names) {
-  for (std::string_view n : names) {
-    if (n == m) return true;
-  }
-  return false;
+enum class Family : std::uint8_t { String, NoEffect, Fixed, Move, Arithmetic, Condition, Control, Ports, Segment, Double };
+
+// Mnemonic -> family, looked up once per instruction.
+const std::unordered_map<std::string_view, Family>& families() {
+  static const std::unordered_map<std::string_view, Family> table = [] {
+    std::unordered_map<std::string_view, Family> t;
+    for (std::string_view m : kStringMnemonics) t.emplace(m, Family::String);
+    for (std::string_view m : {"nop", "wait", "fwait", "cli", "sti"}) t.emplace(m, Family::NoEffect);
+    for (const auto& row : kFixed) t.emplace(row.first, Family::Fixed);
+    for (std::string_view m : {"mov", "movzx", "movsx", "lea", "xchg", "push", "pop", "les", "lss", "lds", "lfs", "lgs"}) {
+      t.emplace(m, Family::Move);
+    }
+    for (std::string_view m : {"add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test", "inc", "dec", "neg", "not",
+                               "shl", "sal", "shr", "sar", "rol", "ror", "rcl", "rcr", "mul", "imul", "div", "idiv"}) {
+      t.emplace(m, Family::Arithmetic);
+    }
+    for (std::string_view m : {"jo",    "jno",    "jb",    "jae",  "je",    "jne",  "jbe",    "ja",
+                               "js",    "jns",    "jp",    "jnp",  "jl",    "jge",  "jle",    "jg",
+                               "seto",  "setno",  "setb",  "setae", "sete",  "setne", "setbe", "seta",
+                               "sets",  "setns",  "setp",  "setnp", "setl",  "setge", "setle", "setg"}) {
+      t.emplace(m, Family::Condition);
+    }
+    // capstone prints far transfers as "ljmp" and "lcall".
+    for (std::string_view m : {"jmp", "call", "ret", "iretd", "loop", "loope", "loopne", "jecxz", "int", "int3", "hlt",
+                               "enter", "ljmp", "lcall"}) {
+      t.emplace(m, Family::Control);
+    }
+    for (std::string_view m : {"in", "out"}) t.emplace(m, Family::Ports);
+    for (std::string_view m : {"verr", "verw", "lar", "lsl"}) t.emplace(m, Family::Segment);
+    for (std::string_view m : {"shld", "shrd"}) t.emplace(m, Family::Double);
+    return t;
+  }();
+  return table;
 }
 
-bool is_string_mnemonic(std::string_view m) { return one_of(m, kStringMnemonics); }
-
 Result<Statements> translate_segment_check(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
-  if (m == "verr" || m == "verw") return Statements{"LF_ZF(1);"};
+  const std::string_view m = insn.mnemonic;
+  if (m == "verr" || m == "verw") return statements("LF_ZF(1);");
   if (insn.operands.empty()) return error("instruction non gérée");
   VXR_TRY(store, write_operand(rc, insn.operands[0], m == "lar" ? "0x00cff300u" : "0xffffffffu"));
-  return Statements{store + " LF_ZF(1);"};
+  return statements(store + " LF_ZF(1);");
 }
 
 }  // namespace
 
 Result<Statements> translate_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
-  const std::string& m = insn.mnemonic;
-
+  const std::string_view m = insn.mnemonic;
   if (m.starts_with("rep ") || m.starts_with("repe ") || m.starts_with("repne ")) return translate_string(insn);
-  if (is_string_mnemonic(m)) {
-    // The SSE2 "movsd xmm, ..." shares the name; it has a register first.
-    const bool sse_move = m == "movsd" && insn.operands.size() == 2 &&
-                          insn.operands[0].kind == OperandKind::Register;
-    if (!sse_move) return translate_string(insn);
+  const auto found = families().find(m);
+  if (found == families().end()) {
+    if (m.starts_with("f")) return translate_fpu(rc, insn);
     return error("instruction non gérée");
   }
-  if (m == "nop" || m == "wait" || m == "fwait" || m == "cli" || m == "sti") return Statements{";"};
-  for (const auto& [name, statement] : kFixed) {
-    if (name == m) return Statements{std::string(statement)};
+  switch (found->second) {
+    case Family::String: {
+      // The SSE2 "movsd xmm, ..." shares the name; it has a register first.
+      const bool sse_move =
+          m == "movsd" && insn.operands.size() == 2 && insn.operands[0].kind == OperandKind::Register;
+      if (sse_move) return error("instruction non gérée");
+      return translate_string(insn);
+    }
+    case Family::NoEffect:
+      return statements(";");
+    case Family::Fixed:
+      for (const auto& [name, statement] : kFixed) {
+        if (name == m) return statements(std::string(statement));
+      }
+      break;
+    case Family::Move:
+      return translate_data_movement(rc, insn);
+    case Family::Arithmetic:
+      return translate_arithmetic(rc, insn);
+    case Family::Condition:
+      return translate_condition(rc, insn, entry);
+    case Family::Control:
+      return translate_control(rc, insn, entry);
+    case Family::Ports:
+      return translate_ports(rc, insn);
+    case Family::Segment:
+      return translate_segment_check(rc, insn);
+    case Family::Double:
+      return error("shld/shrd");
   }
-  static constexpr std::array<std::string_view, 12> kMoves{"mov", "movzx", "movsx", "lea", "xchg", "push",
-                                                           "pop", "les", "lss", "lds", "lfs", "lgs"};
-  if (one_of(m, kMoves)) return translate_data_movement(rc, insn);
-  static constexpr std::array<std::string_view, 25> kArithmetic{
-      "add", "adc", "sub", "sbb", "cmp", "and", "or",  "xor",  "test", "inc",  "dec", "neg", "not",
-      "shl", "sal", "shr", "sar", "rol", "ror", "rcl", "rcr", "mul",  "imul", "div", "idiv"};
-  if (one_of(m, kArithmetic)) return translate_arithmetic(rc, insn);
-  if (jcc_conditions(m) || setcc_condition(m)) return translate_condition(rc, insn, entry);
-  static constexpr std::array<std::string_view, 14> kControl{"jmp",    "call", "ret", "iretd", "loop",
-                                                             "loope",  "loopne", "jecxz", "int", "int3",
-                                                             "hlt",    "enter", "ljmp", "lcall"};
-  if (one_of(m, kControl)) return translate_control(rc, insn, entry);
-  if (m == "in" || m == "out") return translate_ports(rc, insn);
-  if (m == "verr" || m == "verw" || m == "lar" || m == "lsl") return translate_segment_check(rc, insn);
-  if (m == "shld" || m == "shrd") return error("shld/shrd");
-  if (m.starts_with("f")) return translate_fpu(rc, insn);
   return error("instruction non gérée");
 }
 

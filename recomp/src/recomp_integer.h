@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "recomp_decode.h"
@@ -17,6 +18,15 @@ namespace vxr {
 struct Recompiler;
 
 using Statements = std::vector<std::string>;
+
+// Statements from texts, each moved in (a braced list would copy them).
+template <class... Texts>
+Statements statements(Texts&&... texts) {
+  Statements out;
+  out.reserve(sizeof...(Texts));
+  (out.emplace_back(std::forward<Texts>(texts)), ...);
+  return out;
+}
 
 // The statements of one instruction of the function whose entry is `entry`,
 // or the error text that makes the caller emit a TRAP.

@@ -22,23 +22,26 @@ unsigned first_width(const DecodedInsn& insn) {
 }
 
 Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
   const unsigned w = first_width(insn);
-  const std::string mask = width_mask(insn);
-  const std::string ws = std::to_string(w);
+  const char* mask = width_mask(insn);
   const bool cleared = m == "xor" && ops[0].kind == OperandKind::Register &&
                        ops[1].kind == OperandKind::Register && ops[0].reg == ops[1].reg;
+  const bool carry = m == "adc" || m == "sbb";
+  const bool compare = m == "cmp" || m == "test";
 
-  Statements out{"{"};
+  Statements out;
+  out.reserve(7);
+  out.emplace_back("{");
   if (cleared) {
     out.emplace_back("  uint32_t r = 0;");
   } else {
     VXR_TRY(a, read_operand(rc, ops[0], w));
     VXR_TRY(b, read_operand(rc, ops[1], w));
-    out.push_back("  uint32_t a = " + a + ", b = " + b + ";");
-    if (m == "adc" || m == "sbb") out.emplace_back("  uint32_t c = cCF();");
+    out.push_back(cat({"  uint32_t a = ", a, ", b = ", b, ";"}));
+    if (carry) out.emplace_back("  uint32_t c = cCF();");
     const char* expr = m == "add"                  ? "(a + b)"
                        : m == "adc"                ? "(a + b + c)"
                        : m == "sub" || m == "cmp"  ? "(a - b)"
@@ -46,22 +49,18 @@ Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
                        : m == "and" || m == "test" ? "(a & b)"
                        : m == "or"                 ? "(a | b)"
                                                    : "(a ^ b)";
-    out.push_back(std::string("  uint32_t r = ") + expr + " & " + mask + ";");
+    out.push_back(cat({"  uint32_t r = ", expr, " & ", mask, ";"}));
   }
-  if (m == "add") {
-    out.push_back("  LF(LF_ADD, " + ws + ", a, b, r, 0);");
-  } else if (m == "adc") {
-    out.push_back("  LF(LF_ADC, " + ws + ", a, b, r, c);");
-  } else if (m == "sub" || m == "cmp") {
-    out.push_back("  LF(LF_SUB, " + ws + ", a, b, r, 0);");
-  } else if (m == "sbb") {
-    out.push_back("  LF(LF_SBB, " + ws + ", a, b, r, c);");
-  } else {
-    out.push_back("  LF(LF_LOGIC, " + ws + ", 0, 0, r, 0);");
-  }
-  if (m != "cmp" && m != "test") {
+  const char* record = m == "add"                 ? "  LF(LF_ADD, "
+                       : m == "adc"               ? "  LF(LF_ADC, "
+                       : m == "sub" || m == "cmp" ? "  LF(LF_SUB, "
+                       : m == "sbb"               ? "  LF(LF_SBB, "
+                                                  : "  LF(LF_LOGIC, ";
+  const char* tail = m == "add" || m == "sub" || m == "cmp" ? ", a, b, r, 0);" : carry ? ", a, b, r, c);" : ", 0, 0, r, 0);";
+  out.push_back(cat({record, width_text(w), tail}));
+  if (!compare) {
     VXR_TRY(store, write_operand(rc, ops[0], "r"));
-    out.push_back("  " + store);
+    out.push_back(cat({"  ", store}));
   } else if (auto fz = compare_shortcut(rc, insn, m == "cmp", w)) {
     out.push_back(std::move(*fz));
   }
@@ -70,36 +69,36 @@ Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
 }
 
 Result<Statements> translate_unary(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   if (insn.operands.empty()) return error("instruction non gérée");
   const Operand& op = insn.operands[0];
   VXR_TRY(value, read_operand(rc, op));
   if (m == "not") {
-    VXR_TRY(store, write_operand(rc, op, "~" + value));
-    return Statements{store};
+    VXR_TRY(store, write_operand(rc, op, cat({"~", value})));
+    return statements(std::move(store));
   }
   const std::string mask = width_mask(insn);
   const std::string ws = std::to_string(first_width(insn));
   VXR_TRY(store, write_operand(rc, op, "r"));
   Statements out{"{"};
-  out.push_back("  uint32_t a = " + value + "; uint32_t c = " + (m == "neg" ? "0" : "cCF()") + ";");
+  out.push_back(cat({"  uint32_t a = ", value, "; uint32_t c = ", m == "neg" ? "0" : "cCF()", ";"}));
   if (m == "inc") {
-    out.push_back("  uint32_t r = (a + 1) & " + mask + ";");
-    out.push_back("  LF(LF_INC, " + ws + ", a, 0, r, c);");
+    out.push_back(cat({"  uint32_t r = (a + 1) & ", mask, ";"}));
+    out.push_back(cat({"  LF(LF_INC, ", ws, ", a, 0, r, c);"}));
   } else if (m == "dec") {
-    out.push_back("  uint32_t r = (a - 1) & " + mask + ";");
-    out.push_back("  LF(LF_DEC, " + ws + ", a, 0, r, c);");
+    out.push_back(cat({"  uint32_t r = (a - 1) & ", mask, ";"}));
+    out.push_back(cat({"  LF(LF_DEC, ", ws, ", a, 0, r, c);"}));
   } else {
-    out.push_back("  uint32_t r = (0u - a) & " + mask + ";");
-    out.push_back("  LF(LF_NEG, " + ws + ", a, 0, r, c);");
+    out.push_back(cat({"  uint32_t r = (0u - a) & ", mask, ";"}));
+    out.push_back(cat({"  LF(LF_NEG, ", ws, ", a, 0, r, c);"}));
   }
-  out.push_back("  " + store);
+  out.push_back(cat({"  ", store}));
   out.emplace_back("}");
   return out;
 }
 
 Result<Statements> translate_shift(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   if (insn.operands.empty()) return error("instruction non gérée");
   const char* routine = m == "shl" || m == "sal" ? "SHL"
                         : m == "shr"             ? "SHR"
@@ -115,13 +114,13 @@ Result<Statements> translate_shift(Recompiler& rc, const DecodedInsn& insn) {
   }
   VXR_TRY(value, read_operand(rc, insn.operands[0]));
   VXR_TRY(store, write_operand(rc, insn.operands[0], "r"));
-  return Statements{"{", "  uint32_t n = (" + count + ") & 31u;",
-                    "  uint32_t r = " + std::string(routine) + std::to_string(first_width(insn)) + "(" + value + ", n);",
-                    "  " + store, "}"};
+  return statements("{", cat({"  uint32_t n = (", count, ") & 31u;"}),
+                    cat({"  uint32_t r = ", routine, width_text(first_width(insn)), "(", value, ", n);"}),
+                    cat({"  ", store}), "}");
 }
 
 Result<Statements> translate_multiply(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   const auto& ops = insn.operands;
   if (ops.empty()) return error("instruction non gérée");
   const unsigned w = first_width(insn);
@@ -144,42 +143,42 @@ Result<Statements> translate_multiply(Recompiler& rc, const DecodedInsn& insn) {
     }
     const std::string cast = std::string("(") + wide + ")(" + narrow + ")";
     VXR_TRY(store, write_operand(rc, ops[0], "p"));
-    return Statements{"{", "  " + std::string(wide) + " p = " + cast + "(" + x + ") * " + cast + "(" + y + ");",
-                      "  " + store, "  LF_MULFLAGS(p != " + cast + "p);", "}"};
+    return statements("{", "  " + std::string(wide) + " p = " + cast + "(" + x + ") * " + cast + "(" + y + ");",
+                      "  " + store, "  LF_MULFLAGS(p != " + cast + "p);", "}");
   }
 
   VXR_TRY(v, read_operand(rc, ops[0]));
   if (m == "div" || m == "idiv") {
     std::string name = m == "div" ? "DIV" : "IDIV";
-    return Statements{name + std::to_string(w) + "(" + v + ", " + hex_u(insn.address) + ");"};
+    return statements(name + std::to_string(w) + "(" + v + ", " + hex_u(insn.address) + ");");
   }
   if (m == "mul") {
     if (w == 32) {
-      return Statements{"{ uint64_t p = (uint64_t)R(0) * " + v + ";",
-                        "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }"};
+      return statements("{ uint64_t p = (uint64_t)R(0) * " + v + ";",
+                        "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }");
     }
     if (w == 16) {
-      return Statements{"{ uint32_t p = (uint32_t)W(0) * " + v + ";",
-                        "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }"};
+      return statements("{ uint32_t p = (uint32_t)W(0) * " + v + ";",
+                        "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }");
     }
-    return Statements{"{ uint16_t p = (uint16_t)BL_(0) * " + v + ";", "  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }"};
+    return statements("{ uint16_t p = (uint16_t)BL_(0) * " + v + ";", "  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }");
   }
   if (w == 32) {
-    return Statements{"{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)" + v + ";",
-                      "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }"};
+    return statements("{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)" + v + ";",
+                      "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }");
   }
   if (w == 16) {
-    return Statements{"{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)" + v + ";",
-                      "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }"};
+    return statements("{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)" + v + ";",
+                      "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }");
   }
-  return Statements{"{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)" + v + ";",
-                    "  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }"};
+  return statements("{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)" + v + ";",
+                    "  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }");
 }
 
 }  // namespace
 
 Result<Statements> translate_arithmetic(Recompiler& rc, const DecodedInsn& insn) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   if (m == "inc" || m == "dec" || m == "neg" || m == "not") return translate_unary(rc, insn);
   if (m == "shl" || m == "sal" || m == "shr" || m == "sar" || m == "rol" || m == "ror" || m == "rcl" || m == "rcr") {
     return translate_shift(rc, insn);

@@ -46,7 +46,7 @@ Result<Statements> translate_jump_table(Recompiler& rc, const DecodedInsn& insn,
 }
 
 Result<Statements> translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
-  if (is_direct(insn)) return Statements{translate_branch(rc, direct_target(insn), entry)};
+  if (is_direct(insn)) return statements(translate_branch(rc, direct_target(insn), entry));
   const auto table = rc.jump_tables.find(insn.address);
   if (table != rc.jump_tables.end() && !table->second.empty() && insn.operands[0].kind == OperandKind::Memory) {
     // The targets are copied: translating a branch may look the table map up.
@@ -55,28 +55,28 @@ Result<Statements> translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::u
   }
   if (is_far_pointer(insn)) {
     VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-    return Statements{"JUMP_FAR(" + ea + "); return;"};
+    return statements("JUMP_FAR(" + ea + "); return;");
   }
   VXR_TRY(target, read_operand(rc, insn.operands[0]));
-  return Statements{"JUMP_INDIRECT(" + target + "); return;"};
+  return statements("JUMP_INDIRECT(" + target + "); return;");
 }
 
 Result<Statements> translate_call(Recompiler& rc, const DecodedInsn& insn) {
   const std::uint32_t next = insn.address + insn.size;
   if (is_direct(insn)) {
     const std::uint32_t target = direct_target(insn);
-    if (target == next) return Statements{"PUSH32(" + hex_u(next) + ");"};
+    if (target == next) return statements("PUSH32(" + hex_u(next) + ");");
     if (rc.functions.contains(target)) {
-      return Statements{"PUSH32(" + hex_u(next) + "); " + rc.prefix + "_" + hex8(target) + "();"};
+      return statements(cat({"PUSH32(", hex_u(next), "); ", rc.prefix, "_", hex8(target), "();"}));
     }
-    return Statements{"TRAP(" + hex_u(insn.address) + "); return;"};
+    return statements("TRAP(" + hex_u(insn.address) + "); return;");
   }
   if (is_far_pointer(insn)) {
     VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-    return Statements{"CALL_FAR(" + ea + ", " + hex_u(next) + ");"};
+    return statements("CALL_FAR(" + ea + ", " + hex_u(next) + ");");
   }
   VXR_TRY(target, read_operand(rc, insn.operands[0]));
-  return Statements{"{", "  uint32_t t = " + target + ";", "  PUSH32(" + hex_u(next) + "); CALL_INDIRECT(t);", "}"};
+  return statements("{", "  uint32_t t = " + target + ";", "  PUSH32(" + hex_u(next) + "); CALL_INDIRECT(t);", "}");
 }
 
 // capstone prints the far forms "ljmp" and "lcall". Through a 6-byte pointer
@@ -85,44 +85,44 @@ Result<Statements> translate_call(Recompiler& rc, const DecodedInsn& insn) {
 Result<Statements> translate_far(Recompiler& rc, const DecodedInsn& insn) {
   if (!is_far_pointer(insn)) return error("instruction non gérée");
   VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-  if (insn.mnemonic == "ljmp") return Statements{"JUMP_FAR(" + ea + "); return;"};
-  return Statements{"CALL_FAR(" + ea + ", " + hex_u(insn.address + insn.size) + ");"};
+  if (insn.mnemonic == "ljmp") return statements("JUMP_FAR(" + ea + "); return;");
+  return statements("CALL_FAR(" + ea + ", " + hex_u(insn.address + insn.size) + ");");
 }
 
 }  // namespace
 
 Result<Statements> translate_control(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   if (m == "ret") {
     std::uint64_t drop = 4;
     if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
       drop += static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffffu;
     }
-    return Statements{"R(4) += " + std::to_string(drop) + "u; return;"};
+    return statements(cat({"R(4) += ", std::to_string(drop), "u; return;"}));
   }
-  if (m == "iretd") return Statements{"R(4) += 12u; return;"};
-  if (m == "int3") return Statements{"rt_int(3u);"};
+  if (m == "iretd") return statements("R(4) += 12u; return;");
+  if (m == "int3") return statements("rt_int(3u);");
   if (m == "int") {
     const std::uint64_t number = is_direct(insn) ? static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffu : 0;
-    return Statements{"rt_int(" + hex_u(number) + ");"};
+    return statements("rt_int(" + hex_u(number) + ");");
   }
-  if (m == "hlt") return Statements{"TRAP(" + hex_u(insn.address) + "); return;"};
+  if (m == "hlt") return statements("TRAP(" + hex_u(insn.address) + "); return;");
   if (m == "enter") {
     if (insn.operands.size() > 1 && insn.operands[1].kind == OperandKind::Immediate && insn.operands[1].imm != 0) {
       return error("enter imbriqué");
     }
     const std::int64_t size = is_direct(insn) ? insn.operands[0].imm : 0;
-    return Statements{"PUSH32(R(5)); R(5) = R(4); R(4) -= " + signed_hex(size) + "u;"};
+    return statements("PUSH32(R(5)); R(5) = R(4); R(4) -= " + signed_hex(size) + "u;");
   }
   if (insn.operands.empty()) return error("instruction non gérée");
   if (m == "jmp") return translate_jmp(rc, insn, entry);
   if (m == "call") return translate_call(rc, insn);
   if (m == "ljmp" || m == "lcall") return translate_far(rc, insn);
   const std::string branch = translate_branch(rc, direct_target(insn), entry);
-  if (m == "loop") return Statements{"if (--R(1) != 0) " + branch};
-  if (m == "loope") return Statements{"if (--R(1) != 0 && cZF()) " + branch};
-  if (m == "loopne") return Statements{"if (--R(1) != 0 && !cZF()) " + branch};
-  return Statements{"if (R(1) == 0) " + branch};  // jecxz
+  if (m == "loop") return statements(cat({"if (--R(1) != 0) ", branch}));
+  if (m == "loope") return statements(cat({"if (--R(1) != 0 && cZF()) ", branch}));
+  if (m == "loopne") return statements(cat({"if (--R(1) != 0 && !cZF()) ", branch}));
+  return statements(cat({"if (R(1) == 0) ", branch}));  // jecxz
 }
 
 Result<Statements> translate_ports(Recompiler& rc, const DecodedInsn& insn) {
@@ -139,10 +139,10 @@ Result<Statements> translate_ports(Recompiler& rc, const DecodedInsn& insn) {
   }
   if (is_in) {
     VXR_TRY(store, write_operand(rc, ops[0], "rt_in(" + port + ", " + std::to_string(ops[0].size * 8u) + ")"));
-    return Statements{store};
+    return statements(std::move(store));
   }
   VXR_TRY(value, read_operand(rc, ops[1]));
-  return Statements{"rt_out(" + port + ", " + value + ", " + std::to_string(ops[1].size * 8u) + ");"};
+  return statements("rt_out(" + port + ", " + value + ", " + std::to_string(ops[1].size * 8u) + ");");
 }
 
 }  // namespace vxr

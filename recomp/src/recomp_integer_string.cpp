@@ -91,7 +91,7 @@ Result<Statements> translate_string(const DecodedInsn& insn) {
     }
   }
   VXR_TRY(statement, translate_string_op(instruction, prefix));
-  return Statements{statement};
+  return statements(std::move(statement));
 }
 
 }  // namespace vxr

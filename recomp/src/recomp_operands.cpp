@@ -1,30 +1,12 @@
 #include "recomp_operands.h"
 
 #include <array>
-#include <cstdio>
 
 #include "recomp.h"
 
 namespace vxr {
 
 namespace {
-
-struct RegisterRow {
-  std::string_view name;
-  const char* form;
-  int number;
-};
-
-// capstone's names -> the runtime's register lvalues, numbered in the x86
-// encoding order.
-constexpr std::array<RegisterRow, 30> kRegisterTable{{
-    {"eax", "R", 0},    {"ecx", "R", 1},    {"edx", "R", 2},    {"ebx", "R", 3},    {"esp", "R", 4},
-    {"ebp", "R", 5},    {"esi", "R", 6},    {"edi", "R", 7},    {"ax", "W", 0},     {"cx", "W", 1},
-    {"dx", "W", 2},     {"bx", "W", 3},     {"sp", "W", 4},     {"bp", "W", 5},     {"si", "W", 6},
-    {"di", "W", 7},     {"al", "BL_", 0},   {"cl", "BL_", 1},   {"dl", "BL_", 2},   {"bl", "BL_", 3},
-    {"ah", "BH_", 0},   {"ch", "BH_", 1},   {"dh", "BH_", 2},   {"bh", "BH_", 3},   {"es", "SEGR", 0},
-    {"cs", "SEGR", 1},  {"ss", "SEGR", 2},  {"ds", "SEGR", 3},  {"fs", "SEGR", 4},  {"gs", "SEGR", 5},
-}};
 
 const char* width_type(unsigned width) {
   switch (width) {
@@ -35,32 +17,152 @@ const char* width_type(unsigned width) {
   }
 }
 
-std::string join_terms(const std::vector<std::string>& terms) {
-  std::string out;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    if (i) out += '+';
-    out += terms[i];
+// The lvalue of a register name ("R(0)" ...), empty for a name outside the
+// table. Every lookup of an operand goes through here, so it reads the name
+// by its letters instead of scanning the table.
+std::string register_text(std::string_view name) {
+  const auto make = [](const char* form, int number) {
+    std::string out = form;
+    out += '(';
+    out += static_cast<char>('0' + number);
+    out += ')';
+    return out;
+  };
+  // "ax" 0 ... "di" 7 by the two letters after an optional "e".
+  const auto word_index = [](std::string_view two) -> int {
+    static constexpr std::array<std::string_view, 8> kWords{"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+    for (int i = 0; i < 8; ++i) {
+      if (kWords[static_cast<std::size_t>(i)] == two) return i;
+    }
+    return -1;
+  };
+  if (name.size() == 3 && name[0] == 'e') {
+    const int i = word_index(name.substr(1));
+    return i < 0 ? std::string() : make("R", i);
   }
-  return out;
+  if (name.size() != 2) return {};
+  if (const int i = word_index(name); i >= 0) return make("W", i);
+  if (name[1] == 'l' || name[1] == 'h') {
+    static constexpr std::string_view kBytes = "acdb";
+    const auto i = kBytes.find(name[0]);
+    if (i == std::string_view::npos) return {};
+    return make(name[1] == 'l' ? "BL_" : "BH_", static_cast<int>(i));
+  }
+  if (const auto seg = segment_index(name)) return make("SEGR", *seg);
+  return {};
+}
+
+// Appends the offset terms joined with "+"; false with `error` set when a
+// register is outside the table.
+bool append_terms(Recompiler& rc, const Operand& op, std::string& out, std::string& error) {
+  if (op.kind != OperandKind::Memory) {
+    out += "0x0u";
+    return true;
+  }
+  bool first = true;
+  for (int part = 0; part < 2; ++part) {
+    const unsigned id = part == 0 ? op.base : op.index;
+    if (id == 0) continue;
+    auto reg = register_operand(rc, id);
+    if (!reg) {
+      error = reg.error();
+      return false;
+    }
+    if (!first) out += '+';
+    first = false;
+    out += *reg;
+    if (part == 1 && op.scale != 1) {
+      out += '*';
+      append_dec(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(op.scale)));
+      out += 'u';
+    }
+  }
+  const auto disp = static_cast<std::uint32_t>(static_cast<std::uint64_t>(op.disp));
+  if (disp != 0 || first) {
+    if (!first) out += '+';
+    append_hex_u(out, disp);
+  }
+  return true;
+}
+
+int segment_of(Recompiler& rc, const Operand& op) {
+  if (op.kind != OperandKind::Memory) return 3;
+  if (op.segment != 0) {
+    if (const auto n = segment_index(register_name(rc, op.segment))) return *n;
+  }
+  if (op.base != 0) {
+    const std::string& base = register_name(rc, op.base);
+    if (base == "esp" || base == "ebp") return 2;
+  }
+  return 3;
 }
 
 }  // namespace
 
-std::string hex_u(std::uint64_t value) {
+void append_hex(std::string& out, std::uint64_t value) {
+  char buf[16];
+  int n = 16;
+  do {
+    buf[--n] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  out.append(buf + n, static_cast<std::size_t>(16 - n));
+}
+
+void append_hex8(std::string& out, std::uint32_t value) {
+  char buf[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) buf[i] = "0123456789abcdef"[value & 0xf];
+  out.append(buf, 8);
+}
+
+void append_hex_u(std::string& out, std::uint64_t value) {
+  out += "0x";
+  append_hex(out, value);
+  out += 'u';
+}
+
+void append_dec(std::string& out, std::uint64_t value) {
   char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llxu", static_cast<unsigned long long>(value));
-  return buf;
+  int n = 24;
+  do {
+    buf[--n] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(buf + n, static_cast<std::size_t>(24 - n));
+}
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 8;
+  for (std::string_view p : parts) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : parts) out.append(p.data(), p.size());
+  return out;
+}
+
+std::string width_text(unsigned width) {
+  std::string out;
+  append_dec(out, width);
+  return out;
+}
+
+std::string hex_u(std::uint64_t value) {
+  std::string out;
+  append_hex_u(out, value);
+  return out;
 }
 
 std::string signed_hex(std::int64_t value) {
-  char buf[24];
+  std::string out;
   if (value >= 0) {
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(value));
+    out = "0x";
+    append_hex(out, static_cast<std::uint64_t>(value));
   } else {
     // The magnitude of INT64_MIN does not fit a signed value: negate unsigned.
-    std::snprintf(buf, sizeof buf, "-0x%llx", 0ull - static_cast<unsigned long long>(value));
+    out = "-0x";
+    append_hex(out, 0ull - static_cast<std::uint64_t>(value));
   }
-  return buf;
+  return out;
 }
 
 const std::string& register_name(Recompiler& rc, unsigned id) {
@@ -79,16 +181,9 @@ std::optional<int> segment_index(std::string_view name) {
 
 Result<std::string> register_operand(Recompiler& rc, unsigned id) {
   const std::string& name = register_name(rc, id);
-  for (const RegisterRow& row : kRegisterTable) {
-    if (row.name == name) {
-      std::string out = row.form;
-      out += '(';
-      out += std::to_string(row.number);
-      out += ')';
-      return out;
-    }
-  }
-  return error("registre " + name);
+  std::string text = register_text(name);
+  if (text.empty()) return error("registre " + name);
+  return text;
 }
 
 Result<bool> is_segment_register(Recompiler& rc, const Operand& op) {
@@ -124,24 +219,23 @@ Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op
 }
 
 Result<std::string> effective_address(Recompiler& rc, const Operand& op) {
-  auto terms = address_terms(rc, op);
-  if (!terms) return std::move(terms).take_error();
-  int segment = 3;
-  std::optional<int> explicit_segment;
-  if (op.kind == OperandKind::Memory && op.segment != 0) explicit_segment = segment_index(register_name(rc, op.segment));
-  if (explicit_segment) {
-    segment = *explicit_segment;
-  } else if (op.kind == OperandKind::Memory && op.base != 0) {
-    const std::string& base = register_name(rc, op.base);
-    if (base == "esp" || base == "ebp") segment = 2;
-  }
-  return "(uint32_t)(SB(" + std::to_string(segment) + ")+" + join_terms(*terms) + ")";
+  std::string out;
+  out.reserve(48);
+  out += "(uint32_t)(SB(";
+  out += static_cast<char>('0' + segment_of(rc, op));
+  out += ")+";
+  std::string err;
+  if (!append_terms(rc, op, out, err)) return error(std::move(err));
+  out += ')';
+  return out;
 }
 
 Result<std::string> lea_address(Recompiler& rc, const Operand& op) {
-  auto terms = address_terms(rc, op);
-  if (!terms) return std::move(terms).take_error();
-  return "(uint32_t)(" + join_terms(*terms) + ")";
+  std::string out = "(uint32_t)(";
+  std::string err;
+  if (!append_terms(rc, op, out, err)) return error(std::move(err));
+  out += ')';
+  return out;
 }
 
 Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits) {
@@ -155,29 +249,61 @@ Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optiona
       return hex_u(value);
     }
     default: {
-      auto ea = effective_address(rc, op);
-      if (!ea) return ea;
-      return "RD" + std::to_string(width) + "(" + *ea + ")";
+      std::string out;
+      out.reserve(56);
+      out += "RD";
+      append_dec(out, width);
+      out += "((uint32_t)(SB(";
+      out += static_cast<char>('0' + segment_of(rc, op));
+      out += ")+";
+      std::string err;
+      if (!append_terms(rc, op, out, err)) return error(std::move(err));
+      out += "))";
+      return out;
     }
   }
 }
 
 Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value) {
   const unsigned width = op.size * 8u;
+  std::string out;
   if (op.kind == OperandKind::Register) {
     auto lvalue = register_operand(rc, op.reg);
     if (!lvalue) return lvalue;
     if (lvalue->starts_with("SEGR(")) {
-      const std::string n = lvalue->substr(5, lvalue->size() - 6);
-      return "set_seg(" + n + ", (uint16_t)(" + std::string(value) + "));";
+      out.reserve(value.size() + 28);
+      out += "set_seg(";
+      out += (*lvalue)[5];
+      out += ", (uint16_t)(";
+      out += value;
+      out += "));";
+      return out;
     }
     const char* type = width_type(width);
     if (!type) return error("taille " + std::to_string(width));
-    return *lvalue + " = (" + type + ")(" + std::string(value) + ");";
+    // Room for the indentation the function writer adds.
+    out.reserve(lvalue->size() + value.size() + 20);
+    out += *lvalue;
+    out += " = (";
+    out += type;
+    out += ")(";
+    out += value;
+    out += ");";
+    return out;
   }
-  auto ea = effective_address(rc, op);
-  if (!ea) return ea;
-  return "WR" + std::to_string(width) + "(" + *ea + ", " + std::string(value) + ");";
+  out.reserve(value.size() + 64);
+  out += "WR";
+  append_dec(out, width);
+  out += "((uint32_t)(SB(";
+  out += static_cast<char>('0' + segment_of(rc, op));
+  out += ")+";
+  std::string err;
+  if (!append_terms(rc, op, out, err)) return error(std::move(err));
+  out += ')';
+  out += ", ";
+  out += value;
+  out += ");";
+  return out;
 }
 
 }  // namespace vxr

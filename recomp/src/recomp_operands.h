@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +58,19 @@ std::string signed_hex(std::int64_t value);
 
 // "0x{:x}u" of a value.
 std::string hex_u(std::uint64_t value);
+
+// Appenders for the hot paths: lower-case hexadecimal digits without
+// prefix, exactly eight of them, "0x{:x}u", and decimal.
+void append_hex(std::string& out, std::uint64_t value);
+void append_hex8(std::string& out, std::uint32_t value);
+void append_hex_u(std::string& out, std::uint64_t value);
+void append_dec(std::string& out, std::uint64_t value);
+
+// The parts joined into one string allocated once, with room for the
+// indentation the function writer puts in front.
+std::string cat(std::initializer_list<std::string_view> parts);
+
+// "8", "16", "32" or the width in decimal.
+std::string width_text(unsigned width);
 
 }  // namespace vxr

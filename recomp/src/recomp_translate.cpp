@@ -6,6 +6,7 @@
 #include "recomp_flags.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"
+#include "recomp_text.h"
 
 namespace vxr {
 
@@ -16,19 +17,40 @@ namespace {
 // the second target.
 bool can_continue(Recompiler& rc, const DecodedInsn& insn) {
   if (instruction_successors(rc, insn).falls_through) return true;
-  const std::string& m = insn.mnemonic;
+  const std::string_view m = insn.mnemonic;
   return jcc_conditions(m).has_value() || m.starts_with("loop") || m == "jecxz";
 }
 
 std::string function_name(const Recompiler& rc, std::uint32_t entry) {
-  std::string name = rc.prefix + "_" + hex8(entry);
+  std::string name = rc.prefix + "_";
+  append_hex8(name, entry);
   if (rc.overrides.contains(entry)) name += "_orig";
   return name;
 }
 
-std::string label_of(std::uint32_t address) { return "L_" + hex8(address); }
+// Eight hexadecimal digits on the stack, for texts built in one go.
+struct Hex8 {
+  char text[8];
+  explicit Hex8(std::uint32_t value) {
+    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = "0123456789abcdef"[value & 0xf];
+  }
+  std::string_view view() const { return {text, 8}; }
+};
 
-std::string wait_loop_jump(std::uint32_t target) { return "{ WAIT_LOOP(); goto " + label_of(target) + "; }"; }
+// "{ <what>(); goto L_xxxxxxxx; }" or "goto L_xxxxxxxx;" when `what` is empty.
+std::string goto_label(std::string_view what, std::uint32_t target) {
+  std::string out;
+  out.reserve(40);
+  if (!what.empty()) {
+    out += "{ ";
+    out += what;
+    out += "(); ";
+  }
+  out += "goto L_";
+  append_hex8(out, target);
+  out += what.empty() ? ";" : "; }";
+  return out;
+}
 
 }  // namespace
 
@@ -55,7 +77,7 @@ bool is_wait_loop(Recompiler& rc, std::uint32_t target) {
     const auto it = rc.insns.find(p);
     if (it == rc.insns.end() || !it->second) return false;
     const DecodedInsn& insn = *it->second;
-    const std::string& m = insn.mnemonic;
+    const std::string_view m = insn.mnemonic;
     if (m == "mov" || m == "movzx" || m == "movsx") {
       if (insn.operands.size() != 2 || insn.operands[0].kind != OperandKind::Register) return false;
       const std::string& name = register_name(rc, insn.operands[0].reg);
@@ -92,18 +114,17 @@ bool is_wait_loop(Recompiler& rc, std::uint32_t target) {
 
 std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry) {
   if (!rc.functions.empty() && rc.functions.contains(target) && target != entry) {
-    return "{ " + rc.prefix + "_" + hex8(target) + "(); return; }";
+    std::string call = "{ " + rc.prefix + "_";
+    append_hex8(call, target);
+    call += "(); return; }";
+    return call;
   }
-  if (target > rc.current_address) return "goto " + label_of(target) + ";";
-  if (rc.listed_wait_loops.contains(target)) {
+  if (target > rc.current_address) return goto_label({}, target);
+  if (rc.listed_wait_loops.contains(target) || is_wait_loop(rc, target)) {
     rc.wait_loops.insert(target);
-    return wait_loop_jump(target);
+    return goto_label("WAIT_LOOP", target);
   }
-  if (is_wait_loop(rc, target)) {
-    rc.wait_loops.insert(target);
-    return wait_loop_jump(target);
-  }
-  return "{ POLL(); goto " + label_of(target) + "; }";
+  return goto_label("POLL", target);
 }
 
 std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
@@ -133,14 +154,17 @@ std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry)
   lines.push_back("void " + function_name(rc, entry) + "(void) {");
   lines.emplace_back("    int fz = 0; (void)fz;");
   lines.emplace_back("    POLL();");
-  lines.push_back("    goto " + label_of(entry) + ";");
+  lines.push_back("    " + goto_label({}, entry));
 
   std::size_t position = 0;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it, ++position) {
     const std::uint32_t a = it->first;
-    if (rc.labels.contains(a)) lines.push_back(label_of(a) + ":");
+    if (rc.labels.contains(a)) lines.push_back(cat({"L_", Hex8(a).view(), ":"}));
     if (!it->second) {
-      lines.push_back("    TRAP(" + hex_u(a) + "); return;");
+      std::string trap = "    TRAP(";
+      append_hex_u(trap, a);
+      trap += "); return;";
+      lines.push_back(std::move(trap));
       continue;
     }
     const DecodedInsn* insn = it->second.get();
@@ -153,8 +177,12 @@ std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry)
       rc.untranslated[a] = insn->mnemonic + " " + insn->op_str + " (" + translated.error() + ")";
       statements.push_back("TRAP(" + hex_u(a) + "); return; /* " + insn->mnemonic + " " + insn->op_str + " */");
     }
-    lines.push_back("    /* " + hex8(a) + "  " + insn->mnemonic + " " + insn->op_str + " */");
-    for (std::string& s : statements) lines.push_back("    " + std::move(s));
+    std::string comment = cat({"    /* ", Hex8(a).view(), "  ", insn->mnemonic, " ", insn->op_str, " */"});
+    lines.push_back(std::move(comment));
+    for (std::string& statement : statements) {
+      statement.insert(0, "    ");
+      lines.push_back(std::move(statement));
+    }
 
     const std::uint32_t next = a + insn->size;
     const auto following = std::next(it);

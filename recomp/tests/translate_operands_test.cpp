@@ -63,6 +63,7 @@ TEST(TranslateOperands, MemoryReadsWithTheirSegmentBase) {
       {"8b 04 28", "eax, dword ptr [eax + ebp]", "RD32((uint32_t)(SB(3)+R(0)+R(5)))"},
       {"8b 44 b3 10", "eax, dword ptr [ebx + esi*4 + 0x10]", "RD32((uint32_t)(SB(3)+R(3)+R(6)*4u+0x10u))"},
       {"8b 04 85 00 00 00 80", "eax, dword ptr [eax*4 - 0x80000000]", "RD32((uint32_t)(SB(3)+R(0)*4u+0x80000000u))"},
+      {"8b 04 40", "eax, dword ptr [eax + eax*2]", "RD32((uint32_t)(SB(3)+R(0)+R(0)*2u))"},
       {"a1 00 10 00 00", "eax, dword ptr [0x1000]", "RD32((uint32_t)(SB(3)+0x1000u))"},
       {"a1 00 00 00 00", "eax, dword ptr [0]", "RD32((uint32_t)(SB(3)+0x0u))"},
       {"66 8b 04 24", "ax, word ptr [esp]", "RD16((uint32_t)(SB(2)+R(4)))"},

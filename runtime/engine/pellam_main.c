@@ -4,6 +4,7 @@
  * relocated as the recompiler relocated it, and runs the translated entry
  * point. The game's text output goes to standard error; the exit status is
  * the game's. INTRO.EXE runs first unless the introduction is skipped. */
+#define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>

@@ -31,7 +31,7 @@ cmake_language(DEFER CALL vxr_diff_link_tests)
 # benchmark's ceiling.
 include(${VXR_ROOT}/cmake/fixtures.cmake)
 set(VXR_DIFF_PROGRAMS_DIR "${CMAKE_BINARY_DIR}/fixtures/programs")
-set(VXR_DIFF_BENCH_ROUNDS 5)
+set(VXR_DIFF_BENCH_ROUNDS 25)
 set(_vxr_m32_flags -m32 -O2 -march=i386 -fno-pic -fno-pie -ffreestanding -nostdlib -fno-stack-protector
     -fno-asynchronous-unwind-tables -fcf-protection=none -mno-sse -fno-builtin)
 file(GLOB _vxr_programs CONFIGURE_DEPENDS "${VXR_ROOT}/fixtures/programs/*.c")

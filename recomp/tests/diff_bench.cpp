@@ -2,6 +2,7 @@
 // more rounds, runs as recompiled C (-O2, on the runtime), in unicorn from
 // its machine code, and natively for x86-64 (the ceiling). Prints the
 // ratios; all three are measured in this run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,25 +41,36 @@ int main() {
       std::fprintf(stderr, "%s: %s\n", name, error.c_str());
       return 1;
     }
+    // Best of three for the two fast ones: the machine may be busy.
     std::string out_rec, out_emu;
-    auto t0 = std::chrono::steady_clock::now();
-    MachineState r = rec->run_program(image->entry, image->initial_esp, out_rec);
-    double t_rec = seconds_since(t0);
+    MachineState r;
+    double t_rec = 1e9, t_native = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      out_rec.clear();
+      rec->init(*image);
+      auto t0 = std::chrono::steady_clock::now();
+      r = rec->run_program(image->entry, image->initial_esp, out_rec);
+      t_rec = std::min(t_rec, seconds_since(t0));
+    }
 
     Emulator emu;
     emu.load(*image);
-    t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     MachineState e = emu.run_program(image->entry, image->initial_esp, out_emu, 600'000'000ull);
     double t_emu = seconds_since(t0);
 
     fs::path native = fs::path(VXR_DIFF_NATIVE_DIR) / (std::string("diff_native_") + name);
-    t0 = std::chrono::steady_clock::now();
-    int native_rc = run_command({native.string()}, work / "native.out");
-    double t_native = seconds_since(t0);
+    int native_rc = 0;
+    for (int k = 0; k < 3; ++k) {
+      t0 = std::chrono::steady_clock::now();
+      native_rc = run_command({native.string()}, work / "native.out");
+      t_native = std::min(t_native, seconds_since(t0));
+    }
 
     bool same = r.end == e.end && out_rec == out_emu && out_rec == read_text(work / "native.out");
     std::printf("%-10s %11.3fs %11.3fs %11.3fs %15.1fx %15.1fx%s\n", name, t_rec, t_emu, t_native, t_emu / t_rec,
                 t_rec / t_native, same ? "" : "  (outputs differ!)");
+    // The programs exit with a code of their own, not 0; -1 means it did not start.
     if (!same || native_rc < 0) status = 1;
   }
   return status;

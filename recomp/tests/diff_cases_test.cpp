@@ -47,7 +47,7 @@ const KnownDivergence* known_for(const Case& c) {
   return nullptr;
 }
 
-std::string difference(const Case& c, const MachineState& emu, const MachineState& rec, std::uint32_t flag_mask) {
+std::string difference(const MachineState& emu, const MachineState& rec, std::uint32_t flag_mask) {
   std::ostringstream o;
   static const char* names[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
   if (emu.end != rec.end) o << " end: unicorn " << emu.end << ", recompiled " << rec.end << ";";
@@ -113,8 +113,8 @@ TEST_P(DiffCases, RecompiledCodeAgreesWithUnicorn) {
     MachineState e = emu.run(c.address, start, c.io);
     MachineState r = rec->run(c.address, start, c.io);
     const KnownDivergence* known = known_for(c);
-    std::string diff = difference(c, e, r, c.flag_mask & ~(known ? known->flags : 0u));
-    if (known && diff.empty() && !difference(c, e, r, c.flag_mask).empty()) {
+    std::string diff = difference(e, r, c.flag_mask & ~(known ? known->flags : 0u));
+    if (known && diff.empty() && !difference(e, r, c.flag_mask).empty()) {
       ++expected;
       std::cout << "expected failure, case " << i << ": " << known->reason << "\n";
     }
@@ -129,6 +129,9 @@ TEST_P(DiffCases, RecompiledCodeAgreesWithUnicorn) {
   for (const auto& [family, n] : per_family) std::cout << " " << family << " " << n;
   std::cout << "; " << failures << " failed, " << expected << " expected failures\n";
   EXPECT_EQ(failures, 0);
+  rec.reset();
+  // The generated files stay for a look when something failed.
+  if (!HasFailure()) fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DiffCases, ::testing::ValuesIn(seeds()),

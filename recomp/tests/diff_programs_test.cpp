@@ -72,6 +72,9 @@ TEST_P(DiffPrograms, RunToTheSameEndOnBothSides) {
                     << ", recompiled 0x" << int(b[i]);
     }
   }
+  rec.reset();
+  // The generated files stay for a look when something failed.
+  if (!HasFailure()) fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DiffPrograms, ::testing::ValuesIn(programs()),

@@ -119,3 +119,21 @@ void T_flags_kept(void) {
     R(5) = (uint32_t)(get_eflags());
     R(4) += 4u; return;
 }
+
+/* A wait loop on a byte that only the host changes:
+ * l: mov al, [0x3000] ; test al, al ; je l */
+void T_wait_for_host(void) {
+    int fz = 0; (void)fz;
+    POLL();
+    goto L_00001800;
+L_00001800:
+    BL_(0) = (uint8_t)(RD8((uint32_t)(SB(3)+0x3000u)));
+    {
+      uint32_t a = BL_(0), b = BL_(0);
+      uint32_t r = (a & b) & 0xffu;
+      LF(LF_LOGIC, 8, 0, 0, r, 0);
+      fz = ((uint8_t)r==0);
+    }
+    if (fz) { WAIT_LOOP(); goto L_00001800; }
+    R(4) += 4u; return;
+}

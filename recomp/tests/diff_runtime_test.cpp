@@ -18,6 +18,7 @@ void T_bad_memory(void);
 void T_divide_by_zero(void);
 void T_endless(void);
 void T_flags_kept(void);
+void T_wait_for_host(void);
 }
 
 namespace {
@@ -87,7 +88,9 @@ TEST_F(Runtime, EveryWayOutIsReportedWithItsAddress) {
     rt_set_reg(0, 0x5555);
     RtOutcome o = rt_call(row.fn, kRet);
     EXPECT_EQ(o.stop, row.stop) << row.name << ": " << o.message;
-    if (row.stop == RT_FAULTED) EXPECT_EQ(o.detail, row.detail) << row.name;
+    if (row.stop == RT_FAULTED) {
+      EXPECT_EQ(o.detail, row.detail) << row.name;
+    }
     EXPECT_EQ(o.address, row.address) << row.name;
   }
 }
@@ -109,6 +112,23 @@ TEST_F(Runtime, ThePollBudgetEndsARunawayLoop) {
   rt_set_poll_budget(1000);
   RtOutcome o = rt_call(T_endless, kRet);
   EXPECT_EQ(o.stop, RT_STOPPED);
+}
+
+TEST_F(Runtime, AWaitLoopGivesTheHostItsTurnUntilTheMemoryChanges) {
+  struct Host {
+    int calls = 0;
+  } host;
+  rt_set_poll_hook(
+      [](void* user) {
+        auto* h = static_cast<Host*>(user);
+        if (++h->calls == 5) rt_mem()[0x3000] = 9;
+      },
+      &host);
+  RtOutcome o = rt_call(T_wait_for_host, kRet);
+  rt_set_poll_hook(nullptr, nullptr);
+  ASSERT_EQ(o.stop, RT_RETURNED) << o.message;
+  EXPECT_EQ(host.calls, 5);
+  EXPECT_EQ(rt_get_reg(0) & 0xffu, 9u);
 }
 
 TEST_F(Runtime, EmptyRepeatsAndZeroShiftsKeepTheFlags) {

@@ -299,3 +299,36 @@ TEST(JobNames, Labels) {
     EXPECT_EQ(l.en, en) << name;
   }
 }
+
+// The window's Stop: no folder is opened afterwards, and the job ends as
+// stopped through the channel.
+TEST(JobRunner, StopJobFromTheWindow) {
+  const fs::path root = test_dir("window-stop");
+  vxl::LauncherApp app;
+  auto [tx, rx] = vxl::make_channel();
+  app.tx = tx;
+  app.rx = std::move(rx);
+  app.project_root = root;
+  vxl::start_job(app, "hd-export", {"echo go; sleep 60", "echo never"});
+  app.open_after_job = root / "export";
+
+  Lines lines;
+  std::optional<bool> done;
+  bool stopped = false;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    while (auto m = app.rx.try_recv()) {
+      if (auto* log = std::get_if<vxl::msg::Log>(&*m)) lines.push_back(log->line);
+      if (auto* d = std::get_if<vxl::msg::JobDone>(&*m)) done = d->ok;
+    }
+    if (!stopped && !lines.empty() && lines.back() == "go") {
+      vxl::stop_job(app);
+      stopped = true;
+      EXPECT_FALSE(app.open_after_job.has_value());
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(lines, (Lines{"> echo go; sleep 60", "go", "== ARRÊTÉ / STOPPED =="}));
+  EXPECT_EQ(done, false);
+  EXPECT_EQ(vxl::running_child_pid.load(), 0);
+}

@@ -332,7 +332,7 @@ void moves(Gen& g, std::vector<Case>& out) {
   // Far pointer loads of the flat selector: the 16-bit forms read the
   // selector right after the 2-byte offset; another word 4 bytes in
   // catches a selector read from the wrong place.
-  for (const std::string op : {"les", "lds", "lfs", "lgs"})
+  for (const std::string op : {"les", "lds", "lfs", "lgs", "lss"})
     for (int w : {16, 32}) {
       StartState s = g.start();
       s.regs[3] = kDataBase + 0x600;
@@ -535,6 +535,20 @@ void control(Gen& g, std::vector<Case>& out) {
     StartState u = g.start();
     out.push_back(make("control", "sub esp, 4\nmov dword [esp], helper_add\n.fx: equ $-4\npush edx\ncall [esp+4]\nadd esp, 4",
                        u, ALL & ~AF));
+  }
+  // A jump through a register to another function: its ret returns to
+  // this case's caller.
+  for (int k = 0; k < 2; ++k) {
+    StartState s = g.start();
+    out.push_back(make("control", "mov edx, helper_add\n.fx: equ $-4\npush ecx\npush dword [esp+4]\njmp edx", s,
+                       ALL & ~AF));
+  }
+  // setcc into memory, through the shortcut and lazily.
+  for (int k = 0; k < 4; ++k) {
+    StartState s = g.start();
+    std::string m = g.mem(s, 8);
+    std::string cc = kConds[g.below(16)];
+    out.push_back(make("cond", std::string("cmp eax, ecx\n") + (k % 2 ? "nop\n" : "") + "set" + cc + " " + m, s, ALL));
   }
   for (int k = 0; k < 6; ++k) {
     StartState s = g.start();

@@ -204,10 +204,23 @@ TEST_F(BuildScript, ZigIsUsedWhenThere) {
   std::ofstream(zig) << "#!/bin/sh\n[ \"$1\" = cc ] || exit 9\nshift\n"
                         "echo \"$ZIG_GLOBAL_CACHE_DIR\" > \"$(dirname \"$0\")/used\"\nexec cc \"$@\"\n";
   fs::permissions(zig, fs::perms::owner_all);
-  const auto job = run_build(root, vxl::shell_quote(kGame.string()));
+  // A game folder whose name needs quoting, with the executables' names in
+  // lower case.
+  const fs::path game = root / "Mon jeu l'été $HOME";
+  fs::create_directories(game);
+  fs::copy_file(kGame / "PELLAM.EXE", game / "pellam.exe");
+  fs::copy_file(kGame / "INTRO.EXE", game / "Intro.Exe");
+  const auto job = run_build(root, vxl::shell_quote(game.string()));
   ASSERT_TRUE(job.ok) << ::testing::PrintToString(job.lines);
   EXPECT_EQ(slurp(zig.parent_path() / "used"), (root / "build" / "zig-cache-linux").string() + "\n");
-  EXPECT_TRUE(fs::is_regular_file(root / "build" / "pellam"));
+  ASSERT_TRUE(fs::is_regular_file(root / "build" / "pellam"));
+  // The engine finds both executables in that folder too.
+  const Outcome from_cd = run((root / "build" / "pellam").string(), {"--cd", game.string()}, root);
+  const Outcome from_exe =
+      run((root / "build" / "pellam").string(), window_args(root, {"--son"}), root);
+  EXPECT_EQ(from_cd.err, from_exe.err);
+  EXPECT_EQ(from_cd.code, from_exe.code);
+  EXPECT_FALSE(from_cd.err.empty());
 }
 
 TEST_F(BuildScript, FailuresExitNonZero) {

@@ -26,7 +26,8 @@ enum class Stdio {
   Null,          // the null device
   Pipe,          // a new pipe; the launcher's end is returned in ChildProcess
   SameAsStdout,  // standard error only: the very stream standard output gets
-  Fd,            // a descriptor of the caller (Command::*_fd), e.g. a log file
+  Fd,            // a descriptor of the caller (Command::*_fd, e.g. a log file);
+                 // the null device when that is -1
 };
 
 // A program to start: an argument list, never a shell text (put a value

@@ -101,7 +101,9 @@ ImFont* add_font(ImFontAtlas* atlas, std::span<const std::uint8_t> data, float s
   return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), int(data.size()), size, &cfg, kRanges);
 }
 
-void build_fonts(float zoom) {
+}  // namespace
+
+void build_ui_fonts(float zoom) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   atlas->Clear();
   g_fonts.clear();
@@ -118,11 +120,13 @@ void build_fonts(float zoom) {
   atlas->Build();
 }
 
+namespace {
+
 ImGuiStyle g_base_style;
 
 void apply_zoom(float zoom, bool renderer_ready) {
   g_zoom = zoom;
-  build_fonts(zoom);
+  build_ui_fonts(zoom);
   ImGuiStyle scaled = g_base_style;
   scaled.ScaleAllSizes(zoom);
   ImGui::GetStyle() = scaled;
@@ -152,12 +156,22 @@ ImFont* ui_font(FontFamily family, float size) {
 
 // ---- Drawing --------------------------------------------------------------
 
+ImVec4 clear_colour() {
+  // Nothing of the window is left uncovered by its panels: the clear shows
+  // the central panel's background.
+  return ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+}
+
 void draw_window(LauncherApp& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->WorkPos);
   ImGui::SetNextWindowSize(vp->WorkSize);
+  // The central panel fills what the other panels leave, so its colour is
+  // the frame's clear colour (see `clear_colour`) rather than a blended
+  // full-window rectangle, which costs milliseconds with software OpenGL.
   constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                      ImGuiWindowFlags_NoBackground;
   ImGui::Begin("##central", nullptr, kPanel);
   if (!app.project_root) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 51, 102, 255));
@@ -243,7 +257,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   io.LogFilename = nullptr;
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 130");
-  build_fonts(1.0f);
+  build_ui_fonts(1.0f);
 
   // A worker's repaint request: an event that ends the loop's wait.
   const Uint32 wake_event = SDL_RegisterEvents(1);
@@ -300,7 +314,8 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(window, &fw, &fh);
     glViewport(0, 0, fw, fh);
-    glClearColor(8.0f / 255.0f, 8.0f / 255.0f, 8.0f / 255.0f, 180.0f / 255.0f);
+    const ImVec4 clear = clear_colour();
+    glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);

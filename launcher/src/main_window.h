@@ -16,6 +16,7 @@
 #include "main_app.h"
 
 struct ImFont;
+struct ImVec4;
 
 namespace vxl {
 
@@ -57,9 +58,16 @@ inline constexpr float kBodySize = 15.0f;
 inline constexpr float kSmallSize = 12.0f;
 inline constexpr float kHeadingSize = 19.0f;
 
+// Builds the font atlas for a zoom (the renderer's font texture is the
+// caller's to recreate).
+void build_ui_fonts(float zoom);
+
 // The interface zoom now applied, and a size of the Parts' layout in pixels.
 float ui_zoom();
 inline float px(float points) { return points * ui_zoom(); }
+
+// The colour each frame starts from: the central panel's background.
+ImVec4 clear_colour();
 
 // Draws the window's panels for one frame.
 void draw_window(LauncherApp& app);

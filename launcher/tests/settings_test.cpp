@@ -243,7 +243,17 @@ void make_project(const fs::path& dir) {
 }  // namespace
 
 TEST(ProjectRoot, SearchOrder) {
-  const fs::path base = scratch("root");
+  // Outside the source tree, which is a project folder itself.
+  std::string tmpl = (fs::temp_directory_path() / "vxl_root_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path base = tmpl;
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } cleanup{base};
   const fs::path proj = base / "VexwoldRecomp";
   const fs::path other = base / "Other";
   make_project(proj);

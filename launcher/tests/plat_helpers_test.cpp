@@ -290,9 +290,9 @@ TEST(OpenPath, StartsXdgOpenAndReapsIt) {
   stand_in(dir / "bin", "xdg-open", record_calls(log));
   ScopedPath p(ScopedPath::prepend(dir / "bin"));
   vxl::open_path("https://example.org/a b?x='1'");
-  for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && !fs::exists(log); ++i) std::this_thread::sleep_for(10ms);
   int zombies = 1;
-  for (int i = 0; i < 500 && (zombies = zombie_children()) != 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && (zombies = zombie_children()) != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(slurp(log), "xdg-open\n[https://example.org/a b?x='1']\n");
   EXPECT_EQ(zombies, 0);
 

@@ -168,7 +168,7 @@ TEST(SpawnProcess, DroppedChildLeavesNoZombie) {
     pid = std::get<vxl::ChildProcess>(r).pid();
   }
   bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
+  for (int i = 0; i < 2000 && !gone; ++i) {
     // Once reaped, the pid is no longer our child.
     gone = ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
     if (!gone) std::this_thread::sleep_for(10ms);

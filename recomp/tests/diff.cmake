@@ -76,9 +76,13 @@ add_dependencies(diff_bench vxr_diff_programs ${_vxr_natives})
 function(vxr_diff_programs_setup)
   if(TARGET recomp_diff_programs_test)
     add_dependencies(recomp_diff_programs_test vxr_diff_programs vxr_fixture_game)
+    if(TARGET vxr_spine_cases)
+      add_dependencies(recomp_diff_programs_test vxr_spine_cases)
+    endif()
     target_compile_definitions(recomp_diff_programs_test PRIVATE
       VXR_DIFF_PROGRAMS_DIR="${VXR_DIFF_PROGRAMS_DIR}"
-      VXR_FIXTURE_GAME_DIR="${VXR_FIXTURE_GAME_DIR}")
+      VXR_FIXTURE_GAME_DIR="${VXR_FIXTURE_GAME_DIR}"
+      VXR_FIXTURE_CASES_DIR="${CMAKE_BINARY_DIR}/fixtures/cases")
   endif()
 endfunction()
 cmake_language(DEFER CALL vxr_diff_programs_setup)

@@ -17,16 +17,22 @@ struct Program {
   const char* name;
   fs::path exe;
   std::vector<std::string> expected_lines;  // the program's own proof of work
+  // A known divergence: the recompiled run traps, for this reason.
+  const char* expected_trap = nullptr;
 };
 
 std::vector<Program> programs() {
-  const fs::path p = VXR_DIFF_PROGRAMS_DIR, game = VXR_FIXTURE_GAME_DIR;
+  const fs::path p = VXR_DIFF_PROGRAMS_DIR, game = VXR_FIXTURE_GAME_DIR, cases = VXR_FIXTURE_CASES_DIR;
   return {
       {"sort", p / "sort.EXE", {"sorted\n"}},
       {"checksum", p / "checksum.EXE", {"crc of text 414fa339\n"}},
       {"interp", p / "interp.EXE", {"primes 430\n", "fib 102334155\n", "gcd 777\n"}},
       {"fixture_pellam", game / "PELLAM.EXE", {}},
       {"fixture_intro", game / "INTRO.EXE", {}},
+      {"fixture_sorter", cases / "sorter.EXE", {},
+       "built for gcc's default i686 target, it holds cmovl and bt, which the translator leaves untranslated "
+       "(instruction non gérée): the recompiled program traps at the first one it reaches"},
+      {"fixture_interp", cases / "interp.EXE", {}},
   };
 }
 
@@ -45,6 +51,17 @@ TEST_P(DiffPrograms, RunToTheSameEndOnBothSides) {
   auto rec = Recompiled::build(*image, "prog", work, error);
   ASSERT_TRUE(rec) << error;
   ASSERT_TRUE(rec->init(*image));
+  if (prog.expected_trap) {
+    // Expected failure: the run must still end in a trap, else drop the entry.
+    std::string out;
+    MachineState r = rec->run_program(image->entry, image->initial_esp, out);
+    EXPECT_EQ(r.end, "trap") << "runs through now; drop its known divergence";
+    EXPECT_EQ(rec->report().find("instructions non traduites : 0"), std::string::npos);
+    std::cout << "expected failure, " << prog.name << ": " << prog.expected_trap << "\n";
+    rec.reset();
+    if (!HasFailure()) fs::remove_all(work);
+    return;
+  }
   EXPECT_NE(rec->report().find("instructions non traduites : 0"), std::string::npos) << rec->report();
 
   Emulator emu;

@@ -74,10 +74,12 @@ std::vector<std::uint32_t> read_jump_table(Recompiler& rc, const Operand& op, st
   return targets;
 }
 
-}  // namespace
-
-Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
-  Successors s;
+// instruction_successors into a caller's record, whose vectors keep their
+// capacity from one instruction to the next.
+void successors_into(Recompiler& rc, const DecodedInsn& insn, Successors& s) {
+  s.targets.clear();
+  s.calls.clear();
+  s.falls_through = false;
   const std::uint32_t a = insn.address;
   const std::uint32_t next = a + insn.size;
   bool has_imm = false;
@@ -94,7 +96,7 @@ Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
         if (!targets.empty()) {
           rc.unresolved_jumps.erase(a);
           rc.jump_table_slots.insert(slots.begin(), slots.end());
-          s.targets = targets;
+          s.targets.assign(targets.begin(), targets.end());
           rc.jump_tables[a] = std::move(targets);
           break;
         }
@@ -124,6 +126,13 @@ Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
       s.falls_through = true;
       break;
   }
+}
+
+}  // namespace
+
+Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
+  Successors s;
+  successors_into(rc, insn, s);
   return s;
 }
 
@@ -178,37 +187,45 @@ class WalkIndex {
  public:
   explicit WalkIndex(Recompiler& rc) : rc_(rc) {}
 
-  // Direct call targets of the function at `entry`.
+  // Direct call targets of the function at `entry`. A walk from the same
+  // entry always finds the same calls and has no new effects the second
+  // time, so later passes reuse the first pass's answer.
   const std::vector<std::uint32_t>& calls_of(std::uint32_t entry) {
+    auto [memo, fresh] = memo_.try_emplace(entry);
+    if (!fresh) return memo->second;
     ++epoch_;
-    calls_.clear();
-    work_.assign(1, entry);
+    std::vector<std::uint32_t>& calls = memo->second;
+    work_.assign(1, node(entry));
     while (!work_.empty()) {
-      std::uint32_t a = work_.back();
+      std::int32_t n = work_.back();
       work_.pop_back();
       for (;;) {
-        const std::int32_t n = node(a);
         Node& nd = nodes_[static_cast<std::size_t>(n)];
         if (nd.visited == epoch_) break;
         nd.visited = epoch_;
         if (!nd.decoded) {
-          rc_.untranslated[a] = "instruction illisible";
+          rc_.untranslated[nd.address] = "instruction illisible";
           break;
         }
-        calls_.insert(calls_.end(), edges_.begin() + nd.calls_at, edges_.begin() + nd.calls_at + nd.calls);
-        for (std::uint32_t k = 0; k < nd.targets; ++k) work_.push_back(edges_[nd.targets_at + k]);
-        if (!nd.falls_through) break;
-        a += nd.size;
+        calls.insert(calls.end(), edges_.begin() + nd.calls_at, edges_.begin() + nd.calls_at + nd.calls);
+        // target_node and next_node may add nodes and move `nd`.
+        const std::uint32_t targets_at = nd.targets_at, targets = nd.targets;
+        const bool falls_through = nd.falls_through;
+        for (std::uint32_t k = 0; k < targets; ++k) work_.push_back(target_node(targets_at + k));
+        if (!falls_through) break;
+        n = next_node(n);
       }
     }
-    return calls_;
+    return calls;
   }
 
  private:
   struct Node {
+    std::uint32_t address = 0;
     std::uint32_t targets_at = 0, targets = 0, calls_at = 0, calls = 0;
     std::uint32_t size = 0;
     std::uint32_t visited = 0;
+    std::int32_t next = -1;  // node of the fall-through address, once looked up
     bool decoded = false;
     bool falls_through = false;
   };
@@ -229,22 +246,41 @@ class WalkIndex {
     return outside_.try_emplace(a, -1).first->second;
   }
 
+  std::int32_t next_node(std::int32_t n) {
+    const Node& nd = nodes_[static_cast<std::size_t>(n)];
+    if (nd.next >= 0) return nd.next;
+    const std::int32_t next = node(nd.address + nd.size);  // may move nodes_
+    nodes_[static_cast<std::size_t>(n)].next = next;
+    return next;
+  }
+
+  // Targets are stored as addresses and turned into node numbers on first use.
+  std::int32_t target_node(std::uint32_t edge) {
+    if (target_nodes_[edge] < 0) {
+      const std::int32_t t = node(edges_[edge]);
+      target_nodes_[edge] = t;
+    }
+    return target_nodes_[edge];
+  }
+
   std::int32_t node(std::uint32_t a) {
     std::int32_t& s = slot(a);
     if (s >= 0) return s;
     Node nd;
+    nd.address = a;
     if (InsnPtr insn = decode_at(rc_, a)) {
-      const Successors succ = instruction_successors(rc_, *insn);
+      successors_into(rc_, *insn, succ_);
+      const Successors& succ = succ_;
       nd.decoded = true;
       nd.size = insn->size;
       nd.falls_through = succ.falls_through;
       nd.targets_at = static_cast<std::uint32_t>(edges_.size());
       nd.targets = static_cast<std::uint32_t>(succ.targets.size());
-      // Pushed in reverse so the stack pops them in the walk's order.
-      edges_.insert(edges_.end(), succ.targets.rbegin(), succ.targets.rend());
+      edges_.insert(edges_.end(), succ.targets.begin(), succ.targets.end());
       nd.calls_at = static_cast<std::uint32_t>(edges_.size());
       nd.calls = static_cast<std::uint32_t>(succ.calls.size());
       edges_.insert(edges_.end(), succ.calls.begin(), succ.calls.end());
+      target_nodes_.resize(edges_.size(), -1);
     }
     s = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(nd);
@@ -256,7 +292,10 @@ class WalkIndex {
   std::unordered_map<std::uint32_t, std::int32_t> outside_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> edges_;
-  std::vector<std::uint32_t> work_, calls_;
+  std::vector<std::int32_t> target_nodes_;
+  Successors succ_;
+  std::vector<std::int32_t> work_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> memo_;
   std::uint32_t epoch_ = 0;
 };
 

@@ -1,0 +1,98 @@
+// The application record as the window's creator makes it, without a window.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "main_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CreateAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vxl_app_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    root_ = base_ / "VexwoldRecomp";
+    fs::create_directories(root_ / "runtime");
+    std::ofstream(root_ / "build_zig.sh") << "#!/bin/sh\n";
+    config_ = base_ / "config";
+    fs::create_directories(config_);
+    save("CORVANE_DATA", config_.string());
+    save("VXR_ROOT", root_.string());
+    ImGui::CreateContext();
+  }
+  void TearDown() override {
+    ImGui::DestroyContext();
+    for (auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  void save(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name, value.c_str(), 1);
+  }
+
+  fs::path base_, root_, config_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST_F(CreateAppTest, StartValuesAndTheLook) {
+  std::ofstream(config_ / "launcher.ini") << "lang=es\ngame_path=/cd\nmusic_mute=1\ncheck_updates=0\n";
+  auto app = vxl::create_app({});
+  EXPECT_EQ(app->project_root, root_);
+  EXPECT_EQ(app->settings.lang, 3);
+  EXPECT_EQ(app->settings, app->settings_saved);
+  EXPECT_EQ(app->game_settings, app->game_settings_saved);
+  EXPECT_EQ(app->upscayl_model, "digital-art-4x");
+  EXPECT_EQ(app->part_models[3], "digital-art-4x");
+  EXPECT_EQ(app->hd_parts, (std::array<bool, 4>{true, true, true, false}));
+  EXPECT_TRUE(app->same_model_for_all);
+  EXPECT_FALSE(app->setup_view);
+  EXPECT_TRUE(app->busy.is_checking());  // the first requirements check is on its way
+  EXPECT_EQ(app->music.volume, 25u);
+  EXPECT_FALSE(app->music.playing);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  EXPECT_EQ(style.ItemSpacing.x, 8.0f);
+  EXPECT_EQ(style.ItemSpacing.y, 7.0f);
+  EXPECT_EQ(style.FramePadding.x, 10.0f);
+  EXPECT_EQ(style.FramePadding.y, 5.0f);
+  EXPECT_EQ(style.FrameRounding, 8.0f);
+  const ImVec4 panel = style.Colors[ImGuiCol_WindowBg];
+  EXPECT_EQ(int(panel.x * 255.0f + 0.5f), 20);
+  EXPECT_EQ(int(panel.y * 255.0f + 0.5f), 17);
+  EXPECT_EQ(int(panel.z * 255.0f + 0.5f), 36);
+  vxl::drop_app(std::move(app));
+}
+
+// With no game folder chosen, a game extracted beside the project becomes the
+// game folder; only the live settings change, so the first frame saves it.
+TEST_F(CreateAppTest, DefaultGameFolderBesideTheProject) {
+  const fs::path game = base_ / "extracted" / "iso" / "PELLAM";
+  fs::create_directories(game);
+  std::ofstream(game / "PELLAM.EXE") << "p";
+  std::ofstream(game / "INTRO.EXE") << "i";
+  std::ofstream(config_ / "launcher.ini") << "music_mute=1\ncheck_updates=0\n";
+  auto app = vxl::create_app({});
+  EXPECT_EQ(app->settings.game_path, fs::canonical(game).string());
+  EXPECT_EQ(app->settings_saved.game_path, "");
+
+  // A chosen folder is kept.
+  std::ofstream(config_ / "launcher.ini") << "music_mute=1\ncheck_updates=0\ngame_path=/my/cd\n";
+  auto other = vxl::create_app({});
+  EXPECT_EQ(other->settings.game_path, "/my/cd");
+  vxl::drop_app(std::move(app));
+  vxl::drop_app(std::move(other));
+}

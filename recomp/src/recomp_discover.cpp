@@ -185,7 +185,14 @@ namespace {
 // jump_table_slots and unresolved_jumps entries, and the same calls.
 class WalkIndex {
  public:
-  explicit WalkIndex(Recompiler& rc) : rc_(rc) {}
+  explicit WalkIndex(Recompiler& rc) : rc_(rc) {
+    // Grown once rather than by doubling: freed large buffers left in the
+    // heap slow every later small allocation down.
+    const std::size_t guess = std::min<std::size_t>(rc.code_size / 3, std::size_t{1} << 22);
+    nodes_.reserve(guess);
+    edges_.reserve(guess);
+    target_nodes_.reserve(guess);
+  }
 
   // Direct call targets of the function at `entry`. A walk from the same
   // entry always finds the same calls and has no new effects the second
@@ -194,7 +201,8 @@ class WalkIndex {
     auto [memo, fresh] = memo_.try_emplace(entry);
     if (!fresh) return memo->second;
     ++epoch_;
-    std::vector<std::uint32_t>& calls = memo->second;
+    std::vector<std::uint32_t>& calls = scratch_calls_;
+    calls.clear();
     work_.assign(1, node(entry));
     while (!work_.empty()) {
       std::int32_t n = work_.back();
@@ -216,7 +224,8 @@ class WalkIndex {
         n = next_node(n);
       }
     }
-    return calls;
+    memo->second.assign(calls.begin(), calls.end());  // one exact allocation
+    return memo->second;
   }
 
  private:
@@ -295,6 +304,7 @@ class WalkIndex {
   std::vector<std::int32_t> target_nodes_;
   Successors succ_;
   std::vector<std::int32_t> work_;
+  std::vector<std::uint32_t> scratch_calls_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> memo_;
   std::uint32_t epoch_ = 0;
 };

@@ -413,5 +413,13 @@ void FPU_FNCLEX(void);
 void FPU_FFREE(FpuArg x);
 void FPU_FINCSTP(void);
 void FPU_FDECSTP(void);
+void FPU_FNOP(void);
+void FPU_FSINCOS(void);
+void FPU_FPREM1(void);
+/* The waiting forms, should the disassembler fold a wait into them. */
+void FPU_FSTSW(FpuArg x);
+void FPU_FSTCW(FpuArg x);
+void FPU_FINIT(void);
+void FPU_FCLEX(void);
 
 #endif

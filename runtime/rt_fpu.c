@@ -242,6 +242,9 @@ void FPU_FSCALE(void) {
     if (k < -100000.0L) k = -100000.0L;
     *st(0) = scalbnl(*st(0), (int)k);
 }
+/* Both remainders reduce completely in one step (C2 = 0), where the
+ * processor may need several for far-apart exponents: the guest's loop
+ * "repeat while C2" ends with the same remainder and quotient bits. */
 void FPU_FPREM(void) {
     long double x = *st(0), y = *st(1), q = truncl(x / y);
     unsigned long long qi = (unsigned long long)fabsl(fmodl(q, 8.0L));
@@ -264,6 +267,22 @@ void FPU_FPTAN(void) {
 void FPU_FPATAN(void) {
     *st(1) = atan2l(*st(1), *st(0));
     pop();
+}
+void FPU_FSINCOS(void) {
+    long double x = *st(0);
+    *st(0) = sinl(x);
+    push(cosl(x));
+    set_cc(cpu.fpu.sw & SW_CC & ~SW_C2);
+}
+/* IEEE remainder: the quotient rounded to nearest. */
+void FPU_FPREM1(void) {
+    long double x = *st(0), y = *st(1), q = x / y;
+    long double f = floorl(q), d = q - f;
+    unsigned long long qi;
+    q = d > 0.5L ? f + 1.0L : d < 0.5L ? f : (fmodl(f, 2.0L) == 0.0L ? f : f + 1.0L);
+    qi = (unsigned long long)fabsl(fmodl(q, 8.0L));
+    *st(0) = remainderl(x, y);
+    set_cc(((qi & 4u) ? SW_C0 : 0) | ((qi & 2u) ? SW_C3 : 0) | ((qi & 1u) ? SW_C1 : 0));
 }
 void FPU_F2XM1(void) { *st(0) = exp2l(*st(0)) - 1.0L; }
 void FPU_FYL2X(void) {
@@ -335,3 +354,8 @@ void FPU_FNCLEX(void) { cpu.fpu.sw &= (uint16_t)~0x80ffu; }
 void FPU_FFREE(FpuArg x) { set_tag(phys(x.kind == RT_FA_ST ? x.value : 0u), 3); }
 void FPU_FINCSTP(void) { cpu.fpu.top = (cpu.fpu.top + 1u) & 7u; }
 void FPU_FDECSTP(void) { cpu.fpu.top = (cpu.fpu.top - 1u) & 7u; }
+void FPU_FNOP(void) {}
+void FPU_FSTSW(FpuArg x) { FPU_FNSTSW(x); }
+void FPU_FSTCW(FpuArg x) { FPU_FNSTCW(x); }
+void FPU_FINIT(void) { FPU_FNINIT(); }
+void FPU_FCLEX(void) { FPU_FNCLEX(); }

@@ -574,8 +574,14 @@ void x87(Gen& g, std::vector<Case>& out) {
       double v = static_cast<double>(static_cast<std::int32_t>(g.any())) / static_cast<double>(1 + g.below(1000));
       return g.chance(10) ? 0.0 : v;
     };
-    for (std::uint32_t i = 0; i < 4; ++i) put_double(i * 8, rnd());
-    for (std::uint32_t i = 0; i < 4; ++i) put_float(0x40 + i * 4, static_cast<float>(rnd()));
+    // Zero only in the first slot of each kind: 0/0 would make a NaN, whose
+    // sign the processor and unicorn's soft float do not agree on.
+    auto nonzero = [&]() {
+      double v = rnd();
+      return v == 0.0 ? 1.5 : v;
+    };
+    for (std::uint32_t i = 0; i < 4; ++i) put_double(i * 8, i == 0 ? rnd() : nonzero());
+    for (std::uint32_t i = 0; i < 4; ++i) put_float(0x40 + i * 4, static_cast<float>(i == 0 ? rnd() : nonzero()));
     for (std::uint32_t i = 0; i < 4; ++i) {
       std::int32_t v = static_cast<std::int32_t>(g.any()) >> g.below(24);
       if (v == 0) v = 7;
@@ -609,6 +615,11 @@ void x87(Gen& g, std::vector<Case>& out) {
   add("fld qword [ebx]\nfld qword [ebx+8]\nfcomi st0, st1\nseta dl\nsetb dh\nsete cl\nfstp st0\nfstp st0", ALL & ~(OF | SF | AF));
   add("fld qword [ebx]\nfld qword [ebx]\nfucomip st0, st1\nsetae dl\nsetbe dh\nfstp st0", ALL & ~(OF | SF | AF));
   add("fld qword [ebx]\nfxam\nfnstsw ax\nand ax, 0x4700\nfstp st0");
+  // fprem and fprem1 are not compared here: unicorn computes them through
+  // doubles and misses low bits; the runtime test checks them against the
+  // processor itself.
+  add("fild dword [ebx+0x60]\nfild word [ebx+0x64]\nfscale\nfstp qword [ebx+0x20]\nfstp st0");
+  add("fld qword [ebx]\nfild qword [ebx+0x60]\nfcomp st1\nfnstsw ax\nand ax, 0x7f00\nfistp qword [ebx+0x20]");
 }
 
 }  // namespace

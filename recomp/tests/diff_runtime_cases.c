@@ -137,3 +137,26 @@ L_00001800:
     if (fz) { WAIT_LOOP(); goto L_00001800; }
     R(4) += 4u; return;
 }
+
+/* fld tword [x]; fld tword [y]; fprem (or fprem1); fnstsw ax;
+ * fstp tword [r]; fstp st0 -- with the three operands at 0x4000. */
+static void remainder_case(int ieee) {
+    FPU_FNINIT();
+    FPU_FLD(MEM80((uint32_t)(SB(3)+0x4010u)));
+    FPU_FLD(MEM80((uint32_t)(SB(3)+0x4000u)));
+    if (ieee)
+        FPU_FPREM1();
+    else
+        FPU_FPREM();
+    FPU_FNSTSW(REG_ax);
+    FPU_FSTP(MEM80((uint32_t)(SB(3)+0x4020u)));
+    FPU_FSTP(ST_REG(0));
+}
+void T_fprem(void) {
+    remainder_case(0);
+    R(4) += 4u; return;
+}
+void T_fprem1(void) {
+    remainder_case(1);
+    R(4) += 4u; return;
+}

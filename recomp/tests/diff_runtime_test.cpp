@@ -2,6 +2,8 @@
 // written in the generated style (diff_runtime_cases.c).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "rt_host.h"
@@ -19,6 +21,8 @@ void T_divide_by_zero(void);
 void T_endless(void);
 void T_flags_kept(void);
 void T_wait_for_host(void);
+void T_fprem(void);
+void T_fprem1(void);
 }
 
 namespace {
@@ -137,6 +141,36 @@ TEST_F(Runtime, EmptyRepeatsAndZeroShiftsKeepTheFlags) {
   ASSERT_EQ(o.stop, RT_RETURNED) << o.message;
   std::uint32_t f = rt_get_reg(5);
   EXPECT_EQ(f & 0x8d5u, 0x44u);  // ZF and PF of 5 - 5, nothing else
+}
+
+// The processor decides: the host's own fprem/fprem1, repeated until
+// complete, against the runtime's routines on the same 80-bit operands.
+TEST_F(Runtime, PartialRemaindersMatchTheProcessor) {
+  std::mt19937 rng(17);
+  for (int i = 0; i < 300; ++i) {
+    long double x = static_cast<long double>(static_cast<std::int32_t>(rng())) / (1 + rng() % 1000);
+    long double y = static_cast<long double>(static_cast<std::int32_t>(rng())) / (1 + rng() % 1000);
+    if (i % 10 == 0) x *= 1e6L;
+    if (y == 0) continue;
+    for (int ieee = 0; ieee < 2; ++ieee) {
+      long double want = 0;
+      std::uint16_t sw = 0;
+      if (ieee)
+        __asm__("1: fprem1\n fnstsw %%ax\n test $0x400, %%ax\n jnz 1b" : "=t"(want), "=a"(sw) : "0"(x), "u"(y));
+      else
+        __asm__("1: fprem\n fnstsw %%ax\n test $0x400, %%ax\n jnz 1b" : "=t"(want), "=a"(sw) : "0"(x), "u"(y));
+      std::memcpy(rt_mem() + 0x4000, &x, 10);
+      std::memcpy(rt_mem() + 0x4010, &y, 10);
+      rt_set_stack(kEsp);
+      RtOutcome o = rt_call(ieee ? T_fprem1 : T_fprem, kRet);
+      ASSERT_EQ(o.stop, RT_RETURNED) << o.message;
+      long double got = 0;
+      std::memcpy(&got, rt_mem() + 0x4020, 10);
+      EXPECT_EQ(std::memcmp(&got, &want, 10), 0) << (ieee ? "fprem1 " : "fprem ") << x << " " << y;
+      // quotient bits in C0, C3, C1
+      EXPECT_EQ(rt_get_reg(0) & 0x4300u, sw & 0x4300u) << (ieee ? "fprem1 " : "fprem ") << x << " " << y;
+    }
+  }
 }
 
 TEST_F(Runtime, LoadRefusesRangesOutsideTheGuest) {

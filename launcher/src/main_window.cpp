@@ -83,7 +83,6 @@ struct LoadedFont {
 };
 std::vector<LoadedFont> g_fonts;
 
-constexpr std::array<float, 3> kProportionalSizes = {kSmallSize, kBodySize, kHeadingSize};
 constexpr std::array<float, 2> kBoldSizes = {kBodySize, kHeadingSize};
 constexpr std::array<float, 5> kBangersSizes = {18.0f, 19.0f, 25.0f, 48.0f, 58.0f};
 
@@ -124,16 +123,16 @@ namespace {
 
 ImGuiStyle g_base_style;
 
-void apply_zoom(float zoom, bool renderer_ready) {
+// Between frames: fonts rebuilt at the zoomed pixel sizes, every style size
+// scaled from the unzoomed base.
+void apply_zoom(float zoom) {
   g_zoom = zoom;
   build_ui_fonts(zoom);
   ImGuiStyle scaled = g_base_style;
   scaled.ScaleAllSizes(zoom);
   ImGui::GetStyle() = scaled;
-  if (renderer_ready) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 }  // namespace
@@ -268,7 +267,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   };
   std::unique_ptr<LauncherApp> app = make_app(wake);
   g_base_style = ImGui::GetStyle();
-  apply_zoom(app->ctx.zoom, true);
+  apply_zoom(app->ctx.zoom);
   float applied_zoom = app->ctx.zoom;
 
   using clock = std::chrono::steady_clock;
@@ -302,7 +301,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     if (quit) break;
 
     if (app->ctx.zoom != applied_zoom) {
-      apply_zoom(app->ctx.zoom, true);
+      apply_zoom(app->ctx.zoom);
       applied_zoom = app->ctx.zoom;
     }
     ImGui_ImplOpenGL3_NewFrame();

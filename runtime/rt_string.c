@@ -55,10 +55,39 @@ static inline void scas(uint32_t size) {
     cpu.r[7].d += step(size);
 }
 
+/* Block copies and fills go through host memory when they run upwards and
+ * lie inside guest memory; a copy whose destination starts inside its
+ * source repeats a pattern element by element, so it takes the slow way. */
+static int block_in_memory(uint32_t at, uint64_t bytes) { return (uint64_t)at + bytes <= cpu.mem_size; }
+
 static void rep_movs(uint32_t size) {
+    uint64_t bytes = (uint64_t)cpu.r[1].d * size;
+    uint32_t src = cpu.sb[3] + cpu.r[6].d, dst = cpu.sb[0] + cpu.r[7].d;
+    if (!cpu.df && cpu.r[1].d != 0 && block_in_memory(src, bytes) && block_in_memory(dst, bytes) &&
+        !(dst > src && dst < src + bytes)) {
+        memmove(cpu.mem + dst, cpu.mem + src, (size_t)bytes);
+        cpu.r[6].d += (uint32_t)bytes;
+        cpu.r[7].d += (uint32_t)bytes;
+        cpu.r[1].d = 0;
+        return;
+    }
     for (; cpu.r[1].d != 0; cpu.r[1].d--) movs(size);
 }
 static void rep_stos(uint32_t size) {
+    uint64_t bytes = (uint64_t)cpu.r[1].d * size;
+    uint32_t dst = cpu.sb[0] + cpu.r[7].d;
+    if (!cpu.df && cpu.r[1].d != 0 && block_in_memory(dst, bytes)) {
+        uint8_t *p = cpu.mem + dst;
+        if (size == 1) {
+            memset(p, cpu.r[0].b.l, (size_t)bytes);
+        } else {
+            uint32_t v = acc(size);
+            for (uint64_t i = 0; i < bytes; i += size) memcpy(p + i, &v, size);
+        }
+        cpu.r[7].d += (uint32_t)bytes;
+        cpu.r[1].d = 0;
+        return;
+    }
     for (; cpu.r[1].d != 0; cpu.r[1].d--) stos(size);
 }
 static void rep_lods(uint32_t size) {

@@ -424,6 +424,18 @@ void strings(Gen& g, std::vector<Case>& out) {
         std::string body = std::string(df ? "std\n" : "cld\n") + prefix + mnem + "\ncld";
         out.push_back(make("string", body, s, ALL));
       }
+  // Block copies and fills of every overlap, both directions, longer runs.
+  for (int k = 0; k < 12; ++k) {
+    StartState s = g.start();
+    static const int shifts[] = {-9, -4, -3, -2, -1, 1, 2, 3, 4, 7, 64, -64};
+    int size = 1 << g.below(3);
+    bool df = g.chance(30);
+    s.regs[6] = kDataBase + 0x700;
+    s.regs[7] = static_cast<std::uint32_t>(static_cast<std::int64_t>(s.regs[6]) + shifts[k]);
+    s.regs[1] = static_cast<std::uint32_t>(g.below(80));
+    std::string mnem = std::string(k % 3 == 2 ? "stos" : "movs") + (size == 1 ? "b" : size == 2 ? "w" : "d");
+    out.push_back(make("string", std::string(df ? "std\n" : "cld\n") + "rep " + mnem + "\ncld", s, ALL));
+  }
   // Word operations with the operand-size prefix before the repeat prefix,
   // which capstone names like the doubleword forms.
   for (const char* raw : {"db 0x66, 0xf3, 0xa5", "db 0x66, 0xf3, 0xab", "db 0xf3, 0x66, 0xa5", "db 0x66, 0xa5",

@@ -70,7 +70,16 @@ struct ChannelCore {
   std::mutex mutex;
   std::deque<WorkerMsg> queue;
   bool alive = true;
+  // A wake-up is on its way and the GUI thread has not drained since: one
+  // is enough however many lines a job prints meanwhile.
+  bool wake_pending = false;
   std::function<void()> wake;
+
+  void wake_locked() {
+    if (wake_pending || !wake) return;
+    wake_pending = true;
+    wake();
+  }
 };
 
 // The posting handle of a worker thread: cheap to copy, safe from any thread.
@@ -86,12 +95,12 @@ class UiSender {
     std::lock_guard lock(core_->mutex);
     if (!core_->alive) return;
     core_->queue.push_back(std::move(m));
-    if (core_->wake) core_->wake();
+    core_->wake_locked();
   }
   void request_repaint() const {
     if (!core_) return;
     std::lock_guard lock(core_->mutex);
-    if (core_->alive && core_->wake) core_->wake();
+    if (core_->alive) core_->wake_locked();
   }
 
  private:
@@ -113,7 +122,10 @@ class UiReceiver {
   std::optional<WorkerMsg> try_recv() {
     if (!core_) return std::nullopt;
     std::lock_guard lock(core_->mutex);
-    if (core_->queue.empty()) return std::nullopt;
+    if (core_->queue.empty()) {
+      core_->wake_pending = false;  // drained: the next post wakes the window again
+      return std::nullopt;
+    }
     WorkerMsg m = std::move(core_->queue.front());
     core_->queue.pop_front();
     return m;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "main_update.h"
 
@@ -294,14 +295,37 @@ TEST_F(UpdateTest, FrameDrainsTheChannelInOrder) {
   app_.rx = std::move(rx);
   tx.post(msg::Log{"one"});
   tx.post(msg::Log{"two"});
-  EXPECT_EQ(wakes, 2);
+  tx.request_repaint();
+  EXPECT_EQ(wakes, 1);  // one wake-up until the window has drained
   update(app_, WindowInfo{}, nullptr);
   ASSERT_EQ(app_.log.size(), 2u);
   EXPECT_EQ(app_.log[0], "one");
   EXPECT_EQ(app_.log[1], "two");
+  tx.post(msg::Log{"three"});
+  EXPECT_EQ(wakes, 2);
   // Once the window's end is gone, posts vanish and wake nobody.
   app_.rx.close();
   tx.post(msg::Log{"late"});
   tx.request_repaint();
   EXPECT_EQ(wakes, 2);
+}
+
+// Posts from many threads all arrive, each thread's in its own order.
+TEST(Channel, ManyThreadsPostSafely) {
+  auto [tx, rx] = make_channel([] {});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([tx = tx, t] {
+      for (int i = 0; i < 1000; ++i) tx.post(msg::GameExited{t * 10000 + i});
+    });
+  std::array<int, 4> next{};
+  int received = 0;
+  while (received < 4000) {
+    auto m = rx.try_recv();
+    if (!m) continue;
+    const int code = std::get<msg::GameExited>(*m).code;
+    EXPECT_EQ(code % 10000, next[code / 10000]++);
+    ++received;
+  }
+  for (auto& th : threads) th.join();
 }

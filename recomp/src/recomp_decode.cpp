@@ -6,9 +6,13 @@
 
 namespace vxr {
 
-Disassembler::~Disassembler() {
+Disassembler::~Disassembler() { close(); }
+
+void Disassembler::close() {
   if (insn_) cs_free(insn_, 1);
   if (handle_) cs_close(&handle_);
+  insn_ = nullptr;
+  handle_ = 0;
 }
 
 Disassembler::Disassembler(Disassembler&& other) noexcept : handle_(other.handle_), insn_(other.insn_) {
@@ -18,7 +22,7 @@ Disassembler::Disassembler(Disassembler&& other) noexcept : handle_(other.handle
 
 Disassembler& Disassembler::operator=(Disassembler&& other) noexcept {
   if (this != &other) {
-    this->~Disassembler();
+    close();
     handle_ = other.handle_;
     insn_ = other.insn_;
     other.handle_ = 0;

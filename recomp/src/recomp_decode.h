@@ -84,6 +84,8 @@ class Disassembler {
   InsnPtr disassemble(std::span<const std::uint8_t> code, std::uint32_t address) const;
 
  private:
+  void close();
+
   csh handle_ = 0;
   cs_insn* insn_ = nullptr;  // reused buffer of one instruction
 };

@@ -72,25 +72,27 @@ Result<std::string> translate_string_op(std::string_view mnemonic, std::optional
 }
 
 Result<Statements> translate_string(const DecodedInsn& insn) {
-  std::string instruction = insn.mnemonic;
+  const std::string_view mnemonic = insn.mnemonic;
+  std::string_view name = mnemonic;
   std::optional<std::string_view> prefix;
-  std::string prefix_text;
-  if (const auto blank = instruction.find(' ');
-      instruction.starts_with("rep ") || instruction.starts_with("repe ") || instruction.starts_with("repne ")) {
-    prefix_text = instruction.substr(0, blank);
-    instruction = instruction.substr(blank + 1);
-    prefix = prefix_text;
+  if (mnemonic.starts_with("rep ") || mnemonic.starts_with("repe ") || mnemonic.starts_with("repne ")) {
+    const auto blank = mnemonic.find(' ');
+    prefix = mnemonic.substr(0, blank);
+    name = mnemonic.substr(blank + 1);
   } else {
     prefix = scan_repeat_prefix(insn.bytes);
   }
   // capstone 4 prints 66 F3 A5 as "rep movsd": the operand-size prefix in
   // the bytes decides the width, as on the CPU.
-  if (instruction.size() == 5) {
+  char fixed[5];
+  if (name.size() == 5) {
     if (const auto width = string_width_from_bytes(insn.bytes)) {
-      instruction.back() = *width == 8 ? 'b' : *width == 16 ? 'w' : 'd';
+      name.copy(fixed, 5);
+      fixed[4] = *width == 8 ? 'b' : *width == 16 ? 'w' : 'd';
+      name = std::string_view(fixed, 5);
     }
   }
-  VXR_TRY(statement, translate_string_op(instruction, prefix));
+  VXR_TRY(statement, translate_string_op(name, prefix));
   return statements(std::move(statement));
 }
 

@@ -60,8 +60,8 @@ bool append_terms(Recompiler& rc, const Operand& op, std::string& out, std::stri
     return true;
   }
   bool first = true;
-  for (int part = 0; part < 2; ++part) {
-    const unsigned id = part == 0 ? op.base : op.index;
+  for (int slot = 0; slot < 2; ++slot) {
+    const unsigned id = slot == 0 ? op.base : op.index;
     if (id == 0) continue;
     auto reg = register_operand(rc, id);
     if (!reg) {
@@ -71,7 +71,7 @@ bool append_terms(Recompiler& rc, const Operand& op, std::string& out, std::stri
     if (!first) out += '+';
     first = false;
     out += *reg;
-    if (part == 1 && op.scale != 1) {
+    if (slot == 1 && op.scale != 1) {
       out += '*';
       append_dec(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(op.scale)));
       out += 'u';
@@ -131,12 +131,12 @@ void append_dec(std::string& out, std::uint64_t value) {
   out.append(buf + n, static_cast<std::size_t>(24 - n));
 }
 
-std::string cat(std::initializer_list<std::string_view> parts) {
+std::string cat(std::initializer_list<std::string_view> texts) {
   std::size_t size = 8;
-  for (std::string_view p : parts) size += p.size();
+  for (std::string_view p : texts) size += p.size();
   std::string out;
   out.reserve(size);
-  for (std::string_view p : parts) out.append(p.data(), p.size());
+  for (std::string_view p : texts) out.append(p.data(), p.size());
   return out;
 }
 

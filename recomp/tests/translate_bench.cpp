@@ -76,19 +76,29 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(out);
 
+  // Where the run's time goes: discovery alone, on a fresh recompiler.
+  double best_discovery = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    auto rc = vxr::create_recompiler(exe);
+    if (!rc) return 1;
+    const auto t0 = Clock::now();
+    vxr::discover_functions(*rc);
+    best_discovery = std::min(best_discovery, seconds_since(t0));
+  }
+
   // Translation alone, per function, over a quarter and over all functions
   // (each on a recompiler that has just discovered them).
   double per_function[2] = {0, 0};
-  for (int part = 0; part < 2; ++part) {
+  for (int share = 0; share < 2; ++share) {
     auto rc = vxr::create_recompiler(exe);
     if (!rc) return 1;
     vxr::discover_functions(*rc);
     std::vector<std::uint32_t> sorted(rc->functions.begin(), rc->functions.end());
     std::sort(sorted.begin(), sorted.end());
-    if (part == 0) sorted.resize(std::max<std::size_t>(1, sorted.size() / 4));
+    if (share == 0) sorted.resize(std::max<std::size_t>(1, sorted.size() / 4));
     const auto t0 = Clock::now();
     const auto texts = vxr::translate_all(*rc, sorted);
-    per_function[part] = seconds_since(t0) / static_cast<double>(texts.size());
+    per_function[share] = seconds_since(t0) / static_cast<double>(texts.size());
   }
 
   const double ratio = best_run / best_floor;
@@ -96,6 +106,7 @@ int main(int argc, char** argv) {
   std::printf("full run: %zu functions, %zu instructions\n", functions, insns);
   std::printf("capstone alone (floor): %.3f ms\n", best_floor * 1e3);
   std::printf("full run:               %.3f ms\n", best_run * 1e3);
+  std::printf("  of which discovery:   %.3f ms (%.2f x floor)\n", best_discovery * 1e3, best_discovery / best_floor);
   std::printf("ratio: %.2f (limit 4.00) %s\n", ratio, ratio <= 4.0 ? "ok" : "TOO SLOW");
   std::printf("translation per function, all / first quarter: %.2f (limit 2.00) %s\n", growth,
               growth <= 2.0 ? "ok" : "GROWS");

@@ -62,7 +62,7 @@ inline vxr::Recompiler make_recompiler(std::string_view hex, std::uint32_t base 
   return make_recompiler(hex_bytes(hex), base);
 }
 
-// The statements of the one instruction at `address`, translated as part of
+// The statements of the one instruction at `address`, translated inside
 // the function at `entry` (the function's labels are whatever rc holds).
 inline vxr::Result<vxr::Statements> translate_at(vxr::Recompiler& rc, std::uint32_t address,
                                                  std::uint32_t entry = kBase) {

@@ -78,17 +78,6 @@ std::string host_source(const std::string& module) {
          "static void sink(void *user, int handle, const char *data, size_t size) {\n"
          "    (void)user; (void)handle; fwrite(data, 1, size, stdout);\n"
          "}\n"
-         // The fixture's inline assembly gives EAX to its DOS calls as an
-         // input only and reuses it afterwards, so this host's write leaves
-         // EAX alone (DOS itself would return the count there).
-         "static int dos(void *user, uint8_t number) {\n"
-         "    (void)user;\n"
-         "    if (number != 0x21 || (rt_get_reg(0) >> 8 & 0xff) != 0x40) return 0;\n"
-         "    uint32_t at = rt_get_reg(2), count = rt_get_reg(1);\n"
-         "    if ((uint64_t)at + count > rt_mem_size()) return 0;\n"
-         "    fwrite(rt_mem() + at, 1, count, stdout);\n"
-         "    return 1;\n"
-         "}\n"
          "int main(int argc, char **argv) {\n"
          "    if (argc != 3) return 2;\n"
          "    FILE *f = fopen(argv[1], \"rb\");\n"
@@ -102,7 +91,6 @@ std::string host_source(const std::string& module) {
          "    fclose(f);\n"
          "    rt_add_fn_table(" + module + "_fn_table, " + module + "_fn_count);\n"
          "    rt_set_output(sink, 0);\n"
-         "    rt_set_int_hook(dos, 0);\n"
          "    rt_set_stack(" + up + "_STACK);\n"
          "    rt_set_poll_budget(100000000u);\n"
          "    RtOutcome o = rt_call(" + up + "_ENTRY, 0xfffffff0u);\n"

@@ -172,6 +172,7 @@ struct Opened {
   int exit_code = -1;
   bool imgui_ini = false;
   bool old_removed = false;
+  bool has_icon = false;
 };
 
 // Starts the launcher with `ini` as its launcher.ini (none when empty), waits
@@ -218,6 +219,11 @@ Opened open_and_close(const std::string& name, const std::string& ini) {
       run_capture({"/usr/bin/xwininfo", "-name", std::string(vxl::kWindowTitle)}, env, dir);
   std::sscanf(info.c_str() + std::min(info.size(), info.find("Width:")), "Width: %d", &o.width);
   std::sscanf(info.c_str() + std::min(info.size(), info.find("Height:")), "Height: %d", &o.height);
+
+  // The embedded icon reaches the window manager.
+  const std::string icon =
+      run_capture({"/usr/bin/xprop", "-name", std::string(vxl::kWindowTitle), "_NET_WM_ICON"}, env, dir);
+  o.has_icon = icon.find("Icon (128 x 128)") != std::string::npos;
 
   int left = 0, top = 0;
   std::sscanf(info.c_str() + std::min(info.size(), info.find("Absolute upper-left X:")),
@@ -273,6 +279,7 @@ TEST(LauncherWindow, NoSavedSizeOpensAt1000x840AndRewritesTheFile) {
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_FALSE(o.imgui_ini);
   EXPECT_TRUE(o.old_removed);
+  EXPECT_TRUE(o.has_icon);
   const vxl::LauncherSettings s = vxl::parse_launcher_ini(o.ini);
   EXPECT_EQ(s.window_width, 1000u);
   EXPECT_EQ(s.window_height, 840u);

@@ -62,7 +62,8 @@ inline constexpr float kHeadingSize = 19.0f;
 // caller's to recreate).
 void build_ui_fonts(float zoom);
 
-// The interface zoom now applied, and a size of the Parts' layout in pixels.
+// The interface zoom now applied, and a layout size given in points turned
+// into pixels.
 float ui_zoom();
 inline float px(float points) { return points * ui_zoom(); }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "i18n.h"
+#include "main_lists.h"
 #include "plat.h"
 
 namespace vxl {
@@ -12,11 +13,6 @@ using std::chrono::steady_clock;
 using std::chrono::system_clock;
 
 namespace {
-
-bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 void on_log(LauncherApp& app, msg::Log& m) {
   if (app.job_progress) read_progress_line(*app.job_progress, m.line, system_clock::now(), steady_clock::now());
@@ -33,6 +29,8 @@ bool ready_for_normal_page(const RequirementsReport& r) {
 
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
   app.report = std::move(m.report);
+  // The recognised version decides which saves folder is shown.
+  refresh_saves_and_mods(app);
   if (!app.first_report_seen) {
     app.first_report_seen = true;
     spawn_update_check(app, app.settings.check_updates);
@@ -62,12 +60,10 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     if (name == "launcher") {
       if (m.ok) {
         app.launcher_rebuilt = true;
-      } else {
-        const auto old = std::exchange(app.old_launcher, std::nullopt);
-        if (old && app.program_path && !is_regular(*app.program_path)) {
-          std::error_code ec;
-          fs::rename(*old, *app.program_path, ec);
-        }
+      } else if (const auto old = std::exchange(app.old_launcher, std::nullopt); old && app.program_path) {
+        // A failed rebuild may leave a partial program behind: the old one,
+        // known to work, always takes its place again.
+        restore_old_launcher(*old, *app.program_path);
       }
     }
     if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
@@ -89,6 +85,7 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
   if (std::exchange(app.music_was_playing, false)) music_start(app.music);
   app.reports = list_reports();
   app.game_settings = load_game_settings();
+  refresh_saves_and_mods(app);
   app.game_settings_saved = app.game_settings;
   app.last_exit_code = m.code;
   if (m.code != 0) app.log_visible = true;

@@ -235,13 +235,15 @@ TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
   EXPECT_FALSE(app_.old_launcher);
   EXPECT_FALSE(app_.launcher_rebuilt);
 
-  // A regular file there: both stay.
+  // A partial program left there by the failed build: the old one, known to
+  // work, replaces it.
+  std::ofstream(program) << "partial";
   std::ofstream(old) << "older";
   app_.old_launcher = old;
   app_.busy = BusyState::running("launcher");
   handle_message(app_, msg::JobDone{false});
-  EXPECT_EQ(read_file(program), "old");
-  EXPECT_EQ(read_file(old), "older");
+  EXPECT_EQ(read_file(program), "older");
+  EXPECT_FALSE(fs::exists(old));
 
   app_.busy = BusyState::running("launcher");
   handle_message(app_, msg::JobDone{true});

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "settings.h"
+
 namespace vxl {
 namespace fs = std::filesystem;
 namespace {
@@ -26,41 +28,6 @@ std::string ascii_lower(std::string s) {
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool valid_utf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
 }
 
 std::optional<std::string> read_text(const fs::path& p) {
@@ -178,7 +145,7 @@ ModInfo read_mod(const fs::path& folder) {
   info.folder = folder.filename().string();
   info.path = folder;
   const auto text = read_text(folder / "mod.ini");
-  if (text && valid_utf8(*text))
+  if (text && is_valid_utf8(*text))
     parse_mod_ini(*text, info.folder, info);
   else
     parse_mod_ini("", info.folder, info);

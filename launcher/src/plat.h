@@ -117,6 +117,18 @@ std::string shell_quote(std::string_view text);
 
 // ---- Helpers ---------------------------------------------------------------
 
+// What a command printed and how it ended.
+struct Captured {
+  std::optional<ExitStatus> status;  // none when it could not be waited for
+  std::string out;
+  std::string err;
+};
+
+// Runs the command to its end with standard input from the null device and
+// both output streams read together (so neither can fill up and stall the
+// child). The error text when it cannot start.
+std::variant<Captured, std::string> capture_process(const Command& cmd);
+
 // Runs the command to its end (standard input from the null device) and
 // returns its standard output as text, trimmed; its standard error when the
 // output is empty. None when it cannot start or does not exit with 0.

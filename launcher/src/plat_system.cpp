@@ -45,20 +45,26 @@ void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-std::optional<std::string> run_capture(const Command& cmd) {
+std::variant<Captured, std::string> capture_process(const Command& cmd) {
   Command c = cmd;
   c.in = Stdio::Null;
   c.out = Stdio::Pipe;
   c.err = Stdio::Pipe;
   auto started = spawn_process(c);
-  auto* child = std::get_if<ChildProcess>(&started);
-  if (!child) return std::nullopt;
-  std::string out, err;
-  read_both(child->stdout_fd(), child->stderr_fd(), out, err);
-  const auto status = child->wait();
-  if (!status || !status->success()) return std::nullopt;
-  std::string text(trim_ws(to_text_lossy(out)));
-  if (text.empty()) text = std::string(trim_ws(to_text_lossy(err)));
+  if (auto* e = std::get_if<std::string>(&started)) return *e;
+  auto& child = std::get<ChildProcess>(started);
+  Captured r;
+  read_both(child.stdout_fd(), child.stderr_fd(), r.out, r.err);
+  r.status = child.wait();
+  return r;
+}
+
+std::optional<std::string> run_capture(const Command& cmd) {
+  auto ran = capture_process(cmd);
+  auto* r = std::get_if<Captured>(&ran);
+  if (!r || !r->status || !r->status->success()) return std::nullopt;
+  std::string text(trim_ws(to_text_lossy(r->out)));
+  if (text.empty()) text = std::string(trim_ws(to_text_lossy(r->err)));
   return text;
 }
 

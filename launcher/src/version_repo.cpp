@@ -1,10 +1,6 @@
 // The repository check through git, the build stamp and the project version.
 #include "version_repo.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -24,32 +20,6 @@ std::optional<std::string> read_text(const fs::path& p) {
   return s.str();
 }
 
-// Reads both pipes to their end together, so neither can fill up and stall
-// the child.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open = 2;
-  char buf[8192];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fds[i].fd = -1;
-        --open;
-      } else {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      }
-    }
-  }
-}
-
 }  // namespace
 
 GitResult git_output(const fs::path& folder, const std::vector<std::string>& args) {
@@ -58,20 +28,11 @@ GitResult git_output(const fs::path& folder, const std::vector<std::string>& arg
   cmd.args = args;
   cmd.cwd = folder;
   cmd.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GCM_INTERACTIVE", "never"}};
-  cmd.in = Stdio::Null;
-  cmd.out = Stdio::Pipe;
-  cmd.err = Stdio::Pipe;
-  auto started = spawn_process(cmd);
-  if (auto* e = std::get_if<std::string>(&started)) return {false, *e};
-  ChildProcess& child = std::get<ChildProcess>(started);
-  int out_fd = child.take_stdout(), err_fd = child.take_stderr();
-  std::string out, err;
-  drain(out_fd, err_fd, out, err);
-  ::close(out_fd);
-  ::close(err_fd);
-  auto status = child.wait();
-  if (status && status->success()) return {true, std::string(trim_ws(to_text_lossy(out)))};
-  std::string text = to_text_lossy(err);
+  auto ran = capture_process(cmd);
+  if (auto* e = std::get_if<std::string>(&ran)) return {false, *e};
+  const Captured& r = std::get<Captured>(ran);
+  if (r.status && r.status->success()) return {true, std::string(trim_ws(to_text_lossy(r.out)))};
+  std::string text = to_text_lossy(r.err);
   std::string first = text.substr(0, text.find('\n'));
   first = std::string(trim_ws(first));
   return {false, first.empty() ? "git" : first};

@@ -25,6 +25,7 @@ Result<Recompiler> create_recompiler(LeImage image) {
   Recompiler rc;
   rc.code_base = code->base;
   rc.code_size = code->size;
+  rc.decode_cache.set_range(code->base, code->size);
   rc.image = std::move(image);
   rc.disassembler = std::move(*dis);
   return rc;
@@ -169,12 +170,23 @@ Result<std::string> run_recompile(Recompiler& rc, const fs::path& runtime_dir, c
 
   std::vector<std::uint32_t> sorted(rc.functions.begin(), rc.functions.end());
   std::sort(sorted.begin(), sorted.end());
-  const auto bodies = translate_all(rc, sorted);
 
   if (auto st = write_output_file(out_dir, header_file_name(module), header_text(rc, module, sorted)); !st)
     return std::move(st).take_error();
-  for (const auto& [name, text] : c_files(module, sorted, bodies))
-    if (auto st = write_output_file(out_dir, name, text); !st) return std::move(st).take_error();
+  // Each numbered file is translated into one reused buffer and written
+  // before the next, so the run never holds more than one file's text.
+  std::string text;
+  for (std::size_t start = 0; start < sorted.size(); start += kFunctionsPerFile) {
+    const std::size_t stop = std::min(sorted.size(), start + kFunctionsPerFile);
+    text.clear();
+    c_file_head(text, module);
+    for (std::size_t i = start; i < stop; ++i) {
+      append_function(rc, sorted[i], text);
+      text += "\n\n";
+    }
+    if (auto st = write_output_file(out_dir, c_file_name(module, start / kFunctionsPerFile), text); !st)
+      return std::move(st).take_error();
+  }
   if (auto st = write_output_file(out_dir, module + "_fntable.c", fntable_text(rc, module, sorted)); !st)
     return std::move(st).take_error();
   std::string report;

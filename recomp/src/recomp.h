@@ -22,8 +22,9 @@ struct Recompiler {
   LeImage image;
   std::string prefix = "F";
   Disassembler disassembler;
+  InsnStore insn_store;                                       // what decode_cache points into
   std::unordered_map<unsigned, std::string> reg_names;        // capstone register id -> name
-  std::unordered_map<std::uint32_t, InsnPtr> decode_cache;    // null: not decodable
+  DecodeCache decode_cache;                                   // null: not decodable
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> jump_tables;
   std::unordered_set<std::uint32_t> jump_table_slots;         // only grows
   std::unordered_set<std::uint32_t> functions;                // filled once, after discovery

@@ -1,6 +1,7 @@
 #include "recomp_decode.h"
 
 #include <array>
+#include <cstring>
 
 #include "recomp.h"
 
@@ -50,28 +51,75 @@ std::string Disassembler::reg_name(unsigned reg) const {
   return n ? n : "";
 }
 
-InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint32_t address) const {
+std::string insn_text(const DecodedInsn& insn) {
+  std::string out;
+  out.reserve(insn.mnemonic.size() + 1 + insn.op_str.size());
+  out += insn.mnemonic;
+  out += ' ';
+  out += insn.op_str;
+  return out;
+}
+
+DecodedInsn& InsnStore::add() {
+  if (insns_used_ == kInsnsPerChunk) {
+    insn_chunks_.push_back(std::make_unique<DecodedInsn[]>(kInsnsPerChunk));
+    insns_used_ = 0;
+  }
+  return insn_chunks_.back()[insns_used_++];
+}
+
+std::string_view InsnStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > kTextChunk) {
+    // Larger than a chunk: a chunk of its own, before the current one so the
+    // current one stays open.
+    auto own = std::make_unique<char[]>(text.size());
+    std::memcpy(own.get(), text.data(), text.size());
+    const std::string_view kept(own.get(), text.size());
+    text_chunks_.insert(text_chunks_.end() - (text_chunks_.empty() ? 0 : 1), std::move(own));
+    return kept;
+  }
+  if (kTextChunk - text_used_ < text.size()) {
+    text_chunks_.push_back(std::make_unique_for_overwrite<char[]>(kTextChunk));
+    text_used_ = 0;
+  }
+  char* at = text_chunks_.back().get() + text_used_;
+  std::memcpy(at, text.data(), text.size());
+  text_used_ += text.size();
+  return {at, text.size()};
+}
+
+InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint32_t address,
+                                  InsnStore& store) const {
   if (!insn_) return nullptr;
   const std::uint8_t* p = code.data();
   std::size_t size = code.size();
   std::uint64_t addr = address;
   if (!cs_disasm_iter(handle_, &p, &size, &addr, insn_)) return nullptr;
-  auto out = std::make_shared<DecodedInsn>();
-  out->mnemonic = insn_->mnemonic;
-  out->op_str = insn_->op_str;
-  out->bytes.assign(insn_->bytes, insn_->bytes + insn_->size);
-  out->address = address;
-  out->size = insn_->size;
+  DecodedInsn& out = store.add();
+  // Mnemonic and operands side by side in one kept text.
+  char text[sizeof insn_->mnemonic + sizeof insn_->op_str];
+  const std::size_t m = ::strnlen(insn_->mnemonic, sizeof insn_->mnemonic);
+  const std::size_t o = ::strnlen(insn_->op_str, sizeof insn_->op_str);
+  std::memcpy(text, insn_->mnemonic, m);
+  std::memcpy(text + m, insn_->op_str, o);
+  const std::string_view kept = store.keep({text, m + o});
+  out.mnemonic = kept.substr(0, m);
+  out.op_str = kept.substr(m);
+  out.bytes.n = static_cast<std::uint8_t>(std::min<std::size_t>(insn_->size, out.bytes.data_.size()));
+  std::memcpy(out.bytes.data_.data(), insn_->bytes, out.bytes.n);
+  out.address = address;
+  out.size = insn_->size;
   const cs_x86& x = insn_->detail->x86;
-  out->operands.reserve(x.op_count);
+  out.operands.resize(x.op_count);
   for (std::uint8_t i = 0; i < x.op_count; ++i) {
     const cs_x86_op& op = x.operands[i];
-    Operand o;
+    Operand& o = out.operands[i];
     o.size = op.size;
     switch (op.type) {
       case X86_OP_REG:
         o.kind = OperandKind::Register;
-        o.reg = op.reg;
+        o.reg = static_cast<std::uint16_t>(op.reg);
         break;
       case X86_OP_IMM:
         o.kind = OperandKind::Immediate;
@@ -79,29 +127,70 @@ InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint3
         break;
       case X86_OP_MEM:
         o.kind = OperandKind::Memory;
-        o.segment = op.mem.segment;
-        o.base = op.mem.base;
-        o.index = op.mem.index;
-        o.scale = op.mem.scale;
+        o.segment = static_cast<std::uint16_t>(op.mem.segment);
+        o.base = static_cast<std::uint16_t>(op.mem.base);
+        o.index = static_cast<std::uint16_t>(op.mem.index);
+        o.scale = static_cast<std::int8_t>(op.mem.scale);
         o.disp = op.mem.disp;
         break;
       default:
         o.kind = OperandKind::Invalid;
         break;
     }
-    out->operands.push_back(o);
   }
-  return out;
+  return &out;
+}
+
+const std::int32_t* DecodeCache::page_slot(std::uint32_t address) const {
+  const std::uint64_t off = static_cast<std::uint64_t>(address) - base_;
+  if (address < base_ || off >= size_) return nullptr;
+  const std::size_t p = static_cast<std::size_t>(off >> kPageBits);
+  if (p >= pages_.size() || pages_[p].empty()) return &kNone;
+  return &pages_[p][off & ((1u << kPageBits) - 1)];
+}
+
+std::pair<std::size_t, bool> DecodeCache::find_or_add(std::uint32_t address) {
+  std::int32_t* slot;
+  const std::uint64_t off = static_cast<std::uint64_t>(address) - base_;
+  if (address >= base_ && off < size_) {
+    const std::size_t p = static_cast<std::size_t>(off >> kPageBits);
+    if (p >= pages_.size()) pages_.resize(p + 1);
+    if (pages_[p].empty()) pages_[p].assign(std::size_t{1} << kPageBits, kNone);
+    slot = &pages_[p][off & ((1u << kPageBits) - 1)];
+  } else {
+    slot = &outside_.try_emplace(address, kNone).first->second;
+  }
+  if (*slot != kNone) return {static_cast<std::size_t>(*slot), false};
+  *slot = static_cast<std::int32_t>(entries_.size());
+  entries_.emplace_back(address, nullptr);
+  return {entries_.size() - 1, true};
+}
+
+DecodeCache::const_iterator DecodeCache::find(std::uint32_t address) const {
+  std::int32_t position = kNone;
+  if (const std::int32_t* slot = page_slot(address)) {
+    position = *slot;
+  } else if (const auto it = outside_.find(address); it != outside_.end()) {
+    position = it->second;
+  }
+  return position == kNone ? end() : begin() + position;
+}
+
+InsnPtr DecodeCache::at(std::uint32_t address) const {
+  const auto it = find(address);
+  if (it == end()) throw std::out_of_range("DecodeCache::at");
+  return it->second;
 }
 
 InsnPtr decode_at(Recompiler& rc, std::uint32_t address) {
-  auto [it, inserted] = rc.decode_cache.try_emplace(address, nullptr);
-  if (!inserted) return it->second;
+  const auto [position, inserted] = rc.decode_cache.find_or_add(address);
+  if (!inserted) return rc.decode_cache.value_at(position);
   if (!rc.in_code(address)) return nullptr;
   std::array<std::uint8_t, 16> window;
   if (!read_linear_into(rc.image, address, window)) return nullptr;
-  it->second = rc.disassembler.disassemble(window, address);
-  return it->second;
+  const InsnPtr insn = rc.disassembler.disassemble(window, address, rc.insn_store);
+  rc.decode_cache.value_at(position) = insn;
+  return insn;
 }
 
 }  // namespace vxr

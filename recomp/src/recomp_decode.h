@@ -5,13 +5,20 @@
 
 #include <capstone/capstone.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "recomp_result.h"
@@ -23,32 +30,181 @@ struct Recompiler;
 enum class OperandKind : std::uint8_t { Invalid, Register, Immediate, Memory };
 
 // One x86 operand as capstone details it. Register ids are capstone's
-// (x86_reg); 0 means "none".
+// (x86_reg, all below 2^16); 0 means "none".
 struct Operand {
-  OperandKind kind = OperandKind::Invalid;
-  unsigned reg = 0;       // register operand
   std::int64_t imm = 0;   // immediate; branch and call targets are absolute
-  unsigned segment = 0;   // memory operand parts
-  unsigned base = 0;
-  unsigned index = 0;
-  std::int32_t scale = 0;
   std::int64_t disp = 0;  // sign-extended by capstone: use the low 32 bits for addresses
+  std::uint16_t reg = 0;  // register operand
+  std::uint16_t segment = 0;  // memory operand parts
+  std::uint16_t base = 0;
+  std::uint16_t index = 0;
+  std::int8_t scale = 0;
   std::uint8_t size = 0;  // bytes
+  OperandKind kind = OperandKind::Invalid;
 };
 
-// One decoded instruction; shared and immutable, one instance per address for
-// the whole run.
+// The operands of one instruction. Nearly every instruction has at most four,
+// kept inline so decoding allocates nothing; more go to the heap.
+class OperandList {
+ public:
+  static constexpr std::size_t kInline = 4;
+
+  OperandList() = default;
+  OperandList(std::initializer_list<Operand> ops) { assign(ops.begin(), ops.end()); }
+  OperandList(const OperandList& other) { assign(other.begin(), other.end()); }
+  OperandList& operator=(const OperandList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  OperandList& operator=(std::initializer_list<Operand> ops) {
+    assign(ops.begin(), ops.end());
+    return *this;
+  }
+
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  Operand* data() { return n_ > kInline ? spill_.data() : inline_.data(); }
+  const Operand* data() const { return n_ > kInline ? spill_.data() : inline_.data(); }
+  Operand* begin() { return data(); }
+  Operand* end() { return data() + n_; }
+  const Operand* begin() const { return data(); }
+  const Operand* end() const { return data() + n_; }
+  Operand& operator[](std::size_t i) { return data()[i]; }
+  const Operand& operator[](std::size_t i) const { return data()[i]; }
+  Operand& at(std::size_t i) { return data()[checked(i)]; }
+  const Operand& at(std::size_t i) const { return data()[checked(i)]; }
+  Operand& front() { return data()[0]; }
+  const Operand& front() const { return data()[0]; }
+  Operand& back() { return data()[n_ - 1]; }
+  const Operand& back() const { return data()[n_ - 1]; }
+
+  void push_back(Operand op) {
+    resize(n_ + 1);
+    back() = op;
+  }
+  void clear() { resize(0); }
+  // New operands are Operand{}.
+  void resize(std::size_t n) {
+    if (n > kInline) {
+      if (n_ <= kInline) spill_.assign(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(n_));
+      spill_.resize(n);
+    } else if (n_ > kInline) {
+      std::copy(spill_.begin(), spill_.begin() + static_cast<std::ptrdiff_t>(n), inline_.begin());
+      spill_.clear();
+    } else {
+      for (std::size_t i = n_; i < n; ++i) inline_[i] = Operand{};
+    }
+    n_ = n;
+  }
+
+ private:
+  std::size_t checked(std::size_t i) const {
+    if (i >= n_) throw std::out_of_range("OperandList::at");
+    return i;
+  }
+  void assign(const Operand* first, const Operand* last) {
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n > kInline) {
+      spill_.assign(first, last);
+    } else {
+      std::copy(first, last, inline_.begin());
+      spill_.clear();
+    }
+    n_ = n;
+  }
+
+  std::array<Operand, kInline> inline_{};
+  std::vector<Operand> spill_;  // all operands when there are more than kInline
+  std::size_t n_ = 0;
+};
+
+// The bytes of one instruction (x86 instructions have at most 15).
+struct InsnBytes {
+  std::array<std::uint8_t, 16> data_{};
+  std::uint8_t n = 0;
+
+  std::size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  const std::uint8_t* data() const { return data_.data(); }
+  const std::uint8_t* begin() const { return data_.data(); }
+  const std::uint8_t* end() const { return data_.data() + n; }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  operator std::span<const std::uint8_t>() const { return {data_.data(), n}; }
+};
+
+// One decoded instruction, immutable, one instance per address for the whole
+// run. Its texts live in the recompiler's instruction store (or, for an
+// instruction built by hand, wherever its maker put them) and stay valid
+// as long as that recompiler.
 struct DecodedInsn {
-  std::string mnemonic;             // capstone's, lower case ("ljmp", "lock inc", ...)
-  std::string op_str;               // Intel syntax, as capstone prints it
-  std::vector<std::uint8_t> bytes;  // the instruction's bytes
-  std::vector<Operand> operands;
+  std::string_view mnemonic;  // capstone's, lower case ("ljmp", "lock inc", ...)
+  std::string_view op_str;    // Intel syntax, as capstone prints it
+  InsnBytes bytes;            // the instruction's bytes
+  OperandList operands;
   std::uint32_t address = 0;
   std::uint32_t size = 0;
 };
 
+// "mnemonic op_str", as reports and comments show an instruction.
+std::string insn_text(const DecodedInsn& insn);
+
 // A null pointer stands for an address that could not be decoded.
-using InsnPtr = std::shared_ptr<const DecodedInsn>;
+using InsnPtr = const DecodedInsn*;
+
+// Owner of every decoded instruction of a run and of their texts, in chunks
+// that never move (so pointers into it survive moving the store).
+class InsnStore {
+ public:
+  DecodedInsn& add();
+  // A copy of `text` that lives as long as the store.
+  std::string_view keep(std::string_view text);
+
+ private:
+  static constexpr std::size_t kInsnsPerChunk = 4096;
+  static constexpr std::size_t kTextChunk = 1 << 16;
+  std::vector<std::unique_ptr<DecodedInsn[]>> insn_chunks_;
+  std::size_t insns_used_ = kInsnsPerChunk;
+  std::vector<std::unique_ptr<char[]>> text_chunks_;
+  std::size_t text_used_ = kTextChunk;
+};
+
+// Decoded instruction (or null) per address already asked for. Addresses of
+// the code object are found through pages indexed by offset, so a lookup
+// costs two array reads and an insertion no allocation of its own; the
+// entries lie in one array, in the order they were added.
+class DecodeCache {
+ public:
+  using const_iterator = std::vector<std::pair<std::uint32_t, InsnPtr>>::const_iterator;
+
+  // The code object's range, before the first insertion.
+  void set_range(std::uint32_t base, std::uint32_t size) {
+    base_ = base;
+    size_ = size;
+  }
+  void reserve(std::size_t n) { entries_.reserve(n); }
+
+  // The entry's position and whether it was just added (holding null).
+  std::pair<std::size_t, bool> find_or_add(std::uint32_t address);
+  InsnPtr& value_at(std::size_t position) { return entries_[position].second; }
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator find(std::uint32_t address) const;
+  std::size_t count(std::uint32_t address) const { return find(address) != end() ? 1 : 0; }
+  InsnPtr at(std::uint32_t address) const;
+
+ private:
+  static constexpr std::uint32_t kPageBits = 12;
+  static constexpr std::int32_t kNone = -1;
+  const std::int32_t* page_slot(std::uint32_t address) const;
+
+  std::uint32_t base_ = 0, size_ = 0;
+  std::vector<std::vector<std::int32_t>> pages_;          // by (address - base) >> kPageBits
+  std::unordered_map<std::uint32_t, std::int32_t> outside_;  // addresses outside the range
+  std::vector<std::pair<std::uint32_t, InsnPtr>> entries_;
+};
 
 struct Successors {
   std::vector<std::uint32_t> targets;  // branch targets, the fall-through of a conditional last
@@ -80,8 +236,9 @@ class Disassembler {
   csh handle() const { return handle_; }
   // capstone's name of a register id ("" for an unknown id).
   std::string reg_name(unsigned reg) const;
-  // At most one instruction from `code` at `address`.
-  InsnPtr disassemble(std::span<const std::uint8_t> code, std::uint32_t address) const;
+  // At most one instruction from `code` at `address`, kept in `store`;
+  // null when the bytes do not decode.
+  InsnPtr disassemble(std::span<const std::uint8_t> code, std::uint32_t address, InsnStore& store) const;
 
  private:
   void close();

@@ -102,12 +102,12 @@ void successors_into(Recompiler& rc, const DecodedInsn& insn, Successors& s) {
         }
       }
       rc.jump_tables.erase(a);
-      rc.unresolved_jumps[a] = insn.mnemonic + " " + insn.op_str;
+      rc.unresolved_jumps[a] = insn_text(insn);
       break;
     }
     case Flow::FarJump:
       // Its selector:offset target lies outside what discovery can follow.
-      rc.unresolved_jumps[a] = insn.mnemonic + " " + insn.op_str;
+      rc.unresolved_jumps[a] = insn_text(insn);
       break;
     case Flow::Conditional:
       s.targets.push_back(t);

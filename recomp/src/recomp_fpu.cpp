@@ -61,7 +61,7 @@ Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
     }
   }
   if (!rc.fpu_helpers.contains(name)) {
-    rc.untranslated[insn.address] = insn.mnemonic + " " + insn.op_str;
+    rc.untranslated[insn.address] = insn_text(insn);
     return statements("TRAP(" + hex_u(insn.address) + "); return;");
   }
   std::string call = "FPU_" + name + "(";

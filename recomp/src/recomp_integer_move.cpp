@@ -38,7 +38,7 @@ Result<Statements> translate_extend(Recompiler& rc, std::string_view m, const Op
     }
   }
   VXR_TRY(value, read_operand(rc, src));
-  VXR_TRY(store, write_operand(rc, dst, "(" + std::string(wide) + ")(" + narrow + ")(" + value + ")"));
+  VXR_TRY(store, write_operand(rc, dst, cat({"(", wide, ")(", narrow, ")(", value, ")"})));
   return statements(std::move(store));
 }
 

@@ -89,22 +89,32 @@ std::string header_text(const Recompiler& rc, const std::string& module, const s
   return out;
 }
 
+std::string c_file_name(const std::string& module, std::size_t number) {
+  char num[24];
+  std::snprintf(num, sizeof num, "%03zu", number);
+  return module + "_" + num + ".c";
+}
+
+void c_file_head(std::string& out, const std::string& module) {
+  out += "#include \"cpu.h\"\n#include \"";
+  out += header_file_name(module);
+  out += "\"\n\n";
+}
+
 std::vector<std::pair<std::string, std::string>> c_files(
     const std::string& module, const std::vector<std::uint32_t>& sorted,
     const std::map<std::uint32_t, std::vector<std::string>>& bodies) {
   std::vector<std::pair<std::string, std::string>> files;
-  const std::string head = "#include \"cpu.h\"\n#include \"" + header_file_name(module) + "\"\n\n";
   for (std::size_t start = 0; start < sorted.size(); start += kFunctionsPerFile) {
-    char num[24];
-    std::snprintf(num, sizeof num, "%03zu", start / kFunctionsPerFile);
-    std::string text = head;
+    std::string text;
+    c_file_head(text, module);
     const std::size_t stop = std::min(sorted.size(), start + kFunctionsPerFile);
     for (std::size_t i = start; i < stop; ++i) {
       auto it = bodies.find(sorted[i]);
       if (it != bodies.end()) text += join(it->second, "\n");
       text += "\n\n";
     }
-    files.emplace_back(module + "_" + num + ".c", std::move(text));
+    files.emplace_back(c_file_name(module, start / kFunctionsPerFile), std::move(text));
   }
   return files;
 }

@@ -19,6 +19,10 @@ std::string header_file_name(const std::string& module);
 std::string module_upper(const std::string& module);
 
 std::string header_text(const Recompiler& rc, const std::string& module, const std::vector<std::uint32_t>& sorted);
+// "<module>_NNN.c", the numbered C file of the given number.
+std::string c_file_name(const std::string& module, std::size_t number);
+// The includes that start every numbered C file, appended to `out`.
+void c_file_head(std::string& out, const std::string& module);
 // (file name, content) of each numbered C file; none without functions.
 std::vector<std::pair<std::string, std::string>> c_files(
     const std::string& module, const std::vector<std::uint32_t>& sorted,

@@ -127,7 +127,12 @@ std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t
   return goto_label("POLL", target);
 }
 
-std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
+namespace {
+
+// Hands each line of the function, in pieces, to `emit`; the two public
+// forms below collect them as separate lines or append them to one text.
+template <class Emit>
+void emit_function(Recompiler& rc, std::uint32_t entry, Emit&& emit) {
   FunctionScan scan = explore_function(rc, entry, true);
   rc.insns = std::move(scan.insns);
 
@@ -149,49 +154,56 @@ std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry)
   rc.labels.insert(gaps.begin(), gaps.end());
   rc.fz_valid_at = -1;
 
-  std::vector<std::string> lines;
-  lines.reserve(rc.insns.size() * 3 + 6);
-  lines.push_back("void " + function_name(rc, entry) + "(void) {");
-  lines.emplace_back("    int fz = 0; (void)fz;");
-  lines.emplace_back("    POLL();");
-  lines.push_back("    " + goto_label({}, entry));
+  emit({"void ", function_name(rc, entry), "(void) {"});
+  emit({"    int fz = 0; (void)fz;"});
+  emit({"    POLL();"});
+  emit({"    ", goto_label({}, entry)});
 
   std::size_t position = 0;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it, ++position) {
     const std::uint32_t a = it->first;
-    if (rc.labels.contains(a)) lines.push_back(cat({"L_", Hex8(a).view(), ":"}));
+    if (rc.labels.contains(a)) emit({"L_", Hex8(a).view(), ":"});
     if (!it->second) {
-      std::string trap = "    TRAP(";
-      append_hex_u(trap, a);
-      trap += "); return;";
-      lines.push_back(std::move(trap));
+      emit({"    TRAP(", hex_u(a), "); return;"});
       continue;
     }
-    const DecodedInsn* insn = it->second.get();
+    const DecodedInsn* insn = it->second;
     rc.current_address = a;
     std::vector<std::string> statements;
     auto translated = translate_instruction(rc, *insn, entry);
     if (translated) {
       statements = std::move(*translated);
     } else {
-      rc.untranslated[a] = insn->mnemonic + " " + insn->op_str + " (" + translated.error() + ")";
-      statements.push_back("TRAP(" + hex_u(a) + "); return; /* " + insn->mnemonic + " " + insn->op_str + " */");
+      rc.untranslated[a] = insn_text(*insn) + " (" + translated.error() + ")";
+      statements.push_back("TRAP(" + hex_u(a) + "); return; /* " + insn_text(*insn) + " */");
     }
-    std::string comment = cat({"    /* ", Hex8(a).view(), "  ", insn->mnemonic, " ", insn->op_str, " */"});
-    lines.push_back(std::move(comment));
-    for (std::string& statement : statements) {
-      statement.insert(0, "    ");
-      lines.push_back(std::move(statement));
-    }
+    emit({"    /* ", Hex8(a).view(), "  ", insn->mnemonic, " ", insn->op_str, " */"});
+    for (const std::string& statement : statements) emit({"    ", statement});
 
     const std::uint32_t next = a + insn->size;
     const auto following = std::next(it);
     if (continues[position] && gaps.contains(next) && (following == rc.insns.end() || following->first != next)) {
-      lines.push_back("    " + translate_branch(rc, next, entry));
+      emit({"    ", translate_branch(rc, next, entry)});
     }
   }
-  lines.emplace_back("}");
+  emit({"}"});
+}
+
+}  // namespace
+
+std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
+  std::vector<std::string> lines;
+  emit_function(rc, entry, [&lines](std::initializer_list<std::string_view> pieces) { lines.push_back(cat(pieces)); });
   return lines;
+}
+
+void append_function(Recompiler& rc, std::uint32_t entry, std::string& out) {
+  bool first = true;
+  emit_function(rc, entry, [&out, &first](std::initializer_list<std::string_view> pieces) {
+    if (!first) out += '\n';
+    first = false;
+    for (std::string_view piece : pieces) out += piece;
+  });
 }
 
 }  // namespace vxr

@@ -16,6 +16,8 @@ struct Recompiler;
 // them with "\n"). Never fails: what cannot be translated becomes a TRAP line
 // and an entry of `untranslated`.
 std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry);
+// The same lines joined with "\n" (no final one), appended to `out`.
+void append_function(Recompiler& rc, std::uint32_t entry, std::string& out);
 
 // One C statement that moves control to `target` from the instruction at
 // `rc.current_address` inside the function whose entry is `entry`.

@@ -22,7 +22,7 @@ void check(const std::vector<Case>& cases, const std::unordered_set<std::uint32_
     rc.functions = functions;
     const vxr::InsnPtr insn = vxr::decode_at(rc, 0x1000);
     ASSERT_TRUE(insn) << c.hex;
-    EXPECT_EQ(insn->mnemonic + " " + insn->op_str, c.text) << c.hex;
+    EXPECT_EQ(vxr::insn_text(*insn), c.text) << c.hex;
     const auto r = translate_at(rc, 0x1000);
     const std::vector<std::string> got = r ? *r : std::vector<std::string>{"error: " + r.error()};
     EXPECT_EQ(got, c.statements) << c.text;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "plat.h"
 #include "settings.h"
 
 namespace vxl {
@@ -28,17 +29,6 @@ std::string ascii_lower(std::string s) {
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::optional<std::string> read_text(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
 }
 
 void write_text(const fs::path& p, const std::string& text, std::error_code& ec) {
@@ -144,7 +134,7 @@ ModInfo read_mod(const fs::path& folder) {
   ModInfo info;
   info.folder = folder.filename().string();
   info.path = folder;
-  const auto text = read_text(folder / "mod.ini");
+  const auto text = read_whole_file(folder / "mod.ini");
   if (text && is_valid_utf8(*text))
     parse_mod_ini(*text, info.folder, info);
   else

@@ -117,6 +117,10 @@ std::string shell_quote(std::string_view text);
 
 // ---- Helpers ---------------------------------------------------------------
 
+// A regular file's whole content; nothing when it cannot be read or is not a
+// regular file (a folder or FIFO in its place counts as unreadable).
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
 // What a command printed and how it ended.
 struct Captured {
   std::optional<ExitStatus> status;  // none when it could not be waited for

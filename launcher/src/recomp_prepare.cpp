@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 namespace vxl {
 namespace {
 
-std::optional<std::string> read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
-}
-
 bool is_regular(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
@@ -66,7 +57,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   if (game) fingerprint = source_fingerprint(*game);
 
   std::optional<PreparedInfo> old;
-  if (auto text = read_text(prepared_path)) old = parse_prepared(*text);
+  if (auto text = read_whole_file(prepared_path)) old = parse_prepared(*text);
   if (old) {
     auto v = version_from_code(old->lang);
     if (v && is_regular(build_dir_name(root, *v) / "pellam") && old->release == release &&

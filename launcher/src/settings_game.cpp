@@ -136,21 +136,6 @@ const std::vector<Field>& fields() {
   return *table;
 }
 
-// The whole file as bytes; nothing when it cannot be read.
-std::optional<std::string> read_file(const fs::path& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) return std::nullopt;
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-  } catch (const std::exception&) {
-    return std::nullopt;  // a read error surfaced as an exception
-  }
-}
-
 std::string path_text(const fs::path& p) { return p.string(); }
 
 }  // namespace
@@ -172,7 +157,7 @@ std::string_view walk_speed_name(WalkSpeed w) {
 
 bool is_steam_deck() {
   if (auto v = env_text("SteamDeck")) return *v == "1";
-  if (auto vendor = read_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_ws(*vendor) == "Valve";
+  if (auto vendor = read_whole_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_ws(*vendor) == "Valve";
   return false;
 }
 
@@ -304,7 +289,7 @@ GameSettings load_game_settings() {
 
 GameSettings load_game_settings_from(const fs::path& file, bool steam_deck) {
   GameSettings base = default_game_settings(steam_deck);
-  auto text = read_file(file);
+  auto text = read_whole_file(file);
   if (!text || !is_valid_utf8(*text)) return base;
   return parse_game_settings(*text, std::move(base));
 }
@@ -354,7 +339,7 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
   if (exists) {
     // Rewriting from a file read wrongly would replace the player's file by
     // the changed keys alone.
-    auto text = read_file(target);
+    auto text = read_whole_file(target);
     if (!text) return "lecture impossible / cannot read : " + path_text(target);
     if (!is_valid_utf8(*text)) return "pas du texte UTF-8 / not UTF-8 text : " + path_text(target);
     lines = split_ini_lines(*text);

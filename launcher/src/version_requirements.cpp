@@ -36,20 +36,6 @@ bool ends_with_iso(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> read_text(const fs::path& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) return std::nullopt;
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-  } catch (const std::exception&) {
-    return std::nullopt;  // a read error surfaced as an exception
-  }
-}
-
 }  // namespace
 
 RequirementsProbe system_probe() {
@@ -86,7 +72,7 @@ std::optional<fs::path> find_game_exes(const fs::path& folder) {
 }
 
 bool engine_knows_load_option(const fs::path& engine) {
-  auto bytes = read_text(engine);
+  auto bytes = read_whole_file(engine);
   if (!bytes) return false;
   static constexpr std::string_view kOption("--charger\0", 10);
   return bytes->find(kOption) != std::string::npos;
@@ -152,7 +138,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
   // 9-11. What the build folder holds.
   const fs::path engine = r.build_dir / "pellam";
   r.built = is_regular(engine);
-  if (auto text = read_text(r.build_dir / "version.txt"); text && is_valid_utf8(*text)) {
+  if (auto text = read_whole_file(r.build_dir / "version.txt"); text && is_valid_utf8(*text)) {
     const auto trimmed = trim_ws(*text);
     if (!trimmed.empty()) r.built_version = std::string(trimmed);
   }

@@ -1,0 +1,24 @@
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "plat.h"
+
+namespace vxl {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+  // Only regular files: a FIFO in the file's place would block the reader.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a read error surfaced as an exception
+  }
+}
+
+}  // namespace vxl

@@ -1,7 +1,11 @@
 #include "recomp_decode.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "recomp.h"
 
@@ -60,32 +64,64 @@ std::string insn_text(const DecodedInsn& insn) {
   return out;
 }
 
-DecodedInsn& InsnStore::add() {
-  if (insns_used_ == kInsnsPerChunk) {
-    insn_chunks_.push_back(std::make_unique<DecodedInsn[]>(kInsnsPerChunk));
-    insns_used_ = 0;
+void Arena::Free::operator()(void* p) const noexcept { std::free(p); }
+
+void* Arena::allocate(std::size_t bytes, std::size_t align) {
+  std::size_t at = (used_ + align - 1) & ~(align - 1);
+  if (blocks_.empty() || at + bytes > capacity_) {
+    // 64 KiB first, so a small run stays small, then doubling up to 2 MiB.
+    const std::size_t size =
+        blocks_.empty() ? std::size_t{64} << 10 : std::min(kMaxBlock, capacity_ * 2);
+    void* p = std::aligned_alloc(size == kMaxBlock ? kMaxBlock : 16, size);
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // Only a wish: refused, the block still works with normal pages.
+    if (size == kMaxBlock) ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    blocks_.emplace_back(static_cast<std::byte*>(p));
+    capacity_ = size;
+    at = 0;
   }
-  return insn_chunks_.back()[insns_used_++];
+  used_ = at + bytes;
+  return blocks_.back().get() + at;
+}
+
+InsnStore::InsnStore(InsnStore&& other) noexcept
+    : insn_memory_(std::move(other.insn_memory_)),
+      text_memory_(std::move(other.text_memory_)),
+      spilled_(std::move(other.spilled_)) {
+  other.spilled_.clear();
+}
+
+InsnStore& InsnStore::operator=(InsnStore&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    insn_memory_ = std::move(other.insn_memory_);
+    text_memory_ = std::move(other.text_memory_);
+    spilled_ = std::move(other.spilled_);
+    other.spilled_.clear();
+  }
+  return *this;
+}
+
+InsnStore::~InsnStore() { destroy(); }
+
+void InsnStore::destroy() noexcept {
+  // Only an instruction whose operands spilled owns heap memory; the others
+  // need no destructor.
+  for (DecodedInsn* insn : spilled_) insn->~DecodedInsn();
+  spilled_.clear();
+}
+
+DecodedInsn& InsnStore::add() {
+  static_assert(alignof(DecodedInsn) <= 16);
+  return *new (insn_memory_.allocate(sizeof(DecodedInsn), alignof(DecodedInsn))) DecodedInsn;
 }
 
 std::string_view InsnStore::keep(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() > kTextChunk) {
-    // Larger than a chunk: a chunk of its own, before the current one so the
-    // current one stays open.
-    auto own = std::make_unique<char[]>(text.size());
-    std::memcpy(own.get(), text.data(), text.size());
-    const std::string_view kept(own.get(), text.size());
-    text_chunks_.insert(text_chunks_.end() - (text_chunks_.empty() ? 0 : 1), std::move(own));
-    return kept;
-  }
-  if (kTextChunk - text_used_ < text.size()) {
-    text_chunks_.push_back(std::make_unique_for_overwrite<char[]>(kTextChunk));
-    text_used_ = 0;
-  }
-  char* at = text_chunks_.back().get() + text_used_;
+  char* at = static_cast<char*>(text_memory_.allocate(text.size(), 1));
   std::memcpy(at, text.data(), text.size());
-  text_used_ += text.size();
   return {at, text.size()};
 }
 
@@ -112,6 +148,7 @@ InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint3
   out.size = insn_->size;
   const cs_x86& x = insn_->detail->x86;
   out.operands.resize(x.op_count);
+  if (x.op_count > OperandList::kInline) store.note_spilled(out);
   for (std::uint8_t i = 0; i < x.op_count; ++i) {
     const cs_x86_op& op = x.operands[i];
     Operand& o = out.operands[i];
@@ -131,7 +168,7 @@ InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint3
         o.base = static_cast<std::uint16_t>(op.mem.base);
         o.index = static_cast<std::uint16_t>(op.mem.index);
         o.scale = static_cast<std::int8_t>(op.mem.scale);
-        o.disp = op.mem.disp;
+        o.disp = static_cast<std::int32_t>(op.mem.disp);
         break;
       default:
         o.kind = OperandKind::Invalid;

@@ -33,7 +33,7 @@ enum class OperandKind : std::uint8_t { Invalid, Register, Immediate, Memory };
 // (x86_reg, all below 2^16); 0 means "none".
 struct Operand {
   std::int64_t imm = 0;   // immediate; branch and call targets are absolute
-  std::int64_t disp = 0;  // sign-extended by capstone: use the low 32 bits for addresses
+  std::int32_t disp = 0;  // displacement (32-bit code: capstone's value fits); addresses use it as unsigned
   std::uint16_t reg = 0;  // register operand
   std::uint16_t segment = 0;  // memory operand parts
   std::uint16_t base = 0;
@@ -43,11 +43,11 @@ struct Operand {
   OperandKind kind = OperandKind::Invalid;
 };
 
-// The operands of one instruction. Nearly every instruction has at most four,
-// kept inline so decoding allocates nothing; more go to the heap.
+// The operands of one instruction. Nearly every instruction has at most
+// three, kept inline so decoding allocates nothing; more go to the heap.
 class OperandList {
  public:
-  static constexpr std::size_t kInline = 4;
+  static constexpr std::size_t kInline = 3;
 
   OperandList() = default;
   OperandList(std::initializer_list<Operand> ops) { assign(ops.begin(), ops.end()); }
@@ -151,21 +151,54 @@ std::string insn_text(const DecodedInsn& insn);
 // A null pointer stands for an address that could not be decoded.
 using InsnPtr = const DecodedInsn*;
 
-// Owner of every decoded instruction of a run and of their texts, in chunks
+// Memory handed out in pieces from large blocks that never move and are
+// freed together. Blocks grow to 2 MiB, asked of the system as huge pages
+// where it offers them: a run stores hundreds of megabytes' worth of small
+// records otherwise paid for in page faults.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&& other) noexcept = default;
+  Arena& operator=(Arena&& other) noexcept = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // `bytes` (at most a block) aligned to `align` (at most 16).
+  void* allocate(std::size_t bytes, std::size_t align);
+
+  static constexpr std::size_t kMaxBlock = std::size_t{2} << 20;
+
+ private:
+  struct Free {
+    void operator()(void* p) const noexcept;
+  };
+  std::vector<std::unique_ptr<std::byte, Free>> blocks_;
+  std::size_t used_ = 0, capacity_ = 0;
+};
+
+// Owner of every decoded instruction of a run and of their texts, in blocks
 // that never move (so pointers into it survive moving the store).
 class InsnStore {
  public:
+  InsnStore() = default;
+  InsnStore(InsnStore&& other) noexcept;
+  InsnStore& operator=(InsnStore&& other) noexcept;
+  InsnStore(const InsnStore&) = delete;
+  InsnStore& operator=(const InsnStore&) = delete;
+  ~InsnStore();
+
   DecodedInsn& add();
   // A copy of `text` that lives as long as the store.
   std::string_view keep(std::string_view text);
+  // `insn` (one of add()'s) holds heap memory to free with the store.
+  void note_spilled(DecodedInsn& insn) { spilled_.push_back(&insn); }
 
  private:
-  static constexpr std::size_t kInsnsPerChunk = 4096;
-  static constexpr std::size_t kTextChunk = 1 << 16;
-  std::vector<std::unique_ptr<DecodedInsn[]>> insn_chunks_;
-  std::size_t insns_used_ = kInsnsPerChunk;
-  std::vector<std::unique_ptr<char[]>> text_chunks_;
-  std::size_t text_used_ = kTextChunk;
+  void destroy() noexcept;
+
+  Arena insn_memory_;
+  Arena text_memory_;
+  std::vector<DecodedInsn*> spilled_;  // those whose operands went to the heap
 };
 
 // Decoded instruction (or null) per address already asked for. Addresses of

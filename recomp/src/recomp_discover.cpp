@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -168,6 +169,7 @@ FunctionScan explore_function(Recompiler& rc, std::uint32_t entry, bool in_trans
 
 std::unordered_set<std::uint32_t> fixup_function_entries(const Recompiler& rc) {
   std::unordered_set<std::uint32_t> out;
+  out.reserve(rc.image.fixups.size());
   for (const auto& [source, target] : rc.image.fixups)
     if (rc.in_code(target) && !rc.jump_table_slots.count(source)) out.insert(target);
   return out;
@@ -211,6 +213,7 @@ class WalkIndex {
         Node& nd = nodes_[static_cast<std::size_t>(n)];
         if (nd.visited == epoch_) break;
         nd.visited = epoch_;
+        nd.seen_in_pass = pass_;
         if (!nd.decoded) {
           rc_.untranslated[nd.address] = "instruction illisible";
           break;
@@ -228,12 +231,29 @@ class WalkIndex {
     return memo->second;
   }
 
+  // Passes are numbered from 1; walks made since this call belong to a new one.
+  void next_pass() { ++pass_; }
+
+  // Whether a fresh walk of this pass reached `a`. That walk already found
+  // every call a walk from `a` would find (everything reachable from `a`
+  // is reachable from its entry) with every side effect, and its calls are
+  // in this pass's set already, so walking from `a` adds nothing.
+  bool inside_walk_of_this_pass(std::uint32_t a) const {
+    if (!rc_.in_code(a)) return false;
+    const std::uint32_t off = a - rc_.code_base;
+    const std::size_t p = off >> kPageBits;
+    if (p >= pages_.size() || !pages_[p]) return false;
+    const std::int32_t n = (*pages_[p])[off & ((1u << kPageBits) - 1)];
+    return n >= 0 && nodes_[static_cast<std::size_t>(n)].seen_in_pass == pass_;
+  }
+
  private:
   struct Node {
     std::uint32_t address = 0;
     std::uint32_t targets_at = 0, targets = 0, calls_at = 0, calls = 0;
     std::uint32_t size = 0;
     std::uint32_t visited = 0;
+    std::uint32_t seen_in_pass = 0;
     std::int32_t next = -1;  // node of the fall-through address, once looked up
     bool decoded = false;
     bool falls_through = false;
@@ -307,6 +327,7 @@ class WalkIndex {
   std::vector<std::uint32_t> scratch_calls_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> memo_;
   std::uint32_t epoch_ = 0;
+  std::uint32_t pass_ = 0;
 };
 
 }  // namespace
@@ -319,14 +340,20 @@ void discover_functions(Recompiler& rc) {
   std::unordered_set<std::uint32_t> s = fixup_function_entries(rc);
   std::unordered_set<std::uint32_t> known;
   for (;;) {
+    index.next_pass();
     known = s;
     known.insert(rc.image.entry);
+    // Taken in rising address order: a function usually lies before the
+    // targets of its jump tables, which each count as an entry until the
+    // tables are known, and once its walk has reached them they need none
+    // of their own.
     std::vector<std::uint32_t> work(known.begin(), known.end());
+    std::sort(work.begin(), work.end(), std::greater<>());
     std::unordered_set<std::uint32_t> done;
     while (!work.empty()) {
       const std::uint32_t a = work.back();
       work.pop_back();
-      if (!done.insert(a).second) continue;
+      if (!done.insert(a).second || index.inside_walk_of_this_pass(a)) continue;
       for (std::uint32_t t : index.calls_of(a)) {
         if (rc.in_code(t) && known.insert(t).second) work.push_back(t);
       }

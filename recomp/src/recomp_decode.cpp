@@ -1,13 +1,12 @@
 #include "recomp_decode.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "recomp.h"
+#include "recomp_memory.h"
 
 namespace vxr {
 
@@ -64,7 +63,7 @@ std::string insn_text(const DecodedInsn& insn) {
   return out;
 }
 
-void Arena::Free::operator()(void* p) const noexcept { std::free(p); }
+void Arena::Free::operator()(void* p) const noexcept { huge_free(p, size); }
 
 void* Arena::allocate(std::size_t bytes, std::size_t align) {
   std::size_t at = (used_ + align - 1) & ~(align - 1);
@@ -72,13 +71,7 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
     // 64 KiB first, so a small run stays small, then doubling up to 2 MiB.
     const std::size_t size =
         blocks_.empty() ? std::size_t{64} << 10 : std::min(kMaxBlock, capacity_ * 2);
-    void* p = std::aligned_alloc(size == kMaxBlock ? kMaxBlock : 16, size);
-    if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only a wish: refused, the block still works with normal pages.
-    if (size == kMaxBlock) ::madvise(p, size, MADV_HUGEPAGE);
-#endif
-    blocks_.emplace_back(static_cast<std::byte*>(p));
+    blocks_.emplace_back(static_cast<std::byte*>(huge_allocate(size)), Free{size});
     capacity_ = size;
     at = 0;
   }
@@ -178,35 +171,19 @@ InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint3
   return &out;
 }
 
-const std::int32_t* DecodeCache::page_slot(std::uint32_t address) const {
-  const std::uint64_t off = static_cast<std::uint64_t>(address) - base_;
-  if (address < base_ || off >= size_) return nullptr;
-  const std::size_t p = static_cast<std::size_t>(off >> kPageBits);
-  if (p >= pages_.size() || pages_[p].empty()) return &kNone;
-  return &pages_[p][off & ((1u << kPageBits) - 1)];
-}
-
 std::pair<std::size_t, bool> DecodeCache::find_or_add(std::uint32_t address) {
-  std::int32_t* slot;
-  const std::uint64_t off = static_cast<std::uint64_t>(address) - base_;
-  if (address >= base_ && off < size_) {
-    const std::size_t p = static_cast<std::size_t>(off >> kPageBits);
-    if (p >= pages_.size()) pages_.resize(p + 1);
-    if (pages_[p].empty()) pages_[p].assign(std::size_t{1} << kPageBits, kNone);
-    slot = &pages_[p][off & ((1u << kPageBits) - 1)];
-  } else {
-    slot = &outside_.try_emplace(address, kNone).first->second;
-  }
-  if (*slot != kNone) return {static_cast<std::size_t>(*slot), false};
-  *slot = static_cast<std::int32_t>(entries_.size());
+  std::int32_t& slot =
+      index_.covers(address) ? index_.cell(address) : outside_.try_emplace(address, kNone).first->second;
+  if (slot != kNone) return {static_cast<std::size_t>(slot), false};
+  slot = static_cast<std::int32_t>(entries_.size());
   entries_.emplace_back(address, nullptr);
   return {entries_.size() - 1, true};
 }
 
 DecodeCache::const_iterator DecodeCache::find(std::uint32_t address) const {
   std::int32_t position = kNone;
-  if (const std::int32_t* slot = page_slot(address)) {
-    position = *slot;
+  if (index_.covers(address)) {
+    position = index_.get(address);
   } else if (const auto it = outside_.find(address); it != outside_.end()) {
     position = it->second;
   }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "recomp_memory.h"
 #include "recomp_result.h"
 
 namespace vxr {
@@ -170,6 +171,7 @@ class Arena {
 
  private:
   struct Free {
+    std::size_t size = 0;
     void operator()(void* p) const noexcept;
   };
   std::vector<std::unique_ptr<std::byte, Free>> blocks_;
@@ -201,19 +203,53 @@ class InsnStore {
   std::vector<DecodedInsn*> spilled_;  // those whose operands went to the heap
 };
 
+// A number per address of one range, -1 where none was set. The cells of a
+// page of 4096 addresses are made on its first write, all in one table.
+class PagedIndex {
+ public:
+  void set_range(std::uint32_t base, std::uint32_t size) {
+    base_ = base;
+    size_ = size;
+  }
+  bool covers(std::uint32_t a) const { return a >= base_ && static_cast<std::uint64_t>(a) - base_ < size_; }
+  // -1 when unset; `a` must be covered.
+  std::int32_t get(std::uint32_t a) const {
+    const std::uint32_t off = a - base_;
+    const std::size_t p = off >> kPageBits;
+    if (p >= page_at_.size() || page_at_[p] < 0) return -1;
+    return cells_[static_cast<std::size_t>(page_at_[p]) + (off & kPageMask)];
+  }
+  // The cell of `a`, which must be covered; valid until the next call.
+  std::int32_t& cell(std::uint32_t a) {
+    const std::uint32_t off = a - base_;
+    const std::size_t p = off >> kPageBits;
+    if (p >= page_at_.size()) page_at_.resize(p + 1, -1);
+    if (page_at_[p] < 0) {
+      page_at_[p] = static_cast<std::int32_t>(cells_.size());
+      cells_.resize(cells_.size() + (std::size_t{1} << kPageBits), -1);
+    }
+    return cells_[static_cast<std::size_t>(page_at_[p]) + (off & kPageMask)];
+  }
+
+ private:
+  static constexpr std::uint32_t kPageBits = 12;
+  static constexpr std::uint32_t kPageMask = (1u << kPageBits) - 1;
+  std::uint32_t base_ = 0, size_ = 0;
+  std::vector<std::int32_t> page_at_;  // page number -> its first cell, or -1
+  std::vector<std::int32_t, HugePageAllocator<std::int32_t>> cells_;
+};
+
 // Decoded instruction (or null) per address already asked for. Addresses of
 // the code object are found through pages indexed by offset, so a lookup
 // costs two array reads and an insertion no allocation of its own; the
 // entries lie in one array, in the order they were added.
 class DecodeCache {
  public:
-  using const_iterator = std::vector<std::pair<std::uint32_t, InsnPtr>>::const_iterator;
+  using const_iterator =
+      std::vector<std::pair<std::uint32_t, InsnPtr>, HugePageAllocator<std::pair<std::uint32_t, InsnPtr>>>::const_iterator;
 
   // The code object's range, before the first insertion.
-  void set_range(std::uint32_t base, std::uint32_t size) {
-    base_ = base;
-    size_ = size;
-  }
+  void set_range(std::uint32_t base, std::uint32_t size) { index_.set_range(base, size); }
   void reserve(std::size_t n) { entries_.reserve(n); }
 
   // The entry's position and whether it was just added (holding null).
@@ -229,14 +265,11 @@ class DecodeCache {
   InsnPtr at(std::uint32_t address) const;
 
  private:
-  static constexpr std::uint32_t kPageBits = 12;
   static constexpr std::int32_t kNone = -1;
-  const std::int32_t* page_slot(std::uint32_t address) const;
 
-  std::uint32_t base_ = 0, size_ = 0;
-  std::vector<std::vector<std::int32_t>> pages_;          // by (address - base) >> kPageBits
+  PagedIndex index_;                                          // addresses of the code object
   std::unordered_map<std::uint32_t, std::int32_t> outside_;  // addresses outside the range
-  std::vector<std::pair<std::uint32_t, InsnPtr>> entries_;
+  std::vector<std::pair<std::uint32_t, InsnPtr>, HugePageAllocator<std::pair<std::uint32_t, InsnPtr>>> entries_;
 };
 
 struct Successors {

@@ -7,6 +7,7 @@
 
 #include "recomp.h"
 #include "recomp_decode.h"
+#include "recomp_memory.h"
 
 namespace vxr {
 namespace {
@@ -188,6 +189,7 @@ namespace {
 class WalkIndex {
  public:
   explicit WalkIndex(Recompiler& rc) : rc_(rc) {
+    index_.set_range(rc.code_base, rc.code_size);
     // Grown once rather than by doubling: freed large buffers left in the
     // heap slow every later small allocation down.
     const std::size_t guess = std::min<std::size_t>(rc.code_size / 3, std::size_t{1} << 22);
@@ -239,11 +241,8 @@ class WalkIndex {
   // is reachable from its entry) with every side effect, and its calls are
   // in this pass's set already, so walking from `a` adds nothing.
   bool inside_walk_of_this_pass(std::uint32_t a) const {
-    if (!rc_.in_code(a)) return false;
-    const std::uint32_t off = a - rc_.code_base;
-    const std::size_t p = off >> kPageBits;
-    if (p >= pages_.size() || !pages_[p]) return false;
-    const std::int32_t n = (*pages_[p])[off & ((1u << kPageBits) - 1)];
+    if (!index_.covers(a)) return false;
+    const std::int32_t n = index_.get(a);
     return n >= 0 && nodes_[static_cast<std::size_t>(n)].seen_in_pass == pass_;
   }
 
@@ -258,20 +257,9 @@ class WalkIndex {
     bool decoded = false;
     bool falls_through = false;
   };
-  static constexpr std::uint32_t kPageBits = 12;
-  using Page = std::array<std::int32_t, 1u << kPageBits>;
 
   std::int32_t& slot(std::uint32_t a) {
-    if (rc_.in_code(a)) {
-      const std::uint32_t off = a - rc_.code_base;
-      const std::size_t p = off >> kPageBits;
-      if (p >= pages_.size()) pages_.resize(p + 1);
-      if (!pages_[p]) {
-        pages_[p] = std::make_unique<Page>();
-        pages_[p]->fill(-1);
-      }
-      return (*pages_[p])[off & ((1u << kPageBits) - 1)];
-    }
+    if (index_.covers(a)) return index_.cell(a);
     return outside_.try_emplace(a, -1).first->second;
   }
 
@@ -317,11 +305,11 @@ class WalkIndex {
   }
 
   Recompiler& rc_;
-  std::vector<std::unique_ptr<Page>> pages_;
+  PagedIndex index_;  // node of each code address
   std::unordered_map<std::uint32_t, std::int32_t> outside_;
-  std::vector<Node> nodes_;
-  std::vector<std::uint32_t> edges_;
-  std::vector<std::int32_t> target_nodes_;
+  std::vector<Node, HugePageAllocator<Node>> nodes_;
+  std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> edges_;
+  std::vector<std::int32_t, HugePageAllocator<std::int32_t>> target_nodes_;
   Successors succ_;
   std::vector<std::int32_t> work_;
   std::vector<std::uint32_t> scratch_calls_;

@@ -159,10 +159,14 @@ void emit_function(Recompiler& rc, std::uint32_t entry, Emit&& emit) {
   emit({"    POLL();"});
   emit({"    ", goto_label({}, entry)});
 
+  // Instructions and labels both come in rising address order: one pass
+  // over the labels instead of a search per instruction.
+  auto label = rc.labels.begin();
   std::size_t position = 0;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it, ++position) {
     const std::uint32_t a = it->first;
-    if (rc.labels.contains(a)) emit({"L_", Hex8(a).view(), ":"});
+    while (label != rc.labels.end() && *label < a) ++label;
+    if (label != rc.labels.end() && *label == a) emit({"L_", Hex8(a).view(), ":"});
     if (!it->second) {
       emit({"    TRAP(", hex_u(a), "); return;"});
       continue;

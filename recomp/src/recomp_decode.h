@@ -44,11 +44,11 @@ struct Operand {
   OperandKind kind = OperandKind::Invalid;
 };
 
-// The operands of one instruction. Nearly every instruction has at most
-// three, kept inline so decoding allocates nothing; more go to the heap.
+// The operands of one instruction. Most instructions have at most two,
+// kept inline so decoding allocates nothing; more go to the heap.
 class OperandList {
  public:
-  static constexpr std::size_t kInline = 3;
+  static constexpr std::size_t kInline = 2;
 
   OperandList() = default;
   OperandList(std::initializer_list<Operand> ops) { assign(ops.begin(), ops.end()); }

@@ -55,7 +55,8 @@ Command shell_command(const std::string& command) {
 void kill_process_group(std::int32_t pid) {
   Command c;
   c.program = "kill";
-  c.args = {"-TERM", "--", "-" + std::to_string(pid)};
+  // The negative pid names the whole process group.
+  c.args = {"-TERM", "--", std::to_string(-static_cast<std::int64_t>(pid))};
   c.in = c.out = c.err = Stdio::Null;
   auto r = spawn_process(c);
   if (auto* child = std::get_if<ChildProcess>(&r)) child->wait();

@@ -2,6 +2,7 @@
 // exactly the bytes a case needs, including what no other tool would write.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,9 @@ inline void add32(Bytes& b, std::uint32_t v) {
 // 768-byte palette.
 inline Bytes pcx(std::uint32_t width, std::uint32_t height, const Bytes& rle, const Bytes& palette,
                  std::uint32_t bytes_per_line = 0xffffffff) {
-  Bytes b(128, 0);
+  Bytes b;
+  b.reserve(128 + rle.size() + 1 + 768);
+  b.resize(128, 0);
   b[0] = 10;
   b[1] = 5;
   b[2] = 1;
@@ -83,9 +86,9 @@ inline Bytes flc_frame(const std::vector<FlcSub>& subs) {
 
 inline Bytes flc(std::uint32_t width, std::uint32_t height, const std::vector<Bytes>& chunks,
                  std::uint32_t frame_count = 0xffffffff) {
-  Bytes b(128, 0);
   std::size_t total = 128;
   for (const auto& c : chunks) total += c.size();
+  Bytes b(total, 0);
   b[0] = static_cast<std::uint8_t>(total);
   b[1] = static_cast<std::uint8_t>(total >> 8);
   b[2] = static_cast<std::uint8_t>(total >> 16);
@@ -97,7 +100,11 @@ inline Bytes flc(std::uint32_t width, std::uint32_t height, const std::vector<By
   put16(b, 14, 3);
   b[16] = 70;
   b[80] = 128;
-  for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+  std::size_t at = 128;
+  for (const auto& c : chunks) {
+    std::copy(c.begin(), c.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    at += c.size();
+  }
   return b;
 }
 

@@ -27,14 +27,18 @@ static int fail(Reader *r, const char *fmt, ...) {
     return -1;
 }
 
+/* Each reader writes *out even when it fails, so no caller ever holds an
+   unset value. */
 static int u8_at(Reader *r, uint64_t at, uint32_t *out) {
+    *out = 0;
     if (at >= r->size) return fail(r, "fichier tronqué (%#llx)", (unsigned long long)at);
     *out = r->bytes[at];
     return 0;
 }
 
 static int u16_at(Reader *r, uint64_t at, uint32_t *out) {
-    uint32_t a, b;
+    uint32_t a = 0, b = 0;
+    *out = 0;
     if (u8_at(r, at, &a) || u8_at(r, at + 1, &b)) return -1;
     *out = a | b << 8;
     return 0;
@@ -42,6 +46,7 @@ static int u16_at(Reader *r, uint64_t at, uint32_t *out) {
 
 static int u32_at(Reader *r, uint64_t at, uint32_t *out) {
     uint32_t lo, hi;
+    *out = 0;
     if (u16_at(r, at, &lo) || u16_at(r, at + 2, &hi)) return -1;
     *out = lo | hi << 16;
     return 0;

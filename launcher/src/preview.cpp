@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace vxl {
 namespace {
@@ -43,6 +45,29 @@ Rgb bilinear(const RgbGrid& g, float px, float py) {
   return lerp(top, bottom, ty);
 }
 
+// Output rows are independent of each other: a large output is split over
+// the processor's cores so a window resize stays fluid. The pixels are the
+// same however the rows are shared out.
+template <class RowFn>
+void for_rows(std::size_t rows, std::size_t row_pixels, RowFn&& row) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = rows * row_pixels < 16384 ? 1 : std::min({cores, rows / 8 + 1, std::size_t{16}});
+  if (workers <= 1) {
+    for (std::size_t j = 0; j < rows; ++j) row(j);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t j; (j = next.fetch_add(4)) < rows;)
+      for (std::size_t k = j; k < std::min(rows, j + 4); ++k) row(k);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers - 1);
+  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+}
+
 struct Frame {
   const RgbGrid& g;
   std::size_t W, H;
@@ -71,13 +96,14 @@ std::size_t nearest_row(const Frame& f, std::size_t j) {
                                                            static_cast<std::int64_t>(f.g.height) - 1));
 }
 
-void render_nearest(const Frame& f, std::uint8_t* out) {
+void render_nearest(const Frame& f, std::uint8_t* dst) {
   const auto bytes = texel_bytes(f.g);
   const auto cols = nearest_columns(f);
-  for (std::size_t j = 0; j < f.H; ++j) {
+  for_rows(f.H, f.W, [&](std::size_t j) {
+    std::uint8_t* out = dst + j * f.W * 4;
     const auto* row = &bytes[nearest_row(f, j) * f.g.width];
     for (std::size_t i = 0; i < f.W; ++i, out += 4) std::memcpy(out, row[cols[i]].data(), 4);
-  }
+  });
 }
 
 // Bilinear sampling after an integer pre-scale: texels stay sharp and only
@@ -88,15 +114,16 @@ float smooth_coord(float x, float scale) {
   return std::floor(x) + (c - clampf(c, -r, r)) * scale;
 }
 
-void render_smooth(const Frame& f, std::uint8_t* out) {
+void render_smooth(const Frame& f, std::uint8_t* dst) {
   const float sx = std::max(std::floor(static_cast<float>(f.W) / f.gw), 1.f);
   const float sy = std::max(std::floor(static_cast<float>(f.H) / f.gh), 1.f);
   std::vector<float> px(f.W);
   for (std::size_t i = 0; i < f.W; ++i) px[i] = smooth_coord(f.src_x(i), sx);
-  for (std::size_t j = 0; j < f.H; ++j) {
+  for_rows(f.H, f.W, [&](std::size_t j) {
+    std::uint8_t* out = dst + j * f.W * 4;
     const float py = smooth_coord(f.src_y(j), sy);
     for (std::size_t i = 0; i < f.W; ++i, out += 4) put(out, bilinear(f.g, px[i], py));
-  }
+  });
 }
 
 // ---- xBR -------------------------------------------------------------------
@@ -140,7 +167,8 @@ std::vector<std::array<CornerPass, 4>> xbr_passes(const RgbGrid& g) {
     return static_cast<std::size_t>(y * gw + x);
   };
   std::vector<std::array<CornerPass, 4>> passes(g.pixels.size());
-  for (std::int64_t ey = 0; ey < gh; ++ey)
+  for_rows(g.height, g.width, [&](std::size_t row) {
+    const auto ey = static_cast<std::int64_t>(row);
     for (std::int64_t ex = 0; ex < gw; ++ex) {
       for (std::size_t r = 0; r < 4; ++r) {
         const auto [a, b, c, d] = kRotations[r];
@@ -163,10 +191,11 @@ std::vector<std::array<CornerPass, 4>> xbr_passes(const RgbGrid& g) {
         p.target = dist(E, F) <= dist(E, H) ? g.pixels[iF] : g.pixels[iH];
       }
     }
+  });
   return passes;
 }
 
-void render_xbr(const Frame& f, std::uint8_t* out) {
+void render_xbr(const Frame& f, std::uint8_t* dst) {
   const auto passes = xbr_passes(f.g);
   const auto bytes = texel_bytes(f.g);
   std::vector<bool> still(passes.size());
@@ -175,7 +204,8 @@ void render_xbr(const Frame& f, std::uint8_t* out) {
   const float delta = std::max(f.gw / static_cast<float>(f.W), f.gh / static_cast<float>(f.H)) * 0.75f + 0.02f;
   std::vector<float> xs(f.W);
   for (std::size_t i = 0; i < f.W; ++i) xs[i] = f.src_x(i);
-  for (std::size_t j = 0; j < f.H; ++j) {
+  for_rows(f.H, f.W, [&](std::size_t j) {
+    std::uint8_t* out = dst + j * f.W * 4;
     const float y = f.src_y(j);
     const auto ey = static_cast<std::int64_t>(std::floor(y));
     const float fy = fract(y) - 0.5f;
@@ -203,7 +233,7 @@ void render_xbr(const Frame& f, std::uint8_t* out) {
       }
       put(out, res);
     }
-  }
+  });
 }
 
 // ---- CRT -------------------------------------------------------------------
@@ -215,7 +245,7 @@ float edge_fade(float v) {
   return k * k * (3.f - 2.f * k);
 }
 
-void render_crt(const Frame& f, std::uint8_t* out) {
+void render_crt(const Frame& f, std::uint8_t* dst) {
   // The beam shape of each texel's channels depends on the texel only.
   std::vector<Rgb> shaped(f.g.pixels.size());
   for (std::size_t k = 0; k < shaped.size(); ++k) {
@@ -224,7 +254,8 @@ void render_crt(const Frame& f, std::uint8_t* out) {
   }
   const RgbGrid sg{std::move(shaped), f.g.width, f.g.height};
   const bool mask = static_cast<float>(f.W) / f.gw >= 2.5f;
-  for (std::size_t j = 0; j < f.H; ++j) {
+  for_rows(f.H, f.W, [&](std::size_t j) {
+    std::uint8_t* out = dst + j * f.W * 4;
     const float Y = 2.f * (static_cast<float>(j) + 0.5f) / static_cast<float>(f.H) - 1.f;
     for (std::size_t i = 0; i < f.W; ++i, out += 4) {
       const float X = 2.f * (static_cast<float>(i) + 0.5f) / static_cast<float>(f.W) - 1.f;
@@ -271,7 +302,7 @@ void render_crt(const Frame& f, std::uint8_t* out) {
         out[c] = to_byte(std::sqrt(clampf(1.35f * fade * value[c], 0.f, 1.f)));
       out[3] = 255;
     }
-  }
+  });
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ int main() {
   line("FLC 320x200 x40 title logo", flc_ours, "ffmpeg pal8",
        command_ms("ffmpeg -v error -i " + flc_path.string() + " -f rawvideo -pix_fmt pal8 -y /dev/null", 5));
 
-  std::printf("\nFilters, 320x140 -> 1280x674 (one core)\n");
+  std::printf("\nFilters, 320x140 -> 1280x674 (rows shared over the cores)\n");
   const auto loc = vxl::load_loc_picture(dir, 1);
   if (!loc) return 1;
   const auto grid = vxl::rgb_grid_from_rgba(loc->pixels, loc->width, 0, 0, loc->width, loc->height);

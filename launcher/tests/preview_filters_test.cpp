@@ -59,13 +59,32 @@ TEST(Preview, NearestMatchesImageMagickSample) {
   const fs::path src = dir / "src.rgba";
   picture_fixtures::write_file(src, img.pixels);
   const auto g = grid_of(img);
-  for (auto [w, h] : {std::pair<std::size_t, std::size_t>{74, 46}, {100, 61}, {20, 9}, {148, 31}}) {
+  // The last size is large enough for the rows to be shared over threads.
+  for (auto [w, h] : {std::pair<std::size_t, std::size_t>{74, 46}, {100, 61}, {20, 9}, {148, 31}, {1280, 674}}) {
     const Bytes ref = picture_fixtures::capture("/usr/bin/convert -size 37x23 -depth 8 rgba:" + src.string() +
                                                 " -sample " + std::to_string(w) + "x" + std::to_string(h) +
                                                 "! rgba:-");
     const Bytes out = vxl::render_filter_preview(g, kNearest, w, h);
     ASSERT_EQ(ref.size(), out.size()) << w << "x" << h;
     EXPECT_EQ(ref, out) << w << "x" << h;
+  }
+}
+
+// Large outputs share their rows over threads: every filter must give the
+// same pixels on every run, and flat pictures stay flat there too.
+TEST(Preview, LargeOutputsAreTheSameEveryRun) {
+  const auto g = grid_of(random_picture(320, 140, 8));
+  for (std::uint64_t f : {kNearest, kSmooth, kXbr, kCrt}) {
+    const Bytes a = vxl::render_filter_preview(g, f, 1280, 674);
+    const Bytes b = vxl::render_filter_preview(g, f, 1280, 674);
+    ASSERT_EQ(a.size(), 1280u * 674 * 4);
+    EXPECT_EQ(a, b) << "filter " << f;
+  }
+  const auto flat_grid = grid_of(flat(320, 140, 10, 20, 30));
+  for (std::uint64_t f : {kNearest, kSmooth, kXbr}) {
+    const Bytes out = vxl::render_filter_preview(flat_grid, f, 1280, 674);
+    for (std::size_t i = 0; i < out.size(); i += 4)
+      ASSERT_TRUE(out[i] == 10 && out[i + 1] == 20 && out[i + 2] == 30 && out[i + 3] == 255) << "filter " << f;
   }
 }
 

@@ -30,7 +30,7 @@ struct Recompiler {
   std::unordered_set<std::uint32_t> functions;                // filled once, after discovery
   std::set<std::uint32_t> labels;                             // of the function being translated
   std::unordered_set<std::uint32_t> overrides;
-  std::map<std::uint32_t, InsnPtr> insns;                     // of the function being translated
+  InsnMap insns;                                              // of the function being translated
   std::set<std::string> fpu_helpers;                          // N for each "void FPU_N(" of cpu.h
   std::map<std::uint32_t, std::string> unresolved_jumps;
   std::map<std::uint32_t, std::string> untranslated;

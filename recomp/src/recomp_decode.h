@@ -278,8 +278,38 @@ struct Successors {
   bool falls_through = false;
 };
 
+// Address -> instruction (null: undecodable address) of one function, in
+// rising address order. Built once from a walk and then only read, so it
+// lies in one sorted array rather than a tree of nodes.
+class InsnMap {
+ public:
+  using value_type = std::pair<std::uint32_t, InsnPtr>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  InsnMap() = default;
+  // From entries in any order, each address once.
+  explicit InsnMap(std::vector<value_type> entries) : entries_(std::move(entries)) {
+    std::sort(entries_.begin(), entries_.end(), [](const value_type& x, const value_type& y) { return x.first < y.first; });
+  }
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator find(std::uint32_t address) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), address,
+                                     [](const value_type& e, std::uint32_t a) { return e.first < a; });
+    return it != entries_.end() && it->first == address ? it : entries_.end();
+  }
+  bool contains(std::uint32_t address) const { return find(address) != end(); }
+  std::size_t count(std::uint32_t address) const { return contains(address) ? 1 : 0; }
+
+ private:
+  std::vector<value_type> entries_;
+};
+
 struct FunctionScan {
-  std::map<std::uint32_t, InsnPtr> insns;  // null: undecodable address
+  InsnMap insns;                           // null: undecodable address
   std::set<std::uint32_t> reached;         // the entry and every followed branch target
   std::set<std::uint32_t> calls;           // direct call targets met
 };
@@ -320,6 +350,10 @@ InsnPtr decode_at(Recompiler& rc, std::uint32_t address);
 // Where control can go after the instruction. May record a jump table (and
 // its slots) or an unresolved jump for the instruction's address.
 Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn);
+
+// Whether execution goes on after the instruction (instruction_successors'
+// falls_through), without its side effects.
+bool falls_through(const DecodedInsn& insn);
 
 // The instructions of one function, walked from its entry. In translation
 // mode a branch to another function's entry is not followed.

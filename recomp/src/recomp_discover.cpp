@@ -132,29 +132,76 @@ void successors_into(Recompiler& rc, const DecodedInsn& insn, Successors& s) {
 
 }  // namespace
 
+bool falls_through(const DecodedInsn& insn) {
+  const Flow flow = flow_of(insn.mnemonic);
+  return flow == Flow::Call || flow == Flow::FarCall || flow == Flow::Next;
+}
+
 Successors instruction_successors(Recompiler& rc, const DecodedInsn& insn) {
   Successors s;
   successors_into(rc, insn, s);
   return s;
 }
 
+namespace {
+
+// The addresses one walk has met: open addressing over a power-of-two
+// table. The walk asks for every instruction whether it has been there;
+// a tree would pay a search and an allocation each time.
+class AddressSet {
+ public:
+  // False when `a` was already in.
+  bool insert(std::uint32_t a) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t key = std::uint64_t{a} + 1;  // 0 marks an empty slot
+    for (std::size_t i = slot_of(a);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = key;
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  std::size_t slot_of(std::uint32_t a) const {
+    return static_cast<std::size_t>((std::uint64_t{a} * 0x9e3779b97f4a7c15ull) >> 32) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+    count_ = 0;
+    for (std::uint64_t key : old)
+      if (key != 0) insert(static_cast<std::uint32_t>(key - 1));
+  }
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 FunctionScan explore_function(Recompiler& rc, std::uint32_t entry, bool in_translation) {
   FunctionScan scan;
   scan.reached.insert(entry);
+  AddressSet seen;
+  // What the walk found, in the order it found it.
+  std::vector<std::pair<std::uint32_t, InsnPtr>> found;
   std::vector<std::uint32_t> work{entry};
+  Successors s;  // reused: its vectors keep their memory
   while (!work.empty()) {
     std::uint32_t a = work.back();
     work.pop_back();
     for (;;) {
-      auto [it, inserted] = scan.insns.try_emplace(a, nullptr);
-      if (!inserted) break;
+      if (!seen.insert(a)) break;
       InsnPtr insn = decode_at(rc, a);
+      found.emplace_back(a, insn);
       if (!insn) {
         rc.untranslated[a] = "instruction illisible";
         break;
       }
-      it->second = insn;
-      const Successors s = instruction_successors(rc, *insn);
+      successors_into(rc, *insn, s);
       scan.calls.insert(s.calls.begin(), s.calls.end());
       for (std::uint32_t t : s.targets) {
         if (in_translation && t != entry && rc.functions.count(t)) continue;
@@ -165,6 +212,7 @@ FunctionScan explore_function(Recompiler& rc, std::uint32_t entry, bool in_trans
       a += insn->size;
     }
   }
+  scan.insns = InsnMap(std::move(found));
   return scan;
 }
 

@@ -12,24 +12,45 @@ namespace vxr {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kConditions{{
-    {"jo", "OF"},
-    {"jno", "!OF"},
-    {"jb", "CF"},
-    {"jae", "!CF"},
-    {"je", "ZF"},
-    {"jne", "!ZF"},
-    {"jbe", "(CF||ZF)"},
-    {"ja", "!(CF||ZF)"},
-    {"js", "SF"},
-    {"jns", "!SF"},
-    {"jp", "PF"},
-    {"jnp", "!PF"},
-    {"jl", "(SF!=OF)"},
-    {"jge", "(SF==OF)"},
-    {"jle", "(ZF||(SF!=OF))"},
-    {"jg", "(!ZF&&(SF==OF))"},
+// Each conditional jump, its flag expression, and the same over the lazy
+// flag readers.
+struct Condition {
+  std::string_view jump, flags, readers;
+};
+
+constexpr std::array<Condition, 16> kConditions{{
+    {"jo", "OF", "cOF()"},
+    {"jno", "!OF", "!cOF()"},
+    {"jb", "CF", "cCF()"},
+    {"jae", "!CF", "!cCF()"},
+    {"je", "ZF", "cZF()"},
+    {"jne", "!ZF", "!cZF()"},
+    {"jbe", "(CF||ZF)", "(cCF()||cZF())"},
+    {"ja", "!(CF||ZF)", "!(cCF()||cZF())"},
+    {"js", "SF", "cSF()"},
+    {"jns", "!SF", "!cSF()"},
+    {"jp", "PF", "cPF()"},
+    {"jnp", "!PF", "!cPF()"},
+    {"jl", "(SF!=OF)", "(cSF()!=cOF())"},
+    {"jge", "(SF==OF)", "(cSF()==cOF())"},
+    {"jle", "(ZF||(SF!=OF))", "(cZF()||(cSF()!=cOF()))"},
+    {"jg", "(!ZF&&(SF==OF))", "(!cZF()&&(cSF()==cOF()))"},
 }};
+
+// The row of "j" + suffix.
+const Condition* condition_of_suffix(std::string_view suffix) {
+  for (const Condition& c : kConditions) {
+    if (c.jump.size() == suffix.size() + 1 && c.jump.substr(1) == suffix) return &c;
+  }
+  return nullptr;
+}
+
+// What flag_condition gives, as a view of a constant text.
+std::string_view condition_text(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address) {
+  if (fz_valid_at == static_cast<std::int64_t>(address)) return "fz";
+  const Condition* c = condition_of_suffix(suffix);
+  return c ? c->readers : std::string_view{};
+}
 
 struct WidthTypes {
   const char* u;
@@ -42,41 +63,22 @@ WidthTypes types_for(unsigned width) {
   return {"uint32_t", "int32_t"};
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-}
-
 }  // namespace
 
 std::optional<std::string_view> jcc_conditions(std::string_view mnemonic) {
-  for (const auto& [name, expr] : kConditions) {
-    if (name == mnemonic) return expr;
+  for (const Condition& c : kConditions) {
+    if (c.jump == mnemonic) return c.flags;
   }
   return std::nullopt;
 }
 
 bool setcc_condition(std::string_view mnemonic) {
   if (!mnemonic.starts_with("set") || mnemonic.size() == 3) return false;
-  std::string jump = "j";
-  jump += mnemonic.substr(3);
-  return jcc_conditions(jump).has_value();
+  return condition_of_suffix(mnemonic.substr(3)) != nullptr;
 }
 
 std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address) {
-  if (fz_valid_at == static_cast<std::int64_t>(address)) return "fz";
-  std::string jump = "j";
-  jump += suffix;
-  const auto expr = jcc_conditions(jump);
-  if (!expr) return {};
-  std::string text(*expr);
-  replace_all(text, "OF", "cOF()");
-  replace_all(text, "CF", "cCF()");
-  replace_all(text, "ZF", "cZF()");
-  replace_all(text, "SF", "cSF()");
-  replace_all(text, "PF", "cPF()");
-  return text;
+  return std::string(condition_text(fz_valid_at, suffix, address));
 }
 
 std::optional<std::string> result_condition(std::string_view suffix, unsigned width) {
@@ -114,7 +116,11 @@ std::optional<std::string> compare_condition(std::string_view suffix, unsigned w
   return std::nullopt;
 }
 
-std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width) {
+namespace {
+
+// The suffix of the condition that the instruction after a cmp or test
+// consumes, and that instruction's address; none when no shortcut applies.
+std::optional<std::pair<std::string_view, std::uint32_t>> shortcut_target(Recompiler& rc, const DecodedInsn& insn) {
   const std::uint32_t next_address = insn.address + insn.size;
   const InsnPtr next = decode_at(rc, next_address);
   if (!next) return std::nullopt;
@@ -127,27 +133,39 @@ std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& i
     return std::nullopt;
   }
   if (rc.labels.contains(next->address)) return std::nullopt;
-  const auto condition = is_cmp ? compare_condition(suffix, width) : result_condition(suffix, width);
+  return std::pair{suffix, next->address};
+}
+
+}  // namespace
+
+std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width) {
+  const auto target = shortcut_target(rc, insn);
+  if (!target) return std::nullopt;
+  const auto condition = is_cmp ? compare_condition(target->first, width) : result_condition(target->first, width);
   if (!condition) return std::nullopt;
-  rc.fz_valid_at = next->address;
+  rc.fz_valid_at = target->second;
   return "  fz = " + *condition + ";";
 }
 
-Result<std::vector<std::string>> translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
+void append_compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width, CodeOut& out) {
+  // Rare enough next to the statements around it to go through the texts.
+  if (auto fz = compare_shortcut(rc, insn, is_cmp, width)) out.line({*fz});
+}
+
+Status translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   if (jcc_conditions(m)) {
     std::uint32_t target = 0;
     if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
       target = static_cast<std::uint32_t>(insn.operands[0].imm);
     }
-    const std::string cond = flag_condition(rc.fz_valid_at, m.substr(1), insn.address);
-    return statements(cat({"if (", cond, ") ", translate_branch(rc, target, entry)}));
+    out.line({"if (", condition_text(rc.fz_valid_at, m.substr(1), insn.address), ") "});
+    append_branch(rc, target, entry, out.text());
+    return {};
   }
   if (insn.operands.empty()) return error("instruction non gérée");
-  const std::string cond = flag_condition(rc.fz_valid_at, m.substr(3), insn.address);
-  auto store = write_operand(rc, insn.operands[0], cond);
-  if (!store) return std::move(store).take_error();
-  return statements(std::move(*store));
+  return append_write_operand(rc, insn.operands[0], condition_text(rc.fz_valid_at, m.substr(3), insn.address),
+                              out.line());
 }
 
 }  // namespace vxr

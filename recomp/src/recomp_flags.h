@@ -37,7 +37,12 @@ std::optional<std::string> compare_condition(std::string_view suffix, unsigned w
 // records that instruction's address in rc.fz_valid_at.
 std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width);
 
+class CodeOut;
+
+// The same shortcut written as a statement of `out`, when there is one.
+void append_compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width, CodeOut& out);
+
 // Conditional jumps and setcc.
-Result<std::vector<std::string>> translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry);
+Status translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out);
 
 }  // namespace vxr

@@ -41,7 +41,7 @@ bool is_arith_pop(std::string_view m) {
 
 }  // namespace
 
-Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   std::vector<std::string> args;
   for (const Operand& op : insn.operands) {
     VXR_TRY(text, fpu_operand(rc, op));
@@ -62,7 +62,8 @@ Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
   }
   if (!rc.fpu_helpers.contains(name)) {
     rc.untranslated[insn.address] = insn_text(insn);
-    return statements("TRAP(" + hex_u(insn.address) + "); return;");
+    out.line({"TRAP(", hex_u(insn.address), "); return;"});
+    return {};
   }
   std::string call = "FPU_" + name + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -70,7 +71,8 @@ Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn) {
     call += args[i];
   }
   call += ");";
-  return statements(std::move(call));
+  out.line({call});
+  return {};
 }
 
 }  // namespace vxr

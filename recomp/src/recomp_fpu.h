@@ -12,6 +12,6 @@ struct Recompiler;
 
 // "FPU_FADDP(ST_REG(1));" when cpu.h declares FPU_FADDP; otherwise a TRAP
 // statement and an entry of rc.untranslated (no error: the run goes on).
-Result<Statements> translate_fpu(Recompiler& rc, const DecodedInsn& insn);
+Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

@@ -76,22 +76,27 @@ const std::unordered_map<std::string_view, Family>& families() {
   return table;
 }
 
-Result<Statements> translate_segment_check(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_segment_check(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
-  if (m == "verr" || m == "verw") return statements("LF_ZF(1);");
+  if (m == "verr" || m == "verw") {
+    out.line({"LF_ZF(1);"});
+    return {};
+  }
   if (insn.operands.empty()) return error("instruction non gérée");
-  VXR_TRY(store, write_operand(rc, insn.operands[0], m == "lar" ? "0x00cff300u" : "0xffffffffu"));
-  return statements(store + " LF_ZF(1);");
+  if (auto st = append_write_operand(rc, insn.operands[0], m == "lar" ? "0x00cff300u" : "0xffffffffu", out.line()); !st)
+    return st;
+  out.text() += " LF_ZF(1);";
+  return {};
 }
 
 }  // namespace
 
-Result<Statements> translate_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
+Status append_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
-  if (m.starts_with("rep ") || m.starts_with("repe ") || m.starts_with("repne ")) return translate_string(insn);
+  if (m.starts_with("rep ") || m.starts_with("repe ") || m.starts_with("repne ")) return translate_string(insn, out);
   const auto found = families().find(m);
   if (found == families().end()) {
-    if (m.starts_with("f")) return translate_fpu(rc, insn);
+    if (m.starts_with("f")) return translate_fpu(rc, insn, out);
     return error("instruction non gérée");
   }
   switch (found->second) {
@@ -100,31 +105,51 @@ Result<Statements> translate_instruction(Recompiler& rc, const DecodedInsn& insn
       const bool sse_move =
           m == "movsd" && insn.operands.size() == 2 && insn.operands[0].kind == OperandKind::Register;
       if (sse_move) return error("instruction non gérée");
-      return translate_string(insn);
+      return translate_string(insn, out);
     }
     case Family::NoEffect:
-      return statements(";");
+      out.line({";"});
+      return {};
     case Family::Fixed:
       for (const auto& [name, statement] : kFixed) {
-        if (name == m) return statements(std::string(statement));
+        if (name == m) {
+          out.line({statement});
+          return {};
+        }
       }
       break;
     case Family::Move:
-      return translate_data_movement(rc, insn);
+      return translate_data_movement(rc, insn, out);
     case Family::Arithmetic:
-      return translate_arithmetic(rc, insn);
+      return translate_arithmetic(rc, insn, out);
     case Family::Condition:
-      return translate_condition(rc, insn, entry);
+      return translate_condition(rc, insn, entry, out);
     case Family::Control:
-      return translate_control(rc, insn, entry);
+      return translate_control(rc, insn, entry, out);
     case Family::Ports:
-      return translate_ports(rc, insn);
+      return translate_ports(rc, insn, out);
     case Family::Segment:
-      return translate_segment_check(rc, insn);
+      return translate_segment_check(rc, insn, out);
     case Family::Double:
       return error("shld/shrd");
   }
   return error("instruction non gérée");
+}
+
+Result<Statements> translate_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
+  std::string text;
+  CodeOut out(text, "\n");
+  if (auto st = append_instruction(rc, insn, entry, out); !st) return std::move(st).take_error();
+  // Every statement follows a line break of its own.
+  Statements lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = text.find('\n', at + 1);
+    lines.emplace_back(text, at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    if (next == std::string::npos) break;
+    at = next;
+  }
+  return lines;
 }
 
 }  // namespace vxr

@@ -21,7 +21,7 @@ unsigned first_width(const DecodedInsn& insn) {
   return insn.operands.empty() ? 32u : insn.operands[0].size * 8u;
 }
 
-Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_alu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
@@ -32,16 +32,17 @@ Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
   const bool carry = m == "adc" || m == "sbb";
   const bool compare = m == "cmp" || m == "test";
 
-  Statements out;
-  out.reserve(7);
-  out.emplace_back("{");
+  out.line({"{"});
   if (cleared) {
-    out.emplace_back("  uint32_t r = 0;");
+    out.line({"  uint32_t r = 0;"});
   } else {
-    VXR_TRY(a, read_operand(rc, ops[0], w));
-    VXR_TRY(b, read_operand(rc, ops[1], w));
-    out.push_back(cat({"  uint32_t a = ", a, ", b = ", b, ";"}));
-    if (carry) out.emplace_back("  uint32_t c = cCF();");
+    std::string& t = out.line();
+    t += "  uint32_t a = ";
+    if (auto st = append_read_operand(rc, ops[0], w, t); !st) return st;
+    t += ", b = ";
+    if (auto st = append_read_operand(rc, ops[1], w, t); !st) return st;
+    t += ';';
+    if (carry) out.line({"  uint32_t c = cCF();"});
     const char* expr = m == "add"                  ? "(a + b)"
                        : m == "adc"                ? "(a + b + c)"
                        : m == "sub" || m == "cmp"  ? "(a - b)"
@@ -49,7 +50,7 @@ Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
                        : m == "and" || m == "test" ? "(a & b)"
                        : m == "or"                 ? "(a | b)"
                                                    : "(a ^ b)";
-    out.push_back(cat({"  uint32_t r = ", expr, " & ", mask, ";"}));
+    out.line({"  uint32_t r = ", expr, " & ", mask, ";"});
   }
   const char* record = m == "add"                 ? "  LF(LF_ADD, "
                        : m == "adc"               ? "  LF(LF_ADC, "
@@ -57,47 +58,45 @@ Result<Statements> translate_alu(Recompiler& rc, const DecodedInsn& insn) {
                        : m == "sbb"               ? "  LF(LF_SBB, "
                                                   : "  LF(LF_LOGIC, ";
   const char* tail = m == "add" || m == "sub" || m == "cmp" ? ", a, b, r, 0);" : carry ? ", a, b, r, c);" : ", 0, 0, r, 0);";
-  out.push_back(cat({record, width_text(w), tail}));
+  append_dec(out.line() += record, w);
+  out.text() += tail;
   if (!compare) {
-    VXR_TRY(store, write_operand(rc, ops[0], "r"));
-    out.push_back(cat({"  ", store}));
-  } else if (auto fz = compare_shortcut(rc, insn, m == "cmp", w)) {
-    out.push_back(std::move(*fz));
+    if (auto st = append_write_operand(rc, ops[0], "r", out.line() += "  "); !st) return st;
+  } else {
+    append_compare_shortcut(rc, insn, m == "cmp", w, out);
   }
-  out.emplace_back("}");
-  return out;
+  out.line({"}"});
+  return {};
 }
 
-Result<Statements> translate_unary(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_unary(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   if (insn.operands.empty()) return error("instruction non gérée");
   const Operand& op = insn.operands[0];
-  VXR_TRY(value, read_operand(rc, op));
+  std::string& value = out.scratch(0);
+  if (auto st = append_read_operand(rc, op, std::nullopt, value); !st) return st;
   if (m == "not") {
-    VXR_TRY(store, write_operand(rc, op, cat({"~", value})));
-    return statements(std::move(store));
+    std::string& inverted = out.scratch(1);
+    inverted += '~';
+    inverted += value;
+    return append_write_operand(rc, op, inverted, out.line());
   }
-  const std::string mask = width_mask(insn);
-  const std::string ws = std::to_string(first_width(insn));
-  VXR_TRY(store, write_operand(rc, op, "r"));
-  Statements out{"{"};
-  out.push_back(cat({"  uint32_t a = ", value, "; uint32_t c = ", m == "neg" ? "0" : "cCF()", ";"}));
-  if (m == "inc") {
-    out.push_back(cat({"  uint32_t r = (a + 1) & ", mask, ";"}));
-    out.push_back(cat({"  LF(LF_INC, ", ws, ", a, 0, r, c);"}));
-  } else if (m == "dec") {
-    out.push_back(cat({"  uint32_t r = (a - 1) & ", mask, ";"}));
-    out.push_back(cat({"  LF(LF_DEC, ", ws, ", a, 0, r, c);"}));
-  } else {
-    out.push_back(cat({"  uint32_t r = (0u - a) & ", mask, ";"}));
-    out.push_back(cat({"  LF(LF_NEG, ", ws, ", a, 0, r, c);"}));
-  }
-  out.push_back(cat({"  ", store}));
-  out.emplace_back("}");
-  return out;
+  const std::string_view mask = width_mask(insn);
+  std::string& store = out.scratch(1);
+  if (auto st = append_write_operand(rc, op, "r", store); !st) return st;
+  out.line({"{"});
+  out.line({"  uint32_t a = ", value, "; uint32_t c = ", m == "neg" ? "0" : "cCF()", ";"});
+  const std::string_view form = m == "inc" ? "(a + 1)" : m == "dec" ? "(a - 1)" : "(0u - a)";
+  const std::string_view record = m == "inc" ? "  LF(LF_INC, " : m == "dec" ? "  LF(LF_DEC, " : "  LF(LF_NEG, ";
+  out.line({"  uint32_t r = ", form, " & ", mask, ";"});
+  append_dec(out.line() += record, first_width(insn));
+  out.text() += ", a, 0, r, c);";
+  out.line({"  ", store});
+  out.line({"}"});
+  return {};
 }
 
-Result<Statements> translate_shift(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_shift(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   if (insn.operands.empty()) return error("instruction non gérée");
   const char* routine = m == "shl" || m == "sal" ? "SHL"
@@ -107,19 +106,31 @@ Result<Statements> translate_shift(Recompiler& rc, const DecodedInsn& insn) {
                         : m == "ror"             ? "ROR"
                         : m == "rcl"             ? "RCL"
                                                  : "RCR";
-  std::string count = "1u";
+  std::string& count = out.scratch(0);
   if (insn.operands.size() > 1) {
-    VXR_TRY(c, read_operand(rc, insn.operands[1], 8u));
-    count = c;
+    if (auto st = append_read_operand(rc, insn.operands[1], 8u, count); !st) return st;
+  } else {
+    count = "1u";
   }
-  VXR_TRY(value, read_operand(rc, insn.operands[0]));
-  VXR_TRY(store, write_operand(rc, insn.operands[0], "r"));
-  return statements("{", cat({"  uint32_t n = (", count, ") & 31u;"}),
-                    cat({"  uint32_t r = ", routine, width_text(first_width(insn)), "(", value, ", n);"}),
-                    cat({"  ", store}), "}");
+  std::string& value = out.scratch(1);
+  if (auto st = append_read_operand(rc, insn.operands[0], std::nullopt, value); !st) return st;
+  std::string& store = out.scratch(2);
+  if (auto st = append_write_operand(rc, insn.operands[0], "r", store); !st) return st;
+  out.line({"{"});
+  out.line({"  uint32_t n = (", count, ") & 31u;"});
+  std::string& t = out.line();
+  t += "  uint32_t r = ";
+  t += routine;
+  append_dec(t, first_width(insn));
+  out.text() += '(';
+  out.text() += value;
+  out.text() += ", n);";
+  out.line({"  ", store});
+  out.line({"}"});
+  return {};
 }
 
-Result<Statements> translate_multiply(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_multiply(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   const auto& ops = insn.operands;
   if (ops.empty()) return error("instruction non gérée");
@@ -129,62 +140,74 @@ Result<Statements> translate_multiply(Recompiler& rc, const DecodedInsn& insn) {
     const char* wide = w == 32 ? "int64_t" : w == 16 ? "int32_t" : nullptr;
     const char* narrow = w == 32 ? "int32_t" : "int16_t";
     if (!wide) return error("imul " + std::to_string(w));
-    std::string x;
-    std::string y;
+    std::string& x = out.scratch(0);
+    std::string& y = out.scratch(1);
     if (ops.size() == 2) {
-      VXR_TRY(rx, read_operand(rc, ops[0]));
-      VXR_TRY(ry, read_operand(rc, ops[1]));
-      x = rx;
-      y = ry;
+      if (auto st = append_read_operand(rc, ops[0], std::nullopt, x); !st) return st;
+      if (auto st = append_read_operand(rc, ops[1], std::nullopt, y); !st) return st;
     } else {
-      VXR_TRY(rx, read_operand(rc, ops[1]));
-      x = rx;
-      y = hex_u(static_cast<std::uint64_t>(ops[2].imm) & 0xffffffffu);
+      if (auto st = append_read_operand(rc, ops[1], std::nullopt, x); !st) return st;
+      append_hex_u(y, static_cast<std::uint64_t>(ops[2].imm) & 0xffffffffu);
     }
-    const std::string cast = std::string("(") + wide + ")(" + narrow + ")";
-    VXR_TRY(store, write_operand(rc, ops[0], "p"));
-    return statements("{", "  " + std::string(wide) + " p = " + cast + "(" + x + ") * " + cast + "(" + y + ");",
-                      "  " + store, "  LF_MULFLAGS(p != " + cast + "p);", "}");
+    std::string& store = out.scratch(2);
+    if (auto st = append_write_operand(rc, ops[0], "p", store); !st) return st;
+    out.line({"{"});
+    out.line({"  ", wide, " p = (", wide, ")(", narrow, ")(", x, ") * (", wide, ")(", narrow, ")(", y, ");"});
+    out.line({"  ", store});
+    out.line({"  LF_MULFLAGS(p != (", wide, ")(", narrow, ")p);"});
+    out.line({"}"});
+    return {};
   }
 
-  VXR_TRY(v, read_operand(rc, ops[0]));
+  std::string& v = out.scratch(0);
+  if (auto st = append_read_operand(rc, ops[0], std::nullopt, v); !st) return st;
   if (m == "div" || m == "idiv") {
-    std::string name = m == "div" ? "DIV" : "IDIV";
-    return statements(name + std::to_string(w) + "(" + v + ", " + hex_u(insn.address) + ");");
+    std::string& t = out.line();
+    t += m == "div" ? "DIV" : "IDIV";
+    append_dec(t, w);
+    t += '(';
+    t += v;
+    t += ", ";
+    append_hex_u(t, insn.address);
+    t += ");";
+    return {};
   }
   if (m == "mul") {
     if (w == 32) {
-      return statements("{ uint64_t p = (uint64_t)R(0) * " + v + ";",
-                        "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }");
+      out.line({"{ uint64_t p = (uint64_t)R(0) * ", v, ";"});
+      out.line({"  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }"});
+    } else if (w == 16) {
+      out.line({"{ uint32_t p = (uint32_t)W(0) * ", v, ";"});
+      out.line({"  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }"});
+    } else {
+      out.line({"{ uint16_t p = (uint16_t)BL_(0) * ", v, ";"});
+      out.line({"  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }"});
     }
-    if (w == 16) {
-      return statements("{ uint32_t p = (uint32_t)W(0) * " + v + ";",
-                        "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }");
-    }
-    return statements("{ uint16_t p = (uint16_t)BL_(0) * " + v + ";", "  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }");
+    return {};
   }
   if (w == 32) {
-    return statements("{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)" + v + ";",
-                      "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }");
+    out.line({"{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)", v, ";"});
+    out.line({"  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }"});
+  } else if (w == 16) {
+    out.line({"{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)", v, ";"});
+    out.line({"  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }"});
+  } else {
+    out.line({"{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)", v, ";"});
+    out.line({"  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }"});
   }
-  if (w == 16) {
-    return statements("{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)" + v + ";",
-                      "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }");
-  }
-  return statements("{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)" + v + ";",
-                    "  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }");
+  return {};
 }
 
 }  // namespace
 
-Result<Statements> translate_arithmetic(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_arithmetic(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
-  if (m == "inc" || m == "dec" || m == "neg" || m == "not") return translate_unary(rc, insn);
+  if (m == "inc" || m == "dec" || m == "neg" || m == "not") return translate_unary(rc, insn, out);
   if (m == "shl" || m == "sal" || m == "shr" || m == "sar" || m == "rol" || m == "ror" || m == "rcl" || m == "rcr") {
-    return translate_shift(rc, insn);
+    return translate_shift(rc, insn, out);
   }
-  if (m == "mul" || m == "imul" || m == "div" || m == "idiv") return translate_multiply(rc, insn);
-  return translate_alu(rc, insn);
+  if (m == "mul" || m == "imul" || m == "div" || m == "idiv") return translate_multiply(rc, insn, out);
+  return translate_alu(rc, insn, out);
 }
 
 }  // namespace vxr

@@ -24,125 +24,202 @@ bool is_far_pointer(const DecodedInsn& insn) {
   return !insn.operands.empty() && insn.operands[0].kind == OperandKind::Memory && insn.operands[0].size == 6;
 }
 
-Result<Statements> translate_jump_table(Recompiler& rc, const DecodedInsn& insn, const std::vector<std::uint32_t>& targets,
-                                        std::uint32_t entry) {
+Status translate_jump_table(Recompiler& rc, const DecodedInsn& insn, const std::vector<std::uint32_t>& targets,
+                           std::uint32_t entry, CodeOut& out) {
   const Operand& op = insn.operands[0];
-  std::string selector;
+  std::string& selector = out.scratch(0);
   if (op.index != 0) {
-    VXR_TRY(index, register_operand(rc, op.index));
-    selector = index;
+    if (auto st = append_register_operand(rc, op.index, selector); !st) return st;
   } else {
-    VXR_TRY(base, register_operand(rc, op.base));
-    selector = "(" + base + " >> 2)";
+    selector += '(';
+    if (auto st = append_register_operand(rc, op.base, selector); !st) return st;
+    selector += " >> 2)";
   }
-  VXR_TRY(ea, effective_address(rc, op));
-  Statements out{"switch (" + selector + ") {"};
+  std::string& ea = out.scratch(1);
+  if (auto st = append_effective_address(rc, op, ea); !st) return st;
+  out.line({"switch (", selector, ") {"});
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    out.push_back("  case " + std::to_string(i) + ": " + translate_branch(rc, targets[i], entry));
+    std::string& t = out.line();
+    t += "  case ";
+    append_dec(t, i);
+    t += ": ";
+    append_branch(rc, targets[i], entry, t);
   }
-  out.push_back("  default: JUMP_INDIRECT(RD32(" + ea + ")); return;");
-  out.emplace_back("}");
-  return out;
+  out.line({"  default: JUMP_INDIRECT(RD32(", ea, ")); return;"});
+  out.line({"}"});
+  return {};
 }
 
-Result<Statements> translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
-  if (is_direct(insn)) return statements(translate_branch(rc, direct_target(insn), entry));
+Status translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
+  if (is_direct(insn)) {
+    append_branch(rc, direct_target(insn), entry, out.line());
+    return {};
+  }
   const auto table = rc.jump_tables.find(insn.address);
   if (table != rc.jump_tables.end() && !table->second.empty() && insn.operands[0].kind == OperandKind::Memory) {
     // The targets are copied: translating a branch may look the table map up.
     const std::vector<std::uint32_t> targets = table->second;
-    return translate_jump_table(rc, insn, targets, entry);
+    return translate_jump_table(rc, insn, targets, entry, out);
   }
+  std::string& t = out.line();
   if (is_far_pointer(insn)) {
-    VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-    return statements("JUMP_FAR(" + ea + "); return;");
+    t += "JUMP_FAR(";
+    if (auto st = append_effective_address(rc, insn.operands[0], t); !st) return st;
+  } else {
+    t += "JUMP_INDIRECT(";
+    if (auto st = append_read_operand(rc, insn.operands[0], std::nullopt, t); !st) return st;
   }
-  VXR_TRY(target, read_operand(rc, insn.operands[0]));
-  return statements("JUMP_INDIRECT(" + target + "); return;");
+  t += "); return;";
+  return {};
 }
 
-Result<Statements> translate_call(Recompiler& rc, const DecodedInsn& insn) {
+// "TRAP(0x...u); return;" for the instruction at `address`.
+void append_trap(std::uint32_t address, std::string& t) {
+  t += "TRAP(";
+  append_hex_u(t, address);
+  t += "); return;";
+}
+
+Status translate_call(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const std::uint32_t next = insn.address + insn.size;
   if (is_direct(insn)) {
     const std::uint32_t target = direct_target(insn);
-    if (target == next) return statements("PUSH32(" + hex_u(next) + ");");
-    if (rc.functions.contains(target)) {
-      return statements(cat({"PUSH32(", hex_u(next), "); ", rc.prefix, "_", hex8(target), "();"}));
+    std::string& t = out.line();
+    if (target != next && !rc.functions.contains(target)) {
+      append_trap(insn.address, t);
+      return {};
     }
-    return statements("TRAP(" + hex_u(insn.address) + "); return;");
+    t += "PUSH32(";
+    append_hex_u(t, next);
+    t += ");";
+    if (target != next) {
+      t += ' ';
+      t += rc.prefix;
+      t += '_';
+      append_hex8(t, target);
+      t += "();";
+    }
+    return {};
   }
   if (is_far_pointer(insn)) {
-    VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-    return statements("CALL_FAR(" + ea + ", " + hex_u(next) + ");");
+    std::string& t = out.line();
+    t += "CALL_FAR(";
+    if (auto st = append_effective_address(rc, insn.operands[0], t); !st) return st;
+    t += ", ";
+    append_hex_u(t, next);
+    t += ");";
+    return {};
   }
-  VXR_TRY(target, read_operand(rc, insn.operands[0]));
-  return statements("{", "  uint32_t t = " + target + ";", "  PUSH32(" + hex_u(next) + "); CALL_INDIRECT(t);", "}");
+  out.line({"{"});
+  if (auto st = append_read_operand(rc, insn.operands[0], std::nullopt, out.line() += "  uint32_t t = "); !st) return st;
+  out.text() += ';';
+  std::string& t = out.line();
+  t += "  PUSH32(";
+  append_hex_u(t, next);
+  t += "); CALL_INDIRECT(t);";
+  out.line({"}"});
+  return {};
 }
 
 // capstone prints the far forms "ljmp" and "lcall". Through a 6-byte pointer
 // in memory they are the far jump and call; the direct ptr16:32 form has no
 // pointer in memory to hand to the runtime.
-Result<Statements> translate_far(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_far(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   if (!is_far_pointer(insn)) return error("instruction non gérée");
-  VXR_TRY(ea, effective_address(rc, insn.operands[0]));
-  if (insn.mnemonic == "ljmp") return statements("JUMP_FAR(" + ea + "); return;");
-  return statements("CALL_FAR(" + ea + ", " + hex_u(insn.address + insn.size) + ");");
+  const bool jump = insn.mnemonic == "ljmp";
+  std::string& t = out.line();
+  t += jump ? "JUMP_FAR(" : "CALL_FAR(";
+  if (auto st = append_effective_address(rc, insn.operands[0], t); !st) return st;
+  if (jump) {
+    t += "); return;";
+  } else {
+    t += ", ";
+    append_hex_u(t, insn.address + insn.size);
+    t += ");";
+  }
+  return {};
 }
 
 }  // namespace
 
-Result<Statements> translate_control(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry) {
+Status translate_control(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
   const std::string_view m = insn.mnemonic;
   if (m == "ret") {
     std::uint64_t drop = 4;
     if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
       drop += static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffffu;
     }
-    return statements(cat({"R(4) += ", std::to_string(drop), "u; return;"}));
+    append_dec(out.line() += "R(4) += ", drop);
+    out.text() += "u; return;";
+    return {};
   }
-  if (m == "iretd") return statements("R(4) += 12u; return;");
-  if (m == "int3") return statements("rt_int(3u);");
+  if (m == "iretd") {
+    out.line({"R(4) += 12u; return;"});
+    return {};
+  }
+  if (m == "int3") {
+    out.line({"rt_int(3u);"});
+    return {};
+  }
   if (m == "int") {
     const std::uint64_t number = is_direct(insn) ? static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffu : 0;
-    return statements("rt_int(" + hex_u(number) + ");");
+    append_hex_u(out.line() += "rt_int(", number);
+    out.text() += ");";
+    return {};
   }
-  if (m == "hlt") return statements("TRAP(" + hex_u(insn.address) + "); return;");
+  if (m == "hlt") {
+    append_trap(insn.address, out.line());
+    return {};
+  }
   if (m == "enter") {
     if (insn.operands.size() > 1 && insn.operands[1].kind == OperandKind::Immediate && insn.operands[1].imm != 0) {
       return error("enter imbriqué");
     }
     const std::int64_t size = is_direct(insn) ? insn.operands[0].imm : 0;
-    return statements("PUSH32(R(5)); R(5) = R(4); R(4) -= " + signed_hex(size) + "u;");
+    out.line({"PUSH32(R(5)); R(5) = R(4); R(4) -= ", signed_hex(size), "u;"});
+    return {};
   }
   if (insn.operands.empty()) return error("instruction non gérée");
-  if (m == "jmp") return translate_jmp(rc, insn, entry);
-  if (m == "call") return translate_call(rc, insn);
-  if (m == "ljmp" || m == "lcall") return translate_far(rc, insn);
-  const std::string branch = translate_branch(rc, direct_target(insn), entry);
-  if (m == "loop") return statements(cat({"if (--R(1) != 0) ", branch}));
-  if (m == "loope") return statements(cat({"if (--R(1) != 0 && cZF()) ", branch}));
-  if (m == "loopne") return statements(cat({"if (--R(1) != 0 && !cZF()) ", branch}));
-  return statements(cat({"if (R(1) == 0) ", branch}));  // jecxz
+  if (m == "jmp") return translate_jmp(rc, insn, entry, out);
+  if (m == "call") return translate_call(rc, insn, out);
+  if (m == "ljmp" || m == "lcall") return translate_far(rc, insn, out);
+  const std::string_view test = m == "loop"     ? "if (--R(1) != 0) "
+                                : m == "loope"  ? "if (--R(1) != 0 && cZF()) "
+                                : m == "loopne" ? "if (--R(1) != 0 && !cZF()) "
+                                                : "if (R(1) == 0) ";  // jecxz
+  append_branch(rc, direct_target(insn), entry, out.line() += test);
+  return {};
 }
 
-Result<Statements> translate_ports(Recompiler& rc, const DecodedInsn& insn) {
+Status translate_ports(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
   const bool is_in = insn.mnemonic == "in";
   const Operand& port_op = is_in ? ops[1] : ops[0];
-  std::string port;
+  std::string& port = out.scratch(0);
   if (port_op.kind == OperandKind::Register) {
-    VXR_TRY(p, read_operand(rc, port_op, 16u));
-    port = p;
+    if (auto st = append_read_operand(rc, port_op, 16u, port); !st) return st;
   } else {
-    port = hex_u(static_cast<std::uint64_t>(port_op.imm) & 0xffffu);
+    append_hex_u(port, static_cast<std::uint64_t>(port_op.imm) & 0xffffu);
   }
   if (is_in) {
-    VXR_TRY(store, write_operand(rc, ops[0], "rt_in(" + port + ", " + std::to_string(ops[0].size * 8u) + ")"));
-    return statements(std::move(store));
+    std::string& value = out.scratch(1);
+    value += "rt_in(";
+    value += port;
+    value += ", ";
+    append_dec(value, ops[0].size * 8u);
+    value += ')';
+    return append_write_operand(rc, ops[0], value, out.line());
   }
-  VXR_TRY(value, read_operand(rc, ops[1]));
-  return statements("rt_out(" + port + ", " + value + ", " + std::to_string(ops[1].size * 8u) + ");");
+  std::string& t = out.line();
+  t += "rt_out(";
+  t += port;
+  t += ", ";
+  if (auto st = append_read_operand(rc, ops[1], std::nullopt, t); !st) return st;
+  t += ", ";
+  append_dec(t, ops[1].size * 8u);
+  t += ");";
+  return {};
 }
 
 }  // namespace vxr

@@ -71,7 +71,7 @@ Result<std::string> translate_string_op(std::string_view mnemonic, std::optional
   return std::string(*prefix == "repne" ? "REPNE_" : "REPE_") + routine;
 }
 
-Result<Statements> translate_string(const DecodedInsn& insn) {
+Status translate_string(const DecodedInsn& insn, CodeOut& out) {
   const std::string_view mnemonic = insn.mnemonic;
   std::string_view name = mnemonic;
   std::optional<std::string_view> prefix;
@@ -93,7 +93,8 @@ Result<Statements> translate_string(const DecodedInsn& insn) {
     }
   }
   VXR_TRY(statement, translate_string_op(name, prefix));
-  return statements(std::move(statement));
+  out.line({statement});
+  return {};
 }
 
 }  // namespace vxr

@@ -17,16 +17,16 @@ const char* width_type(unsigned width) {
   }
 }
 
-// The lvalue of a register name ("R(0)" ...), empty for a name outside the
-// table. Every lookup of an operand goes through here, so it reads the name
-// by its letters instead of scanning the table.
-std::string register_text(std::string_view name) {
-  const auto make = [](const char* form, int number) {
-    std::string out = form;
+// Appends the lvalue of a register name ("R(0)" ...); false for a name
+// outside the table. Every lookup of an operand goes through here, so it
+// reads the name by its letters instead of scanning the table.
+bool append_register_text(std::string_view name, std::string& out) {
+  const auto make = [&out](std::string_view form, int number) {
+    out += form;
     out += '(';
     out += static_cast<char>('0' + number);
     out += ')';
-    return out;
+    return true;
   };
   // "ax" 0 ... "di" 7 by the two letters after an optional "e".
   const auto word_index = [](std::string_view two) -> int {
@@ -38,39 +38,33 @@ std::string register_text(std::string_view name) {
   };
   if (name.size() == 3 && name[0] == 'e') {
     const int i = word_index(name.substr(1));
-    return i < 0 ? std::string() : make("R", i);
+    return i >= 0 && make("R", i);
   }
-  if (name.size() != 2) return {};
+  if (name.size() != 2) return false;
   if (const int i = word_index(name); i >= 0) return make("W", i);
   if (name[1] == 'l' || name[1] == 'h') {
     static constexpr std::string_view kBytes = "acdb";
     const auto i = kBytes.find(name[0]);
-    if (i == std::string_view::npos) return {};
+    if (i == std::string_view::npos) return false;
     return make(name[1] == 'l' ? "BL_" : "BH_", static_cast<int>(i));
   }
   if (const auto seg = segment_index(name)) return make("SEGR", *seg);
-  return {};
+  return false;
 }
 
-// Appends the offset terms joined with "+"; false with `error` set when a
-// register is outside the table.
-bool append_terms(Recompiler& rc, const Operand& op, std::string& out, std::string& error) {
+// Appends the offset terms joined with "+".
+Status append_terms(Recompiler& rc, const Operand& op, std::string& out) {
   if (op.kind != OperandKind::Memory) {
     out += "0x0u";
-    return true;
+    return {};
   }
   bool first = true;
   for (int slot = 0; slot < 2; ++slot) {
     const unsigned id = slot == 0 ? op.base : op.index;
     if (id == 0) continue;
-    auto reg = register_operand(rc, id);
-    if (!reg) {
-      error = reg.error();
-      return false;
-    }
     if (!first) out += '+';
     first = false;
-    out += *reg;
+    if (auto st = append_register_operand(rc, id, out); !st) return st;
     if (slot == 1 && op.scale != 1) {
       out += '*';
       append_dec(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(op.scale)));
@@ -82,7 +76,7 @@ bool append_terms(Recompiler& rc, const Operand& op, std::string& out, std::stri
     if (!first) out += '+';
     append_hex_u(out, disp);
   }
-  return true;
+  return {};
 }
 
 int segment_of(Recompiler& rc, const Operand& op) {
@@ -179,10 +173,15 @@ std::optional<int> segment_index(std::string_view name) {
   return std::nullopt;
 }
 
-Result<std::string> register_operand(Recompiler& rc, unsigned id) {
+Status append_register_operand(Recompiler& rc, unsigned id, std::string& out) {
   const std::string& name = register_name(rc, id);
-  std::string text = register_text(name);
-  if (text.empty()) return error("registre " + name);
+  if (!append_register_text(name, out)) return error("registre " + name);
+  return {};
+}
+
+Result<std::string> register_operand(Recompiler& rc, unsigned id) {
+  std::string text;
+  if (auto st = append_register_operand(rc, id, text); !st) return std::move(st).take_error();
   return text;
 }
 
@@ -218,92 +217,104 @@ Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op
   return terms;
 }
 
-Result<std::string> effective_address(Recompiler& rc, const Operand& op) {
-  std::string out;
-  out.reserve(48);
+Status append_effective_address(Recompiler& rc, const Operand& op, std::string& out) {
   out += "(uint32_t)(SB(";
   out += static_cast<char>('0' + segment_of(rc, op));
   out += ")+";
-  std::string err;
-  if (!append_terms(rc, op, out, err)) return error(std::move(err));
+  if (auto st = append_terms(rc, op, out); !st) return st;
   out += ')';
-  return out;
+  return {};
 }
 
-Result<std::string> lea_address(Recompiler& rc, const Operand& op) {
-  std::string out = "(uint32_t)(";
-  std::string err;
-  if (!append_terms(rc, op, out, err)) return error(std::move(err));
+Status append_lea_address(Recompiler& rc, const Operand& op, std::string& out) {
+  out += "(uint32_t)(";
+  if (auto st = append_terms(rc, op, out); !st) return st;
   out += ')';
-  return out;
+  return {};
 }
 
-Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits) {
+Status append_read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits, std::string& out) {
   const unsigned width = width_bits.value_or(op.size * 8u);
   switch (op.kind) {
     case OperandKind::Register:
-      return register_operand(rc, op.reg);
+      return append_register_operand(rc, op.reg, out);
     case OperandKind::Immediate: {
       auto value = static_cast<std::uint64_t>(op.imm);
       if (width < 64) value &= (std::uint64_t{1} << width) - 1;
-      return hex_u(value);
+      append_hex_u(out, value);
+      return {};
     }
-    default: {
-      std::string out;
-      out.reserve(56);
+    default:
       out += "RD";
       append_dec(out, width);
-      out += "((uint32_t)(SB(";
-      out += static_cast<char>('0' + segment_of(rc, op));
-      out += ")+";
-      std::string err;
-      if (!append_terms(rc, op, out, err)) return error(std::move(err));
-      out += "))";
-      return out;
-    }
+      out += '(';
+      if (auto st = append_effective_address(rc, op, out); !st) return st;
+      out += ')';
+      return {};
   }
 }
 
-Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value) {
+Status append_write_operand(Recompiler& rc, const Operand& op, std::string_view value, std::string& out) {
   const unsigned width = op.size * 8u;
-  std::string out;
   if (op.kind == OperandKind::Register) {
-    auto lvalue = register_operand(rc, op.reg);
-    if (!lvalue) return lvalue;
-    if (lvalue->starts_with("SEGR(")) {
-      out.reserve(value.size() + 28);
+    const std::size_t start = out.size();
+    if (auto st = append_register_operand(rc, op.reg, out); !st) return st;
+    if (std::string_view(out).substr(start).starts_with("SEGR(")) {
+      const char number = out[start + 5];
+      out.resize(start);
       out += "set_seg(";
-      out += (*lvalue)[5];
+      out += number;
       out += ", (uint16_t)(";
       out += value;
       out += "));";
-      return out;
+      return {};
     }
     const char* type = width_type(width);
     if (!type) return error("taille " + std::to_string(width));
-    // Room for the indentation the function writer adds.
-    out.reserve(lvalue->size() + value.size() + 20);
-    out += *lvalue;
     out += " = (";
     out += type;
     out += ")(";
     out += value;
     out += ");";
-    return out;
+    return {};
   }
-  out.reserve(value.size() + 64);
   out += "WR";
   append_dec(out, width);
-  out += "((uint32_t)(SB(";
-  out += static_cast<char>('0' + segment_of(rc, op));
-  out += ")+";
-  std::string err;
-  if (!append_terms(rc, op, out, err)) return error(std::move(err));
-  out += ')';
+  out += '(';
+  if (auto st = append_effective_address(rc, op, out); !st) return st;
   out += ", ";
   out += value;
   out += ");";
+  return {};
+}
+
+namespace {
+
+// One of the forms above as a text of its own.
+template <class Append>
+Result<std::string> built(std::size_t room, Append&& append) {
+  std::string out;
+  out.reserve(room);
+  if (auto st = append(out); !st) return std::move(st).take_error();
   return out;
+}
+
+}  // namespace
+
+Result<std::string> effective_address(Recompiler& rc, const Operand& op) {
+  return built(48, [&](std::string& out) { return append_effective_address(rc, op, out); });
+}
+
+Result<std::string> lea_address(Recompiler& rc, const Operand& op) {
+  return built(40, [&](std::string& out) { return append_lea_address(rc, op, out); });
+}
+
+Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits) {
+  return built(56, [&](std::string& out) { return append_read_operand(rc, op, width_bits, out); });
+}
+
+Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value) {
+  return built(value.size() + 64, [&](std::string& out) { return append_write_operand(rc, op, value, out); });
 }
 
 }  // namespace vxr

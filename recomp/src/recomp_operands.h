@@ -53,6 +53,15 @@ Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optiona
 // The statement that stores `value` into the operand.
 Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value);
 
+// The same texts appended to `out` (the forms above are built on these; the
+// translator's hot path writes straight into the function's text). On an
+// error, what was appended is left for the caller to drop.
+Status append_register_operand(Recompiler& rc, unsigned id, std::string& out);
+Status append_effective_address(Recompiler& rc, const Operand& op, std::string& out);
+Status append_lea_address(Recompiler& rc, const Operand& op, std::string& out);
+Status append_read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits, std::string& out);
+Status append_write_operand(Recompiler& rc, const Operand& op, std::string_view value, std::string& out);
+
 // "0x1f" or "-0x1f".
 std::string signed_hex(std::int64_t value);
 

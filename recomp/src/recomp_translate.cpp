@@ -15,32 +15,21 @@ namespace {
 // Whether execution can go on at the address right after the instruction:
 // its successors say so, or it is a conditional branch whose fall-through is
 // the second target.
-bool can_continue(Recompiler& rc, const DecodedInsn& insn) {
-  if (instruction_successors(rc, insn).falls_through) return true;
+bool can_continue(const DecodedInsn& insn) {
+  if (falls_through(insn)) return true;
   const std::string_view m = insn.mnemonic;
   return jcc_conditions(m).has_value() || m.starts_with("loop") || m == "jecxz";
 }
 
-std::string function_name(const Recompiler& rc, std::uint32_t entry) {
-  std::string name = rc.prefix + "_";
-  append_hex8(name, entry);
-  if (rc.overrides.contains(entry)) name += "_orig";
-  return name;
+void append_function_name(const Recompiler& rc, std::uint32_t entry, std::string& out) {
+  out += rc.prefix;
+  out += '_';
+  append_hex8(out, entry);
+  if (rc.overrides.contains(entry)) out += "_orig";
 }
 
-// Eight hexadecimal digits on the stack, for texts built in one go.
-struct Hex8 {
-  char text[8];
-  explicit Hex8(std::uint32_t value) {
-    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = "0123456789abcdef"[value & 0xf];
-  }
-  std::string_view view() const { return {text, 8}; }
-};
-
 // "{ <what>(); goto L_xxxxxxxx; }" or "goto L_xxxxxxxx;" when `what` is empty.
-std::string goto_label(std::string_view what, std::uint32_t target) {
-  std::string out;
-  out.reserve(40);
+void append_goto_label(std::string_view what, std::uint32_t target, std::string& out) {
   if (!what.empty()) {
     out += "{ ";
     out += what;
@@ -49,7 +38,6 @@ std::string goto_label(std::string_view what, std::uint32_t target) {
   out += "goto L_";
   append_hex8(out, target);
   out += what.empty() ? ";" : "; }";
-  return out;
 }
 
 }  // namespace
@@ -112,27 +100,30 @@ bool is_wait_loop(Recompiler& rc, std::uint32_t target) {
   return true;
 }
 
-std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry) {
+void append_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry, std::string& out) {
   if (!rc.functions.empty() && rc.functions.contains(target) && target != entry) {
-    std::string call = "{ " + rc.prefix + "_";
-    append_hex8(call, target);
-    call += "(); return; }";
-    return call;
+    out += "{ ";
+    out += rc.prefix;
+    out += '_';
+    append_hex8(out, target);
+    out += "(); return; }";
+    return;
   }
-  if (target > rc.current_address) return goto_label({}, target);
+  if (target > rc.current_address) return append_goto_label({}, target, out);
   if (rc.listed_wait_loops.contains(target) || is_wait_loop(rc, target)) {
     rc.wait_loops.insert(target);
-    return goto_label("WAIT_LOOP", target);
+    return append_goto_label("WAIT_LOOP", target, out);
   }
-  return goto_label("POLL", target);
+  append_goto_label("POLL", target, out);
 }
 
-namespace {
+std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry) {
+  std::string out;
+  append_branch(rc, target, entry, out);
+  return out;
+}
 
-// Hands each line of the function, in pieces, to `emit`; the two public
-// forms below collect them as separate lines or append them to one text.
-template <class Emit>
-void emit_function(Recompiler& rc, std::uint32_t entry, Emit&& emit) {
+void append_function(Recompiler& rc, std::uint32_t entry, std::string& out) {
   FunctionScan scan = explore_function(rc, entry, true);
   rc.insns = std::move(scan.insns);
 
@@ -141,73 +132,88 @@ void emit_function(Recompiler& rc, std::uint32_t entry, Emit&& emit) {
   // address order.
   std::vector<char> continues;
   continues.reserve(rc.insns.size());
-  std::set<std::uint32_t> gaps;
+  std::vector<std::uint32_t> gaps;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it) {
-    const bool cont = it->second && can_continue(rc, *it->second);
+    const bool cont = it->second && can_continue(*it->second);
     continues.push_back(cont);
     if (!cont) continue;
     const std::uint32_t next = it->first + it->second->size;
     const auto following = std::next(it);
-    if (following == rc.insns.end() || following->first != next) gaps.insert(next);
+    if (following == rc.insns.end() || following->first != next) gaps.push_back(next);
   }
   rc.labels = std::move(scan.reached);
   rc.labels.insert(gaps.begin(), gaps.end());
   rc.fz_valid_at = -1;
 
-  emit({"void ", function_name(rc, entry), "(void) {"});
-  emit({"    int fz = 0; (void)fz;"});
-  emit({"    POLL();"});
-  emit({"    ", goto_label({}, entry)});
+  out += "void ";
+  append_function_name(rc, entry, out);
+  out += "(void) {\n    int fz = 0; (void)fz;\n    POLL();\n    ";
+  append_goto_label({}, entry, out);
 
   // Instructions and labels both come in rising address order: one pass
   // over the labels instead of a search per instruction.
+  CodeOut code(out, "\n    ");
   auto label = rc.labels.begin();
   std::size_t position = 0;
   for (auto it = rc.insns.begin(); it != rc.insns.end(); ++it, ++position) {
     const std::uint32_t a = it->first;
     while (label != rc.labels.end() && *label < a) ++label;
-    if (label != rc.labels.end() && *label == a) emit({"L_", Hex8(a).view(), ":"});
+    if (label != rc.labels.end() && *label == a) {
+      out += "\nL_";
+      append_hex8(out, a);
+      out += ':';
+    }
     if (!it->second) {
-      emit({"    TRAP(", hex_u(a), "); return;"});
+      out += "\n    TRAP(";
+      append_hex_u(out, a);
+      out += "); return;";
       continue;
     }
     const DecodedInsn* insn = it->second;
     rc.current_address = a;
-    std::vector<std::string> statements;
-    auto translated = translate_instruction(rc, *insn, entry);
-    if (translated) {
-      statements = std::move(*translated);
-    } else {
-      rc.untranslated[a] = insn_text(*insn) + " (" + translated.error() + ")";
-      statements.push_back("TRAP(" + hex_u(a) + "); return; /* " + insn_text(*insn) + " */");
+    out += "\n    /* ";
+    append_hex8(out, a);
+    out += "  ";
+    out += insn->mnemonic;
+    out += ' ';
+    out += insn->op_str;
+    out += " */";
+    const std::size_t statements_start = out.size();
+    if (auto st = append_instruction(rc, *insn, entry, code); !st) {
+      out.resize(statements_start);
+      const std::string text = insn_text(*insn);
+      rc.untranslated[a] = text + " (" + st.error() + ")";
+      out += "\n    TRAP(";
+      append_hex_u(out, a);
+      out += "); return; /* ";
+      out += text;
+      out += " */";
     }
-    emit({"    /* ", Hex8(a).view(), "  ", insn->mnemonic, " ", insn->op_str, " */"});
-    for (const std::string& statement : statements) emit({"    ", statement});
 
+    // An instruction that goes on to an address that does not follow it
+    // jumps there.
     const std::uint32_t next = a + insn->size;
     const auto following = std::next(it);
-    if (continues[position] && gaps.contains(next) && (following == rc.insns.end() || following->first != next)) {
-      emit({"    ", translate_branch(rc, next, entry)});
+    if (continues[position] && (following == rc.insns.end() || following->first != next)) {
+      out += "\n    ";
+      append_branch(rc, next, entry, out);
     }
   }
-  emit({"}"});
+  out += "\n}";
 }
-
-}  // namespace
 
 std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry) {
+  std::string text;
+  append_function(rc, entry, text);
   std::vector<std::string> lines;
-  emit_function(rc, entry, [&lines](std::initializer_list<std::string_view> pieces) { lines.push_back(cat(pieces)); });
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', at);
+    lines.emplace_back(text, at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
   return lines;
-}
-
-void append_function(Recompiler& rc, std::uint32_t entry, std::string& out) {
-  bool first = true;
-  emit_function(rc, entry, [&out, &first](std::initializer_list<std::string_view> pieces) {
-    if (!first) out += '\n';
-    first = false;
-    for (std::string_view piece : pieces) out += piece;
-  });
 }
 
 }  // namespace vxr

@@ -22,6 +22,8 @@ void append_function(Recompiler& rc, std::uint32_t entry, std::string& out);
 // One C statement that moves control to `target` from the instruction at
 // `rc.current_address` inside the function whose entry is `entry`.
 std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry);
+// The same statement appended to `out`.
+void append_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry, std::string& out);
 
 // True when the backward jump at `rc.current_address` closes a loop that
 // only reads memory and compares (a body of at most 8 instructions).

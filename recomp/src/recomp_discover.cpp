@@ -14,13 +14,28 @@ namespace {
 
 enum class Flow { Jump, FarJump, Conditional, Call, FarCall, Stop, Next };
 
+// jo jno jb jae je jne jbe ja js jns jp jnp jl jge jle jg, loop loope
+// loopne, jcxz jecxz. Asked for every instruction of every walk, so it
+// looks at the length before any letters.
 bool is_conditional(std::string_view m) {
-  static constexpr std::string_view kConditional[] = {
-      "jo", "jno", "jb",   "jae",   "je",     "jne",  "jbe",  "ja",   "js",    "jns", "jp",
-      "jnp", "jl", "jge", "jle", "jg", "loop", "loope", "loopne", "jcxz", "jecxz"};
-  for (auto c : kConditional)
-    if (m == c) return true;
-  return false;
+  switch (m.size()) {
+    case 2:
+      return m[0] == 'j' && std::string_view("obeasplg").find(m[1]) != std::string_view::npos;
+    case 3: {
+      static constexpr std::string_view kThree[] = {"jno", "jae", "jne", "jbe", "jns", "jnp", "jge", "jle"};
+      for (std::string_view c : kThree)
+        if (m == c) return true;
+      return false;
+    }
+    case 4:
+      return m == "loop" || m == "jcxz";
+    case 5:
+      return m == "loope" || m == "jecxz";
+    case 6:
+      return m == "loopne";
+    default:
+      return false;
+  }
 }
 
 Flow flow_of(std::string_view m) {

@@ -27,7 +27,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 int main(int argc, char** argv) {
   const char* exe = argc > 1 ? argv[1] : VXR_BIG_EXE;
   const std::filesystem::path out = std::filesystem::path(VXR_BENCH_TMP) / "translate_bench";
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;  // best of several: the machine's noise only ever adds time
   double best_run = 1e9, best_floor = 1e9;
   std::size_t functions = 0, insns = 0;
   for (int round = 0; round < kRounds; ++round) {

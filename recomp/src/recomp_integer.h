@@ -21,15 +21,6 @@ struct Recompiler;
 
 using Statements = std::vector<std::string>;
 
-// Statements from texts, each moved in (a braced list would copy them).
-template <class... Texts>
-Statements statements(Texts&&... texts) {
-  Statements out;
-  out.reserve(sizeof...(Texts));
-  (out.emplace_back(std::forward<Texts>(texts)), ...);
-  return out;
-}
-
 // Where the translators write an instruction's statements: each one on a
 // line of its own after `lead` (the function writer's line break and
 // indentation). The scratch texts keep their memory from one instruction to

@@ -125,21 +125,6 @@ void append_dec(std::string& out, std::uint64_t value) {
   out.append(buf + n, static_cast<std::size_t>(24 - n));
 }
 
-std::string cat(std::initializer_list<std::string_view> texts) {
-  std::size_t size = 8;
-  for (std::string_view p : texts) size += p.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view p : texts) out.append(p.data(), p.size());
-  return out;
-}
-
-std::string width_text(unsigned width) {
-  std::string out;
-  append_dec(out, width);
-  return out;
-}
-
 std::string hex_u(std::uint64_t value) {
   std::string out;
   append_hex_u(out, value);

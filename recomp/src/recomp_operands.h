@@ -75,11 +75,4 @@ void append_hex8(std::string& out, std::uint32_t value);
 void append_hex_u(std::string& out, std::uint64_t value);
 void append_dec(std::string& out, std::uint64_t value);
 
-// The texts joined into one string allocated once, with room for the
-// indentation the function writer puts in front.
-std::string cat(std::initializer_list<std::string_view> texts);
-
-// "8", "16", "32" or the width in decimal.
-std::string width_text(unsigned width);
-
 }  // namespace vxr

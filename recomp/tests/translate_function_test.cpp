@@ -1,6 +1,8 @@
 // Layout of generated functions and the branch forms between instructions.
 #include <gtest/gtest.h>
 
+#include <capstone/capstone.h>
+
 #include "recomp.h"
 #include "recomp_text.h"
 #include "recomp_translate.h"
@@ -100,6 +102,23 @@ TEST(TranslateFunction, UntranslatableInstructionTrapsWithItsTextAndIsReported) 
   EXPECT_NE(text.find("    /* 00001000  bswap eax */\n    TRAP(0x1000u); return; /* bswap eax */\n"), std::string::npos)
       << text;
   EXPECT_EQ(rc.untranslated.at(0x1000), "bswap eax (instruction non gérée)");
+}
+
+TEST(TranslateFunction, AnInstructionFailingHalfWayLeavesOnlyItsTrap) {
+  // 1000 add eax, dword ptr [ecx] | 1002 ret; the add's address is made
+  // impossible after its first statements are under way.
+  auto rc = make_recompiler("03 01 c3");
+  auto* add = const_cast<vxr::DecodedInsn*>(vxr::decode_at(rc, 0x1000));
+  add->operands[1].base = X86_REG_CR0;
+  const std::string text = translate(rc, 0x1000);
+  EXPECT_NE(text.find("    /* 00001000  add eax, dword ptr [ecx] */\n"
+                      "    TRAP(0x1000u); return; /* add eax, dword ptr [ecx] */\n"
+                      "    /* 00001002  ret  */\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("uint32_t a"), std::string::npos) << text;
+  EXPECT_EQ(rc.untranslated.at(0x1000), "add eax, dword ptr [ecx] (registre cr0)");
+  EXPECT_EQ(vxr::translate_instruction(rc, *add, 0x1000).error(), "registre cr0");
 }
 
 TEST(TranslateFunction, OverriddenFunctionIsEmittedUnderTheOrigName) {

@@ -5,24 +5,17 @@
 // floor. A second figure compares the translation time per function over a
 // quarter of the functions and over all of them, which stays near 1 unless
 // something grows with the number of functions or labels.
-#include <capstone/capstone.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "bench_floor.h"
 #include "recomp.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-}  // namespace
+using vxr_bench::Clock;
+using vxr_bench::seconds_since;
 
 int main(int argc, char** argv) {
   const char* exe = argc > 1 ? argv[1] : VXR_BIG_EXE;
@@ -46,31 +39,11 @@ int main(int argc, char** argv) {
     best_run = std::min(best_run, seconds_since(t0));
     functions = rc->functions.size();
 
-    std::vector<std::uint32_t> addresses;
-    for (const auto& [a, insn] : rc->decode_cache)
-      if (insn) addresses.push_back(a);
-    std::sort(addresses.begin(), addresses.end());
-    insns = addresses.size();
-
-    csh h;
-    cs_open(CS_ARCH_X86, CS_MODE_32, &h);
-    cs_option(h, CS_OPT_DETAIL, CS_OPT_ON);
-    cs_insn* insn = cs_malloc(h);
-    std::size_t decoded = 0;
-    t0 = Clock::now();
-    for (std::uint32_t a : addresses) {
-      std::array<std::uint8_t, 16> window;
-      vxr::read_linear_into(rc->image, a, window);
-      const std::uint8_t* p = window.data();
-      std::size_t size = window.size();
-      std::uint64_t addr = a;
-      decoded += cs_disasm_iter(h, &p, &size, &addr, insn) ? 1 : 0;
-    }
-    best_floor = std::min(best_floor, seconds_since(t0));
-    cs_free(insn, 1);
-    cs_close(&h);
-    if (decoded != insns) {
-      std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", decoded, insns);
+    const vxr_bench::Floor alone = vxr_bench::capstone_floor(*rc);
+    insns = alone.instructions;
+    best_floor = std::min(best_floor, alone.seconds);
+    if (alone.decoded != insns) {
+      std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", alone.decoded, insns);
       return 1;
     }
   }

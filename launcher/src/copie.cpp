@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "copie_detail.h"
+#include "plat.h"
 #include "recomp/src/version.h"
 
 namespace fs = std::filesystem;
@@ -18,11 +19,6 @@ bool safe_name(std::string_view name) {
     if (c == '/' || c == ':' || c == '\\' || c == '\0') return false;
   }
   return true;
-}
-
-static bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
 }
 
 std::optional<fs::path> find_game_folder(const fs::path& folder) {

@@ -10,6 +10,7 @@
 #include "main_app.h"
 #include "main_channel.h"
 #include "main_jobs.h"
+#include "plat.h"
 #include "reports.h"
 #include "settings.h"
 #include "version_repo.h"
@@ -18,11 +19,6 @@ namespace vxl {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
 
 void zip_job(const UiSender& ui, const fs::path& folder, bool log_success) {
   auto result = zip_report(folder);

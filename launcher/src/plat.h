@@ -121,6 +121,11 @@ std::string shell_quote(std::string_view text);
 // regular file (a folder or FIFO in its place counts as unreadable).
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
+// Whether the path is a regular file, or a folder (links followed); false
+// when it cannot be looked at.
+bool is_regular(const std::filesystem::path& p);
+bool is_dir(const std::filesystem::path& p);
+
 // What a command printed and how it ended.
 struct Captured {
   std::optional<ExitStatus> status;  // none when it could not be waited for

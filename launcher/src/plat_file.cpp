@@ -6,6 +6,16 @@
 
 namespace vxl {
 
+bool is_regular(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+bool is_dir(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_directory(p, ec);
+}
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   // Only regular files: a FIFO in the file's place would block the reader.
   std::error_code ec;

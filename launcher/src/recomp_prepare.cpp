@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 namespace vxl {
 namespace {
 
-bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
 const char* version_name(GameVersion v) {
   switch (v) {
     case GameVersion::fr: return "Français";

@@ -31,11 +31,6 @@ std::optional<std::uint32_t> parse_location(std::string_view v) {
   return static_cast<std::uint32_t>(n);
 }
 
-bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
 }  // namespace
 
 std::optional<fs::path> reports_dir_in(const std::optional<fs::path>& config) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "plat.h"
+
 namespace vxl {
 namespace fs = std::filesystem;
 
@@ -63,16 +65,6 @@ std::optional<std::int32_t> parse_i32(std::string_view v) {
 std::string_view path_value(const std::string& v) {
   if (v.find_first_of("\r\n") != std::string::npos) return {};
   return v;
-}
-
-bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
 }
 
 }  // namespace

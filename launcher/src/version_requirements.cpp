@@ -14,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_regular(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
 bool ends_with_iso(std::string_view text) {
   if (text.size() < 4) return false;
   const auto tail = text.substr(text.size() - 4);

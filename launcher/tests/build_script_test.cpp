@@ -15,8 +15,10 @@
 
 #include "main_jobs.h"
 #include "plat.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
+using vxl_test::slurp;
 
 #if defined(VXR_RECOMP_FIXTURE) && defined(VXR_FIXTURE_GAME)
 
@@ -24,13 +26,6 @@ namespace {
 
 const fs::path kSource = VXR_SOURCE_DIR;
 const fs::path kGame = VXR_FIXTURE_GAME;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct Outcome {
   int code = -1;

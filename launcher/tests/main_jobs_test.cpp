@@ -17,18 +17,14 @@
 
 #include "main_app.h"
 #include "main_jobs.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-fs::path test_dir(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "main_jobs" / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path test_dir(const std::string& name) { return vxl_test::scratch_dir("main_jobs", name); }
 
 // Collects what the runner posts; `on_line` runs on the job thread.
 struct Recorder {

@@ -10,25 +10,15 @@
 #include <vector>
 
 #include "music.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
+using vxl_test::slurp;
 using namespace std::chrono_literals;
 
 namespace {
 
-fs::path test_dir(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "music" / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path test_dir(const std::string& name) { return vxl_test::scratch_dir("music", name); }
 
 std::string track_bytes(std::size_t i) {
   const auto d = vxl::music_tracks()[i].data;

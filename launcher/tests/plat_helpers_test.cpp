@@ -16,25 +16,15 @@
 #include <vector>
 
 #include "plat.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
+using vxl_test::slurp;
 using namespace std::chrono_literals;
 
 namespace {
 
-fs::path test_dir(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "plat_helpers" / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path test_dir(const std::string& name) { return vxl_test::scratch_dir("plat_helpers", name); }
 
 void write_file(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

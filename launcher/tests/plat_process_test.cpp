@@ -14,18 +14,15 @@
 #include <vector>
 
 #include "plat.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
+using vxl_test::slurp;
 using namespace std::chrono_literals;
 
 namespace {
 
-fs::path test_dir(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "plat_process" / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path test_dir(const std::string& name) { return vxl_test::scratch_dir("plat_process", name); }
 
 std::string read_all(int fd) {
   std::string out;
@@ -33,13 +30,6 @@ std::string read_all(int fd) {
   ssize_t n;
   while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
   return out;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 vxl::Command sh(const std::string& script) {

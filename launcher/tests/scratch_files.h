@@ -1,0 +1,29 @@
+// Scratch folders and whole-file reads shared by the launcher's tests.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vxl_test {
+
+// An empty folder of the test's own: <test tmp>/<area>/<name>-<pid>.
+inline std::filesystem::path scratch_dir(const std::string& area, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(VXR_TEST_TMP) / area / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace vxl_test

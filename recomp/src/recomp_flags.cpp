@@ -148,7 +148,7 @@ std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& i
 }
 
 void append_compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width, CodeOut& out) {
-  // Rare enough next to the statements around it to go through the texts.
+  // One short text per cmp or test with a shortcut, beside the five lines of its block.
   if (auto fz = compare_shortcut(rc, insn, is_cmp, width)) out.line({*fz});
 }
 

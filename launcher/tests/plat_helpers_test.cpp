@@ -254,10 +254,17 @@ TEST(ZipDir, RelativeArchivePathIsTheCallersFolder) {
 namespace {
 
 // Our children that are zombies (ended, never waited for).
-int zombie_children() {
-  int n = 0;
+// This process's children: all of them, and those that ended but were not
+// reaped yet.
+struct Children {
+  int all = 0;
+  int zombies = 0;
+};
+
+Children children() {
+  Children n;
   DIR* d = ::opendir("/proc");
-  if (!d) return 0;
+  if (!d) return n;
   while (dirent* e = ::readdir(d)) {
     const std::string stat = slurp(fs::path("/proc") / e->d_name / "stat");
     const auto close = stat.rfind(')');
@@ -266,7 +273,9 @@ int zombie_children() {
     char state;
     long ppid;
     rest >> state >> ppid;
-    if (ppid == ::getpid() && state == 'Z') ++n;
+    if (ppid != ::getpid()) continue;
+    ++n.all;
+    if (state == 'Z') ++n.zombies;
   }
   ::closedir(d);
   return n;
@@ -280,11 +289,16 @@ TEST(OpenPath, StartsXdgOpenAndReapsIt) {
   stand_in(dir / "bin", "xdg-open", record_calls(log));
   ScopedPath p(ScopedPath::prepend(dir / "bin"));
   vxl::open_path("https://example.org/a b?x='1'");
-  for (int i = 0; i < 2000 && !fs::exists(log); ++i) std::this_thread::sleep_for(10ms);
-  int zombies = 1;
-  for (int i = 0; i < 2000 && (zombies = zombie_children()) != 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(slurp(log), "xdg-open\n[https://example.org/a b?x='1']\n");
-  EXPECT_EQ(zombies, 0);
+  // The stand-in creates its log before it writes it, and a child still
+  // running is no zombie: wait for the whole text, then for the child to be
+  // gone altogether (each test runs in a process of its own).
+  const std::string expected = "xdg-open\n[https://example.org/a b?x='1']\n";
+  for (int i = 0; i < 2000 && slurp(log) != expected; ++i) std::this_thread::sleep_for(10ms);
+  Children left = children();
+  for (int i = 0; i < 2000 && left.all != 0; ++i, left = children()) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(slurp(log), expected);
+  EXPECT_EQ(left.zombies, 0);
+  EXPECT_EQ(left.all, 0);
 
   // No xdg-open at all: nothing happens, nothing fails.
   ScopedPath none((dir / "nothing").string());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_art.h"
 #include "main_channel.h"
 #include "main_jobs.h"
 #include "mods.h"
@@ -40,6 +41,10 @@ struct GuiContext {
     if (!repaint_after || seconds < *repaint_after) repaint_after = seconds;
   }
   void request_repaint() { request_repaint_after(0.0); }
+  // What the window system said of this frame (set before drawing).
+  bool focused = true;    // the window has the input focus (unknown counts as focused)
+  bool had_input = false;  // the frame carries user input
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;  // the display's size, pixels
 };
 
 // A result line under a card: (success, text).
@@ -49,6 +54,7 @@ using StatusLine = std::optional<std::pair<bool, std::string>>;
 // progress) are added beside these by their own code.
 struct LauncherApp {
   BusyState busy;
+  ArtState art;
   UiSender tx;
   UiReceiver rx{nullptr};
   LauncherSettings settings;
@@ -86,7 +92,12 @@ struct LauncherApp {
   std::optional<std::int32_t> last_exit_code;
   std::optional<std::uint32_t> pending_delete_slot;
   MusicPlayer music;
+  // F12-menu save path (its bytes) -> thumbnail; an absent handle records a
+  // failed load.
+  std::map<std::string, std::optional<TextureRef>> thumbnails;
   GuiContext ctx;
+  // Makes the textures of the pictures; none: pictures are not shown.
+  std::shared_ptr<TextureFactory> textures;
   double last_input_time = 0.0;
   std::optional<std::pair<std::int32_t, std::int32_t>> scale_monitor;
   std::array<bool, 4> hd_parts = {true, true, true, false};

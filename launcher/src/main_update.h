@@ -27,6 +27,8 @@ struct WindowInfo {
   std::optional<std::pair<float, float>> inner_size;
   std::optional<std::pair<float, float>> outer_pos;
   float pixels_per_point = 1.0f;
+  std::optional<bool> focused;  // the window has the input focus; none: unknown
+  bool had_input = false;       // this frame carries user input
 };
 
 // Appends a line and keeps only the last 5000.

@@ -1,0 +1,86 @@
+// What the cards ask for. A card never changes a file, a save or a job
+// itself: it fills one of these records during its drawing and its caller
+// carries it out right after, in the same frame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vxl {
+
+// The saves card.
+namespace saves_act {
+struct AskDelete { std::uint32_t slot = 0; };
+struct Cancel {};
+struct Delete { std::uint32_t slot = 0; };
+struct Backup {};
+struct AskRestore { std::filesystem::path backup; };
+struct Restore { std::filesystem::path backup; };
+struct OpenFolder {};
+struct Play { std::uint32_t slot = 0; };  // 99: the automatic save
+struct PlayOther { std::filesystem::path file; };
+struct CopyHere { std::filesystem::path file; };
+}  // namespace saves_act
+using SavesAction = std::variant<saves_act::AskDelete, saves_act::Cancel, saves_act::Delete, saves_act::Backup,
+                                 saves_act::AskRestore, saves_act::Restore, saves_act::OpenFolder, saves_act::Play,
+                                 saves_act::PlayOther, saves_act::CopyHere>;
+
+// The F12-menu saves card.
+namespace f12_act {
+struct Play { std::filesystem::path save; };
+struct AskDelete { std::filesystem::path save; };
+struct Cancel {};
+struct Delete { std::filesystem::path save; };
+struct ShowAll { bool all = false; };
+struct OpenFolder {};
+struct Refresh {};
+}  // namespace f12_act
+using F12SaveAction = std::variant<f12_act::Play, f12_act::AskDelete, f12_act::Cancel, f12_act::Delete,
+                                   f12_act::ShowAll, f12_act::OpenFolder, f12_act::Refresh>;
+
+// The bug reports card.
+namespace report_act {
+struct Replay { std::filesystem::path save; };
+struct Zip { std::filesystem::path folder; };
+struct Report { std::filesystem::path folder; std::string url; };
+struct Open { std::filesystem::path folder; };
+struct AskDelete { std::filesystem::path folder; };
+struct Cancel {};
+struct Delete { std::filesystem::path folder; };
+struct OpenFolder {};
+struct Refresh {};
+}  // namespace report_act
+using ReportAction = std::variant<report_act::Replay, report_act::Zip, report_act::Report, report_act::Open,
+                                  report_act::AskDelete, report_act::Cancel, report_act::Delete,
+                                  report_act::OpenFolder, report_act::Refresh>;
+
+// The requirements card's job request: "install" (or "sdl" on the Windows
+// route, which no Linux card asks for).
+struct SetupJobRequest {
+  std::optional<std::string> job;
+};
+
+// The mods and HD card. All false / none at the start of every frame.
+struct ModsPageRequests {
+  bool open_mods_folder = false;
+  bool rescan = false;
+  bool create_pack = false;
+  std::optional<std::pair<std::filesystem::path, std::string>> add_sprites;     // (pack folder, model)
+  std::optional<std::pair<std::filesystem::path, std::string>> add_action_bar;  // (pack folder, model)
+  bool stop = false;
+  std::optional<std::pair<std::filesystem::path, std::string>> repair;  // (pack folder, model)
+  bool ask_export = false;
+  bool create_mod = false;
+};
+
+// The picture-export confirmation window.
+struct ExportConfirmReply {
+  bool start = false;
+  bool cancel = false;
+};
+
+}  // namespace vxl

@@ -1,0 +1,91 @@
+// The drawing pieces every card shares: title, status line, badge, flags, a
+// picture over a rectangle, the model, resolution and resume-slot choosers,
+// a path shown relative to the project root, and the card frame. The pure
+// parts (crop, candidate lists, texts) are apart so tables test them.
+#pragma once
+
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "main_textures.h"
+#include "settings_game.h"
+
+namespace vxl {
+
+// A card title: the display face at 25, in yellow.
+void section_title(std::string_view text);
+// A 14 x 14 dot (green when ok, red otherwise), the label, the value weak.
+void status_line(bool ok, std::string_view label, std::string_view value);
+
+// A badge painted at `anchor` (its top edge): align 0 left edge there, 1
+// centred, other values right edge there.
+void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU32 fill, ImU32 text_colour,
+                ImVec2 anchor);
+
+// The flag of a language (0 fr, 1 en, 2 de, 3 es, 4 pl; any other: en)
+// filling [min, max].
+void paint_flag(ImDrawList* dl, ImVec2 min, ImVec2 max, std::uint8_t lang);
+
+// The part of `uv` ([u0, v0, u1, v1]) that covers a rectangle of size
+// `rect_w` x `rect_h` for a texture of `tex_w` x `tex_h` pixels, cropped
+// around the focus point (-1 .. 1); the picture's pixels are 1.2 times as
+// high as wide (a 4:3 screen of 320 x 200).
+std::array<float, 4> fit_uv(float rect_w, float rect_h, float tex_w, float tex_h, std::array<float, 4> uv,
+                            float focus);
+// The tint byte of an opacity.
+std::uint8_t opacity_byte(float opacity);
+void paint_image_fit(ImDrawList* dl, ImVec2 min, ImVec2 max, const Texture& texture, std::array<float, 4> uv,
+                     float opacity, float focus);
+
+// A chooser of upscaler models; true when the choice changed.
+bool model_combo(std::string_view id, std::string& selected, const std::vector<std::string>& models);
+bool model_combo_salted(std::string_view salt, std::size_t index, std::string& selected,
+                        const std::vector<std::string>& models);
+
+using Size2 = std::pair<std::uint32_t, std::uint32_t>;
+// The window sizes offered besides the screen's.
+extern const std::array<Size2, 16> kWindowSizes;
+// The game window's size as the settings give it.
+Size2 current_window_size(const GameSettings& s);
+// The chooser's entries: sorted, without repeats.
+std::vector<Size2> resolution_candidates(const GameSettings& s, std::optional<Size2> screen);
+// "1920 × 1080", with " (écran)" / " (screen)" for the screen's own size.
+std::string resolution_text(Size2 size, std::optional<Size2> screen, std::uint8_t lang);
+void resolution_combo(GameSettings& s, std::optional<Size2> screen, std::uint8_t lang);
+
+// The text of one resume-slot entry.
+std::string resume_slot_text(std::uint32_t slot, std::uint32_t location, std::uint32_t last_played,
+                             std::uint8_t lang);
+// The resume chooser's pop-up: "the last one played", then one entry per
+// (slot, location); the choice is written into `resume_slot` afterwards.
+void resume_slot_list(std::uint32_t& choice, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries,
+                      std::uint32_t last_played, std::uint8_t lang, std::uint32_t& resume_slot);
+
+// `fallback` without a path; else the path with a leading `base` removed
+// when it lies under it.
+std::string relative_path_text(const std::filesystem::path& base, const std::optional<std::filesystem::path>& path,
+                               std::string_view fallback);
+
+// The frame around a card, for the life of the object: margin 14, radius
+// 12, fill (31, 27, 56), a 2 px stroke (74, 58, 140), 10 px of space after
+// it.   { CardFrame card; section_title(...); ... }
+class CardFrame {
+ public:
+  CardFrame();
+  ~CardFrame();
+  CardFrame(const CardFrame&) = delete;
+  CardFrame& operator=(const CardFrame&) = delete;
+
+ private:
+  ImDrawListSplitter split_;  // the frame goes under the content once its height is known
+};
+
+}  // namespace vxl

@@ -1,0 +1,180 @@
+#include "main_ui.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cstdio>
+
+namespace vxl::ui {
+
+const Control* Trace::find(std::string_view label, std::size_t index) const {
+  for (const auto& c : controls)
+    if (c.label == label && index-- == 0) return &c;
+  return nullptr;
+}
+
+std::size_t Trace::count(std::string_view label) const {
+  std::size_t n = 0;
+  for (const auto& c : controls) n += c.label == label;
+  return n;
+}
+
+std::string Trace::text() const {
+  std::string out;
+  char box[128];
+  for (const auto& c : controls) {
+    std::snprintf(box, sizeof box, "\t%.1f\t%.1f\t%.1f\t%.1f\t%d\t%d\n", c.x0, c.y0, c.x1, c.y1, c.enabled ? 1 : 0,
+                  c.active ? 1 : 0);
+    out += c.kind;
+    out += '\t';
+    // One line a control: line breaks and tabs of a label become blanks.
+    for (char ch : c.label) out += (ch == '\n' || ch == '\t' || ch == '\r') ? ' ' : ch;
+    out += box;
+  }
+  return out;
+}
+
+Trace* trace() {
+  if (!ImGui::GetCurrentContext()) return nullptr;
+  return static_cast<Trace*>(ImGui::GetIO().UserData);
+}
+
+void set_trace(Trace* t) { ImGui::GetIO().UserData = t; }
+
+void note(std::string_view kind, std::string_view label, bool active) {
+  Trace* t = trace();
+  if (!t) return;
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  const bool disabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
+  t->controls.push_back(Control{std::string(kind), std::string(label), a.x, a.y, b.x, b.y, !disabled, active});
+}
+
+std::string label_for(std::string_view text, std::string_view id) {
+  std::string out;
+  out.reserve(text.size() + id.size() + 8);
+  // "##" would end the shown text: a zero-width space between the two marks
+  // keeps them visible and harmless.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '#' && i + 1 < text.size() && text[i + 1] == '#') out += "\xE2\x80\x8B";
+  }
+  if (!id.empty()) {
+    out += "###";
+    out += id;
+  }
+  return out;
+}
+
+void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+
+void text_colored(ImU32 colour, std::string_view s) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  text(s);
+  ImGui::PopStyleColor();
+}
+
+void text_weak(std::string_view s) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+  text(s);
+  ImGui::PopStyleColor();
+}
+
+void text_wrapped(std::string_view s) {
+  ImGui::PushTextWrapPos(0.0f);
+  text(s);
+  ImGui::PopTextWrapPos();
+}
+
+void text_wrapped_colored(ImU32 colour, std::string_view s) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  text_wrapped(s);
+  ImGui::PopStyleColor();
+}
+
+bool button(std::string_view text, ImVec2 size, std::string_view id) {
+  const bool r = ImGui::Button(label_for(text, id).c_str(), size);
+  note("button", text);
+  return r;
+}
+
+bool small_button(std::string_view text, std::string_view id) {
+  const bool r = ImGui::SmallButton(label_for(text, id).c_str());
+  note("button", text);
+  return r;
+}
+
+bool checkbox(std::string_view text, bool* value, std::string_view id) {
+  const bool r = ImGui::Checkbox(label_for(text, id).c_str(), value);
+  note("checkbox", text, *value);
+  return r;
+}
+
+bool radio(std::string_view text, bool active, std::string_view id) {
+  const bool r = ImGui::RadioButton(label_for(text, id).c_str(), active);
+  note("radio", text, active);
+  return r;
+}
+
+bool selectable(std::string_view text, bool selected, std::string_view id) {
+  const bool r = ImGui::Selectable(label_for(text, id).c_str(), selected);
+  note("selectable", text, selected);
+  return r;
+}
+
+bool begin_combo(std::string_view id, std::string_view preview, float width) {
+  ImGui::SetNextItemWidth(width);
+  // The box's rectangle is taken before the call: an open pop-up becomes the
+  // toolkit's current window and its last item.
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const ImVec2 b(a.x + (width > 0 ? width : ImGui::CalcItemWidth()), a.y + ImGui::GetFrameHeight());
+  const bool disabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+  const bool open = ImGui::BeginCombo(("##" + std::string(id)).c_str(), label_for(preview).c_str());
+  if (Trace* t = trace()) t->controls.push_back(Control{"combo", std::string(id), a.x, a.y, b.x, b.y, !disabled, open});
+  return open;
+}
+
+void end_combo() { ImGui::EndCombo(); }
+
+bool input_text(std::string_view id, std::string* value, float width, std::string_view hint) {
+  if (width != 0.0f) ImGui::SetNextItemWidth(width);
+  const std::string lid = "##" + std::string(id);
+  const bool r = hint.empty() ? ImGui::InputText(lid.c_str(), value)
+                              : ImGui::InputTextWithHint(lid.c_str(), std::string(hint).c_str(), value);
+  note("input", id);
+  return r;
+}
+
+bool collapsing(std::string_view text, bool default_open, std::string_view id) {
+  const bool open =
+      ImGui::CollapsingHeader(label_for(text, id).c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+  note("header", text, open);
+  return open;
+}
+
+bool link(std::string_view text, ImU32 colour, std::string_view id) {
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const std::string lid = "##link_" + std::string(id.empty() ? text : id);
+  const bool clicked = ImGui::InvisibleButton(lid.c_str(), ImVec2(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1));
+  const bool hovered = ImGui::IsItemHovered();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddText(pos, colour, text.data(), text.data() + text.size());
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), colour, 1.0f);
+  }
+  note("link", text);
+  return clicked;
+}
+
+void tooltip(std::string_view s) {
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+  text(s);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+}  // namespace vxl::ui

@@ -1,0 +1,160 @@
+#include "main_play.h"
+
+#include <system_error>
+#include <utility>
+
+#include "main_app.h"
+#include "main_tasks.h"
+#include "main_update.h"
+#include "music.h"
+#include "recomp/src/version.h"
+#include "settings.h"
+
+namespace vxl {
+
+namespace fs = std::filesystem;
+
+GameVersion window_version(const LauncherApp& app) {
+  if (app.report.version)
+    if (auto v = known_version(*app.report.version)) return *v;
+  return GameVersion::fr;
+}
+
+fs::path hd_folder(std::string_view install_dir, GameVersion version, bool version_known,
+                   const std::optional<fs::path>& project_root, const fs::path& game_dir) {
+  const std::string_view dir = trim_ws(install_dir);
+  if (!dir.empty()) return fs::path(std::string(dir));
+  if (version_known && version == GameVersion::fr && project_root) {
+    fs::path installed = *project_root / ".." / "Install" / "C" / "PELLAM";
+    if (is_dir(installed)) return installed;
+  }
+  return game_dir;
+}
+
+// The folder above `p`; empty when it has none ("/" or a single relative
+// name). A trailing separator does not count as a last component.
+static fs::path parent_folder(const fs::path& p) {
+  fs::path q = p;
+  if (q.has_relative_path() && !q.has_filename()) q = q.parent_path();
+  if (!q.has_relative_path()) return {};
+  return q.parent_path();
+}
+
+std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corvane_data,
+                                         const std::optional<fs::path>& project_root, GameVersion version) {
+  if (!project_root) return std::nullopt;
+  const fs::path base = corvane_data && !corvane_data->empty() ? fs::path(*corvane_data) : *project_root;
+  return saves_dir_name(base, version);
+}
+
+std::optional<fs::path> game_saves_dir(const LauncherApp& app) {
+  return saves_folder_for(env_text("CORVANE_DATA"), app.project_root, window_version(app));
+}
+
+std::vector<std::string> engine_args(const EngineStart& s) {
+  std::vector<std::string> args = {
+      "--cd",   s.game_dir.string(),           "--exe",   s.exe.string(), "--hd", s.hd.string(),
+      "--root", parent_folder(s.hd).string(), "--saves", s.saves.string(),
+  };
+  if (s.sound) args.emplace_back("--son");
+  if (s.save || s.skip_intro) args.emplace_back("--sans-intro");
+  if (s.save) {
+    args.emplace_back("--charger");
+    args.push_back(std::to_string(*s.save));
+  }
+  if (s.verbose) args.emplace_back("-v");
+  return args;
+}
+
+std::string command_display(const Command& cmd) {
+  std::string text;
+  if (cmd.cwd) text += "cd \"" + cmd.cwd->string() + "\" && ";
+  text += "\"" + cmd.program + "\"";
+  for (const auto& a : cmd.args) text += " \"" + a + "\"";
+  return text;
+}
+
+std::optional<Command> engine_command(const LauncherApp& app, std::optional<std::uint32_t> save) {
+  if (!app.project_root || !app.report.game_dir) return std::nullopt;
+  const fs::path& game = *app.report.game_dir;
+  const GameVersion version = window_version(app);
+  const bool known = app.report.version && known_version(*app.report.version);
+
+  EngineStart s;
+  s.game_dir = game;
+  s.exe = vxr::find_file_nocase_opt(game, "PELLAM.EXE").value_or(game / "PELLAM.EXE");
+  s.hd = hd_folder(app.settings.install_dir, version, known, app.project_root, game);
+  s.saves = *saves_folder_for(env_text("CORVANE_DATA"), app.project_root, version);
+  s.sound = app.settings.sound;
+  s.skip_intro = app.settings.skip_intro;
+  s.verbose = app.settings.verbose;
+  s.save = save;
+
+  Command cmd;
+  cmd.program = (app.report.build_dir / "pellam").string();
+  cmd.args = engine_args(s);
+  cmd.cwd = *app.project_root;
+  cmd.in = Stdio::Null;
+  cmd.out = Stdio::Null;
+  cmd.err = Stdio::Pipe;
+  return cmd;
+}
+
+void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
+  auto cmd = engine_command(app, save);
+  if (!cmd) return;
+  // The engine saves into that folder; a failure shows up in the game itself.
+  std::error_code ec;
+  fs::create_directories(*game_saves_dir(app), ec);
+
+  append_log(app, "> " + command_display(*cmd));
+  app.last_exit_code.reset();
+
+  auto started = spawn_process(*cmd);
+  if (auto* error = std::get_if<std::string>(&started)) {
+    append_log(app, "!! " + *error);
+    app.log_visible = true;
+    return;
+  }
+  app.game_running = true;
+  if (app.music.open) platform_media_channel().send("pause " + std::string(kMusicAlias));
+  app.music_was_playing = app.music.playing;
+  app.music.playing = false;
+  spawn_game_watch(app, std::move(std::get<ChildProcess>(started)));
+}
+
+// Whether `a` is strictly later than `b`; a missing time is earlier than any.
+static bool later(const std::optional<FileTime>& a, const std::optional<FileTime>& b) {
+  if (!a) return false;
+  if (!b) return true;
+  if (a->seconds != b->seconds) return a->seconds > b->seconds;
+  return a->nanos > b->nanos;
+}
+
+std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_slot, const SaveFolderInfo& saves) {
+  if (!resume) return std::nullopt;
+  auto listed = [&](std::uint32_t slot) -> const SaveEntry* {
+    for (const auto& e : saves.saves)
+      if (e.slot == slot) return &e;
+    return nullptr;
+  };
+  if (saves.autosave && resume_slot == kAutosaveSlot) return kAutosaveSlot;
+  if (resume_slot != 0 && listed(resume_slot)) return resume_slot;
+
+  const SaveEntry* pick = saves.current != 0 ? listed(saves.current) : nullptr;
+  if (!pick) {
+    if (saves.saves.empty()) return saves.autosave ? std::optional<std::uint32_t>(kAutosaveSlot) : std::nullopt;
+    // The newest; on equal times the later in the list (the higher slot).
+    for (const auto& e : saves.saves)
+      if (!pick || !later(pick->modified, e.modified)) pick = &e;
+  }
+  if (saves.autosave && saves.autosave->modified && later(saves.autosave->modified, pick->modified))
+    return kAutosaveSlot;
+  return pick->slot;
+}
+
+std::optional<std::uint32_t> choose_resume_slot(const LauncherApp& app) {
+  return pick_resume_slot(app.settings.resume, app.settings.resume_slot, app.saves);
+}
+
+}  // namespace vxl

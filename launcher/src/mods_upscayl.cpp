@@ -1,0 +1,81 @@
+#include "mods_upscayl.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "plat.h"
+
+namespace vxl {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> upscayl_candidates(const EnvLookup& env) {
+  std::vector<fs::path> out;
+  if (auto bin = env("UPSCAYL_BIN")) out.emplace_back(*bin);
+  const fs::path windows_tail = fs::path("Upscayl") / "resources" / "bin" / "upscayl-bin.exe";
+  if (auto dir = env("ProgramFiles")) out.push_back(fs::path(*dir) / windows_tail);
+  if (auto dir = env("ProgramFiles(x86)")) out.push_back(fs::path(*dir) / windows_tail);
+  if (auto dir = env("LOCALAPPDATA")) out.push_back(fs::path(*dir) / "Programs" / windows_tail);
+  out.emplace_back("/opt/Upscayl/resources/bin/upscayl-bin");
+  if (auto path = env("PATH")) {
+    std::string_view rest = *path;
+    while (true) {
+      const auto colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      out.push_back(entry.empty() ? fs::path("upscayl-bin") : fs::path(entry) / "upscayl-bin");
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return out;
+}
+
+std::optional<fs::path> find_upscayl_bin(const EnvLookup& env) {
+  for (const auto& place : upscayl_candidates(env)) {
+    if (!is_regular(place)) continue;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(place, ec);
+    return ec ? place : absolute.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_upscayl_bin() {
+  return find_upscayl_bin([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+namespace {
+
+// The parent of a path, or nothing at the top ("" and "/" have none).
+std::optional<fs::path> parent_of(const fs::path& p) {
+  if (p.empty() || p == p.root_path()) return std::nullopt;
+  return p.parent_path();
+}
+
+}  // namespace
+
+std::vector<std::string> list_upscayl_models(const fs::path& bin) {
+  std::vector<std::string> models;
+  const auto up1 = parent_of(bin);
+  if (!up1) return models;
+  const auto up2 = parent_of(*up1);
+  if (!up2) return models;
+  std::error_code ec;
+  fs::directory_iterator it(*up2 / "models", ec);
+  if (ec) return models;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path name = it->path().filename();
+    if (name.extension() == ".param") models.push_back(name.stem().string());
+  }
+  std::sort(models.begin(), models.end());
+  return models;
+}
+
+}  // namespace vxl

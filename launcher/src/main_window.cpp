@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "i18n.h"
+#include "main_frame.h"
 #include "main_update.h"
 
 extern "C" {
@@ -161,28 +162,77 @@ ImVec4 clear_colour() {
   return ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
 }
 
+namespace {
+
+constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// A panel window at a fixed place with its padding and fill.
+bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, std::optional<ImU32> fill,
+                 ImGuiWindowFlags extra = 0) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  if (fill) ImGui::PushStyleColor(ImGuiCol_WindowBg, *fill);
+  const bool shown = ImGui::Begin(id, nullptr, kPanel | extra | (fill ? 0 : ImGuiWindowFlags_NoBackground));
+  if (fill) ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  return shown;
+}
+
+}  // namespace
+
 void draw_window(LauncherApp& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(vp->WorkPos);
-  ImGui::SetNextWindowSize(vp->WorkSize);
-  // The central panel fills what the other panels leave, so its colour is
-  // the frame's clear colour (see `clear_colour`) rather than a blended
-  // full-window rectangle, which costs milliseconds with software OpenGL.
-  constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                      ImGuiWindowFlags_NoBackground;
-  ImGui::Begin("##central", nullptr, kPanel);
-  if (!app.project_root) {
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 51, 102, 255));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(tr(app.lang(),
-                              "Dossier du projet introuvable : placez le launcher dans VexwoldRecomp (à côté de "
-                              "build.bat).",
-                              "Project folder not found: put the launcher inside VexwoldRecomp (next to build.bat).")
-                               .c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+  const ImVec2 origin = vp->WorkPos;
+  const float width = vp->WorkSize.x;
+  const float height = vp->WorkSize.y;
+  // Heights that only the panels know are kept from the frame before.
+  ImGuiStorage* mem = ImGui::GetStateStorage();
+  float& bar_h = *mem->GetFloatRef(ImGui::GetID("top_bar_height"), px(60.0f));
+  float& log_h = *mem->GetFloatRef(ImGui::GetID("log_height"), px(kLogDefaultHeight));
+
+  const float header_h = px(kHeaderHeight);
+  if (begin_panel("##header", origin, ImVec2(width, header_h), ImVec2(0, 0), std::nullopt,
+                  ImGuiWindowFlags_NoScrollbar))
+    header_panel(app, width);
+  ImGui::End();
+
+  const ImVec2 bar_pos(origin.x, origin.y + header_h);
+  if (begin_panel("##top_bar", bar_pos, ImVec2(width, bar_h), ImVec2(px(14.0f), px(8.0f)), IM_COL32(14, 12, 26, 255),
+                  ImGuiWindowFlags_NoScrollbar)) {
+    top_bar(app);
+    const float wanted = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + px(8.0f);
+    if (std::fabs(wanted - bar_h) > 0.5f) {
+      bar_h = wanted;
+      app.ctx.request_repaint();
+    }
   }
+  ImGui::End();
+
+  const float top = bar_pos.y + bar_h;
+  float bottom = origin.y + height;
+  if (app.log_visible) {
+    // The log panel is resizable by its top edge; the page keeps some room.
+    log_h = std::clamp(log_h, px(60.0f), std::max(px(60.0f), bottom - top - px(80.0f)));
+    const ImVec2 log_pos(origin.x, bottom - log_h);
+    if (begin_panel("##log", log_pos, ImVec2(width, log_h), ImVec2(px(10.0f), px(10.0f)), IM_COL32(14, 12, 26, 255),
+                    ImGuiWindowFlags_NoScrollbar)) {
+      const ImVec2 keep = ImGui::GetCursorScreenPos();
+      ImGui::SetCursorScreenPos(log_pos);
+      ImGui::InvisibleButton("##log_resize", ImVec2(width, px(5.0f)));
+      if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+      if (ImGui::IsItemActive()) log_h -= ImGui::GetIO().MouseDelta.y;
+      ImGui::SetCursorScreenPos(keep);
+      log_panel(app);
+    }
+    ImGui::End();
+    bottom = log_pos.y;
+  }
+
+  if (begin_panel("##central", ImVec2(origin.x, top), ImVec2(width, std::max(0.0f, bottom - top)),
+                  ImVec2(px(16.0f), px(10.0f)), std::nullopt))
+    central_panel(app);
   ImGui::End();
 }
 
@@ -204,6 +254,7 @@ WindowInfo window_info(SDL_Window* w, float zoom) {
   if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
   info.outer_pos = std::pair{float(x - left) / zoom, float(y - top) / zoom};
   info.pixels_per_point = zoom;
+  info.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   return info;
 }
 
@@ -288,8 +339,12 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     } else {
       got = SDL_WaitEvent(&e) != 0;
     }
+    bool had_input = false;
     while (got) {
       ImGui_ImplSDL2_ProcessEvent(&e);
+      if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+          e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)
+        had_input = true;
       if (e.type == SDL_QUIT) quit = true;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
           e.window.windowID == SDL_GetWindowID(window))
@@ -308,7 +363,13 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->ctx.repaint_after.reset();
-    update(*app, window_info(window, applied_zoom), draw_window);
+    WindowInfo info = window_info(window, applied_zoom);
+    info.had_input = had_input;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.w > 0 && mode.h > 0)
+      app->ctx.screen = std::pair{std::uint32_t(mode.w), std::uint32_t(mode.h)};
+    update(*app, info, draw_window);
     ImGui::Render();
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(window, &fw, &fh);

@@ -1,0 +1,42 @@
+// The window around the cards: the header with its slideshow, title and
+// choosers, the top bar with the status row and its right-hand group, the
+// log panel and the central panel holding the main page.
+#pragma once
+
+#include <cstdint>
+
+#include "main_app.h"
+
+namespace vxl {
+
+// The header's height and the log panel's default height, in points.
+inline constexpr float kHeaderHeight = 220.0f;
+inline constexpr float kLogDefaultHeight = 180.0f;
+
+// The panels, in the order the frame adds them.
+void header_panel(LauncherApp& app, float width);
+void top_bar(LauncherApp& app);
+void status_bar(LauncherApp& app);
+void status_bar_right_group(LauncherApp& app);
+void support_footer(std::uint8_t lang);
+void log_panel(LauncherApp& app);
+void central_panel(LauncherApp& app);
+
+// The two choosers of the header.
+void language_combo(LauncherApp& app);
+void ui_scale_combo(LauncherApp& app);
+
+// The Stop action of the status bar: no further step, the running step's
+// process group ended, nothing opened after the job.
+void stop_running_job(LauncherApp& app);
+
+// The menu track follows the interface language.
+void music_follow_language(MusicPlayer& music, std::uint8_t lang);
+
+// The donation page of the project's author, and its short form for the
+// hover text.
+inline constexpr const char* kSupportUrl = "https://ko-fi.com/vexwoldrecomp";
+inline constexpr const char* kSupportShort = "ko-fi.com/vexwoldrecomp";
+inline constexpr const char* kAuthorName = "the VexwoldRecomp team";
+
+}  // namespace vxl

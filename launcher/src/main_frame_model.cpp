@@ -1,0 +1,141 @@
+#include "main_frame_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.h"
+#include "main_jobs.h"
+#include "version.h"
+
+namespace vxl {
+
+bool requirements_met(const RequirementsReport& r) {
+  const bool zig_route = r.zig && r.recompiler;
+  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
+  return r.sdl2_ok && r.gl_ok && (zig_route || msvc_route);
+}
+
+std::vector<StatusItem> status_items(const RequirementsReport& r, std::uint8_t lang) {
+  return {
+      {r.game_dir.has_value(), r.game_dir ? tr(lang, "Jeu trouvé", "Game found") : tr(lang, "Jeu introuvable", "Game not found")},
+      {requirements_met(r), tr(lang, "Prérequis", "Requirements")},
+      {r.built, r.built ? tr(lang, "Build prêt", "Build ready") : tr(lang, "Pas encore compilé", "Not built yet")},
+  };
+}
+
+bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info) {
+  if (launcher_rebuilt) return true;
+  if (!info) return false;
+  return (info->behind > 0 && info->branch == "main") || info->launcher_outdated || info->game_outdated;
+}
+
+std::string job_label_text(std::string_view job_name, std::uint8_t lang) {
+  const JobLabel l = job_label(job_name);
+  return tr(lang, l.fr, l.en);
+}
+
+LogColour log_line_color(std::string_view line) {
+  if (line.starts_with("> ")) return LogColour::Yellow;
+  if (line.find("error") != std::string_view::npos || line.find("erreur") != std::string_view::npos ||
+      line.starts_with("!!") || line.find("ÉCHEC") != std::string_view::npos)
+    return LogColour::Red;
+  return LogColour::Normal;
+}
+
+bool advance_header_clock(double now, bool had_input, bool focused, bool game_running, double& last_input_time,
+                          float& header_clock) {
+  if (had_input) last_input_time = now;
+  const bool animates = focused && !game_running && now - last_input_time < 60.0;
+  if (animates) header_clock = float(now);
+  return animates;
+}
+
+SlideFrame slideshow_at(float clock, std::size_t n) {
+  SlideFrame f;
+  if (n == 0) return f;
+  const double c = std::max(0.0f, clock);
+  f.index = std::size_t(std::floor(c / 7.0)) % n;
+  const float phase = float(std::fmod(c, 7.0));
+  f.focus = phase / 7.0f * 2.0f - 1.0f;
+  if (f.index % 2 == 1) f.focus = -f.focus;
+  f.fade = std::clamp((phase - 5.5f) / 1.5f, 0.0f, 1.0f);
+  f.next = (f.index + 1) % n;
+  f.next_focus = (phase - 7.0f) / 7.0f * 2.0f - 1.0f;
+  if (f.index % 2 == 0) f.next_focus = -f.next_focus;
+  return f;
+}
+
+bool header_hd_flag(const GameSettings& gs) { return gs.enabled && gs.hd_pack ? gs.hd_decors : false; }
+
+bool header_uses_hd(const GameSettings& gs) {
+  return gs.enabled && gs.hd_pack && gs.hd_decors && gs.filter != DisplayFilter::Crt;
+}
+
+std::string version_code(const RequirementsReport& report) {
+  if (report.version)
+    if (auto v = known_version(*report.version)) return std::string(lang_code(*v));
+  return "fr";
+}
+
+namespace {
+
+// A debug-like text of a list: ["a", "b"]; quotes and backslashes escaped so
+// two different lists never give the same text.
+std::string list_text(const std::vector<std::string>& list) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ", ";
+    out += '"';
+    for (char c : list[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string header_hd_key(const std::optional<std::filesystem::path>& dir, bool hd_flag,
+                          const std::vector<std::string>& disabled, const std::vector<std::string>& mod_keys,
+                          std::string_view code) {
+  std::string key = dir ? "Some(" + list_text({dir->string()}) + ")" : "None";
+  key += '|';
+  key += hd_flag ? "true" : "false";
+  key += '|';
+  key += list_text(disabled);
+  key += '|';
+  for (std::size_t i = 0; i < mod_keys.size(); ++i) {
+    if (i) key += ',';
+    key += mod_keys[i];
+  }
+  key += code;
+  return key;
+}
+
+bool update_slot_fit(float free_width, float measured_width, float& stored_width, bool& stored_fit) {
+  const bool fit = free_width >= (stored_fit ? 24.0f : 60.0f) + measured_width;
+  if (std::fabs(measured_width - stored_width) > 0.5f || fit != stored_fit) {
+    stored_width = measured_width;
+    stored_fit = fit;
+    return true;
+  }
+  return false;
+}
+
+std::string ui_scale_text(std::uint32_t ui_scale) {
+  return ui_scale == 0 ? std::string("Auto") : std::to_string(ui_scale) + " %";
+}
+
+std::string_view language_name(std::uint8_t lang) {
+  switch (lang) {
+    case 1: return "English";
+    case 2: return "Deutsch";
+    case 3: return "Español";
+    case 4: return "Polski";
+    default: return "Français";
+  }
+}
+
+}  // namespace vxl

@@ -1,0 +1,195 @@
+#include "main_page.h"
+
+#include <imgui.h>
+
+#include <system_error>
+
+#include "i18n.h"
+#include "main_card_widgets.h"
+#include "main_frame_model.h"
+#include "main_jobs.h"
+#include "main_lists.h"
+#include "main_ui.h"
+#include "main_window.h"
+#include "mods.h"
+#include "plat.h"
+
+namespace vxl {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> page_mods_dir(const LauncherApp& app) {
+  if (!app.project_root) return std::nullopt;
+  fs::path dir = mods_dir(*app.project_root, app.game_settings.dir);
+  if (dir.empty()) return std::nullopt;
+  return dir;
+}
+
+void make_dirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);  // failures show when the folder is opened
+}
+
+std::string script_base(const fs::path& game_dir) {
+  return "python3 -I tools/hd_export.py " + shell_quote(game_dir.string());
+}
+
+}  // namespace
+
+std::string repair_command(const fs::path& game_dir, const fs::path& pack, std::string_view model,
+                           const std::optional<fs::path>& upscayl_bin) {
+  std::string c = script_base(game_dir) + " " + shell_quote((pack / "hd").string()) + " --reparer --upscayl " +
+                  shell_quote(model);
+  if (upscayl_bin) c += " --upscayl-bin " + shell_quote(upscayl_bin->string());
+  return c;
+}
+
+std::pair<std::string, std::string> export_commands(const fs::path& game_dir, const fs::path& target) {
+  std::string first = script_base(game_dir) + " " + shell_quote(target.string());
+  std::string second = first + " --sans-decors --planches --sprites";
+  return {std::move(first), std::move(second)};
+}
+
+std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_window_open) {
+  std::vector<ModsStep> steps;
+  if (r.open_mods_folder) steps.push_back(ModsStep::OpenModsFolder);
+  if (r.rescan) steps.push_back(ModsStep::Rescan);
+  if (r.create_pack) steps.push_back(ModsStep::CreatePack);
+  if (r.add_sprites) steps.push_back(ModsStep::AddSprites);
+  if (r.add_action_bar) steps.push_back(ModsStep::AddActionBar);
+  if (r.stop) steps.push_back(ModsStep::Stop);
+  if (r.repair) steps.push_back(ModsStep::Repair);
+  if (r.ask_export) steps.push_back(ModsStep::AskExport);
+  if (export_window_open || r.ask_export) steps.push_back(ModsStep::ExportWindow);
+  if (r.create_mod) steps.push_back(ModsStep::CreateMod);
+  return steps;
+}
+
+void carry_out_create_mod(LauncherApp& app) {
+  const auto dir = page_mods_dir(app);
+  if (!dir) return;
+  auto made = create_mod(*dir, app.new_mod_name, version_code(app.report));
+  if (auto* folder = std::get_if<fs::path>(&made)) {
+    make_dirs(*folder);
+    open_path(folder->string());
+    app.new_mod_name.clear();
+    rescan_mods(app);
+    app.mods_status = std::pair{true, tr(app.lang(), "Créé :", "Created:") + " " + folder->string()};
+  } else {
+    app.mods_status = std::pair{false, std::get<std::string>(made)};
+  }
+}
+
+void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
+  if (reply.start) {
+    app.export_confirm_open = false;
+    const auto dir = page_mods_dir(app);
+    if (!app.report.game_dir || !dir) return;
+    const fs::path target = *dir / export_dir_name(version_code(app.report));
+    auto [first, second] = export_commands(*app.report.game_dir, target);
+    app.open_after_job = target;
+    app.mods_status.reset();
+    start_job(app, "hd-export", {std::move(first), std::move(second)});
+  } else if (reply.cancel) {
+    app.export_confirm_open = false;
+  }
+}
+
+void export_confirm_window(LauncherApp& app) {
+  ExportConfirmReply reply;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->Pos);
+  ImGui::SetNextWindowSize(vp->Size);
+  ImGui::SetNextWindowFocus();
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin("export_confirm", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+  // A click anywhere on the dimmed layer outside the box cancels.
+  const ImVec2 box_size(std::min(px(520.0f), vp->Size.x - px(40.0f)), 0.0f);
+  const ImVec2 box_pos(vp->Pos.x + (vp->Size.x - box_size.x) * 0.5f, vp->Pos.y + vp->Size.y * 0.25f);
+  ImGui::SetCursorScreenPos(box_pos);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
+  ImGui::BeginChild("##export_box", box_size, true,
+                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
+  // The export confirmation body and buttons of the mods and HD card.
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+  const ImVec2 bmin = ImGui::GetItemRectMin();
+  const ImVec2 bmax = ImGui::GetItemRectMax();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const bool inside = mouse.x >= bmin.x && mouse.x < bmax.x && mouse.y >= bmin.y && mouse.y < bmax.y;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !inside && ImGui::IsWindowHovered()) reply.cancel = true;
+  ImGui::End();
+  carry_out_export_reply(app, reply);
+}
+
+void carry_out_mods_requests(LauncherApp& app, const ModsPageRequests& r) {
+  for (ModsStep step : mods_request_steps(r, app.export_confirm_open)) {
+    switch (step) {
+      case ModsStep::OpenModsFolder:
+        if (auto dir = page_mods_dir(app)) {
+          make_dirs(*dir);
+          open_path(dir->string());
+        }
+        break;
+      case ModsStep::Rescan:
+        rescan_mods(app);
+        break;
+      case ModsStep::CreatePack:
+      case ModsStep::AddSprites:
+      case ModsStep::AddActionBar:
+        // HD-pack jobs
+        break;
+      case ModsStep::Stop:
+        stop_job(app);
+        break;
+      case ModsStep::Repair:
+        if (app.report.game_dir)
+          start_job(app, "hd",
+                    {repair_command(*app.report.game_dir, r.repair->first, r.repair->second, app.upscayl_bin)});
+        break;
+      case ModsStep::AskExport:
+        app.export_confirm_open = true;
+        break;
+      case ModsStep::ExportWindow:
+        if (app.export_confirm_open) export_confirm_window(app);
+        break;
+      case ModsStep::CreateMod:
+        carry_out_create_mod(app);
+        break;
+    }
+  }
+}
+
+void main_page(LauncherApp& app) {
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  ImGui::PushID("left");
+  // left column
+  ImGui::PopID();
+
+  ImGui::TableSetColumnIndex(1);
+  ImGui::PushID("right");
+  const RequirementsReport report = app.report;
+  const bool busy = !app.busy.is_idle();
+  (void)busy;
+  {
+    CardFrame card;
+    // play card
+  }
+  ModsPageRequests requests;
+  {
+    CardFrame card;
+    // mods and HD card
+  }
+  ImGui::PopID();
+  carry_out_mods_requests(app, requests);
+}
+
+}  // namespace vxl

@@ -1,0 +1,32 @@
+// PNG pictures: the window icon stored in the program and the HD
+// replacement pictures of mods.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "art.h"
+
+namespace vxl {
+
+// Decoding a PNG may take at most this much memory for its picture.
+inline constexpr std::size_t kPngAllocLimit = 64u << 20;
+
+// The first frame as RGBA: palette and low bit depths expanded, 16-bit
+// samples cut to 8, a transparency chunk turned into alpha. Grey with alpha
+// comes out opaque. None for anything the decoder refuses.
+std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> data);
+
+// The same from a file; only a regular file is opened, so a FIFO or a
+// device never blocks.
+std::optional<RgbaImage> decode_png_file(const std::filesystem::path& path);
+
+// A regular file read whole, up to `cap` bytes; none for anything else
+// (FIFO, device, folder, missing, larger). Never blocks on special files.
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::size_t cap);
+
+}  // namespace vxl

@@ -1,0 +1,148 @@
+#include "main_art_textures.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "art_png.h"
+#include "main_app.h"
+#include "saves_f12.h"
+
+namespace vxl {
+namespace fs = std::filesystem;
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// Stem and extension split at the last dot; ".." and a name whose only dot
+// leads it have no extension.
+bool is_png_named(std::string_view file, std::string_view name) {
+  if (file == "..") return false;
+  const auto dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return ascii_iequal(file.substr(dot + 1), "png") && ascii_iequal(file.substr(0, dot), name);
+}
+
+}  // namespace
+
+std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location) {
+  auto& cache = app.art.loc_cache;
+  if (auto it = cache.find(location); it != cache.end()) return it->second;
+  // Without a factory nothing can be shown; nothing is read or remembered.
+  if (!app.textures) return std::nullopt;
+  std::optional<TextureRef> tex;
+  if (app.art.game_dir) {
+    if (auto img = load_loc_picture(*app.art.game_dir, location)) {
+      if (auto t = app.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
+    }
+  }
+  cache.emplace(location, tex);
+  return tex;
+}
+
+std::optional<TextureRef> save_thumbnail(LauncherApp& app, const fs::path& save) {
+  const std::string key = save.string();
+  if (auto it = app.thumbnails.find(key); it != app.thumbnails.end()) return it->second;
+  if (!app.textures) return std::nullopt;
+  std::optional<TextureRef> tex;
+  if (auto bytes = read_regular_file(save, kF12SaveSize)) {
+    if (auto img = thumbnail_from_bytes(*bytes)) {
+      if (auto t = app.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
+    }
+  }
+  app.thumbnails.emplace(key, tex);
+  return tex;
+}
+
+std::vector<TextureRef> backdrop_textures(TextureFactory* factory, const std::vector<RgbaImage>& images,
+                                          TextureFilter filter) {
+  std::vector<TextureRef> out(images.size());
+  if (!factory) return out;
+  for (std::size_t i = 0; i < images.size(); ++i)
+    out[i] = factory->create("backdrop" + std::to_string(i), images[i], filter);
+  return out;
+}
+
+std::vector<std::optional<TextureRef>> hd_backdrop_textures(TextureFactory* factory,
+                                                            const std::vector<std::optional<RgbaImage>>& images) {
+  std::vector<std::optional<TextureRef>> out(images.size());
+  if (!factory) return out;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i]) continue;
+    if (auto t = factory->create("hd" + std::to_string(i), *images[i], TextureFilter::Linear)) out[i] = t;
+  }
+  return out;
+}
+
+std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<std::string>& names, bool hd,
+                                                              const std::vector<ModInfo>& mods,
+                                                              const std::vector<std::string>& disabled,
+                                                              std::string_view code) {
+  std::vector<std::optional<RgbaImage>> out(names.size());
+  if (!hd) return out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto path = find_hd_replacement(mods, disabled, code, names[i]);
+    if (!path) continue;
+    auto img = decode_png_file(*path);
+    if (!img) continue;
+    // The game shows 140 of its 200 rows; the HD picture keeps the same share.
+    img->height = img->height * 140 / 200;
+    img->pixels.resize(img->width * img->height * 4);
+    out[i] = std::move(img);
+  }
+  return out;
+}
+
+std::optional<fs::path> find_hd_replacement(const std::vector<ModInfo>& mods, const std::vector<std::string>& disabled,
+                                            std::string_view code, std::string_view name) {
+  for (auto mod = mods.rbegin(); mod != mods.rend(); ++mod) {
+    if (std::find(disabled.begin(), disabled.end(), mod->folder) != disabled.end()) continue;
+    if (mod->game != code) continue;
+    std::error_code ec;
+    fs::directory_iterator it(mod->path / "hd", ec), end;
+    if (ec) continue;
+    for (; it != end; it.increment(ec)) {
+      if (ec) break;
+      const std::string file = it->path().filename().string();
+      if (!is_png_named(file, name)) continue;
+      // A FIFO or a device under that name would block the reader.
+      std::error_code type_ec;
+      if (!it->is_regular_file(type_ec) || type_ec) continue;
+      return mod->path / "hd" / file;
+    }
+  }
+  return std::nullopt;
+}
+
+void load_header_pictures(LauncherApp& app) {
+  // A new report may come with other mods or versions: the header rebuilds
+  // its HD pictures on its next frame.
+  app.art.header_hd_key.clear();
+  const auto& dir = app.report.game_dir;
+  if (dir == app.art.game_dir) return;
+  app.art = default_art_state();
+  app.art.game_dir = dir;
+  if (!dir) return;
+  ArtState& art = app.art;
+  for (const auto name : HEADER_BACKDROPS) {
+    auto b = load_pcx_rgba(*dir, std::string(name));
+    if (!b) continue;
+    art.backdrop_names.push_back(std::move(b->name));
+    art.backdrop_rects.push_back(content_rect(b->image));
+    art.backdrop_images.push_back(std::move(b->image));
+  }
+  art.backdrop_textures = backdrop_textures(app.textures.get(), art.backdrop_images, TextureFilter::Linear);
+  if (!app.textures) return;
+  if (auto logo = decode_title_flc(*dir)) {
+    if (auto t = app.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;
+  }
+}
+
+}  // namespace vxl

@@ -1,0 +1,63 @@
+// The game's pictures as textures of the window: location pictures and F12
+// save thumbnails with their caches, the header backdrops and logo, and the
+// HD replacements that mods put in their `hd` folders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "art.h"
+#include "main_textures.h"
+#include "mods.h"
+
+namespace vxl {
+
+struct LauncherApp;
+
+// The seven header slideshow pictures, in slideshow order.
+inline constexpr std::array<std::string_view, 7> HEADER_BACKDROPS = {"LOC01", "LOC20", "LOC10", "LOC50",
+                                                                     "LOC24", "LOC40A", "LOC43"};
+
+// The location picture as texture "loc<n>", read once per game folder: a
+// failed load is remembered and not tried again. None without a factory.
+std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location);
+
+// The picture stored in an F12-menu save, as texture "partie:<path>", read
+// once while its cache entry lives.
+std::optional<TextureRef> save_thumbnail(LauncherApp& app, const std::filesystem::path& save);
+
+// "backdrop<i>" for each image in order. A picture the factory refuses gets
+// an empty handle, so index i still names the same picture.
+std::vector<TextureRef> backdrop_textures(TextureFactory* factory, const std::vector<RgbaImage>& images,
+                                          TextureFilter filter);
+
+// "hd<i>" for each present image, an absent handle for an absent one.
+std::vector<std::optional<TextureRef>> hd_backdrop_textures(TextureFactory* factory,
+                                                            const std::vector<std::optional<RgbaImage>>& images);
+
+// The HD replacement of each picture name (its top 140/200 rows), none when
+// `hd` is off, no mod has one or it does not decode.
+std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<std::string>& names, bool hd,
+                                                              const std::vector<ModInfo>& mods,
+                                                              const std::vector<std::string>& disabled,
+                                                              std::string_view code);
+
+// <mod>/hd/<name>.png of the last mod in the list that is enabled and made
+// for `code`; the stem and "png" compare ignoring ASCII case only. Only
+// regular files count.
+std::optional<std::filesystem::path> find_hd_replacement(const std::vector<ModInfo>& mods,
+                                                         const std::vector<std::string>& disabled,
+                                                         std::string_view code, std::string_view name);
+
+// Called on each requirements report: the HD lists are rebuilt on the next
+// frame, and when the report names another game folder than the pictures
+// were loaded from, `art` starts afresh with that folder's backdrops, their
+// content rectangles and textures, and the title logo.
+void load_header_pictures(LauncherApp& app);
+
+}  // namespace vxl

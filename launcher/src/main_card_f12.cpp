@@ -1,0 +1,52 @@
+// Drawing of the F12-menu saves card from its view.
+#include "main_card_f12.h"
+
+#include <imgui.h>
+
+#include "main_card_widgets.h"
+#include "main_ui.h"
+#include "main_window.h"
+
+namespace vxl {
+
+void f12_save_list(const F12CardView& v, std::optional<F12SaveAction>* action) {
+  for (const auto& row : v.rows) {
+    // Every row repeats the same labels: its file is its identity.
+    ImGui::PushID(row.id.c_str());
+    const auto clicked = card_row(
+        ImVec2(px(96), px(60)),
+        [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.thumbnail, ui::rgb(0, 0, 0)); },
+        [&](float right) {
+          ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+          text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
+          ImGui::PopFont();
+          text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), row.location);
+        },
+        faces_of(row.buttons));
+    // A control that sets the action replaces one set earlier in the frame.
+    if (clicked && action) *action = row.buttons[*clicked].action;
+    ImGui::PopID();
+  }
+}
+
+void f12_saves_buttons(const F12CardView& v, std::optional<F12SaveAction>* action) {
+  if (const auto i = wrapping_buttons(faces_of(v.bottom)); i && action) *action = v.bottom[*i].action;
+}
+
+void f12_saves_card(const F12CardInputs& in) {
+  const F12CardView v = f12_card_view(in);
+  ImGui::PushID("f12_saves_card");
+  ImGui::BeginGroup();
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  section_title(v.title);
+  text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), v.hint);
+  if (v.empty) text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), *v.empty);
+  f12_save_list(v, in.action);
+  ImGui::Dummy(ImVec2(0.0f, px(4)));
+  f12_saves_buttons(v, in.action);
+  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  ImGui::EndGroup();
+  ImGui::PopID();
+}
+
+}  // namespace vxl

@@ -1,0 +1,127 @@
+// Drawing of the saves card from its view.
+#include "main_card_saves.h"
+
+#include <imgui.h>
+
+#include "main_card_widgets.h"
+#include "main_ui.h"
+#include "main_window.h"
+
+namespace vxl {
+
+namespace {
+
+ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
+ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
+
+void strong_until(float right, ImU32 colour, std::string_view s) {
+  ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+  text_until(right, colour, s);
+  ImGui::PopFont();
+}
+
+// A control that sets the action replaces one set earlier in the frame.
+void set_action(const SavesCardInputs& in, const SavesAction& a) {
+  if (in.action) *in.action = a;
+}
+
+void save_row(const SavesCardInputs& in, const SaveRowView& row) {
+  const auto clicked = card_row(
+      ImVec2(px(96), px(50)),
+      [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
+        paint_row_picture(dl, min, max, row.picture, row.automatic ? ui::kYellow : ui::rgb(0, 0, 0));
+      },
+      [&](float right) {
+        strong_until(right, row.automatic ? ui::kYellow : text_colour(), row.title);
+        if (row.mark) {
+          ImGui::SameLine();
+          ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+          text_until(right, ui::kYellow, *row.mark);
+          ImGui::PopFont();
+        }
+        text_until(right, weak_colour(), row.detail);
+      },
+      faces_of(row.buttons));
+  if (clicked) set_action(in, row.buttons[*clicked].action);
+}
+
+void other_row(const SavesCardInputs& in, const OtherSaveRowView& row) {
+  const auto clicked = card_row(
+      ImVec2(px(22), px(14)),
+      [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
+        paint_flag(dl, min, max, row.version);
+        ui::tooltip(row.language);
+      },
+      [&](float right) {
+        strong_until(right, text_colour(), row.label);
+        ImGui::SameLine();
+        text_until(right, weak_colour(), row.detail);
+      },
+      faces_of(row.buttons));
+  if (clicked) set_action(in, row.buttons[*clicked].action);
+}
+
+void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
+  const auto clicked = card_row(
+      ImVec2(0, 0), nullptr,
+      [&](float right) {
+        ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+        text_until(right, text_colour(), row.name);
+        ImGui::PopFont();
+      },
+      faces_of(row.buttons));
+  if (clicked) set_action(in, row.buttons[*clicked].action);
+}
+
+}  // namespace
+
+void saves_card(const SavesCardInputs& in) {
+  const SavesCardView v = saves_card_view(in);
+  ImGui::PushID("saves_card");
+  ImGui::BeginGroup();
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+
+  section_title(v.title);
+  if (v.empty) text_until(right, weak_colour(), *v.empty);
+
+  // The engine writes the same files while it runs: nothing here can be used
+  // then, though everything stays visible.
+  ImGui::BeginDisabled(v.body_disabled);
+  for (const auto& row : v.rows) {
+    ImGui::PushID(row.id.c_str());
+    save_row(in, row);
+    ImGui::PopID();
+  }
+  ImGui::Dummy(ImVec2(0.0f, px(4)));
+  if (const auto i = wrapping_buttons(faces_of(v.folder_buttons))) set_action(in, v.folder_buttons[*i].action);
+  bool unbound = false;
+  ui::checkbox(v.autosave_label, in.autosave_option ? in.autosave_option : &unbound);
+  ui::tooltip(v.autosave_hover);
+
+  // Fixed identities: a section keeps its open state when its count changes.
+  if (v.others_title && ui::collapsing(*v.others_title, false, "saves_other_versions")) {
+    ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+    text_until(right, weak_colour(), v.others_note);
+    ImGui::PopFont();
+    for (const auto& row : v.others) {
+      ImGui::PushID(row.id.c_str());
+      other_row(in, row);
+      ImGui::PopID();
+    }
+  }
+  if (v.backups_title && ui::collapsing(*v.backups_title, false, "saves_backups")) {
+    for (const auto& row : v.backups) {
+      ImGui::PushID(row.id.c_str());
+      backup_row(in, row);
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndDisabled();
+
+  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  if (v.closing) text_until(right, weak_colour(), *v.closing);
+  ImGui::EndGroup();
+  ImGui::PopID();
+}
+
+}  // namespace vxl

@@ -1,0 +1,148 @@
+// The row pieces of the saves cards: a picture or flag at the left, texts
+// wrapped beside it, buttons from the right edge; and a wrapping row of
+// buttons.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "main_card_saves.h"
+#include "main_card_widgets.h"
+#include "main_ui.h"
+#include "main_window.h"
+
+namespace vxl {
+
+CardRowLayout card_row_layout(float avail, float lead_w, float spacing, float buttons_w, float min_text) {
+  CardRowLayout l;
+  const float lead = lead_w > 0 ? lead_w + spacing : 0.0f;
+  const float beside = avail - lead - (buttons_w > 0 ? buttons_w + spacing : 0.0f);
+  if (buttons_w > 0 && beside < min_text) {
+    l.buttons_below = true;
+    l.text_width = std::max(0.0f, avail - lead);
+  } else {
+    l.text_width = std::max(0.0f, beside);
+  }
+  return l;
+}
+
+namespace {
+
+// Pushes a button's look; returns how many colours to pop and whether a
+// font was pushed.
+std::pair<int, bool> push_look(ButtonLook look) {
+  switch (look) {
+    case ButtonLook::Plain:
+      return {0, false};
+    case ButtonLook::Confirm:
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::kRed);
+      return {1, false};
+    case ButtonLook::Play:
+      ImGui::PushStyleColor(ImGuiCol_Button, ui::kYellow);
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::rgb(255, 226, 90));
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::rgb(224, 182, 0));
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::rgb(0, 0, 0));
+      ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+      return {4, true};
+  }
+  return {0, false};
+}
+
+void pop_look(std::pair<int, bool> pushed) {
+  if (pushed.second) ImGui::PopFont();
+  ImGui::PopStyleColor(pushed.first);
+}
+
+}  // namespace
+
+float card_button_width(const ButtonFace& face) {
+  const auto pushed = push_look(face.look);
+  const float w = ImGui::CalcTextSize(face.label.data(), face.label.data() + face.label.size()).x +
+                  2.0f * ImGui::GetStyle().FramePadding.x;
+  pop_look(pushed);
+  return w;
+}
+
+bool card_button(const ButtonFace& face) {
+  ImGui::BeginDisabled(!face.enabled);
+  const auto pushed = push_look(face.look);
+  const bool clicked = ui::button(face.label);
+  pop_look(pushed);
+  if (!face.hover.empty()) ui::tooltip(face.hover);
+  ImGui::EndDisabled();
+  return clicked && face.enabled;
+}
+
+void text_until(float right, ImU32 colour, std::string_view s) {
+  ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
+  ui::text_colored(colour, s);
+  ImGui::PopTextWrapPos();
+}
+
+void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::optional<TextureRef>& picture,
+                       ImU32 frame) {
+  // Inside a disabled area the picture fades with the rest of it.
+  const float alpha = ImGui::GetStyle().Alpha;
+  if (picture && *picture)
+    paint_image_fit(dl, min, max, **picture, {0.0f, 0.0f, 1.0f, 1.0f}, alpha, 0.0f);
+  else
+    dl->AddRectFilled(min, max, ImGui::GetColorU32(ui::rgb(14, 12, 26)));
+  dl->AddRect(min, max, ImGui::GetColorU32(frame), 0.0f, 0, px(1.5f));
+}
+
+std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDrawList*, ImVec2, ImVec2)>& paint_lead,
+                                    const std::function<void(float right)>& texts,
+                                    const std::vector<const ButtonFace*>& buttons) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float avail = ImGui::GetContentRegionAvail().x;
+
+  std::vector<float> widths;
+  float buttons_w = 0;
+  for (const ButtonFace* b : buttons) {
+    widths.push_back(card_button_width(*b));
+    buttons_w += widths.back();
+  }
+  if (!widths.empty()) buttons_w += style.ItemSpacing.x * float(widths.size() - 1);
+  const CardRowLayout layout = card_row_layout(avail, lead.x, style.ItemSpacing.x, buttons_w, px(120));
+
+  ImGui::BeginGroup();
+  if (lead.x > 0) {
+    ImGui::Dummy(lead);
+    if (paint_lead) paint_lead(ImGui::GetWindowDrawList(), start, ImVec2(start.x + lead.x, start.y + lead.y));
+    ImGui::SameLine();
+  }
+  const float text_right = ImGui::GetCursorScreenPos().x + layout.text_width;
+  ImGui::BeginGroup();
+  texts(text_right);
+  ImGui::EndGroup();
+  const float texts_bottom = ImGui::GetItemRectMax().y;
+
+  const float frame_h = ImGui::GetFrameHeight();
+  std::optional<std::size_t> clicked;
+  if (!buttons.empty()) {
+    const float row_h = std::max({lead.y, texts_bottom - start.y, layout.buttons_below ? 0.0f : frame_h});
+    const float y = layout.buttons_below ? start.y + row_h + style.ItemSpacing.y : start.y + (row_h - frame_h) * 0.5f;
+    float right = start.x + avail;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      right -= widths[i];
+      ImGui::SetCursorScreenPos(ImVec2(right, y));
+      if (card_button(*buttons[i])) clicked = i;
+      right -= style.ItemSpacing.x;
+    }
+  }
+  ImGui::EndGroup();
+  return clicked;
+}
+
+std::optional<std::size_t> wrapping_buttons(const std::vector<const ButtonFace*>& buttons) {
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  std::optional<std::size_t> clicked;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (i > 0 && ImGui::GetItemRectMax().x + spacing + card_button_width(*buttons[i]) <= right) ImGui::SameLine();
+    if (card_button(*buttons[i])) clicked = i;
+  }
+  return clicked;
+}
+
+}  // namespace vxl

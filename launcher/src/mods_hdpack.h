@@ -1,0 +1,86 @@
+// HD packs made with Upscayl: the four picture groups, the parts a player
+// ticks, the picture script's commands and the job that builds a pack.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxl {
+
+struct LauncherApp;
+
+struct HdGroup {
+  std::string_view fr_label;
+  std::string_view patterns;  // comma-separated, for the script's --motif
+  std::string_view tag;       // the word of the composite pack's description
+  std::string_view en_label;
+};
+
+inline constexpr std::array<HdGroup, 4> HD_GROUPS = {{
+    {"Décors (122)", "LOC*", "décors", "Backgrounds (122)"},
+    {"Cinématiques (24)",
+     "CLIO1,CLIO2,DICKDIGS,MAP1,MAP2,MEANW01,MEANW02,MEANW03,SOME01,SOME02,SOME03,NEWS1,NEWS2,PAPER_3,PHOTO,"
+     "MEMO,POSTIT,PROFNOTE,PARTSCR,PT1BAK,PT2BAK,PT3BAK,CONGRAT,CONGRATS",
+     "cinématiques", "Cutscenes (24)"},
+    {"Barre d'actions", "PANEL1,PANEL2", "barre", "Action bar"},
+    // Made by the sprite options, not by patterns.
+    {"Personnages et objets", "", "sprites", "Characters and objects"},
+}};
+
+// The group of the characters and objects (sheets and sprites).
+inline constexpr std::size_t kSpritesGroup = 3;
+
+struct HdPart {
+  std::size_t group = 0;  // a row of HD_GROUPS
+  std::string model;      // an Upscayl model name
+  bool operator==(const HdPart&) const = default;
+};
+
+// One part per ticked group, in group order, with the shared model or the
+// group's own.
+std::vector<HdPart> checked_hd_parts(const std::array<bool, 4>& ticked, bool same_model,
+                                     const std::string& shared_model, const std::array<std::string, 4>& group_models);
+// The models of the parts of groups 0 to 2, in part order (repeats kept).
+std::vector<std::string> motif_models(const std::vector<HdPart>& parts);
+// The patterns of the parts of groups 0 to 2 that use `model`, in part order.
+std::vector<std::string> motif_patterns(const std::vector<HdPart>& parts, const std::string& model);
+// "tag model" per part.
+std::vector<std::string> part_descriptions(const std::vector<HdPart>& parts);
+
+// The one model every part uses, or nothing when they differ (or no part).
+std::optional<std::string> single_model(const std::vector<HdPart>& parts);
+// The folder name a new pack of these parts gets: hd_upscayl… for a pack
+// made with one model, hd_perso… otherwise. The card shows this very name.
+std::string hd_pack_dir_name(const std::vector<HdPart>& parts, const std::string& game_code);
+
+// The picture script's base form: python3 -I tools/hd_export.py <game> <target>,
+// both values shell-quoted.
+std::string hd_script_base(const std::filesystem::path& game_dir, const std::filesystem::path& target);
+// " --upscayl-bin <path>" (quoted), or nothing without a program.
+std::string upscayl_bin_option(const std::optional<std::filesystem::path>& bin);
+
+// What building a pack will do.
+struct HdPackPlan {
+  std::filesystem::path pack;
+  std::optional<std::string> model;  // one model for the whole pack
+  std::string descriptions;          // "tag model, tag model…" for a composite pack
+  std::vector<std::string> commands;
+};
+// The plan for these parts; the pack folder is `pack` when given, else a
+// new one under the mods folder. Nothing for an empty part list.
+std::optional<HdPackPlan> plan_hd_pack(const std::filesystem::path& game_dir, const std::filesystem::path& mods_folder,
+                                       const std::string& game_code, const std::optional<std::filesystem::path>& pack,
+                                       const std::vector<HdPart>& parts,
+                                       const std::optional<std::filesystem::path>& upscayl_bin);
+
+// Writes the pack's mod.ini and starts the job "hd"; does nothing without a
+// game folder, a project root or any part.
+void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>& pack,
+                   const std::vector<HdPart>& parts);
+
+}  // namespace vxl

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "main_app.h"
+#include "main_channel.h"
+#include "mods_hdpack.h"
+#include "plat.h"
+#include "scratch_files.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vxl::HdPart;
+
+namespace {
+
+const std::string kCutscenes(vxl::HD_GROUPS[1].patterns);
+
+TEST(HdParts, FromTheCard) {
+  const std::array<std::string, 4> own = {"m0", "m1", "m2", "m3"};
+  struct Case {
+    std::array<bool, 4> ticked;
+    bool same;
+    std::vector<HdPart> parts;
+  } cases[] = {
+      {{true, true, true, false}, true, {{0, "s"}, {1, "s"}, {2, "s"}}},
+      {{true, false, true, true}, false, {{0, "m0"}, {2, "m2"}, {3, "m3"}}},
+      {{false, false, false, false}, false, {}},
+      {{false, false, false, true}, true, {{3, "s"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::checked_hd_parts(c.ticked, c.same, "s", own), c.parts);
+}
+
+TEST(HdParts, ModelsPatternsAndDescriptions) {
+  const std::vector<HdPart> parts = {{0, "alpha"}, {1, "beta"}, {2, "alpha"}, {3, "gamma"}};
+  EXPECT_EQ(vxl::motif_models(parts), (std::vector<std::string>{"alpha", "beta", "alpha"}));
+  EXPECT_EQ(vxl::motif_patterns(parts, "alpha"), (std::vector<std::string>{"LOC*", "PANEL1,PANEL2"}));
+  EXPECT_EQ(vxl::motif_patterns(parts, "beta"), (std::vector<std::string>{kCutscenes}));
+  EXPECT_TRUE(vxl::motif_patterns(parts, "gamma").empty());
+  EXPECT_EQ(vxl::part_descriptions(parts),
+            (std::vector<std::string>{"décors alpha", "cinématiques beta", "barre alpha", "sprites gamma"}));
+}
+
+// The folder a new pack gets: one rule for the card and the job.
+TEST(HdParts, PackFolderName) {
+  struct Case {
+    std::vector<HdPart> parts;
+    std::string code;
+    std::string name;
+  } cases[] = {
+      {{{0, "digital-art-4x"}, {3, "digital-art-4x"}}, "en", "hd_upscayl_en"},
+      {{{0, "digital-art-4x"}}, "fr", "hd_upscayl"},
+      {{{1, "realesrgan-x4plus"}, {2, "realesrgan-x4plus"}}, "fr", "hd_upscayl_realesrgan-x4plus"},
+      {{{0, "a"}, {1, "b"}}, "de", "hd_perso_de"},
+      {{}, "fr", "hd_perso"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::hd_pack_dir_name(c.parts, c.code), c.name);
+}
+
+TEST(HdPackPlan, CommandsInOrder) {
+  const fs::path game = "/g", mods = "/m";
+  const std::string base = "python3 -I tools/hd_export.py '/g' '/m/hd_perso/hd'";
+
+  auto plan = vxl::plan_hd_pack(game, mods, "fr", std::nullopt,
+                                {{0, "alpha"}, {1, "beta"}, {2, "alpha"}, {3, "gamma"}}, std::nullopt);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->pack, mods / "hd_perso");
+  EXPECT_FALSE(plan->model);
+  EXPECT_EQ(plan->descriptions, "décors alpha, cinématiques beta, barre alpha, sprites gamma");
+  EXPECT_EQ(plan->commands,
+            (std::vector<std::string>{base + " --motif 'LOC*,PANEL1,PANEL2' --upscayl 'alpha'",
+                                      base + " --motif '" + kCutscenes + "' --upscayl 'beta'",
+                                      base + " --sans-decors --planches --sprites --upscayl 'gamma'"}));
+
+  // Only the sprites group; a second group-3 part does not add a command.
+  plan = vxl::plan_hd_pack(game, mods, "fr", fs::path("/m/my pack"), {{3, "x"}, {3, "y"}}, fs::path("/o/up bin"));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->pack, fs::path("/m/my pack"));
+  EXPECT_EQ(plan->commands, (std::vector<std::string>{
+                                "python3 -I tools/hd_export.py '/g' '/m/my pack/hd' --sans-decors --planches "
+                                "--sprites --upscayl 'x' --upscayl-bin '/o/up bin'"}));
+
+  plan = vxl::plan_hd_pack(game, mods, "en", std::nullopt, {{0, "digital-art-4x"}, {2, "digital-art-4x"}},
+                           std::nullopt);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->pack, mods / "hd_upscayl_en");
+  EXPECT_EQ(plan->model, "digital-art-4x");
+  EXPECT_EQ(plan->commands.size(), 1u);
+
+  EXPECT_FALSE(vxl::plan_hd_pack(game, mods, "fr", std::nullopt, {}, std::nullopt));
+}
+
+// Hostile folder and model names reach the script as single arguments and
+// run nothing: a stand-in python3 records the arguments it was given.
+TEST(HdPackPlan, HostileNamesStayArguments) {
+  const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "hostile");
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin" / "python3") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n";
+  ::chmod((dir / "bin" / "python3").c_str(), 0755);
+
+  const fs::path game = dir / "x$(touch PWNED2)";
+  const fs::path mods = dir / "m'q\"`touch PWNED3`";
+  auto plan = vxl::plan_hd_pack(game, mods, "fr", std::nullopt, {{0, "a;touch PWNED"}, {3, "b$(touch PWNED4)"}},
+                                dir / "up;touch PWNED5");
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->commands.size(), 2u);
+  const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin ";
+
+  std::vector<std::vector<std::string>> expected = {
+      {"-I", "tools/hd_export.py", game.string(), (mods / "hd_upscayl_a;touch PWNED" / "hd").string(), "--motif",
+       "LOC*", "--upscayl", "a;touch PWNED", "--upscayl-bin", (dir / "up;touch PWNED5").string()},
+      {"-I", "tools/hd_export.py", game.string(), (mods / "hd_upscayl_a;touch PWNED" / "hd").string(),
+       "--sans-decors", "--planches", "--sprites", "--upscayl", "b$(touch PWNED4)", "--upscayl-bin",
+       (dir / "up;touch PWNED5").string()}};
+  // Two models: a composite pack.
+  for (auto& args : expected) args[3] = (mods / "hd_perso" / "hd").string();
+  for (std::size_t i = 0; i < 2; ++i) {
+    vxl::Command cmd{.program = "sh", .args = {"-c", path + plan->commands[i]}, .cwd = dir};
+    auto ran = vxl::capture_process(cmd);
+    ASSERT_TRUE(std::holds_alternative<vxl::Captured>(ran));
+    std::vector<std::string> got;
+    std::istringstream lines(vxl_test::slurp(dir / "args.txt"));
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    EXPECT_EQ(got, expected[i]);
+  }
+  for (const char* name : {"PWNED", "PWNED2", "PWNED3", "PWNED4", "PWNED5"}) EXPECT_FALSE(fs::exists(dir / name));
+}
+
+struct JobApp {
+  vxl::LauncherApp app;
+  JobApp() {
+    auto [tx, rx] = vxl::make_channel();
+    app.tx = tx;
+    app.rx = std::move(rx);
+  }
+  // Drains the channel until the job ends.
+  std::vector<std::string> wait() {
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (auto m = app.rx.try_recv()) {
+        if (auto* log = std::get_if<vxl::msg::Log>(&*m)) lines.push_back(log->line);
+        if (std::holds_alternative<vxl::msg::JobDone>(*m)) return lines;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the job did not end";
+    return lines;
+  }
+};
+
+TEST(StartHdPack, NothingWithoutGameFolderRootOrParts) {
+  const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "nothing");
+  struct Case {
+    bool game, root, parts;
+  } cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
+  for (const auto& c : cases) {
+    JobApp j;
+    if (c.game) j.app.report.game_dir = dir / "game";
+    if (c.root) j.app.project_root = dir;
+    std::vector<HdPart> parts;
+    if (c.parts) parts.push_back({0, "m"});
+    vxl::start_hd_pack(j.app, std::nullopt, parts);
+    EXPECT_TRUE(j.app.busy.is_idle());
+    EXPECT_FALSE(fs::exists(dir / "mods"));
+  }
+}
+
+TEST(StartHdPack, ModIniOfTheNewPack) {
+  const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "ini");
+  {
+    // One model for the English game: the ini is written only when missing.
+    JobApp j;
+    j.app.project_root = dir;
+    j.app.report.game_dir = dir / "game";
+    j.app.report.version = vxl::VersionKnown{vxl::GameVersion::en};
+    const std::vector<HdPart> parts = {{0, "digital-art-4x"}, {1, "digital-art-4x"}, {2, "digital-art-4x"},
+                                       {3, "digital-art-4x"}};
+    vxl::start_hd_pack(j.app, std::nullopt, parts);
+    EXPECT_EQ(j.app.busy, vxl::BusyState::running("hd"));
+    j.wait();
+    const fs::path ini = dir / "mods" / "hd_upscayl_en" / "mod.ini";
+    EXPECT_NE(vxl_test::slurp(ini).find("game=en\n"), std::string::npos);
+    std::ofstream(ini) << "[mod]\nname=Mine\n";
+    j.app.busy = vxl::BusyState::idle();
+    vxl::start_hd_pack(j.app, std::nullopt, parts);
+    j.wait();
+    EXPECT_EQ(vxl_test::slurp(ini), "[mod]\nname=Mine\n");
+  }
+  {
+    // Models per part for the French game: rewritten every time.
+    JobApp j;
+    j.app.project_root = dir;
+    j.app.report.game_dir = dir / "game";
+    const fs::path ini = dir / "mods" / "hd_perso" / "mod.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "old";
+    vxl::start_hd_pack(j.app, std::nullopt, {{0, "alpha"}, {1, "beta"}, {2, "alpha"}, {3, "gamma"}});
+    const auto lines = j.wait();
+    const std::string text = vxl_test::slurp(ini);
+    EXPECT_NE(text.find("game=fr\n"), std::string::npos);
+    EXPECT_NE(text.find(": décors alpha, cinématiques beta, barre alpha, sprites gamma\n"), std::string::npos) << text;
+    // Three commands were run (the first failed: no script in this root).
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("> python3 -I tools/hd_export.py ", 0), 0u);
+  }
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "art_png.h"
 #include "i18n.h"
 #include "main_frame.h"
 #include "main_update.h"
@@ -44,21 +44,7 @@ std::pair<int, int> initial_window_size(std::uint32_t w, std::uint32_t h) {
   return {int(std::min<std::uint32_t>(w, 7680)), int(std::min<std::uint32_t>(h, 4320))};
 }
 
-std::optional<RgbaImage> decode_png_bytes(std::span<const std::uint8_t> data) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) return std::nullopt;
-  img.format = PNG_FORMAT_RGBA;
-  RgbaImage out;
-  out.width = img.width;
-  out.height = img.height;
-  out.pixels.resize(std::size_t(PNG_IMAGE_SIZE(img)));
-  if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
-    png_image_free(&img);
-    return std::nullopt;
-  }
-  return out;
-}
+std::optional<RgbaImage> decode_png_bytes(std::span<const std::uint8_t> data) { return decode_png_rgba(data); }
 
 WindowOptions window_options(const LauncherSettings& s) {
   WindowOptions o;

@@ -170,9 +170,6 @@ struct SavesCardView {
 // "Lieu 12 · <date>" in the interface language; the date may be empty.
 std::string location_line(std::uint8_t lang, std::uint32_t location, std::string_view date);
 
-// The language names of the game versions, the same in every language.
-std::string_view version_language_name(std::uint8_t version);
-
 SavesCardView saves_card_view(const SavesCardInputs& in);
 
 // Draws the card body in the current layout.

@@ -1,7 +1,6 @@
 // What the saves card shows for its inputs: texts, rows, buttons and the
 // action each button sets. No drawing here.
 #include <algorithm>
-#include <array>
 
 #include "i18n.h"
 #include "main_card_saves.h"
@@ -15,11 +14,6 @@ std::string location_line(std::uint8_t lang, std::uint32_t location, std::string
   s += " · ";
   s += date;
   return s;
-}
-
-std::string_view version_language_name(std::uint8_t version) {
-  static constexpr std::array<std::string_view, 5> kNames = {"Français", "English", "Deutsch", "Español", "Polski"};
-  return version < kNames.size() ? kNames[version] : std::string_view("?");
 }
 
 namespace {
@@ -80,7 +74,7 @@ OtherSaveRowView other_row(const SavesCardInputs& in, const OtherSaveRow& save) 
   OtherSaveRowView row;
   row.id = save.path.string();
   row.version = save.version;
-  row.language = std::string(version_language_name(save.version));
+  row.language = std::string(game_language_name(static_cast<GameVersion>(save.version)));
   row.label = save.label;
   row.detail = location_line(in.lang, save.location, save.date.value_or(""));
   if (in.play_allowed)

@@ -148,7 +148,22 @@ static int run_module(const char *exe, const FnEntry *table, unsigned count, int
     }
 }
 
+/* Test harnesses see the exact argument list the engine was started with:
+ * one argument a line in the file named by VXR_ENGINE_ARGS. */
+static void record_arguments(int argc, char **argv) {
+    const char *file = getenv("VXR_ENGINE_ARGS");
+    if (!file || !*file) return;
+    FILE *f = fopen(file, "w");
+    if (!f) {
+        fprintf(stderr, "pellam : %s : %s\n", file, strerror(errno));
+        return;
+    }
+    for (int i = 1; i < argc; ++i) fprintf(f, "%s\n", argv[i]);
+    fclose(f);
+}
+
 int main(int argc, char **argv) {
+    record_arguments(argc, argv);
     const Options o = parse_options(argc, argv);
     if (!o.cd && !o.exe) usage_error("--cd DOSSIER ou --exe PELLAM.EXE attendu", NULL);
     if (o.verbose) {

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "i18n.h"
+#include "main_card_play.h"
+#include "main_card_mods.h"
 #include "main_card_widgets.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
@@ -12,6 +14,7 @@
 #include "main_ui.h"
 #include "main_window.h"
 #include "mods.h"
+#include "mods_hdpack.h"
 #include "plat.h"
 
 namespace vxl {
@@ -116,7 +119,7 @@ void export_confirm_window(LauncherApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
   ImGui::BeginChild("##export_box", box_size, true,
                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
-  // The export confirmation body and buttons of the mods and HD card.
+  art_export_confirm_body(app.lang(), app, reply);
   ImGui::EndChild();
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
@@ -142,9 +145,14 @@ void carry_out_mods_requests(LauncherApp& app, const ModsPageRequests& r) {
         rescan_mods(app);
         break;
       case ModsStep::CreatePack:
+        start_hd_pack(app, std::nullopt,
+                      checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models));
+        break;
       case ModsStep::AddSprites:
+        start_hd_pack(app, r.add_sprites->first, {HdPart{kSpritesGroup, r.add_sprites->second}});
+        break;
       case ModsStep::AddActionBar:
-        // HD-pack jobs
+        start_hd_pack(app, r.add_action_bar->first, {HdPart{2, r.add_action_bar->second}});
         break;
       case ModsStep::Stop:
         stop_job(app);
@@ -181,12 +189,15 @@ void main_page(LauncherApp& app) {
   (void)busy;
   {
     CardFrame card;
-    // play card
+    play_card(app.lang(), app, busy,
+              PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir});
   }
   ModsPageRequests requests;
   {
     CardFrame card;
-    // mods and HD card
+    const bool can_work = app.busy.is_idle() && report.game_dir && report.python_version;
+    const bool no_python = report.done && !report.python_version;
+    mods_hd_card(app.lang(), app.game_running, app, can_work, no_python, requests);
   }
   ImGui::PopID();
   carry_out_mods_requests(app, requests);

@@ -66,7 +66,10 @@ std::string label_for(std::string_view text, std::string_view id) {
   return out;
 }
 
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+void text(std::string_view s) {
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  note("text", s);
+}
 
 void text_colored(ImU32 colour, std::string_view s) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);

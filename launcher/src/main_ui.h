@@ -17,7 +17,7 @@ namespace vxl::ui {
 
 // One control drawn in a frame.
 struct Control {
-  std::string kind;   // "button", "checkbox", "radio", "selectable", "combo", "input", "link", "header", "area"
+  std::string kind;   // "button", "checkbox", "radio", "selectable", "combo", "input", "link", "header", "text"
   std::string label;  // the visible text (or the id of a control without one)
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // screen rectangle, pixels
   bool enabled = true;

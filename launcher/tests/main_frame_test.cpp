@@ -1,0 +1,447 @@
+// The window frame: its view models by tables, and its painters through the
+// headless driver (log toggle, setup toggle, Clear, Stop, language).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "i18n.h"
+#include "main_card_widgets.h"
+#include "main_frame.h"
+#include "main_frame_model.h"
+#include "main_jobs.h"
+#include "main_page.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+RequirementsReport full_report() {
+  RequirementsReport r;
+  r.game_dir = fs::path("/games/pellam");
+  r.sdl2_ok = r.gl_ok = true;
+  r.zig = fs::path("/zig");
+  r.recompiler = fs::path("/vxr");
+  r.built = true;
+  r.done = true;
+  return r;
+}
+
+TEST(StatusItems, DotsFollowTheReport) {
+  struct Case {
+    const char* what;
+    std::function<void(RequirementsReport&)> edit;
+    bool game, req, built;
+  };
+  const std::vector<Case> cases = {
+      {"all there", [](RequirementsReport&) {}, true, true, true},
+      {"no game", [](RequirementsReport& r) { r.game_dir.reset(); }, false, true, true},
+      {"no SDL2", [](RequirementsReport& r) { r.sdl2_ok = false; }, true, false, true},
+      {"no OpenGL", [](RequirementsReport& r) { r.gl_ok = false; }, true, false, true},
+      {"zig without recompiler", [](RequirementsReport& r) { r.recompiler.reset(); }, true, false, true},
+      {"MSVC route complete",
+       [](RequirementsReport& r) {
+         r.zig.reset();
+         r.python_version = "3.11";
+         r.capstone_version = "4.0";
+         r.vcvars = fs::path("vcvars64.bat");
+       },
+       true, true, true},
+      {"MSVC route without its script",
+       [](RequirementsReport& r) {
+         r.zig.reset();
+         r.python_version = "3.11";
+         r.capstone_version = "4.0";
+       },
+       true, false, true},
+      {"not built", [](RequirementsReport& r) { r.built = false; }, true, true, false},
+  };
+  for (const auto& c : cases) {
+    RequirementsReport r = full_report();
+    c.edit(r);
+    const auto items = status_items(r, 0);
+    ASSERT_EQ(items.size(), 3u) << c.what;
+    EXPECT_EQ(items[0].ok, c.game) << c.what;
+    EXPECT_EQ(items[1].ok, c.req) << c.what;
+    EXPECT_EQ(items[2].ok, c.built) << c.what;
+    EXPECT_EQ(items[0].label, c.game ? "Jeu trouvé" : "Jeu introuvable") << c.what;
+    EXPECT_EQ(items[1].label, "Prérequis") << c.what;
+    EXPECT_EQ(items[2].label, c.built ? "Build prêt" : "Pas encore compilé") << c.what;
+  }
+  EXPECT_EQ(status_items(RequirementsReport{}, 1)[0].label, "Game not found");
+  EXPECT_EQ(status_items(full_report(), 1)[2].label, "Build ready");
+}
+
+TEST(StatusItems, UpdateMarkRules) {
+  UpdateInfo main_behind;
+  main_behind.branch = "main";
+  main_behind.behind = 2;
+  UpdateInfo work_behind = main_behind;
+  work_behind.branch = "work";
+  UpdateInfo launcher_old;
+  launcher_old.branch = "work";
+  launcher_old.launcher_outdated = true;
+  UpdateInfo game_old;
+  game_old.game_outdated = true;
+  UpdateInfo up_to_date;
+  up_to_date.branch = "main";
+  EXPECT_TRUE(update_mark_shown(true, std::nullopt));
+  EXPECT_FALSE(update_mark_shown(false, std::nullopt));
+  EXPECT_TRUE(update_mark_shown(false, main_behind));
+  EXPECT_FALSE(update_mark_shown(false, work_behind));
+  EXPECT_TRUE(update_mark_shown(false, launcher_old));
+  EXPECT_TRUE(update_mark_shown(false, game_old));
+  EXPECT_FALSE(update_mark_shown(false, up_to_date));
+}
+
+TEST(StatusItems, JobLabelForEveryJobName) {
+  const std::vector<std::pair<const char*, const char*>> fr = {
+      {"build", "Compilation en cours…"},   {"build-nogen", "Compilation en cours…"},
+      {"update", "Mise à jour…"},           {"launcher", "Compilation du launcher…"},
+      {"hd", "Création du pack HD…"},       {"hd-export", "Export des images…"},
+      {"sdl", "Compilation en cours…"},     {"install", "Compilation en cours…"},
+  };
+  for (const auto& [job, label] : fr) EXPECT_EQ(job_label_text(job, 0), label) << job;
+  EXPECT_EQ(job_label_text("hd", 1), "Creating the HD pack…");
+  EXPECT_EQ(job_label_text("install", 1), "Working…");
+}
+
+TEST(LogColours, CaseSensitiveRulesInOrder) {
+  const std::vector<std::pair<const char*, LogColour>> cases = {
+      {"> sh build_zig.sh '/x'", LogColour::Yellow},
+      {"> cc: error: nope", LogColour::Yellow},  // the echo wins over the error word
+      {"!! could not start", LogColour::Red},
+      {"build: error: missing", LogColour::Red},
+      {"erreur : objets", LogColour::Red},
+      {"== ÉCHEC / FAILED ==", LogColour::Red},
+      {"Error with a capital", LogColour::Normal},
+      {"ERREUR", LogColour::Normal},
+      {" > not an echo", LogColour::Normal},
+      {">no blank", LogColour::Normal},
+      {"== OK ==", LogColour::Normal},
+      {"", LogColour::Normal},
+  };
+  for (const auto& [line, colour] : cases) EXPECT_EQ(log_line_color(line), colour) << line;
+}
+
+TEST(HeaderClock, AnimatesOnlyWithFocusNoGameAndRecentInput) {
+  double last = 0.0;
+  float clock = 0.0f;
+  // First frame with input: animates.
+  EXPECT_TRUE(advance_header_clock(1.0, true, true, false, last, clock));
+  EXPECT_EQ(last, 1.0);
+  EXPECT_FLOAT_EQ(clock, 1.0f);
+  EXPECT_TRUE(advance_header_clock(30.0, false, true, false, last, clock));
+  EXPECT_FLOAT_EQ(clock, 30.0f);
+  // A minute without input freezes it where it was.
+  EXPECT_FALSE(advance_header_clock(61.0, false, true, false, last, clock));
+  EXPECT_FLOAT_EQ(clock, 30.0f);
+  // Input brings it back.
+  EXPECT_TRUE(advance_header_clock(62.0, true, true, false, last, clock));
+  EXPECT_FLOAT_EQ(clock, 62.0f);
+  // Without focus, or while the game runs, it stays frozen even with input.
+  EXPECT_FALSE(advance_header_clock(63.0, true, false, false, last, clock));
+  EXPECT_FALSE(advance_header_clock(64.0, true, true, true, last, clock));
+  EXPECT_FLOAT_EQ(clock, 62.0f);
+  EXPECT_EQ(last, 64.0);  // input is still recorded
+}
+
+TEST(Slideshow, IndexFadeAndFocusAtGivenClocks) {
+  struct Case {
+    float clock;
+    std::size_t n, index, next;
+    float focus, fade, next_focus;
+  };
+  const std::vector<Case> cases = {
+      // One backdrop: always index 0, the fade paints it over itself.
+      {0.0f, 1, 0, 0, -1.0f, 0.0f, 3.0f},
+      {6.25f, 1, 0, 0, 0.785714f, 0.5f, 1.214286f},
+      {13.0f, 1, 0, 0, 0.714286f, 0.333333f, 1.285714f},
+      // Three backdrops: the focus sweeps the other way on odd pictures.
+      {3.5f, 3, 0, 1, 0.0f, 0.0f, 2.0f},
+      {7.0f, 3, 1, 2, 1.0f, 0.0f, -3.0f},
+      {12.5f, 3, 1, 2, -0.571429f, 0.0f, -1.428571f},
+      {13.25f, 3, 1, 2, -0.785714f, 0.5f, -1.214286f},
+      {20.0f, 3, 2, 0, 0.714286f, 0.333333f, 1.285714f},
+      {21.0f, 3, 0, 1, -1.0f, 0.0f, 3.0f},  // wraps round
+  };
+  for (const auto& c : cases) {
+    const SlideFrame f = slideshow_at(c.clock, c.n);
+    EXPECT_EQ(f.index, c.index) << c.clock;
+    EXPECT_EQ(f.next, c.next) << c.clock;
+    EXPECT_NEAR(f.focus, c.focus, 1e-4) << c.clock;
+    EXPECT_NEAR(f.fade, c.fade, 1e-4) << c.clock;
+    EXPECT_NEAR(f.next_focus, c.next_focus, 1e-4) << c.clock;
+  }
+}
+
+TEST(HeaderHd, FlagKeyAndUse) {
+  GameSettings gs;
+  gs.enabled = true;
+  gs.hd_pack = true;
+  gs.hd_decors = true;
+  EXPECT_TRUE(header_hd_flag(gs));
+  EXPECT_TRUE(header_uses_hd(gs));
+  gs.filter = DisplayFilter::Crt;
+  EXPECT_TRUE(header_hd_flag(gs));
+  EXPECT_FALSE(header_uses_hd(gs));  // CRT shows the game's own pictures
+  gs.filter = DisplayFilter::Nearest;
+  gs.enabled = false;
+  EXPECT_FALSE(header_hd_flag(gs));
+  EXPECT_FALSE(header_uses_hd(gs));
+
+  const auto base = header_hd_key(fs::path("/g"), true, {"a"}, {"m:3:fr"}, "fr");
+  EXPECT_NE(base, header_hd_key(fs::path("/h"), true, {"a"}, {"m:3:fr"}, "fr"));
+  EXPECT_NE(base, header_hd_key(fs::path("/g"), false, {"a"}, {"m:3:fr"}, "fr"));
+  EXPECT_NE(base, header_hd_key(fs::path("/g"), true, {}, {"m:3:fr"}, "fr"));
+  EXPECT_NE(base, header_hd_key(fs::path("/g"), true, {"a"}, {"m:4:fr"}, "fr"));
+  EXPECT_NE(base, header_hd_key(fs::path("/g"), true, {"a"}, {"m:3:fr"}, "en"));
+  EXPECT_NE(header_hd_key(std::nullopt, true, {"a,b"}, {}, "fr"), header_hd_key(std::nullopt, true, {"a", "b"}, {}, "fr"));
+  EXPECT_EQ(base, header_hd_key(fs::path("/g"), true, {"a"}, {"m:3:fr"}, "fr"));
+}
+
+TEST(TopBarSlot, HysteresisBetweenFitAndNot) {
+  float w = 280.0f;
+  bool fit = false;
+  // Not fitting yet: 60 px of room besides the slot are needed.
+  EXPECT_FALSE(update_slot_fit(339.0f, 280.0f, w, fit));
+  EXPECT_FALSE(fit);
+  EXPECT_TRUE(update_slot_fit(340.0f, 280.0f, w, fit));
+  EXPECT_TRUE(fit);
+  // Once fitting, it stays until less than 24 px remain.
+  EXPECT_FALSE(update_slot_fit(304.0f, 280.0f, w, fit));
+  EXPECT_TRUE(update_slot_fit(303.0f, 280.0f, w, fit));
+  EXPECT_FALSE(fit);
+  // A measured width that moved by more than half a pixel is stored.
+  EXPECT_TRUE(update_slot_fit(0.0f, 281.0f, w, fit));
+  EXPECT_FLOAT_EQ(w, 281.0f);
+  EXPECT_FALSE(update_slot_fit(0.0f, 281.4f, w, fit));
+}
+
+TEST(HeaderChoosers, Texts) {
+  EXPECT_EQ(ui_scale_text(0), "Auto");
+  EXPECT_EQ(ui_scale_text(100), "100 %");
+  EXPECT_EQ(ui_scale_text(125), "125 %");
+  EXPECT_EQ(language_name(0), "Français");
+  EXPECT_EQ(language_name(3), "Español");
+  EXPECT_EQ(language_name(4), "Polski");
+}
+
+TEST(ModsRequests, CarriedOutInOrder) {
+  ModsPageRequests r;
+  r.create_mod = true;
+  r.ask_export = true;
+  r.repair = std::pair{fs::path("/p"), std::string("m")};
+  r.stop = true;
+  r.add_action_bar = r.repair;
+  r.add_sprites = r.repair;
+  r.create_pack = true;
+  r.rescan = true;
+  r.open_mods_folder = true;
+  EXPECT_EQ(mods_request_steps(r, false),
+            (std::vector<ModsStep>{ModsStep::OpenModsFolder, ModsStep::Rescan, ModsStep::CreatePack,
+                                   ModsStep::AddSprites, ModsStep::AddActionBar, ModsStep::Stop, ModsStep::Repair,
+                                   ModsStep::AskExport, ModsStep::ExportWindow, ModsStep::CreateMod}));
+  EXPECT_EQ(mods_request_steps(ModsPageRequests{}, false), std::vector<ModsStep>{});
+  EXPECT_EQ(mods_request_steps(ModsPageRequests{}, true), std::vector<ModsStep>{ModsStep::ExportWindow});
+}
+
+TEST(ModsRequests, ScriptCommandsQuoteEveryValue) {
+  EXPECT_EQ(repair_command("/g/PELLAM", "/m/hd_x", "digital-art-4x", std::nullopt),
+            "python3 -I tools/hd_export.py '/g/PELLAM' '/m/hd_x/hd' --reparer --upscayl 'digital-art-4x'");
+  EXPECT_EQ(repair_command("/g", "/m/p", "m", fs::path("/opt/up scayl/upscayl-bin")),
+            "python3 -I tools/hd_export.py '/g' '/m/p/hd' --reparer --upscayl 'm' --upscayl-bin "
+            "'/opt/up scayl/upscayl-bin'");
+  const auto [first, second] = export_commands("/x$(touch PWNED)`id`\"", "/m/_decors_originaux");
+  EXPECT_EQ(first, "python3 -I tools/hd_export.py '/x$(touch PWNED)`id`\"' '/m/_decors_originaux'");
+  EXPECT_EQ(second, first + " --sans-decors --planches --sprites");
+}
+
+TEST(CardWidgets, ResolutionCandidates) {
+  GameSettings s;
+  s.window_scale = 3;
+  s.aspect_43 = false;
+  s.window_width = 1920;  // width alone does not count
+  s.window_height = 0;
+  EXPECT_EQ(current_window_size(s), (Size2{960, 600}));
+  const auto unknown = resolution_candidates(s, std::nullopt);
+  EXPECT_EQ(unknown.size(), 17u);
+  EXPECT_EQ(unknown.front(), (Size2{960, 600}));  // just before 960 x 720
+  EXPECT_EQ(unknown[1], (Size2{960, 720}));
+  for (const auto& size : unknown) EXPECT_EQ(resolution_text(size, std::nullopt, 0).find("écran"), std::string::npos);
+
+  s.window_width = 1280;
+  s.window_height = 720;
+  const auto hd = resolution_candidates(s, Size2{1920, 1080});
+  EXPECT_EQ(hd, (std::vector<Size2>{{960, 720}, {1280, 720}, {1280, 800}, {1280, 960}, {1440, 1080}, {1600, 900},
+                                    {1680, 1050}, {1920, 1080}}));
+  EXPECT_EQ(resolution_text({1920, 1080}, Size2{1920, 1080}, 0), "1920 × 1080 (écran)");
+  EXPECT_EQ(resolution_text({1920, 1080}, Size2{1920, 1080}, 1), "1920 × 1080 (screen)");
+  EXPECT_EQ(resolution_text({1280, 720}, Size2{1920, 1080}, 0), "1280 × 720");
+  s.window_width = 1000;
+  s.window_height = 700;
+  const auto odd = resolution_candidates(s, Size2{1920, 1080});
+  EXPECT_EQ(odd.size(), 9u);
+  EXPECT_EQ(odd[1], (Size2{1000, 700}));
+}
+
+TEST(CardWidgets, FitUvCropsAroundTheFocus) {
+  const std::array<float, 4> whole = {0, 0, 1, 1};
+  // 320 x 200 shown as 4:3: a 400 x 300 rectangle shows it whole.
+  auto f = fit_uv(400, 300, 320, 200, whole, 0.7f);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(f[i], whole[i], 1e-6);
+  // A wide rectangle crops vertically: k = (4/3) / 4 = 1/3.
+  f = fit_uv(1200, 300, 320, 200, whole, 0.0f);
+  EXPECT_NEAR(f[1], 1.0f / 3.0f, 1e-5);
+  EXPECT_NEAR(f[3], 2.0f / 3.0f, 1e-5);
+  f = fit_uv(1200, 300, 320, 200, whole, -1.0f);
+  EXPECT_NEAR(f[1], 0.0f, 1e-6);
+  EXPECT_NEAR(f[3], 1.0f / 3.0f, 1e-5);
+  // A tall rectangle crops horizontally, inside the given uv region.
+  f = fit_uv(100, 300, 320, 200, {0.5f, 0.0f, 1.0f, 1.0f}, 1.0f);
+  EXPECT_NEAR(f[2], 1.0f, 1e-6);
+  EXPECT_NEAR(f[0], 1.0f - 0.5f * (1.0f / 3.0f) / (2.0f / 3.0f) * 1.0f, 1e-5);
+  EXPECT_EQ(opacity_byte(2.0f), 255);
+  EXPECT_EQ(opacity_byte(-1.0f), 0);
+  EXPECT_EQ(opacity_byte(0.5f), 127);
+}
+
+TEST(CardWidgets, ResumeTextsAndRelativePaths) {
+  EXPECT_EQ(resume_slot_text(99, 12, 3, 0), "Sauvegarde automatique · lieu 12");
+  EXPECT_EQ(resume_slot_text(3, 12, 3, 0), "Partie 3 · lieu 12  (dernière)");
+  EXPECT_EQ(resume_slot_text(0, 5, 7, 1), "The last one played");
+  EXPECT_EQ(resume_slot_text(4, 5, 4, 1), "Save 4 · location 5  (last)");
+  EXPECT_EQ(relative_path_text("/root/proj", fs::path("/root/proj/build/pellam"), "-"), "build/pellam");
+  EXPECT_EQ(relative_path_text("/root/proj", fs::path("/root/project/x"), "-"), "/root/project/x");
+  EXPECT_EQ(relative_path_text("/root/proj/", fs::path("/root/proj/x"), "-"), "x");
+  EXPECT_EQ(relative_path_text("/root/proj", std::nullopt, "introuvable"), "introuvable");
+}
+
+// ---- Through the headless driver ---------------------------------------------
+
+class FrameDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = vxl_test::scratch_dir("main_frame", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "config");
+    fs::create_directories(dir_ / "root");
+    ::setenv("CORVANE_DATA", (dir_ / "config").c_str(), 1);
+    app_ = test::make_test_app(dir_ / "root");
+  }
+  void TearDown() override { ::unsetenv("CORVANE_DATA"); }
+  fs::path dir_;
+  std::unique_ptr<LauncherApp> app_;
+};
+
+TEST_F(FrameDriverTest, LogAndSetupToggles) {
+  test::UiDriver d;
+  d.frame(*app_);
+  ASSERT_TRUE(d.find("Journal"));
+  EXPECT_TRUE(d.find("Replier la configuration"));  // undecided counts as the setup view
+  EXPECT_FALSE(app_->log_visible);
+  ASSERT_TRUE(d.click(*app_, "Journal"));
+  EXPECT_TRUE(app_->log_visible);
+  d.frame(*app_);
+  EXPECT_TRUE(d.find("Masquer le journal"));
+  EXPECT_TRUE(d.find("Effacer"));
+  ASSERT_TRUE(d.click(*app_, "Masquer le journal"));
+  EXPECT_FALSE(app_->log_visible);
+
+  ASSERT_TRUE(d.click(*app_, "Replier la configuration"));
+  EXPECT_EQ(app_->setup_view, std::optional<bool>(false));
+  d.frame(*app_);
+  ASSERT_TRUE(d.click(*app_, "Configurer"));
+  EXPECT_EQ(app_->setup_view, std::optional<bool>(true));
+}
+
+TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {
+  app_->log_visible = true;
+  app_->log = {"> sh build_zig.sh", "%s%n ## 100%", "!! boom"};
+  test::UiDriver d;
+  d.frame(*app_);
+  ASSERT_TRUE(d.click(*app_, "Effacer"));
+  EXPECT_TRUE(app_->log.empty());
+}
+
+TEST_F(FrameDriverTest, StopEndsTheRunningJobAndItsProcessGroup) {
+  test::UiDriver d;
+  start_job(*app_, "build", {"sleep 30 & sleep 30; wait", "echo never"});
+  std::int32_t pid = 0;
+  for (int i = 0; i < 200 && (pid = running_child_pid.load()) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(pid, 0);
+  d.frame(*app_);
+  EXPECT_TRUE(d.find("Compilation en cours…"));
+  ASSERT_TRUE(d.click(*app_, "Arrêter"));
+  EXPECT_TRUE(stop_requested.load());
+  for (int i = 0; i < 500 && app_->busy.is_job(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    d.frame(*app_);
+  }
+  EXPECT_FALSE(app_->busy.is_job());  // the requirements check that follows a job may run
+  EXPECT_EQ(app_->last_job_ok, std::optional<bool>(false));
+  EXPECT_EQ(app_->log.back(), "== ARRÊTÉ / STOPPED ==");
+  // The whole group is gone (give the kernel a moment to reap the sleeps).
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ::kill(-pid, 0) != 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  for (const auto& line : app_->log) EXPECT_NE(line, "never");
+}
+
+TEST_F(FrameDriverTest, StopWithoutARunningStepOnlySetsTheFlag) {
+  app_->open_after_job = dir_ / "open";
+  running_child_pid = 0;
+  stop_requested = false;
+  stop_running_job(*app_);
+  EXPECT_TRUE(stop_requested.load());
+  EXPECT_FALSE(app_->open_after_job);
+  stop_requested = false;
+}
+
+TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce) {
+  test::UiDriver d;
+  d.frame(*app_);
+  const fs::path ini = dir_ / "config" / "launcher.ini";
+  ASSERT_TRUE(d.find("Jeu introuvable"));
+  ASSERT_TRUE(d.click(*app_, "lang"));
+  d.frame(*app_);
+  ASSERT_TRUE(d.find("Polski"));
+  fs::remove(ini);
+  ASSERT_TRUE(d.click(*app_, "Polski"));
+  EXPECT_EQ(app_->settings.lang, 4);
+  ASSERT_TRUE(fs::exists(ini));
+  EXPECT_NE(vxl_test::slurp(ini).find("lang=pl"), std::string::npos);
+  fs::remove(ini);
+  d.frames(*app_, 3);
+  EXPECT_FALSE(fs::exists(ini));  // written once, not every frame
+  EXPECT_FALSE(d.find("Jeu introuvable"));
+  EXPECT_TRUE(d.find("Dziennik") || d.find(tr(4, "Journal", "Log")));
+  EXPECT_EQ(app_->music.track, 4u);
+}
+
+TEST_F(FrameDriverTest, NoProjectRootShowsOnlyTheMessage) {
+  app_->project_root.reset();
+  test::UiDriver d;
+  d.frame(*app_);
+  EXPECT_TRUE(d.find("Journal"));  // header and bars stay usable
+  EXPECT_FALSE(d.find("Générer et compiler"));
+}
+
+TEST(MusicFollowsLanguage, StoppedMusicOnlyChangesTheTrack) {
+  MusicPlayer m;
+  m.track = 0;
+  music_follow_language(m, 2);
+  EXPECT_EQ(m.track, 2u);
+  EXPECT_FALSE(m.playing);
+  EXPECT_FALSE(m.open);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The bug reports card's view: which rows, texts and buttons it shows for
+// each state, and what each button asks for.
+#include "main_card_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+// `n` characters, some of them two bytes long, so a cut by bytes shows.
+std::string accented(std::size_t n) {
+  static const char* const letters[] = {"é", "a", "ł", "ß", "z"};
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += letters[i % 5];
+  return s;
+}
+
+ReportRow report(const std::string& name, bool save = true, std::optional<std::uint32_t> location = 12,
+                 std::string comment = {}) {
+  ReportRow r;
+  r.folder = fs::path("/data/rapports") / name;
+  r.date = "2025-03-14 15:30";
+  r.kind = "Crash";
+  r.comment = std::move(comment);
+  if (save) r.save = r.folder / "SAVEGM.98";
+  r.location = location;
+  r.url = "https://example.org/new?title=" + name;
+  return r;
+}
+
+std::string labels(const ReportRowView& row) {
+  std::string out;
+  for (const auto& b : row.buttons) out += (out.empty() ? "" : "|") + b.label;
+  return out;
+}
+
+struct Case {
+  std::string what;
+  std::vector<ReportRow> rows;
+  std::size_t pictures;  // picture slots handed beside the rows
+  std::size_t more;
+  std::optional<fs::path> pending;
+  bool can_replay;
+  // Expected: one entry per row shown (its buttons, right to left).
+  std::vector<std::string> buttons;
+  bool empty_text;
+  std::optional<std::string> more_text;
+};
+
+ReportsCardView view_of(const Case& c, std::uint8_t lang = 0) {
+  static std::vector<std::optional<TextureRef>> pictures;
+  pictures.assign(c.pictures, std::nullopt);
+  ReportsCardInputs in;
+  in.lang = lang;
+  in.rows = c.rows;
+  in.pictures = pictures;
+  in.more = c.more;
+  in.pending_delete = c.pending;
+  in.can_replay = c.can_replay;
+  return reports_view(in);
+}
+
+}  // namespace
+
+TEST(ReportsCard, RowsAndButtonsByState) {
+  const std::string all = "Supprimer|Ouvrir|Signaler|Zip|Rejouer";
+  const std::string no_replay = "Supprimer|Ouvrir|Signaler|Zip";
+  std::vector<ReportRow> five;
+  for (int i = 0; i < 5; ++i) five.push_back(report("r" + std::to_string(i)));
+
+  const std::vector<Case> cases = {
+      {"no report", {}, 0, 0, {}, true, {}, true, {}},
+      {"eight reports: five rows and the count", five, 5, 3, {}, true, {all, all, all, all, all}, false,
+       "+ 3 autres"},
+      {"five reports: no count", five, 5, 0, {}, true, {all, all, all, all, all}, false, {}},
+      {"a report without a save", {report("a", false)}, 1, 0, {}, true, {no_replay}, false, {}},
+      {"a save while replay is not allowed", {report("a")}, 1, 0, {}, false, {no_replay}, false, {}},
+      {"a pending delete turns only its own row", {report("a"), report("b"), report("c")}, 3, 0,
+       fs::path("/data/rapports/b"), true, {all, "Annuler|Mettre à la corbeille", all}, false, {}},
+      {"the pending folder is compared as a path", {report("a")}, 1, 0, fs::path("/data//rapports/a"), true,
+       {"Annuler|Mettre à la corbeille"}, false, {}},
+      {"rows without a picture slot are not drawn", {report("a"), report("b")}, 1, 0, {}, true, {all}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto v = view_of(c);
+    EXPECT_EQ(v.title, "Rapports de bug");
+    EXPECT_EQ(v.crash_label, "Rapport automatique si le jeu plante");
+    EXPECT_EQ(v.empty.has_value(), c.empty_text);
+    if (v.empty) EXPECT_EQ(*v.empty, "Aucun rapport.");
+    EXPECT_EQ(v.more, c.more_text);
+    ASSERT_EQ(v.rows.size(), c.buttons.size());
+    for (std::size_t i = 0; i < v.rows.size(); ++i) EXPECT_EQ(labels(v.rows[i]), c.buttons[i]) << i;
+    EXPECT_EQ(v.open_folder, "Ouvrir le dossier des rapports");
+    EXPECT_EQ(v.refresh, "Actualiser");
+  }
+}
+
+TEST(ReportsCard, CountInEveryLanguage) {
+  Case c{"", {report("a")}, 1, 3, {}, true, {}, false, {}};
+  const char* expected[] = {"+ 3 autres", "+ 3 more", "+ 3 weitere", "+ 3 más", "+ 3 więcej"};
+  for (std::uint8_t lang = 0; lang < 5; ++lang) EXPECT_EQ(view_of(c, lang).more, expected[lang]);
+}
+
+// Each button asks for its own row's folder, the form address and the save.
+TEST(ReportsCard, ButtonsCarryTheirRow) {
+  std::vector<ReportRow> rows = {report("a"), report("b")};
+  std::vector<std::optional<TextureRef>> pictures(2);
+  ReportsCardInputs in;
+  in.rows = rows;
+  in.pictures = pictures;
+  in.can_replay = true;
+  const auto v = reports_view(in);
+  const auto& b = v.rows[1].buttons;
+  ASSERT_EQ(b.size(), 5u);
+  EXPECT_EQ(std::get<report_act::AskDelete>(b[0].action).folder, rows[1].folder);
+  EXPECT_EQ(std::get<report_act::Open>(b[1].action).folder, rows[1].folder);
+  EXPECT_EQ(std::get<report_act::Report>(b[2].action).folder, rows[1].folder);
+  EXPECT_EQ(std::get<report_act::Report>(b[2].action).url, rows[1].url);
+  EXPECT_EQ(std::get<report_act::Zip>(b[3].action).folder, rows[1].folder);
+  EXPECT_EQ(std::get<report_act::Replay>(b[4].action).save, *rows[1].save);
+  EXPECT_EQ(b[4].style, ReportButtonStyle::Replay);
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(b[i].hover.empty()) << b[i].label;
+
+  in.pending_delete = rows[0].folder;
+  const auto p = reports_view(in).rows[0].buttons;
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<report_act::Cancel>(p[0].action));
+  EXPECT_EQ(std::get<report_act::Delete>(p[1].action).folder, rows[0].folder);
+  EXPECT_EQ(p[1].style, ReportButtonStyle::Danger);
+}
+
+TEST(ReportsCard, RowTexts) {
+  struct T {
+    std::string what;
+    std::optional<std::uint32_t> location;
+    std::string comment;
+    std::string date_line;
+    std::optional<std::string> comment_line;
+  };
+  const std::string sixty = accented(60);
+  const std::vector<T> cases = {
+      {"location after the date", 12, "", "2025-03-14 15:30 · lieu 12", std::nullopt},
+      {"no location: the date alone", std::nullopt, "", "2025-03-14 15:30", std::nullopt},
+      {"location 0 is still a location", 0u, "", "2025-03-14 15:30 · lieu 0", std::nullopt},
+      {"exactly 60 characters whole", 12, sixty, "2025-03-14 15:30 · lieu 12", "« " + sixty + " »"},
+      {"61 characters cut to 60", 12, sixty + "q", "2025-03-14 15:30 · lieu 12", "« " + sixty + "… »"},
+      {"a long comment", 12, accented(500), "2025-03-14 15:30 · lieu 12", "« " + sixty + "… »"},
+      {"marks kept as written", 12, "100% ##id %s", "2025-03-14 15:30 · lieu 12", "« 100% ##id %s »"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ReportRow> rows = {report("a", true, c.location, c.comment)};
+    std::vector<std::optional<TextureRef>> pictures(1);
+    ReportsCardInputs in;
+    in.rows = rows;
+    in.pictures = pictures;
+    const auto v = reports_view(in);
+    ASSERT_EQ(v.rows.size(), 1u);
+    EXPECT_EQ(v.rows[0].kind, "Crash");
+    EXPECT_EQ(v.rows[0].date_line, c.date_line);
+    EXPECT_EQ(v.rows[0].comment_line, c.comment_line);
+  }
+}

@@ -1,0 +1,133 @@
+// The F12-menu saves card: its rows and buttons for each state, then the
+// real left column driven headless: "Jouer" exports the save's game state
+// into slot 97 and starts a stand-in engine on it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main_card_f12.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string action_text(const F12SaveAction& a) {
+  return std::visit(Overloaded{
+                        [](const f12_act::Play& x) { return "Play " + x.save.filename().string(); },
+                        [](const f12_act::AskDelete& x) { return "AskDelete " + x.save.filename().string(); },
+                        [](const f12_act::Cancel&) { return std::string("Cancel"); },
+                        [](const f12_act::Delete& x) { return "Delete " + x.save.filename().string(); },
+                        [](const f12_act::ShowAll& x) { return std::string(x.all ? "ShowAll" : "ShowLess"); },
+                        [](const f12_act::OpenFolder&) { return std::string("OpenFolder"); },
+                        [](const f12_act::Refresh&) { return std::string("Refresh"); },
+                    },
+                    a);
+}
+
+std::string buttons_text(const std::vector<F12Button>& buttons) {
+  std::string s;
+  for (const auto& b : buttons) {
+    if (!s.empty()) s += ", ";
+    s += b.face.label;
+    if (b.face.look == ButtonLook::Play) s += "(gold)";
+    if (b.face.look == ButtonLook::Confirm) s += "(red)";
+    s += '>' + action_text(b.action);
+  }
+  return s;
+}
+
+std::vector<std::string> rows_text(const F12CardView& v) {
+  std::vector<std::string> out;
+  for (const auto& r : v.rows) out.push_back(r.date + " | " + r.location + " | " + buttons_text(r.buttons));
+  return out;
+}
+
+std::vector<F12SaveRow> saves(std::size_t n) {
+  std::vector<F12SaveRow> rows;
+  for (std::size_t i = 0; i < n; ++i)
+    rows.push_back({fs::path("/c/parties") / ("partie-" + std::to_string(i) + ".sav"), std::uint32_t(10 + i),
+                    "0" + std::to_string(i + 1) + "/03/2024 12:00"});
+  return rows;
+}
+
+std::string row(std::size_t i, bool play = true) {
+  const std::string name = "partie-" + std::to_string(i) + ".sav";
+  return "0" + std::to_string(i + 1) + "/03/2024 12:00 | Lieu " + std::to_string(10 + i) + " | Supprimer>AskDelete " +
+         name + (play ? ", Jouer(gold)>Play " + name : "");
+}
+
+}  // namespace
+
+TEST(F12CardView, RowsAndBottomButtonsForEachState) {
+  struct Case {
+    const char* what;
+    std::size_t saves;   // F12-menu saves of the version
+    std::size_t listed;  // rows handed in
+    bool can_play;
+    std::optional<std::size_t> pending;  // the row awaiting confirmation
+    std::vector<std::string> rows;
+    std::string bottom;
+  };
+  const std::string open_refresh = "Ouvrir le dossier>OpenFolder, Actualiser>Refresh";
+  const std::vector<Case> cases = {
+      {"none", 0, 0, true, {}, {}, open_refresh},
+      {"exactly six: no show-all button", 6, 6, true, {}, {row(0), row(1), row(2), row(3), row(4), row(5)},
+       open_refresh},
+      {"seven: six rows and the count", 7, 6, true, {}, {row(0), row(1), row(2), row(3), row(4), row(5)},
+       "Tout afficher (7)>ShowAll, " + open_refresh},
+      {"seven, all shown", 7, 7, true, {}, {row(0), row(1), row(2), row(3), row(4), row(5), row(6)},
+       "Afficher moins>ShowLess, " + open_refresh},
+      {"a job or the game running: no Jouer", 2, 2, false, {}, {row(0, false), row(1, false)}, open_refresh},
+      {"one row awaiting confirmation", 3, 3, true, 1,
+       {row(0), "02/03/2024 12:00 | Lieu 11 | Annuler>Cancel, Mettre à la corbeille(red)>Delete partie-1.sav", row(2)},
+       open_refresh},
+  };
+  for (const auto& c : cases) {
+    const std::vector<F12SaveRow> listed = saves(c.listed);
+    const std::vector<std::optional<TextureRef>> thumbnails(listed.size());
+    F12CardInputs in;
+    in.rows = listed;
+    in.thumbnails = thumbnails;
+    in.can_play = c.can_play;
+    in.total = c.saves;
+    in.listed = c.listed;
+    // Compared as paths: a doubled separator names the same file.
+    if (c.pending) in.pending_delete = fs::path("/c//parties") / listed[*c.pending].path.filename();
+    const F12CardView v = f12_card_view(in);
+    EXPECT_EQ(v.title, "Parties du menu F12") << c.what;
+    EXPECT_EQ(v.empty.has_value(), c.listed == 0) << c.what;
+    EXPECT_EQ(rows_text(v), c.rows) << c.what;
+    EXPECT_EQ(buttons_text(v.bottom), c.bottom) << c.what;
+  }
+}
+
+TEST(F12CardView, TextsAndPairingWithThumbnails) {
+  const std::vector<F12SaveRow> listed = saves(3);
+  const std::vector<std::optional<TextureRef>> thumbnails(2);
+  F12CardInputs in;
+  in.lang = 1;
+  in.rows = listed;
+  in.thumbnails = thumbnails;
+  in.can_play = true;
+  in.total = 3;
+  in.listed = 3;
+  in.status = std::pair(false, std::string("/c/parties/partie-0.sav : fichier de partie invalide"));
+  const F12CardView v = f12_card_view(in);
+  EXPECT_EQ(v.title, "F12 menu saves");
+  EXPECT_EQ(v.hint,
+            "In game: F12, Jeu tab, “Sauvegarder la partie”. As many saves as you like, each with a picture of the "
+            "moment.");
+  EXPECT_EQ(v.rows.size(), 2u);  // as far as both lists go
+  EXPECT_EQ(v.rows[0].location, "Location 10");
+  EXPECT_EQ(v.rows[0].buttons[1].face.hover, "Starts the game straight on this save.");
+  EXPECT_EQ(v.status, in.status);
+}

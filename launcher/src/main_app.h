@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_art.h"
+#include "main_card_preview.h"
 #include "main_channel.h"
 #include "main_jobs.h"
 #include "mods.h"
@@ -92,6 +93,7 @@ struct LauncherApp {
   std::optional<std::int32_t> last_exit_code;
   std::optional<std::uint32_t> pending_delete_slot;
   MusicPlayer music;
+  PreviewState preview;  // the preview card's textures, divider and render key
   // F12-menu save path (its bytes) -> thumbnail; an absent handle records a
   // failed load.
   std::map<std::string, std::optional<TextureRef>> thumbnails;

@@ -70,6 +70,9 @@ void release_window_textures(LauncherApp& app) {
   app.art = default_art_state();
   app.art.game_dir = std::move(game_dir);
   app.thumbnails.clear();
+  app.preview.preview.reset();
+  app.preview.original.reset();
+  app.preview.key.reset();
   if (auto* gl = dynamic_cast<GlTextureFactory*>(app.textures.get())) gl->close();
 }
 

@@ -1,0 +1,231 @@
+#include "main_card_preview.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.h"
+#include "main_app.h"
+#include "main_card_widgets.h"
+#include "main_ui.h"
+#include "main_window.h"
+#include "preview.h"
+
+namespace vxl {
+
+float preview_area_height(float width) { return std::round(width / 1.9f); }
+
+std::uint32_t preview_pixels(float points, float pixels_per_point) {
+  const float v = points * pixels_per_point;
+  if (!(v > 0.0f)) return 0;
+  return v >= 4294967295.0f ? 4294967295u : std::uint32_t(v);
+}
+
+std::size_t preview_picture_index(double t, std::size_t n) {
+  if (n == 0) return 0;
+  const double step = std::floor(std::max(t, 0.0) / 7.0);
+  return (std::size_t(std::fmod(step, double(n))) + n / 2) % n;
+}
+
+bool preview_hd_shown(const GameSettings& s, bool has_hd) {
+  return s.enabled && s.hd_pack && s.hd_decors && s.filter != DisplayFilter::Crt && has_hd;
+}
+
+PreviewCrop preview_crop(std::size_t pw, std::size_t ph, std::uint32_t W, std::uint32_t H, bool aspect_43,
+                         bool zoom) {
+  PreviewCrop c;
+  if (pw == 0 || ph == 0) return c;
+  const double m = aspect_43 ? 1.2 : 1.0;
+  const double s = zoom ? 4.0 : std::min(double(W) / double(pw), double(H) / (double(ph) * m));
+  c.scale = float(s);
+  if (!(s > 0.0)) return c;
+  // At least 8 source pixels each way, at most the whole picture.
+  auto limit = [](double v, std::size_t most) {
+    const double r = std::max(std::round(v), 8.0);
+    return std::uint32_t(std::min(r, double(most)));
+  };
+  c.w = limit(W / s, pw);
+  c.h = limit(H / (m * s), ph);
+  c.x = std::uint32_t((pw - c.w) / 2);
+  c.y = std::uint32_t((ph - c.h) / 2);
+  return c;
+}
+
+float preview_divider(float x, float left, float width) {
+  if (!(width > 0.0f)) return 0.0f;
+  return std::clamp((x - left) / width, 0.0f, 1.0f) - 0.5f;
+}
+
+std::string preview_filter_name(DisplayFilter f, std::uint8_t lang) {
+  switch (f) {
+    case DisplayFilter::Smooth:
+      return tr(lang, "Lissé", "Smooth");
+    case DisplayFilter::Xbr:
+      return "xBR";
+    case DisplayFilter::Crt:
+      return "CRT";
+    default:
+      return tr(lang, "Net", "Sharp");
+  }
+}
+
+std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f, std::uint8_t lang) {
+  if (compare) return {{"Original", false, true}, {hd ? "HD" : preview_filter_name(f, lang), true, false}};
+  if (hd) return {{"HD", false, false}};
+  return {};
+}
+
+bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
+                    const PreviewKey& key) {
+  if (key.width < 9 || key.height < 9) return false;
+  if (state.key && *state.key == key) return false;
+  if (!factory || picture.width == 0 || picture.height == 0 ||
+      picture.pixels.size() != picture.width * picture.height * 4)
+    return false;
+  const PreviewCrop c = preview_crop(picture.width, picture.height, key.width, key.height, key.aspect_43, key.zoom);
+  const RgbGrid grid = rgb_grid_from_rgba(picture.pixels, picture.width, c.x, c.y, c.w, c.h);
+  RgbaImage out;
+  out.width = key.width;
+  out.height = key.height;
+  if (key.hd && hd)
+    out.pixels = render_zoom_view(*hd, key.width, key.height, float(c.x), float(c.y), float(c.w), float(c.h));
+  else
+    out.pixels = render_filter_preview(grid, std::uint64_t(key.filter), key.width, key.height);
+  // The old picture goes before the new one is made: one of each at a time.
+  state.preview.reset();
+  if (auto t = factory->create("preview", out, TextureFilter::Nearest)) state.preview = t;
+  state.original.reset();
+  if (key.compare) {
+    out.pixels = render_filter_preview(grid, std::uint64_t(DisplayFilter::Nearest), key.width, key.height);
+    if (auto t = factory->create("preview_orig", out, TextureFilter::Nearest)) state.original = t;
+  }
+  // Remembered even when the factory refused, so a refusal is not retried
+  // every frame.
+  state.key = key;
+  ++state.renders;
+  return true;
+}
+
+namespace {
+
+// Keeps the next control on this line when it fits, else starts a new line.
+void next_in_row(float width) {
+  ImGui::SameLine();
+  if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+}
+
+float check_width(std::string_view text) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+         ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+}
+
+void paint_divider(ImDrawList* dl, ImVec2 a, ImVec2 b, float x) {
+  const ImU32 yellow = ui::kYellow;
+  const ImU32 black = IM_COL32(0, 0, 0, 255);
+  dl->AddLine(ImVec2(x, a.y), ImVec2(x, b.y), yellow, px(3.0f));
+  const float mid = (a.y + b.y) * 0.5f;
+  const ImVec2 h0(x - px(11.0f), mid - px(20.0f)), h1(x + px(11.0f), mid + px(20.0f));
+  dl->AddRectFilled(h0, h1, yellow, px(6.0f));
+  for (float dx : {-4.0f, 0.0f, 4.0f})
+    dl->AddLine(ImVec2(x + px(dx), h0.y + px(10.0f)), ImVec2(x + px(dx), h1.y - px(10.0f)), black, px(1.5f));
+}
+
+}  // namespace
+
+void preview_controls(LauncherApp& app) {
+  const std::uint8_t lang = app.lang();
+  GameSettings& gs = app.game_settings;
+  ImGui::BeginDisabled(app.game_running);
+  ui::text(tr(lang, "Filtre", "Filter"));
+  for (int i = 0; i < kDisplayFilterCount; ++i) {
+    const auto f = DisplayFilter(i);
+    const std::string name = preview_filter_name(f, lang);
+    next_in_row(check_width(name));
+    if (ui::radio(name, gs.filter == f)) gs.filter = f;
+  }
+  next_in_row(check_width("4:3"));
+  ui::checkbox("4:3", &gs.aspect_43);
+  ImGui::EndDisabled();
+  next_in_row(ImGui::CalcTextSize("|").x);
+  ui::text_weak("|");
+  next_in_row(check_width("Zoom ×4"));
+  ui::checkbox("Zoom ×4", &app.settings.preview_zoom);
+  const std::string compare = tr(lang, "Comparer", "Compare");
+  next_in_row(check_width(compare));
+  ui::checkbox(compare, &app.settings.preview_compare);
+  ui::tooltip(tr(lang, "Original à gauche, image du jeu à droite : faites glisser le séparateur.",
+                 "Original on the left, game picture on the right: drag the divider."));
+}
+
+void preview_card(LauncherApp& app) {
+  const std::uint8_t lang = app.lang();
+  ImGui::PushID("preview");
+  section_title(tr(lang, "Aperçu", "Preview"));
+  preview_controls(app);
+
+  const float w = ImGui::GetContentRegionAvail().x;
+  const float h = preview_area_height(w);
+  if (!(w >= 1.0f) || !(h >= 1.0f)) {
+    ImGui::PopID();
+    return;
+  }
+  PreviewState& st = app.preview;
+  const bool compare = app.settings.preview_compare;
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const ImVec2 b(a.x + w, a.y + h);
+  // Only the compare mode's divider reacts to the pointer.
+  if (compare)
+    ImGui::InvisibleButton("preview_area", ImVec2(w, h));
+  else
+    ImGui::Dummy(ImVec2(w, h));
+  ui::note("area", "preview_area");
+  const bool hovered = compare && ImGui::IsItemHovered();
+  const bool active = compare && ImGui::IsItemActive();
+  if (active) st.divider = preview_divider(ImGui::GetIO().MousePos.x, a.x, w);
+
+  const ArtState& art = app.art;
+  const std::size_t n = art.backdrop_images.size();
+  bool hd = false;
+  if (n > 0) {
+    const std::size_t index = preview_picture_index(ImGui::GetTime(), n);
+    const RgbaImage* hd_image =
+        index < art.hd_images.size() && art.hd_images[index] ? &*art.hd_images[index] : nullptr;
+    hd = preview_hd_shown(app.game_settings, hd_image != nullptr);
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    PreviewKey key;
+    key.index = index;
+    key.filter = app.game_settings.filter;
+    key.width = preview_pixels(w, scale.x > 0.0f ? scale.x : 1.0f);
+    key.height = preview_pixels(h, scale.y > 0.0f ? scale.y : 1.0f);
+    key.aspect_43 = app.game_settings.aspect_43;
+    key.hd = hd;
+    key.zoom = app.settings.preview_zoom;
+    key.compare = compare;
+    key.game_dir = art.game_dir;
+    if (hd) key.hd_source = art.header_hd_key;
+    render_preview(st, app.textures.get(), art.backdrop_images[index], hd ? hd_image : nullptr, key);
+  }
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(a, b, true);
+  if (st.preview && *st.preview) dl->AddImage((*st.preview)->id, a, b);
+  if (compare) {
+    const float f = st.divider + 0.5f;
+    const float x = a.x + w * f;
+    if (st.original && *st.original) dl->AddImage((*st.original)->id, a, ImVec2(x, b.y), ImVec2(0, 0), ImVec2(f, 1));
+    paint_divider(dl, a, b, x);
+    if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+  }
+  dl->AddRect(a, b, IM_COL32(0, 0, 0, 255), 0.0f, 0, px(2.0f));
+  for (const PreviewBadge& badge : preview_badges(compare, hd, app.game_settings.filter, lang)) {
+    const ImVec2 anchor(badge.right ? b.x - px(8.0f) : a.x + px(8.0f), a.y + px(8.0f));
+    const ImU32 fill = badge.dark ? IM_COL32(20, 20, 20, 255) : ui::kYellow;
+    const ImU32 text = badge.dark ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255);
+    text_badge(dl, badge.right ? 2 : 0, badge.text, fill, text, anchor);
+  }
+  dl->PopClipRect();
+  ImGui::PopID();
+}
+
+}  // namespace vxl

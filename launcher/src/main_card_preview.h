@@ -1,0 +1,97 @@
+// The preview card: a game location picture as the engine would show it
+// through the chosen display filter (or the matching part of its HD
+// replacement), with a compare mode that puts the unfiltered original left
+// of a draggable divider. The rules are apart from the drawing so tables
+// test them; the painter only lays out, renders when the key changes and
+// paints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "main_textures.h"
+#include "settings_game.h"
+
+namespace vxl {
+
+struct LauncherApp;
+
+// Everything the "preview" texture was rendered from. Besides the settings
+// and the size it names the picture itself (the game folder, and which HD
+// pictures were loaded when one is shown), so a new game folder or a new
+// HD pack at the same picture index renders again.
+struct PreviewKey {
+  std::size_t index = 0;
+  DisplayFilter filter = DisplayFilter::Nearest;
+  std::uint32_t width = 0;  // pixels
+  std::uint32_t height = 0;
+  bool aspect_43 = false;
+  bool hd = false;
+  bool zoom = false;
+  bool compare = false;
+  std::optional<std::filesystem::path> game_dir;
+  std::string hd_source;  // empty unless `hd`
+
+  bool operator==(const PreviewKey&) const = default;
+};
+
+// Kept for the life of the window.
+struct PreviewState {
+  std::optional<TextureRef> preview;   // "preview"
+  std::optional<TextureRef> original;  // "preview_orig", compare mode only
+  float divider = 0.0f;                // -0.5 .. 0.5, 0 the middle
+  std::optional<PreviewKey> key;       // none until the first render
+  std::size_t renders = 0;
+};
+
+// The area's height for a width: round(w / 1.9).
+float preview_area_height(float width);
+// Points to whole pixels (truncated).
+std::uint32_t preview_pixels(float points, float pixels_per_point);
+// The picture shown at clock `t` seconds among `n`: a new one every 7
+// seconds, the middle one at 0.
+std::size_t preview_picture_index(double t, std::size_t n);
+// The HD replacement is shown when mods, the HD pack and its backdrops are
+// on, the filter is not CRT (the engine's CRT never uses it) and the
+// picture has one.
+bool preview_hd_shown(const GameSettings& s, bool has_hd);
+
+// The part of the picture (pw x ph) shown in W x H pixels: scale 4 when
+// zoomed, else the whole picture fits; 4:3 makes pixels 1.2 times as high.
+struct PreviewCrop {
+  float scale = 1.0f;
+  std::uint32_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PreviewCrop&) const = default;
+};
+PreviewCrop preview_crop(std::size_t pw, std::size_t ph, std::uint32_t W, std::uint32_t H, bool aspect_43, bool zoom);
+
+// The divider offset for a pointer at `x` over an area from `left`, `width` wide.
+float preview_divider(float x, float left, float width);
+
+// The name of a filter as the radio buttons show it.
+std::string preview_filter_name(DisplayFilter f, std::uint8_t lang);
+
+struct PreviewBadge {
+  std::string text;
+  bool right = false;  // anchored at the top right, right-aligned
+  bool dark = false;   // (20, 20, 20) with white text; else yellow with black text
+  bool operator==(const PreviewBadge&) const = default;
+};
+std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f, std::uint8_t lang);
+
+// Renders "preview" (and "preview_orig" in compare mode) when the key
+// differs from the last render's and both sizes are at least 9 pixels.
+// True when it rendered.
+bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
+                    const PreviewKey& key);
+
+// The card's controls row and the whole card (drawn inside a card frame).
+void preview_controls(LauncherApp& app);
+void preview_card(LauncherApp& app);
+
+}  // namespace vxl

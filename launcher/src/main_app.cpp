@@ -97,7 +97,8 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
 
   app->reports = list_reports();
   app->f12_saves = list_f12_saves("fr");
-  refresh_saves_and_mods(*app);
+  refresh_lists(*app);
+  rescan_mods(*app);
 
   // Only the live settings change, so the first frame writes launcher.ini.
   if (app->settings.game_path.empty() && app->project_root) {

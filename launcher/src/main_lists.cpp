@@ -1,29 +1,37 @@
 #include "main_lists.h"
 
-#include "settings.h"
+#include <algorithm>
+
+#include "main_play.h"
+#include "main_rows.h"
+#include "mods_upscayl.h"
+#include "saves_f12.h"
 #include "version.h"
 
 namespace vxl {
 
-std::optional<std::filesystem::path> current_saves_dir(const LauncherApp& app) {
-  std::optional<std::filesystem::path> base;
-  if (auto data = env_text("CORVANE_DATA"); data && !data->empty())
-    base = std::filesystem::path(*data);
+void refresh_lists(LauncherApp& app) {
+  if (auto dir = game_saves_dir(app)) app.saves = scan_saves(*dir);
+  const auto version = recognised_version(app.report);
+  const auto current = static_cast<std::uint8_t>(version ? version_index(*version) : 0);
+  if (app.project_root)
+    app.other_saves = saves_by_version(*app.project_root, current);
   else
-    base = app.project_root;
-  if (!base) return std::nullopt;
-  GameVersion v = GameVersion::fr;
-  if (app.report.version)
-    if (auto known = known_version(*app.report.version)) v = *known;
-  return saves_dir_name(*base, v);
+    app.other_saves.clear();
+  app.f12_saves = list_f12_saves(recognised_code(app.report));
 }
 
-void refresh_saves_and_mods(LauncherApp& app) {
-  if (auto dir = current_saves_dir(app))
-    app.saves = scan_saves(*dir);
+void rescan_mods(LauncherApp& app) {
+  if (app.project_root)
+    app.mods = list_mods(mods_dir(*app.project_root, app.game_settings.dir));
   else
-    app.saves = SaveFolderInfo{};
-  if (app.project_root) app.mods = list_mods(mods_dir(*app.project_root, app.game_settings.dir));
+    app.mods.clear();
+  app.upscayl_bin = find_upscayl_bin();
+  app.upscayl_models = app.upscayl_bin ? list_upscayl_models(*app.upscayl_bin) : std::vector<std::string>{};
+  const auto& models = app.upscayl_models;
+  if (!models.empty() && std::find(models.begin(), models.end(), app.upscayl_model) == models.end())
+    app.upscayl_model = models.front();
+  app.art.header_hd_key.clear();
 }
 
 }  // namespace vxl

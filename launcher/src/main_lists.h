@@ -1,20 +1,19 @@
-// The lists the window shows from files on disk: the saves of the
-// recognised version and the mods.
+// The lists the window shows from files on disk, re-read only on start-up,
+// after jobs and the game, and after the actions that change them, never
+// per frame.
 #pragma once
-
-#include <filesystem>
-#include <optional>
 
 #include "main_app.h"
 
 namespace vxl {
 
-// The recognised version's saves folder: `saves` or `saves_<code>` under
-// CORVANE_DATA when it is set and not empty, else under the project root;
-// French when no version is recognised.
-std::optional<std::filesystem::path> current_saves_dir(const LauncherApp& app);
+// The recognised version's saves (kept as they were when there is no saves
+// folder), the other versions' saves under the project root, and the
+// version's F12-menu saves.
+void refresh_lists(LauncherApp& app);
 
-// Reads the saves folder and the mods folder again.
-void refresh_saves_and_mods(LauncherApp& app);
+// The mods, the Upscayl program and its models; the chosen model stays only
+// while it is still listed. The header reloads its HD backdrops afterwards.
+void rescan_mods(LauncherApp& app);
 
 }  // namespace vxl

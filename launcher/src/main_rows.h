@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,5 +51,38 @@ struct ReportRow {
   std::optional<std::uint32_t> location;
   std::string url;  // the prefilled issue form
 };
+
+// The saves of one version's folder, by version index.
+using VersionSaves = std::vector<std::pair<std::uint8_t, SaveFolderInfo>>;
+
+// The language name of a game version ("Français", "English", "Deutsch",
+// "Español", "Polski"), the same in every interface language.
+std::string_view game_language_name(GameVersion v);
+// The recognised version of a report (Known only), and its code and name:
+// "fr" and "?" when none is recognised.
+std::optional<GameVersion> recognised_version(const RequirementsReport& report);
+std::string_view recognised_code(const RequirementsReport& report);
+std::string_view recognised_name(const RequirementsReport& report);
+
+// The saves of every version but `current` found under the project root,
+// in version order; folders without a numbered or automatic save are left
+// out.
+VersionSaves saves_by_version(const std::filesystem::path& root, std::uint8_t current);
+
+std::vector<SaveRow> save_rows(std::span<const SaveEntry> entries);
+// The automatic save first, then the numbered ones, folder by folder; labels
+// in the interface language.
+std::vector<OtherSaveRow> other_save_rows(const VersionSaves& other_saves, std::uint8_t lang);
+// A stamp before 1970 shows as 1970-01-01 00:00 UTC.
+std::vector<F12SaveRow> f12_save_rows(std::span<const F12SaveEntry> entries);
+// The first `count` reports at most, with their issue-form addresses.
+std::vector<ReportRow> report_rows(std::span<const BugReport> reports, std::size_t count,
+                                   std::string_view version_name);
+
+// "build_de/pellam", with " · <built version>" when the engine is built.
+std::string built_game_title(const RequirementsReport& report);
+// One "<folder>:<HD pictures>:<game>" text per mod: the header reloads its
+// HD backdrops when this list changes.
+std::vector<std::string> mod_list_keys(std::span<const ModInfo> mods);
 
 }  // namespace vxl

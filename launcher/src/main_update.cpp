@@ -30,8 +30,8 @@ bool ready_for_normal_page(const RequirementsReport& r) {
 
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
   app.report = std::move(m.report);
-  // The recognised version decides which saves folder is shown.
-  refresh_saves_and_mods(app);
+  // The recognised version decides which saves folders are shown.
+  refresh_lists(app);
   if (!app.first_report_seen) {
     app.first_report_seen = true;
     spawn_update_check(app, app.settings.check_updates);
@@ -79,6 +79,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     fs::create_directories(*open, ec);
     open_path(open->string());
   }
+  rescan_mods(app);
   spawn_requirements_check(app);
 }
 
@@ -87,7 +88,8 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
   if (std::exchange(app.music_was_playing, false)) music_start(app.music);
   app.reports = list_reports();
   app.game_settings = load_game_settings();
-  refresh_saves_and_mods(app);
+  refresh_lists(app);
+  rescan_mods(app);
   app.game_settings_saved = app.game_settings;
   app.last_exit_code = m.code;
   if (m.code != 0) app.log_visible = true;
@@ -129,6 +131,8 @@ void update(LauncherApp& app, const WindowInfo& win, const std::function<void(La
   if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
   music_poll(app.music);
   request_repaints(app);
+  app.ctx.focused = win.focused.value_or(true);
+  app.ctx.had_input = win.had_input;
   if (draw) draw(app);
   if (app.game_settings != app.game_settings_saved && !app.game_running) {
     if (auto err = save_game_settings(app.game_settings, app.game_settings_saved))

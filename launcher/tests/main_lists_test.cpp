@@ -1,0 +1,158 @@
+// The window's lists read again from disk: saves of every version, F12-menu
+// saves, mods and the upscaler's models.
+#include "main_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "saves_fixtures.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+using vxl_test::fresh_dir;
+using vxl_test::save_bytes;
+using vxl_test::write_bytes;
+using vxl_test::write_text;
+
+namespace {
+
+// An F12-menu save file with a valid header.
+std::vector<std::uint8_t> f12_file(std::int64_t stamp, std::uint32_t location) {
+  std::vector<std::uint8_t> b(66832);
+  const char magic[] = "VXRSAVE1";
+  std::copy(magic, magic + 8, b.begin());
+  vxl_test::put_u32(b, 8, 64);
+  vxl_test::put_u32(b, 12, location);
+  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
+  vxl_test::put_u32(b, 24, 2000);
+  vxl_test::put_u32(b, 28, 320);
+  vxl_test::put_u32(b, 32, 200);
+  return b;
+}
+
+class ListsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = base / "root";
+    fs::create_directories(root);
+    unsetenv("CORVANE_DATA");
+    setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    config = base / "config" / "VexwoldRecomp";
+  }
+  void TearDown() override {
+    unsetenv("CORVANE_DATA");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("UPSCAYL_BIN");
+  }
+  fs::path base, root, config;
+};
+
+}  // namespace
+
+// The English copy reads saves_en, lists the French saves as another
+// version's, and the English F12-menu saves only.
+TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
+  fs::create_directories(root / "saves_en");
+  write_bytes(root / "saves_en" / "SAVEGM.03", save_bytes(3));
+  fs::create_directories(root / "saves");
+  write_bytes(root / "saves" / "SAVEGM.01", save_bytes(1));
+  fs::create_directories(config / "parties" / "en");
+  write_bytes(config / "parties" / "partie-fr.sav", f12_file(10, 1));
+  write_bytes(config / "parties" / "en" / "partie-en.sav", f12_file(20, 2));
+
+  LauncherApp app;
+  app.project_root = root;
+  app.report.version = VersionKnown{GameVersion::en};
+  refresh_lists(app);
+  ASSERT_EQ(app.saves.saves.size(), 1u);
+  EXPECT_EQ(app.saves.saves[0].slot, 3u);
+  ASSERT_EQ(app.other_saves.size(), 1u);
+  EXPECT_EQ(app.other_saves[0].first, 0);
+  ASSERT_EQ(app.f12_saves.size(), 1u);
+  EXPECT_EQ(app.f12_saves[0].path.filename(), "partie-en.sav");
+
+  // A copy whose INTRO.EXE does not match counts as French.
+  app.report.version = VersionIntroMismatch{GameVersion::en};
+  refresh_lists(app);
+  EXPECT_EQ(app.saves.saves[0].slot, 1u);
+  ASSERT_EQ(app.other_saves.size(), 1u);
+  EXPECT_EQ(app.other_saves[0].first, 1);
+  EXPECT_EQ(app.f12_saves[0].path.filename(), "partie-fr.sav");
+}
+
+// With a data folder the current saves come from it, while the other
+// versions' saves are still looked for under the project root.
+TEST_F(ListsTest, OtherVersionsStayUnderTheProjectRoot) {
+  const fs::path data = base / "data";
+  fs::create_directories(data / "saves_de");
+  write_bytes(data / "saves_de" / "SAVEGM.07", save_bytes(7));
+  fs::create_directories(data / "saves");
+  write_bytes(data / "saves" / "SAVEGM.01", save_bytes(1));
+  fs::create_directories(root / "saves_pl");
+  write_bytes(root / "saves_pl" / "SAVEGM.02", save_bytes(2));
+  setenv("CORVANE_DATA", data.c_str(), 1);
+
+  LauncherApp app;
+  app.project_root = root;
+  app.report.version = VersionKnown{GameVersion::de};
+  refresh_lists(app);
+  ASSERT_EQ(app.saves.saves.size(), 1u);
+  EXPECT_EQ(app.saves.saves[0].slot, 7u);
+  ASSERT_EQ(app.other_saves.size(), 1u);
+  EXPECT_EQ(app.other_saves[0].first, 4);
+}
+
+// Without any saves folder the shown saves stay as they were; the other
+// versions' list needs a project root.
+TEST_F(ListsTest, NoSavesFolderKeepsTheLastScan) {
+  LauncherApp app;
+  app.saves.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
+  app.other_saves.emplace_back(1, SaveFolderInfo{});
+  refresh_lists(app);
+  ASSERT_EQ(app.saves.saves.size(), 1u);
+  EXPECT_EQ(app.saves.saves[0].slot, 5u);
+  EXPECT_TRUE(app.other_saves.empty());
+}
+
+// The chosen model stays while listed, else the first one is taken; the
+// header's HD key is emptied so its backdrops reload.
+TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
+  const fs::path up = base / "upscayl";
+  fs::create_directories(up / "resources" / "bin");
+  fs::create_directories(up / "resources" / "models");
+  write_text(up / "resources" / "bin" / "upscayl-bin", "");
+  write_text(up / "resources" / "models" / "b.param", "");
+  write_text(up / "resources" / "models" / "a.param", "");
+  write_text(up / "resources" / "models" / "a.bin", "");
+  setenv("UPSCAYL_BIN", (up / "resources" / "bin" / "upscayl-bin").c_str(), 1);
+  fs::create_directories(root / "mods" / "hd_one" / "hd");
+  write_text(root / "mods" / "hd_one" / "mod.ini", "name=One\n");
+
+  LauncherApp app;
+  app.project_root = root;
+  app.upscayl_model = "c";
+  app.art.header_hd_key = "old";
+  rescan_mods(app);
+  EXPECT_EQ(app.upscayl_bin, up / "resources" / "bin" / "upscayl-bin");
+  EXPECT_EQ(app.upscayl_models, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(app.upscayl_model, "a");
+  EXPECT_TRUE(app.art.header_hd_key.empty());
+  ASSERT_EQ(app.mods.size(), 1u);
+  EXPECT_EQ(app.mods[0].folder, "hd_one");
+
+  app.upscayl_model = "b";
+  rescan_mods(app);
+  EXPECT_EQ(app.upscayl_model, "b");
+
+  // No models: the choice is left alone. No project root: no mods.
+  fs::remove_all(up / "resources" / "models");
+  app.upscayl_model = "c";
+  app.project_root.reset();
+  rescan_mods(app);
+  EXPECT_TRUE(app.upscayl_models.empty());
+  EXPECT_EQ(app.upscayl_model, "c");
+  EXPECT_TRUE(app.mods.empty());
+}

@@ -1,0 +1,135 @@
+// The mods and HD card: switches for mods and the HD pack, the installed
+// mods with their counts and upkeep buttons, the HD pack creation with
+// Upscayl, the export of the game's original pictures and a new empty mod;
+// and the contents of the export confirmation window. The card changes only
+// the settings bound to its own controls and reports every other wish in a
+// ModsPageRequests record that the main page carries out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "main_actions.h"
+#include "main_app.h"
+
+namespace vxl {
+
+// Link targets.
+inline constexpr std::string_view kUpscaylUrl = "https://upscayl.org/";
+inline constexpr std::string_view kHdGuideUrlFr = "https://github.com/vexwold/VexwoldRecomp/wiki/Textures-HD";
+inline constexpr std::string_view kHdGuideUrlEn = "https://github.com/vexwold/VexwoldRecomp/wiki/HD-textures";
+inline constexpr std::string_view kPythonUrl = "https://www.python.org/downloads/";
+inline constexpr std::string_view kPythonLinkText = "python.org";
+
+// ---- Rules -----------------------------------------------------------------
+
+// The language name of a mod's game code ("Français" for any unknown code).
+std::string_view mod_language_name(std::string_view code);
+// Ticks or unticks a mod: unticking appends the folder name to the disabled
+// list, ticking removes every copy of it.
+void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled);
+// "Pack HD" is usable while mods are on; the three HD display boxes while
+// both are on.
+inline bool hd_pack_box_enabled(const GameSettings& gs) { return gs.enabled; }
+inline bool hd_display_boxes_enabled(const GameSettings& gs) { return gs.enabled && gs.hd_pack; }
+// The folder the "Créer le pack" button will fill, by the job's own rule
+// (with nothing ticked: the folder all four groups would fill).
+std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code);
+
+// ---- View --------------------------------------------------------------------
+
+struct ModButtonView {
+  std::string label;
+  std::string hover;
+  bool enabled = false;
+};
+
+struct ModRowView {
+  std::string folder;  // the row's identity
+  std::string name;
+  // Made for another game version: a disabled, unticked box and this label.
+  std::optional<std::string> other_version;
+  std::string other_hover;
+  bool ticked = false;
+  // Why the box cannot be unticked (a name the settings file cannot hold).
+  std::optional<std::string> toggle_refusal;
+  std::optional<std::string> hd_badge;      // "HD · 12 images"
+  std::optional<std::string> sprite_badge;  // "40 sprites"
+  std::optional<ModButtonView> sprites;     // "+ sprites HD" / "Compléter les sprites HD"
+  std::optional<ModButtonView> action_bar;  // "+ barre d'actions"
+  std::optional<ModButtonView> repair;      // "Réparer"
+  std::optional<std::string> files_badge;   // "3 fichiers"
+  std::optional<std::string> note;          // description · author
+};
+
+struct PartRowView {
+  std::string label;
+  std::string hover;
+};
+
+struct ModsCardView {
+  std::string title;
+  bool body_enabled = true;
+  std::optional<std::string> in_game_hint;
+
+  std::string enable_mods, hd_pack;
+  std::string decors, sprites, sprites_hover, experimental, panel, panel_hover;
+  std::optional<std::string> crt_note;
+  std::optional<std::string> no_mods;
+  std::vector<ModRowView> rows;
+  std::string open_folder, refresh;
+
+  bool upscayl_found = false;
+  // Pack creation (Upscayl found).
+  std::string pack_title, same_model, same_model_hover;
+  std::array<PartRowView, 4> parts;
+  std::string create;
+  bool create_enabled = false;
+  bool hd_running = false;
+  std::string stop;
+  std::string pack_folder;  // the folder name creation fills
+  std::string pack_note;
+  // The notice while Upscayl is missing.
+  std::string notice_title, notice_text, notice_download, notice_guide;
+  std::string guide_url;
+
+  std::string own_pack, tutorial;
+  std::string export_button;
+  bool export_enabled = false;
+  bool export_running = false;
+  std::optional<std::string> python_notice;  // shown where the Part places it
+  std::string export_note;
+  std::string mod_name_label, new_mod;
+  bool new_mod_enabled = false;
+  std::string new_mod_note;
+  StatusLine status;
+};
+
+ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work,
+                            bool no_python);
+
+// The confirmation window's texts.
+struct ExportConfirmView {
+  std::string heading, intro, pictures, sprites, folder_note, start, cancel;
+};
+ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game_code);
+
+// ---- Painters ------------------------------------------------------------------
+
+// Draws the card for one frame inside the caller's card frame.
+void mods_hd_card(std::uint8_t lang, bool game_running, LauncherApp& app, bool can_work, bool no_python,
+                  ModsPageRequests& requests);
+// The card's content below its title.
+void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& requests);
+// The export confirmation window's contents (460 points wide), ending with
+// its buttons.
+void art_export_confirm_body(std::uint8_t lang, LauncherApp& app, ExportConfirmReply& reply);
+void art_export_confirm_buttons(std::uint8_t lang, ExportConfirmReply& reply);
+
+}  // namespace vxl

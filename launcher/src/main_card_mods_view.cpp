@@ -1,0 +1,237 @@
+// The mods and HD card's texts and rules, apart from drawing.
+#include <algorithm>
+
+#include "i18n.h"
+#include "main_card_mods.h"
+#include "main_frame_model.h"
+#include "mods.h"
+#include "mods_hdpack.h"
+#include "settings_game.h"
+
+namespace vxl {
+
+std::string_view mod_language_name(std::string_view code) {
+  if (code == "en") return "English";
+  if (code == "de") return "Deutsch";
+  if (code == "es") return "Español";
+  if (code == "pl") return "Polski";
+  return "Français";
+}
+
+void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled) {
+  if (enabled)
+    std::erase(disabled, folder);
+  else
+    disabled.push_back(folder);
+}
+
+std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code) {
+  auto parts = checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models);
+  if (parts.empty())
+    parts = checked_hd_parts({true, true, true, true}, app.same_model_for_all, app.upscayl_model, app.part_models);
+  return hd_pack_dir_name(parts, game_code);
+}
+
+namespace {
+
+std::string count_text(std::size_t n, const std::string& word) { return std::to_string(n) + " " + word; }
+
+ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app, const std::string& code,
+                   bool can_work) {
+  ModRowView row;
+  row.folder = mod.folder;
+  row.name = mod.name;
+  if (mod.game != code) {
+    row.other_version = subst(tr(lang, "autre version du jeu : {v}", "other game version: {v}"), "{v}",
+                              mod_language_name(mod.game));
+    row.other_hover = tr(lang,
+                         "Les images du jeu diffèrent d'une version à l'autre (textes dessinés dans les décors, "
+                         "journaux, cartes, barre d'actions) : un pack ne sert qu'à la version dont il vient. "
+                         "Créez-en un avec le jeu choisi.",
+                         "The game's pictures differ from one version to another (text drawn in backgrounds, "
+                         "newspapers, maps, action bar): a pack only works with the version it comes from. Create "
+                         "one with the chosen game.");
+    return row;
+  }
+  const auto& disabled = app.game_settings.disabled;
+  row.ticked = std::find(disabled.begin(), disabled.end(), mod.folder) == disabled.end();
+  if (row.ticked) row.toggle_refusal = disabled_name_error(mod.folder);
+
+  const bool hd = mod.hd_images > 0;
+  const bool sprites = mod.sprite_images > 0;
+  const bool upscayl = app.upscayl_bin.has_value();
+  if (hd) row.hd_badge = "HD · " + count_text(mod.hd_images, tr(lang, "images", "pictures"));
+  if (sprites) row.sprite_badge = count_text(mod.sprite_images, "sprites");
+  if (mod.model && upscayl) {
+    const std::string& model = *mod.model;
+    if (hd && !mod.sprites_complete)
+      row.sprites = ModButtonView{
+          sprites ? tr(lang, "Compléter les sprites HD", "Complete the HD sprites") : tr(lang, "+ sprites HD", "+ HD sprites"),
+          subst(tr(lang,
+                   "Crée les personnages, objets et curseur en HD avec le même modèle que les décors ({model}). "
+                   "Prend du temps.",
+                   "Creates the characters, objects and cursor in HD with the same model as the backgrounds "
+                   "({model}). Takes a while."),
+                "{model}", model),
+          can_work};
+    if (hd && !mod.has_panel1)
+      row.action_bar = ModButtonView{
+          tr(lang, "+ barre d'actions", "+ action bar"),
+          subst(tr(lang,
+                   "Ajoute la barre d'actions en HD (PANEL1, PANEL2) avec le même modèle que le pack ({model}). "
+                   "Quelques secondes.",
+                   "Adds the action bar in HD (PANEL1, PANEL2) with the same model as the pack ({model}). A few "
+                   "seconds."),
+                "{model}", model),
+          can_work};
+    if (hd || sprites)
+      row.repair = ModButtonView{
+          tr(lang, "Réparer", "Repair"),
+          subst(tr(lang,
+                   "Refait seulement les images vides du pack (après un plantage ou un export interrompu), avec son "
+                   "modèle ({model}). Fermez jeux et applis 3D pendant ce temps.",
+                   "Redoes only the empty pictures of the pack (after a crash or an interrupted export), with its "
+                   "model ({model}). Close games and 3D apps meanwhile."),
+                "{model}", model),
+          can_work};
+  }
+  if (mod.files > 0) row.files_badge = count_text(mod.files, tr(lang, "fichiers", "files"));
+  if (!mod.description.empty() && !mod.author.empty())
+    row.note = mod.description + " · " + mod.author;
+  else if (!mod.author.empty())
+    row.note = mod.author;
+  else if (!mod.description.empty())
+    row.note = mod.description;
+  return row;
+}
+
+}  // namespace
+
+ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work,
+                            bool no_python) {
+  const std::string code = version_code(app.report);
+  const GameSettings& gs = app.game_settings;
+  ModsCardView v;
+  v.title = tr(lang, "Mods et décors HD", "Mods & HD backgrounds");
+  v.body_enabled = !game_running;
+  if (game_running)
+    v.in_game_hint = tr(lang, "En jeu : le pack HD se règle aussi avec F12.", "In game: the HD pack can also be set with F12.");
+
+  v.enable_mods = tr(lang, "Activer les mods", "Enable mods");
+  v.hd_pack = tr(lang, "Pack HD", "HD pack");
+  v.decors = tr(lang, "Décors", "Backgrounds");
+  v.sprites = tr(lang, "Personnages et objets", "Characters and objects");
+  v.sprites_hover = tr(lang,
+                       "Expérimental, encore bogué (images coupées, personnages absents) : à décocher pour le moment.",
+                       "Experimental, still buggy (cut-off pictures, missing characters): untick for now.");
+  v.experimental = tr(lang, "(expérimental)", "(experimental)");
+  v.panel = tr(lang, "Barre d'actions", "Action bar");
+  v.panel_hover = tr(lang, "Verbes, fond de la barre et panneau d'options en HD (PANEL1, PANEL2 du pack).",
+                     "Verbs, bar background and options panel in HD (the pack's PANEL1, PANEL2).");
+  if (gs.filter == DisplayFilter::Crt && gs.hd_pack)
+    v.crt_note = tr(lang, "Le filtre CRT affiche les décors d'origine.", "The CRT filter shows the original backgrounds.");
+  if (app.mods.empty()) v.no_mods = tr(lang, "Aucun mod installé.", "No mod installed.");
+  for (const auto& mod : app.mods) v.rows.push_back(mod_row(lang, mod, app, code, can_work));
+  v.open_folder = tr(lang, "Ouvrir le dossier des mods", "Open mods folder");
+  v.refresh = tr(lang, "Actualiser", "Refresh");
+
+  v.upscayl_found = app.upscayl_bin.has_value();
+  v.pack_title = tr(lang, "Créer un pack HD avec Upscayl", "Create an HD pack with Upscayl");
+  v.same_model = tr(lang, "Même modèle pour tout", "One model for everything");
+  v.same_model_hover =
+      tr(lang,
+         "Décoché : un modèle par partie (par exemple les décors avec un modèle, la barre d'actions avec un autre), "
+         "dans mods\\hd_perso. Les modèles ne rendent pas les couleurs pareil : le mélange peut se voir.",
+         "Unticked: one model per part (for instance backgrounds with one model, the action bar with another), in "
+         "mods\\hd_perso. Models don't render colours the same way: the mix may show.");
+  v.parts = {{
+      {tr(lang, "Décors (122)", "Backgrounds (122)"), tr(lang, "Les 122 décors des pièces.", "The 122 room backgrounds.")},
+      {tr(lang, "Cinématiques (24)", "Cutscenes (24)"),
+       tr(lang, "Les 24 images fixes des cinématiques : pyramide, cartes, journaux, écrans de partie…",
+          "The 24 still cutscene pictures: pyramid, maps, newspapers, part screens…")},
+      {tr(lang, "Barre d'actions", "Action bar"),
+       tr(lang, "Verbes, fond de la barre et panneau d'options (PANEL1, PANEL2).",
+          "Verbs, bar background and options panel (PANEL1, PANEL2).")},
+      {tr(lang, "Personnages et objets", "Characters and objects"),
+       tr(lang, "Expérimental, encore bogué : plusieurs milliers d'images, nettement plus long.",
+          "Experimental, still buggy: thousands of images, much longer.")},
+  }};
+  v.create = tr(lang, "Créer le pack", "Create pack");
+  const bool any_part = std::any_of(app.hd_parts.begin(), app.hd_parts.end(), [](bool b) { return b; });
+  v.create_enabled = can_work && any_part;
+  v.hd_running = app.busy.is_job() && app.busy.job_name() == "hd";
+  v.export_running = app.busy.is_job() && app.busy.job_name() == "hd-export";
+  v.stop = tr(lang, "Arrêter", "Stop");
+  v.pack_folder = card_pack_dir_name(app, code);
+  v.pack_note = tr(lang,
+                   "Décors, cinématiques et barre d'actions : 148 images, quelques minutes ; personnages et objets : "
+                   "plusieurs milliers d'images, nettement plus long. Fermez les jeux et applis 3D pendant la "
+                   "création. Dossier :",
+                   "Backgrounds, cutscenes and action bar: 148 images, a few minutes; characters and objects: "
+                   "thousands of images, much longer. Close games and 3D apps while it runs. Folder:") +
+                " mods\\" + v.pack_folder;
+  v.notice_title = tr(lang, "Upscayl n'est pas installé", "Upscayl is not installed");
+  v.notice_text = tr(lang,
+                     "Ce logiciel gratuit crée le pack HD (décors, cinématiques, barre d'actions) en un clic (il faut "
+                     "une carte graphique compatible Vulkan). Installez-le, puis cliquez sur Actualiser.",
+                     "This free program creates the HD pack (backgrounds, cutscenes, action bar) in one click (it "
+                     "needs a Vulkan-capable graphics card). Install it, then click Refresh.");
+  v.notice_download = tr(lang, "Télécharger Upscayl", "Download Upscayl");
+  v.notice_guide = tr(lang, "Guide des textures HD", "HD textures guide");
+  v.guide_url = std::string(lang == 0 ? kHdGuideUrlFr : kHdGuideUrlEn);
+
+  v.own_pack = tr(lang, "Faire son propre pack HD", "Make your own HD pack");
+  v.tutorial = tr(lang, "(tutoriel)", "(tutorial)");
+  v.export_button = tr(lang, "Exporter les images d'origine", "Export original images");
+  v.export_enabled = can_work;
+  if (no_python)
+    v.python_notice = tr(lang,
+                         "Créer ou exporter des images demande encore Python 3, absent de ce PC. Le jeu et les packs "
+                         "déjà faits n'en ont pas besoin.",
+                         "Creating or exporting pictures still needs Python 3, which is not on this PC. The game and "
+                         "ready-made packs don't need it.");
+  v.export_note = tr(lang,
+                     "Décors, cinématiques et barre d'actions (148 PNG 320×200), puis personnages et objets "
+                     "(sous-dossiers SHEETS et SPRITES, 2 à 3 min), à agrandir avec l'outil de votre choix. Dossier :",
+                     "Backgrounds, cutscenes and action bar (148 320×200 PNGs), then characters and objects (SHEETS "
+                     "and SPRITES subfolders, 2-3 min), to upscale with any tool. Folder:") +
+                  " mods\\" + export_dir_name(code);
+  v.mod_name_label = tr(lang, "Nom du mod", "Mod name");
+  v.new_mod = tr(lang, "Nouveau mod", "New mod");
+  v.new_mod_enabled = !mod_slug(app.new_mod_name).empty();
+  v.new_mod_note = tr(lang,
+                      "Crée mods\\<nom>\\hd : déposez-y les PNG agrandis sous le même nom et dans le même sous-dossier "
+                      "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), image entière "
+                      "agrandie du même facteur (×4 : 1280×800 pour un décor).",
+                      "Creates mods\\<name>\\hd: drop the upscaled PNGs there with the same name and subfolder "
+                      "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), whole image "
+                      "upscaled by the same factor (×4: 1280×800 for a background).");
+  v.status = app.mods_status;
+  return v;
+}
+
+ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game_code) {
+  ExportConfirmView v;
+  v.heading = tr(lang, "Exporter les images d'origine ?", "Export the original pictures?");
+  v.intro = tr(lang, "Le launcher va extraire les images du jeu en PNG, à leur taille d'origine :",
+               "The launcher will extract the game's pictures as PNG, at their original size:");
+  v.pictures = tr(lang, "• décors, cinématiques et barre d'actions : 148 images 320×200, quelques secondes ;",
+                  "• backgrounds, cutscenes and action bar: 148 320×200 pictures, a few seconds;");
+  v.sprites = tr(lang, "• puis personnages et objets (SHEETS et SPRITES) : plusieurs milliers d'images, 2 à 3 minutes.",
+                 "• then characters and objects (SHEETS and SPRITES): thousands of pictures, 2-3 minutes.");
+  v.folder_note = tr(lang,
+                     "Rien n'est agrandi : ce sont les images à retoucher ou agrandir avec l'outil de votre choix. "
+                     "Elles vont dans",
+                     "Nothing is upscaled: these are the pictures to retouch or upscale with any tool. They go to") +
+                  " mods\\" + export_dir_name(game_code) +
+                  tr(lang,
+                     " (ignoré par le jeu), qui s'ouvrira à la fin. Le bouton Arrêter interrompt l'export à tout "
+                     "moment.",
+                     " (ignored by the game), which opens at the end. The Stop button interrupts the export at any "
+                     "time.");
+  v.start = tr(lang, "Lancer l'export", "Start the export");
+  v.cancel = tr(lang, "Annuler", "Cancel");
+  return v;
+}
+
+}  // namespace vxl

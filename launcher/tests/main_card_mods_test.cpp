@@ -1,0 +1,403 @@
+// The mods and HD card: its view by tables, and its painter through the
+// headless driver (enable rules, mod switches, row buttons, busy states).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "main_card_mods.h"
+#include "mods.h"
+#include "mods_hdpack.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+ModInfo mod(std::string folder, std::string game = "fr") {
+  ModInfo m;
+  m.folder = folder;
+  m.path = fs::path("/mods") / folder;
+  m.name = folder;
+  m.game = std::move(game);
+  return m;
+}
+
+std::unique_ptr<LauncherApp> app_with(std::vector<ModInfo> mods, bool upscayl = true) {
+  auto app = test::make_test_app(fs::path("/root"));
+  app->mods = std::move(mods);
+  if (upscayl) {
+    app->upscayl_bin = fs::path("/opt/Upscayl/resources/bin/upscayl-bin");
+    app->upscayl_models = {"digital-art-4x", "realesrgan-x4plus"};
+  }
+  return app;
+}
+
+TEST(ModsCardView, ThisVersionRows) {
+  struct Case {
+    const char* what;
+    std::size_t hd, sprites;
+    bool complete, panel1, model, upscayl;
+    const char* sprites_button;  // nullptr: none
+    bool action_bar, repair;
+    const char* hd_badge;
+    const char* sprite_badge;
+  } cases[] = {
+      {"HD only", 12, 0, false, false, true, true, "+ sprites HD", true, true, "HD · 12 images", nullptr},
+      {"some sprites", 12, 40, false, true, true, true, "Compléter les sprites HD", false, true, "HD · 12 images",
+       "40 sprites"},
+      {"complete sprites", 12, 700, true, true, true, true, nullptr, false, true, "HD · 12 images", "700 sprites"},
+      {"sprites but no HD pictures", 0, 5, false, false, true, true, nullptr, false, true, nullptr, "5 sprites"},
+      {"no pictures at all", 0, 0, false, false, true, true, nullptr, false, false, nullptr, nullptr},
+      {"no model", 12, 0, false, false, false, true, nullptr, false, false, "HD · 12 images", nullptr},
+      {"Upscayl missing", 12, 0, false, false, true, false, nullptr, false, false, "HD · 12 images", nullptr},
+  };
+  for (const auto& c : cases) {
+    ModInfo m = mod("pack");
+    m.hd_images = c.hd;
+    m.sprite_images = c.sprites;
+    m.sprites_complete = c.complete;
+    m.has_panel1 = c.panel1;
+    if (c.model) m.model = "digital-art-4x";
+    auto app = app_with({m}, c.upscayl);
+    const auto v = mods_card_view(0, false, *app, true, false);
+    ASSERT_EQ(v.rows.size(), 1u);
+    const auto& r = v.rows[0];
+    EXPECT_FALSE(r.other_version) << c.what;
+    EXPECT_TRUE(r.ticked) << c.what;
+    if (c.sprites_button) {
+      EXPECT_EQ(r.sprites->label, c.sprites_button) << c.what;
+    } else {
+      EXPECT_FALSE(r.sprites) << c.what;
+    }
+    EXPECT_EQ(r.action_bar.has_value(), c.action_bar) << c.what;
+    EXPECT_EQ(r.repair.has_value(), c.repair) << c.what;
+    EXPECT_EQ(r.hd_badge.value_or("-"), c.hd_badge ? c.hd_badge : "-") << c.what;
+    EXPECT_EQ(r.sprite_badge.value_or("-"), c.sprite_badge ? c.sprite_badge : "-") << c.what;
+  }
+}
+
+TEST(ModsCardView, HoverTextsNameTheModelAndButtonsFollowCanWork) {
+  ModInfo m = mod("hd_upscayl");
+  m.hd_images = 3;
+  m.model = "digital-art-4x";
+  m.files = 2;
+  auto app = app_with({m});
+  auto v = mods_card_view(1, false, *app, false, false);
+  const auto& r = v.rows[0];
+  ASSERT_TRUE(r.sprites && r.action_bar && r.repair);
+  EXPECT_EQ(r.sprites->label, "+ HD sprites");
+  EXPECT_NE(r.sprites->hover.find("same model as the backgrounds (digital-art-4x)"), std::string::npos);
+  EXPECT_NE(r.action_bar->hover.find("(digital-art-4x). A few seconds."), std::string::npos);
+  EXPECT_NE(r.repair->hover.find("with its model (digital-art-4x)"), std::string::npos);
+  EXPECT_FALSE(r.sprites->enabled || r.action_bar->enabled || r.repair->enabled);
+  EXPECT_EQ(r.hd_badge, "HD · 3 pictures");
+  EXPECT_EQ(r.files_badge, "2 files");
+  v = mods_card_view(0, false, *app, true, false);
+  EXPECT_TRUE(v.rows[0].sprites->enabled && v.rows[0].action_bar->enabled && v.rows[0].repair->enabled);
+  EXPECT_EQ(v.rows[0].files_badge, "2 fichiers");
+}
+
+TEST(ModsCardView, OtherVersionRowsAndNotes) {
+  std::vector<ModInfo> mods = {mod("a", "de"), mod("b", "xx"), mod("c", "en"), mod("d"), mod("e"), mod("f")};
+  for (auto& m : mods) {
+    m.hd_images = 5;
+    m.model = "m";
+  }
+  mods[2].description = "Beau";
+  mods[3].description = "Joli";
+  mods[3].author = "Moi";
+  mods[4].author = "Toi";
+  auto app = app_with(mods);
+  app->report.version = VersionKnown{GameVersion::en};
+  const auto v = mods_card_view(0, false, *app, true, false);
+  ASSERT_EQ(v.rows.size(), 6u);
+  EXPECT_EQ(v.rows[0].other_version, "autre version du jeu : Deutsch");
+  EXPECT_EQ(v.rows[1].other_version, "autre version du jeu : Français");
+  EXPECT_FALSE(v.rows[1].ticked);
+  // Another version's row has nothing else.
+  EXPECT_FALSE(v.rows[0].hd_badge || v.rows[0].repair || v.rows[0].sprites || v.rows[0].note);
+  EXPECT_FALSE(v.rows[2].other_version);
+  EXPECT_EQ(v.rows[2].note, "Beau");
+  // The French mods are another version of the English game.
+  EXPECT_EQ(v.rows[3].other_version, "autre version du jeu : Français");
+
+  app->report.version.reset();  // unrecognised: the French game
+  const auto fr = mods_card_view(0, false, *app, true, false);
+  EXPECT_EQ(fr.rows[3].note, "Joli · Moi");
+  EXPECT_EQ(fr.rows[4].note, "Toi");
+  EXPECT_FALSE(fr.rows[5].note);
+  EXPECT_EQ(std::string(mod_language_name("es")), "Español");
+  EXPECT_EQ(std::string(mod_language_name("pl")), "Polski");
+}
+
+TEST(ModsCardView, SwitchingAModInTheDisabledList) {
+  std::vector<std::string> disabled = {"x", "pack", "y", "pack"};
+  set_mod_enabled(disabled, "pack", true);
+  EXPECT_EQ(disabled, (std::vector<std::string>{"x", "y"}));
+  set_mod_enabled(disabled, "pack", false);
+  EXPECT_EQ(disabled, (std::vector<std::string>{"x", "y", "pack"}));
+
+  // A folder name the settings file cannot hold cannot be unticked.
+  auto app = app_with({mod("a,b"), mod("ok")});
+  app->game_settings.disabled = {"ok"};
+  const auto v = mods_card_view(0, false, *app, true, false);
+  EXPECT_TRUE(v.rows[0].ticked);
+  EXPECT_TRUE(v.rows[0].toggle_refusal);
+  EXPECT_FALSE(v.rows[1].ticked);
+  EXPECT_FALSE(v.rows[1].toggle_refusal);
+}
+
+// The folder line names the folder the job will fill, by the job's own rule.
+TEST(ModsCardView, PackFolderLineFollowsTheJobsRule) {
+  struct Case {
+    const char* what;
+    bool same;
+    std::string shared;
+    std::array<std::string, 4> own;
+    std::array<bool, 4> ticked;
+    std::optional<GameVersion> version;
+    std::string folder;
+  } cases[] = {
+      {"shared model", true, "realesrgan-x4plus", {"a", "b", "c", "d"}, {true, true, true, false}, std::nullopt,
+       "hd_upscayl_realesrgan-x4plus"},
+      {"shared default model, German", true, "digital-art-4x", {"a", "b", "c", "d"}, {true, false, false, false},
+       GameVersion::de, "hd_upscayl_de"},
+      {"one model per part", false, "x", {"a", "b", "a", "d"}, {true, true, true, false}, std::nullopt, "hd_perso"},
+      {"per part, all the same", false, "x", {"a", "a", "a", "b"}, {true, true, true, false}, std::nullopt,
+       "hd_upscayl_a"},
+      {"nothing ticked: the whole pack", false, "x", {"a", "a", "a", "b"}, {false, false, false, false},
+       GameVersion::en, "hd_perso_en"},
+  };
+  for (const auto& c : cases) {
+    auto app = app_with({});
+    app->same_model_for_all = c.same;
+    app->upscayl_model = c.shared;
+    app->part_models = c.own;
+    app->hd_parts = c.ticked;
+    if (c.version) app->report.version = VersionKnown{*c.version};
+    const auto v = mods_card_view(0, false, *app, true, false);
+    EXPECT_EQ(v.pack_folder, c.folder) << c.what;
+    EXPECT_TRUE(v.pack_note.ends_with(" Dossier : mods\\" + c.folder)) << c.what << ": " << v.pack_note;
+    const auto parts = checked_hd_parts(c.ticked, c.same, c.shared, c.own);
+    if (!parts.empty()) {
+      const auto plan = plan_hd_pack("/g", "/m", std::string(lang_code(c.version.value_or(GameVersion::fr))),
+                                     std::nullopt, parts, std::nullopt);
+      EXPECT_EQ(plan->pack.filename().string(), c.folder) << c.what;
+    }
+  }
+}
+
+TEST(ModsCardView, EnablingAndNotices) {
+  auto app = app_with({});
+  auto v = mods_card_view(0, false, *app, true, false);
+  EXPECT_TRUE(v.create_enabled && v.export_enabled);
+  EXPECT_EQ(v.no_mods, "Aucun mod installé.");
+  EXPECT_FALSE(v.python_notice || v.crt_note || v.in_game_hint || v.hd_running || v.export_running);
+  EXPECT_FALSE(v.new_mod_enabled);
+  EXPECT_TRUE(v.export_note.ends_with("Dossier : mods\\_decors_originaux")) << v.export_note;
+
+  app->hd_parts = {false, false, false, false};
+  app->new_mod_name = "***";
+  v = mods_card_view(0, false, *app, true, false);
+  EXPECT_FALSE(v.create_enabled);
+  EXPECT_FALSE(v.new_mod_enabled);
+  app->new_mod_name = " Mon pack ";
+  app->hd_parts[3] = true;
+  app->game_settings.filter = DisplayFilter::Crt;
+  app->busy = BusyState::running("hd");
+  v = mods_card_view(0, true, *app, false, true);
+  EXPECT_TRUE(v.new_mod_enabled);
+  EXPECT_FALSE(v.create_enabled || v.export_enabled || v.body_enabled);
+  EXPECT_TRUE(v.hd_running && !v.export_running);
+  EXPECT_EQ(v.crt_note, "Le filtre CRT affiche les décors d'origine.");
+  EXPECT_EQ(v.in_game_hint, "En jeu : le pack HD se règle aussi avec F12.");
+  EXPECT_TRUE(v.python_notice);
+  app->game_settings.hd_pack = false;
+  EXPECT_FALSE(mods_card_view(0, false, *app, true, false).crt_note);
+  EXPECT_EQ(mods_card_view(0, false, *app, true, false).guide_url, std::string(kHdGuideUrlFr));
+  EXPECT_EQ(mods_card_view(2, false, *app, true, false).guide_url, std::string(kHdGuideUrlEn));
+}
+
+TEST(ModsCardView, ExportConfirmation) {
+  const auto v = export_confirm_view(0, "de");
+  EXPECT_EQ(v.heading, "Exporter les images d'origine ?");
+  EXPECT_NE(v.folder_note.find("Elles vont dans mods\\_decors_originaux_de (ignoré par le jeu)"), std::string::npos);
+  EXPECT_EQ(export_confirm_view(1, "fr").start, "Start the export");
+}
+
+// ---- Painter ---------------------------------------------------------------
+
+class ModsCardPainter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = vxl_test::scratch_dir("main_card_mods", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ::setenv("CORVANE_DATA", data_.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("CORVANE_DATA"); }
+
+  test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
+    return [&app, this, can_work, no_python] {
+      requests = ModsPageRequests{};
+      mods_hd_card(0, app.game_running, app, can_work, no_python, requests);
+    };
+  }
+  bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {
+    const auto* c = d.find(label, index);
+    EXPECT_TRUE(c) << label;
+    return c && c->enabled;
+  }
+
+  fs::path data_;
+  ModsPageRequests requests;
+};
+
+TEST_F(ModsCardPainter, NestedEnableRules) {
+  auto app = app_with({mod("pack")}, false);
+  test::UiDriver d;
+  const auto draw = card(*app);
+  struct Case {
+    bool mods, hd;
+    bool pack_box, display_boxes, list;
+  } cases[] = {{false, true, false, false, false}, {true, false, true, false, true}, {true, true, true, true, true}};
+  for (const auto& c : cases) {
+    app->game_settings.enabled = c.mods;
+    app->game_settings.hd_pack = c.hd;
+    d.frame(*app, draw);
+    EXPECT_TRUE(enabled(d, "Activer les mods"));
+    EXPECT_EQ(enabled(d, "Pack HD"), c.pack_box);
+    for (const char* box : {"Décors", "Personnages et objets", "Barre d'actions"})
+      EXPECT_EQ(enabled(d, box), c.display_boxes) << box;
+    EXPECT_EQ(enabled(d, "pack"), c.list);
+  }
+  // Unticking "Activer les mods" greys the HD pack box in that same frame.
+  app->game_settings.enabled = true;
+  d.frame(*app, draw);
+  d.click(*app, "Activer les mods", 0, draw);
+  EXPECT_FALSE(app->game_settings.enabled);
+  EXPECT_FALSE(enabled(d, "Pack HD"));
+}
+
+TEST_F(ModsCardPainter, ModSwitchAndRowButtons) {
+  ModInfo pack = mod("hd_upscayl");
+  pack.hd_images = 4;
+  pack.model = "digital-art-4x";
+  ModInfo other = mod("autre", "de");
+  other.hd_images = 4;
+  other.model = "m";
+  auto app = app_with({other, pack});
+  test::UiDriver d;
+  const auto draw = card(*app);
+  d.frame(*app, draw);
+  ASSERT_TRUE(d.find("autre"));
+  EXPECT_FALSE(d.find("autre")->enabled);
+  EXPECT_FALSE(d.find("autre")->active);
+  EXPECT_EQ(d.trace().count("Réparer"), 1u);  // not for the other version's pack
+
+  d.click(*app, "hd_upscayl", 0, draw);
+  EXPECT_EQ(app->game_settings.disabled, (std::vector<std::string>{"hd_upscayl"}));
+  d.click(*app, "hd_upscayl", 0, draw);
+  EXPECT_TRUE(app->game_settings.disabled.empty());
+
+  const std::pair<fs::path, std::string> target{"/mods/hd_upscayl", "digital-art-4x"};
+  d.click(*app, "Réparer", 0, draw);
+  EXPECT_EQ(requests.repair, target);
+  d.click(*app, "+ sprites HD", 0, draw);
+  EXPECT_EQ(requests.add_sprites, target);
+  d.click(*app, "+ barre d'actions", 0, draw);
+  EXPECT_EQ(requests.add_action_bar, target);
+  d.click(*app, "Actualiser", 0, draw);
+  EXPECT_TRUE(requests.rescan);
+  d.click(*app, "Ouvrir le dossier des mods", 0, draw);
+  EXPECT_TRUE(requests.open_mods_folder);
+}
+
+TEST_F(ModsCardPainter, BusyAndGameRunning) {
+  ModInfo pack = mod("hd_upscayl");
+  pack.hd_images = 4;
+  pack.model = "digital-art-4x";
+  auto app = app_with({pack});
+  test::UiDriver d;
+
+  app->busy = BusyState::running("hd");
+  app->job_progress = new_job_progress(2);
+  d.frame(*app, card(*app, false));
+  EXPECT_FALSE(enabled(d, "Créer le pack"));
+  EXPECT_FALSE(enabled(d, "Réparer"));
+  EXPECT_FALSE(enabled(d, "Exporter les images d'origine"));
+  EXPECT_EQ(d.trace().count("Arrêter"), 1u);
+  // Stop follows the create button.
+  EXPECT_GT(d.find("Arrêter")->x0, d.find("Créer le pack")->x1);
+  d.click(*app, "Arrêter", 0, card(*app, false));
+  EXPECT_TRUE(requests.stop);
+
+  app->busy = BusyState::running("hd-export");
+  d.frame(*app, card(*app, false));
+  ASSERT_EQ(d.trace().count("Arrêter"), 1u);
+  EXPECT_GT(d.find("Arrêter")->x0, d.find("Exporter les images d'origine")->x1);
+  app->busy = BusyState::idle();
+  app->job_progress.reset();
+
+  app->game_running = true;
+  d.frame(*app, card(*app, true));
+  // Everything between the title and the in-game hint is greyed.
+  const std::string title = "Mods et décors HD", hint = "En jeu : le pack HD se règle aussi avec F12.";
+  ASSERT_TRUE(d.find(hint));
+  EXPECT_GT(d.trace().controls.size(), 20u);
+  for (const auto& c : d.trace().controls)
+    if (c.label != title && c.label != hint) EXPECT_FALSE(c.enabled) << c.label;
+}
+
+TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
+  auto app = app_with({});
+  test::UiDriver d;
+  const auto draw = card(*app);
+  d.frame(*app, draw);
+  EXPECT_TRUE(d.find("upscayl_model"));
+  EXPECT_FALSE(d.find("part_model_0"));
+  d.click(*app, "Même modèle pour tout", 0, draw);
+  EXPECT_FALSE(app->same_model_for_all);
+  EXPECT_FALSE(d.find("upscayl_model"));
+  for (const char* id : {"part_model_0", "part_model_1", "part_model_2", "part_model_3"}) EXPECT_TRUE(d.find(id)) << id;
+
+  EXPECT_FALSE(enabled(d, "Nouveau mod"));
+  d.type(*app, "new_mod_name", "***", &draw);
+  EXPECT_EQ(app->new_mod_name, "***");
+  EXPECT_FALSE(enabled(d, "Nouveau mod"));
+  d.type(*app, "new_mod_name", "Test", &draw);
+  ASSERT_TRUE(enabled(d, "Nouveau mod"));
+  d.click(*app, "Nouveau mod", 0, draw);
+  EXPECT_TRUE(requests.create_mod);
+}
+
+TEST_F(ModsCardPainter, UpscaylAndPythonNotices) {
+  auto app = app_with({}, false);
+  test::UiDriver d;
+  d.frame(*app, card(*app, false, true));
+  EXPECT_TRUE(d.find("Télécharger Upscayl"));
+  EXPECT_TRUE(d.find("Guide des textures HD"));
+  EXPECT_FALSE(d.find("Créer le pack"));
+  EXPECT_EQ(d.trace().count("python.org"), 1u);  // under the export button only
+
+  app->upscayl_bin = fs::path("/u/bin/upscayl-bin");
+  d.frame(*app, card(*app, false, true));
+  EXPECT_EQ(d.trace().count("python.org"), 2u);
+  EXPECT_FALSE(d.find("Télécharger Upscayl"));
+}
+
+TEST_F(ModsCardPainter, ExportConfirmButtons) {
+  auto app = app_with({});
+  test::UiDriver d;
+  ExportConfirmReply reply;
+  const test::UiDriver::Draw draw = [&] {
+    reply = {};
+    art_export_confirm_body(0, *app, reply);
+  };
+  d.frame(*app, draw);
+  d.click(*app, "Lancer l'export", 0, draw);
+  EXPECT_TRUE(reply.start && !reply.cancel);
+  d.click(*app, "Annuler", 0, draw);
+  EXPECT_TRUE(reply.cancel && !reply.start);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Speed of the preview card: one render of a 320 x 140 game picture into a
+// 1280 x 674 area through each display filter (and the HD view), and the
+// time of a whole page frame with the preview shown, idle and re-rendering
+// every frame. Headless: the toolkit's frame is built, nothing reaches a GPU.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fake_textures.h"
+#include "main_card_preview.h"
+#include "ui_driver.h"
+
+namespace {
+using namespace vxl;
+using clock_type = std::chrono::steady_clock;
+
+// A busy picture (no flat areas, so xBR's edge tests all run).
+RgbaImage game_picture(std::size_t w, std::size_t h) {
+  RgbaImage img{std::vector<std::uint8_t>(w * h * 4), w, h};
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &img.pixels[(y * w + x) * 4];
+      p[0] = std::uint8_t(128 + 127 * std::sin(x * 0.11 + y * 0.05));
+      p[1] = std::uint8_t((x * 7 + y * 3) & 0xf0);
+      p[2] = std::uint8_t(((x / 9) ^ (y / 7)) * 37);
+      p[3] = 255;
+    }
+  return img;
+}
+
+double ms_since(clock_type::time_point t0) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+}
+
+// Best of `rounds` renders, each with a new key.
+double best_render_ms(const RgbaImage& pic, const RgbaImage* hd, PreviewKey key, int rounds) {
+  test::FakeTextures fake;
+  PreviewState st;
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    key.index = std::size_t(i);
+    const auto t0 = clock_type::now();
+    render_preview(st, &fake, pic, hd, key);
+    best = std::min(best, ms_since(t0));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  const RgbaImage pic = game_picture(320, 140);
+  const RgbaImage hd = game_picture(1280, 560);
+  PreviewKey key;
+  key.width = 1280;
+  key.height = 674;
+  key.aspect_43 = true;
+  std::printf("preview render 1280 x 674, best of 5 (ms)\n");
+  std::printf("%-22s %10s %10s\n", "filter", "whole", "zoom x4");
+  const char* names[] = {"Nearest", "Smooth", "xBR", "CRT"};
+  for (int f = 0; f < 4; ++f) {
+    key.filter = DisplayFilter(f);
+    key.zoom = false;
+    const double whole = best_render_ms(pic, nullptr, key, 5);
+    key.zoom = true;
+    const double zoom = best_render_ms(pic, nullptr, key, 5);
+    std::printf("%-22s %10.2f %10.2f\n", names[f], whole, zoom);
+  }
+  key.filter = DisplayFilter::Nearest;
+  key.hd = true;
+  key.zoom = false;
+  const double hd_whole = best_render_ms(pic, &hd, key, 5);
+  key.zoom = true;
+  std::printf("%-22s %10.2f %10.2f\n", "HD view (1280 wide)", hd_whole, best_render_ms(pic, &hd, key, 5));
+  key.hd = false;
+  key.compare = true;
+  key.filter = DisplayFilter::Xbr;
+  std::printf("%-22s %10.2f %10s\n", "xBR + compare original", best_render_ms(pic, nullptr, key, 5), "");
+
+  // The whole page, preview shown, in a 1280 x 840 window.
+  const auto data = std::filesystem::temp_directory_path() / ("preview_bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  ::setenv("CORVANE_DATA", data.c_str(), 1);
+  test::UiDriver d(1280.0f, 840.0f);
+  auto app = test::make_test_app(data);
+  auto fake = std::make_shared<test::FakeTextures>();
+  app->textures = fake;
+  app->setup_view = false;
+  app->art.game_dir = "/games/vexwold";
+  for (int i = 0; i < 7; ++i) {
+    app->art.backdrop_names.push_back("LOC" + std::to_string(i));
+    app->art.backdrop_images.push_back(pic);
+  }
+  app->art.hd_images.resize(7);
+  d.frames(*app, 5);
+  const int frames = 300;
+  auto t0 = clock_type::now();
+  d.frames(*app, frames);
+  const double idle = ms_since(t0) / frames;
+  const std::size_t renders_before = app->preview.renders;
+  t0 = clock_type::now();
+  for (int i = 0; i < 30; ++i) {
+    app->game_settings.filter = DisplayFilter(i % 4);
+    d.frame(*app);
+  }
+  const double busy = ms_since(t0) / 30;
+  std::printf("full page frame, preview idle:         %.3f ms\n", idle);
+  std::printf("full page frame, preview rendering:    %.3f ms (%zu renders, filters in turn)\n", busy,
+              app->preview.renders - renders_before);
+  std::printf("idle frames uploaded %zu textures\n", fake->uploads());
+  std::filesystem::remove_all(data);
+  return 0;
+}

@@ -219,10 +219,15 @@ Result<LeImage> parse_le(std::span<const std::uint8_t> bytes) {
   VXR_TRY(h, read_header(f, le));
   VXR_TRY(entries, read_objects(f, le, h));
 
+  // Each size is at most (2^32 - 1)^2 and the running total stays within the
+  // cap, so neither the sum nor the figure in the message can wrap.
   std::uint64_t total = 0;
-  for (const auto& o : entries) total += buffer_size(o, h);
-  if (total > kMaxImageBytes)
-    return error("objets trop grands (" + std::to_string(total) + " octets, 256 Mio au plus)");
+  for (const auto& o : entries) {
+    const std::uint64_t size = buffer_size(o, h);
+    if (size > kMaxImageBytes - total)
+      return error("objets trop grands (" + std::to_string(total + size) + " octets, 256 Mio au plus)");
+    total += size;
+  }
 
   LeImage img;
   img.objects.reserve(entries.size());

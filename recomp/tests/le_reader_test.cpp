@@ -186,6 +186,64 @@ TEST(LeReader, MalformedFilesAreRefusedWithTheirMessage) {
   }
 }
 
+// A bare LE file: header at 0x40, the object table right after the header
+// fields, no pages in the file. Each object is {virtual size, page count}.
+std::vector<std::uint8_t> bare_le(std::uint32_t page_size,
+                                  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& objects) {
+  std::vector<std::uint8_t> b(0x40 + 0x84 + 24 * objects.size(), 0);
+  auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  b[0] = 'M';
+  b[1] = 'Z';
+  put(0x3c, 0x40);
+  b[0x40] = 'L';
+  b[0x41] = 'E';
+  put(0x40 + 0x18, 1);  // entry and stack in object 1
+  put(0x40 + 0x20, 1);
+  put(0x40 + 0x28, page_size);
+  put(0x40 + 0x40, 0x84);  // object table
+  put(0x40 + 0x44, static_cast<std::uint32_t>(objects.size()));
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const std::size_t at = 0x40 + 0x84 + 24 * i;
+    put(at, objects[i].first);
+    put(at + 4, 0x10000u * static_cast<std::uint32_t>(i + 1));
+    put(at + 8, 0x2005);
+    put(at + 12, 1);
+    put(at + 16, objects[i].second);
+  }
+  return b;
+}
+
+// Sizes whose sum wraps around 64 bits must not slip under the cap (the
+// allocation that followed killed the program).
+TEST(LeReader, ObjectSizesThatWouldWrapAreRefused) {
+  const struct {
+    const char* name;
+    std::uint32_t page_size;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> objects;
+    std::string expected;
+  } cases[] = {
+      {"three huge objects", 0x80000000u, {{0, 0xffffffffu}, {0, 0xffffffffu}, {0, 2}},
+       "objets trop grands (9223372034707292160 octets, 256 Mio au plus)"},
+      {"the largest single object", 0xffffffffu, {{0, 0xffffffffu}},
+       "objets trop grands (18446744065119617025 octets, 256 Mio au plus)"},
+      {"each under the cap, together over it", 0x1000, {{100u << 20, 0}, {100u << 20, 0}, {100u << 20, 0}},
+       "objets trop grands (314572800 octets, 256 Mio au plus)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto img = vxr::parse_le(bare_le(c.page_size, c.objects));
+    ASSERT_FALSE(img.ok());
+    EXPECT_EQ(img.error(), c.expected);
+  }
+
+  // The program says so and exits with 1.
+  ScratchDir dir;
+  spine::write_bytes(dir / "WRAP.EXE", bare_le(0x80000000u, {{0, 0xffffffffu}, {0, 0xffffffffu}, {0, 2}}));
+  const auto r = spine::run({VXR_RECOMP_BIN, (dir / "WRAP.EXE").string(), (dir / "out").string()}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "erreur : objets trop grands (9223372034707292160 octets, 256 Mio au plus)\n");
+}
+
 TEST(LeReader, UnknownFixupTypeWithoutSourcesIsHarmless) {
   ScratchDir dir;
   // A list-form record with no source offsets never reaches its type.

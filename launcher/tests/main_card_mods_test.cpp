@@ -355,10 +355,21 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
   d.frame(*app, draw);
   EXPECT_TRUE(d.find("upscayl_model"));
   EXPECT_FALSE(d.find("part_model_0"));
+  // A pop-up settles where it shows in the frame after it opens.
+  d.click(*app, "upscayl_model", 0, draw);
+  d.frame(*app, draw);
+  ASSERT_TRUE(d.click(*app, "realesrgan-x4plus", 0, draw));
+  EXPECT_EQ(app->upscayl_model, "realesrgan-x4plus");
+
   d.click(*app, "Même modèle pour tout", 0, draw);
   EXPECT_FALSE(app->same_model_for_all);
   EXPECT_FALSE(d.find("upscayl_model"));
   for (const char* id : {"part_model_0", "part_model_1", "part_model_2", "part_model_3"}) EXPECT_TRUE(d.find(id)) << id;
+  d.click(*app, "part_model_3", 0, draw);
+  d.frame(*app, draw);
+  ASSERT_TRUE(d.click(*app, "realesrgan-x4plus", 0, draw));
+  EXPECT_EQ(app->part_models, (std::array<std::string, 4>{"digital-art-4x", "digital-art-4x", "digital-art-4x",
+                                                           "realesrgan-x4plus"}));
 
   EXPECT_FALSE(enabled(d, "Nouveau mod"));
   d.type(*app, "new_mod_name", "***", &draw);
@@ -401,3 +412,4 @@ TEST_F(ModsCardPainter, ExportConfirmButtons) {
 }
 
 }  // namespace
+

@@ -1,0 +1,252 @@
+// The HD-pack and picture-export jobs end to end, through the real window
+// painters in the headless driver: the picture script of the project runs
+// with a stand-in Upscayl (ImageMagick) on a fixture game of a few PCX
+// pictures made with ImageMagick.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "main_lists.h"
+#include "main_tasks.h"
+#include "mods.h"
+#include "mods_upscayl.h"
+#include "plat.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace vxl;
+
+namespace {
+
+bool run(const std::vector<std::string>& argv) {
+  Command c;
+  c.program = argv[0];
+  c.args.assign(argv.begin() + 1, argv.end());
+  auto r = capture_process(c);
+  return std::holds_alternative<Captured>(r) && std::get<Captured>(r).status &&
+         std::get<Captured>(r).status->success();
+}
+
+// Width x height of a PNG file, from its header.
+std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& p) {
+  const std::string b = vxl_test::slurp(p);
+  if (b.size() < 24) return {0, 0};
+  auto be = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
+  };
+  return {be(16), be(20)};
+}
+
+void write_exec(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+  ::chmod(p.c_str(), 0755);
+}
+
+class HdJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = vxl_test::scratch_dir("mods_hd_e2e", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "tools");
+    fs::create_symlink(fs::path(VXR_SOURCE_DIR) / "tools" / "hd_export.py", root_ / "tools" / "hd_export.py");
+    // The stand-in Upscayl in the layout of an install, with its models.
+    upscayl_ = root_ / "Upscayl" / "resources" / "bin" / "upscayl-bin";
+    fs::create_directories(upscayl_.parent_path());
+    fs::copy_file(fs::path(VXR_SOURCE_DIR) / "launcher" / "tests" / "fixtures" / "upscayl-bin", upscayl_);
+    fs::create_directories(root_ / "Upscayl" / "resources" / "models");
+    for (const char* m : {"digital-art-4x", "realesrgan-x4plus", "a;touch PWNED"})
+      std::ofstream(root_ / "Upscayl" / "resources" / "models" / (std::string(m) + ".param"));
+    // Opening a folder is recorded, not done.
+    write_exec(root_ / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (root_ / "opened.txt").string() + "\"\n");
+
+    saved_path_ = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+    ::setenv("UPSCAYL_BIN", upscayl_.c_str(), 1);
+    ::setenv("UPSCAYL_STANDIN_LOG", (root_ / "models.txt").c_str(), 1);
+    ::setenv("CORVANE_DATA", (root_ / "data").c_str(), 1);
+    fs::create_directories(root_ / "data");
+  }
+  void TearDown() override {
+    ::setenv("PATH", saved_path_.c_str(), 1);
+    for (const char* v : {"UPSCAYL_BIN", "UPSCAYL_STANDIN_LOG", "CORVANE_DATA"}) ::unsetenv(v);
+  }
+
+  // A game folder of a few pictures: two backdrops, a cutscene, the action
+  // bar, and one sheet of sprites.
+  fs::path make_game(const std::string& name) {
+    const fs::path g = root_ / name;
+    fs::create_directories(g / "GRAPHICS");
+    std::ofstream(g / "PELLAM.EXE") << "not the game";
+    std::ofstream(g / "INTRO.EXE") << "not the game";
+    const std::string convert = "/usr/bin/convert";
+    EXPECT_TRUE(run({convert, "-size", "320x200", "gradient:navy-orange", "-colors", "64", "-type", "Palette",
+                     "PCX:" + (g / "LOC01.PCX").string()}));
+    EXPECT_TRUE(run({convert, "-size", "320x200", "plasma:green-blue", "-seed", "3", "-colors", "64", "-type",
+                     "Palette", "PCX:" + (g / "LOC20.PCX").string()}));
+    EXPECT_TRUE(run({convert, "-size", "320x200", "gradient:red-black", "-colors", "32", "-type", "Palette",
+                     "PCX:" + (g / "CLIO1.PCX").string()}));
+    EXPECT_TRUE(run({convert, "-size", "320x200", "xc:gray40", "-fill", "white", "-draw", "rectangle 10,150 100,190",
+                     "-type", "Palette", "-colors", "8", "PCX:" + (g / "PANEL1.PCX").string()}));
+    EXPECT_TRUE(run({convert, "-size", "96x64", "xc:black", "-fill", "yellow", "-draw", "circle 16,16 16,4", "-fill",
+                     "green", "-draw", "rectangle 40,36 60,60", "-type", "Palette", "-colors", "8",
+                     "PCX:" + (g / "GRAPHICS" / "OSS.PCX").string()}));
+    return g;
+  }
+
+  // A launcher on the fixture game, after its requirements check.
+  std::unique_ptr<LauncherApp> launcher(test::UiDriver& d, const fs::path& game) {
+    auto app = test::make_test_app(root_);
+    app->settings.game_path = game.string();
+    app->settings_saved = app->settings;
+    rescan_mods(*app);
+    spawn_requirements_check(*app);
+    wait_idle(d, *app);
+    EXPECT_EQ(app->report.game_dir, game);
+    EXPECT_TRUE(app->report.python_version);
+    EXPECT_EQ(app->upscayl_bin, upscayl_);
+    return app;
+  }
+
+  void wait_idle(test::UiDriver& d, LauncherApp& app) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    d.frame(app);
+    while (!app.busy.is_idle() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      d.frame(app);
+    }
+    ASSERT_TRUE(app.busy.is_idle()) << "still busy";
+    d.frame(app);
+  }
+
+  const ModInfo* find_mod(const LauncherApp& app, const std::string& folder) {
+    for (const auto& m : app.mods)
+      if (m.folder == folder) return &m;
+    return nullptr;
+  }
+
+  std::string log_text(const LauncherApp& app) {
+    std::string s;
+    for (const auto& l : app.log) s += l + "\n";
+    return s;
+  }
+
+  fs::path root_, upscayl_;
+  std::string saved_path_;
+};
+
+TEST_F(HdJobs, PackWithOneModelPerPart) {
+  const fs::path game = make_game("game");
+  test::UiDriver d(1000, 2600);
+  auto app = launcher(d, game);
+  ASSERT_TRUE(d.find("Créer le pack"));
+  EXPECT_TRUE(d.find("Créer le pack")->enabled);
+
+  // Backgrounds and cutscenes with one model, the action bar with another.
+  d.click(*app, "Même modèle pour tout");
+  ASSERT_FALSE(app->same_model_for_all);
+  d.click(*app, "part_model_2");
+  d.frame(*app);  // the pop-up settles where it shows
+  ASSERT_TRUE(d.click(*app, "realesrgan-x4plus"));
+  EXPECT_EQ(app->part_models[2], "realesrgan-x4plus");
+
+  d.click(*app, "Créer le pack");
+  EXPECT_EQ(app->busy, BusyState::running("hd"));
+  d.frame(*app);
+  EXPECT_TRUE(d.find("Arrêter"));
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+
+  const fs::path hd = root_ / "mods" / "hd_perso" / "hd";
+  for (const char* name : {"LOC01.png", "LOC20.png", "CLIO1.png", "PANEL1.png"})
+    EXPECT_EQ(png_size(hd / name), (std::pair<std::uint32_t, std::uint32_t>{1280, 800})) << name;
+  EXPECT_FALSE(fs::exists(hd / "SPRITES"));  // characters and objects were not ticked
+  EXPECT_EQ(vxl_test::slurp(root_ / "models.txt"),
+            "digital-art-4x\ndigital-art-4x\ndigital-art-4x\nrealesrgan-x4plus\n");
+  const std::string ini = vxl_test::slurp(root_ / "mods" / "hd_perso" / "mod.ini");
+  EXPECT_NE(ini.find("description=Agrandi ×4 avec Upscayl, un modèle par partie : décors digital-art-4x, "
+                     "cinématiques digital-art-4x, barre realesrgan-x4plus\n"),
+            std::string::npos)
+      << ini;
+
+  // The pack lists as a mod with its count, and the header shows its picture.
+  const ModInfo* pack = find_mod(*app, "hd_perso");
+  ASSERT_TRUE(pack);
+  EXPECT_EQ(pack->hd_images, 4u);
+  d.frame(*app);
+  ASSERT_FALSE(app->art.backdrop_names.empty());
+  EXPECT_EQ(app->art.backdrop_names[0], "LOC01");
+  ASSERT_EQ(app->art.hd_images.size(), app->art.backdrop_names.size());
+  ASSERT_TRUE(app->art.hd_images[0]);
+  EXPECT_EQ(app->art.hd_images[0]->width, 1280u);
+  // A composite pack names no model: no upkeep buttons on its row.
+  EXPECT_FALSE(d.find("Réparer"));
+}
+
+// Hostile names in the game folder and the models folder reach the picture
+// script and Upscayl as plain names; no shell runs them.
+TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
+  const fs::path game = make_game("x$(touch PWNED2)");
+  test::UiDriver d(1000, 2600);
+  auto app = launcher(d, game);
+
+  d.click(*app, "upscayl_model");
+  d.frame(*app);
+  ASSERT_TRUE(d.click(*app, "a;touch PWNED"));
+  EXPECT_EQ(app->upscayl_model, "a;touch PWNED");
+  app->hd_parts = {false, false, true, true};  // the action bar, then the sprites
+  d.frame(*app);
+  d.click(*app, "Créer le pack");
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+
+  const fs::path pack = root_ / "mods" / "hd_upscayl_a;touch PWNED";
+  EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
+  EXPECT_FALSE(fs::exists(pack / "hd" / "LOC01.png"));
+  EXPECT_EQ(png_size(pack / "hd" / "SHEETS" / "OSS.png"), (std::pair<std::uint32_t, std::uint32_t>{384, 256}));
+  EXPECT_EQ(png_size(pack / "hd" / "SPRITES" / "OSS_01.png"), (std::pair<std::uint32_t, std::uint32_t>{128, 128}));
+  const ModInfo* mod = find_mod(*app, "hd_upscayl_a;touch PWNED");
+  ASSERT_TRUE(mod);
+  EXPECT_EQ(mod->model, "a;touch PWNED");
+  EXPECT_EQ(mod->hd_images, 1u);
+  EXPECT_EQ(mod->sprite_images, 3u);
+
+  // The pack's row repairs it: nothing is empty, nothing is redone.
+  ASSERT_TRUE(d.find("Réparer"));
+  std::ofstream(pack / "hd" / "SPRITES" / "OSS_02.png", std::ios::trunc);  // an interrupted picture
+  d.click(*app, "Réparer");
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  EXPECT_EQ(png_size(pack / "hd" / "SPRITES" / "OSS_02.png"), (std::pair<std::uint32_t, std::uint32_t>{128, 128}));
+
+  // Export: the confirmation, then the job, then its folder opens.
+  d.click(*app, "Exporter les images d'origine");
+  EXPECT_TRUE(app->export_confirm_open);
+  d.frame(*app);
+  ASSERT_TRUE(d.click(*app, "Lancer l'export"));
+  EXPECT_FALSE(app->export_confirm_open);
+  EXPECT_EQ(app->busy, BusyState::running("hd-export"));
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  const fs::path exported = root_ / "mods" / "_decors_originaux";
+  EXPECT_EQ(png_size(exported / "LOC01.png"), (std::pair<std::uint32_t, std::uint32_t>{320, 200}));
+  EXPECT_EQ(png_size(exported / "SHEETS" / "OSS.png"), (std::pair<std::uint32_t, std::uint32_t>{96, 64}));
+  EXPECT_TRUE(fs::exists(exported / "SPRITES" / "OSS_01.png"));
+  EXPECT_FALSE(find_mod(*app, "_decors_originaux"));  // not a mod
+  // xdg-open runs apart from the job: give it a moment.
+  for (int i = 0; i < 200 && vxl_test::slurp(root_ / "opened.txt").empty(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(vxl_test::slurp(root_ / "opened.txt"), exported.string() + "\n");
+
+  for (const char* name : {"PWNED", "PWNED2"}) {
+    EXPECT_FALSE(fs::exists(root_ / name)) << name;
+    EXPECT_FALSE(fs::exists(fs::current_path() / name)) << name;
+  }
+}
+
+}  // namespace

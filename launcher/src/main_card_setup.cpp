@@ -1,0 +1,261 @@
+// The set-up cards' drawing; what they show comes from the rules beside.
+#include "main_card_setup.h"
+
+#include <imgui.h>
+
+#include <cmath>
+
+#include "i18n.h"
+#include "main_card_widgets.h"
+#include "main_tasks.h"
+#include "main_ui.h"
+#include "main_window.h"
+#include "plat.h"
+
+namespace vxl {
+
+namespace {
+
+ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
+
+void weak_wrapped(std::string_view s) { ui::text_wrapped_colored(weak_colour(), s); }
+
+void small_weak_wrapped(std::string_view s) {
+  ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+  weak_wrapped(s);
+  ImGui::PopFont();
+}
+
+// A turning arc on the text line while work runs.
+void spinner() {
+  const float side = ImGui::GetTextLineHeight();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(side, side));
+  ui::note("area", "spinner");
+  const float r = side * 0.4f;
+  const ImVec2 c(p.x + side * 0.5f, p.y + side * 0.5f);
+  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PathArcTo(c, r, start, start + 4.5f, 24);
+  dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, px(2.0f));
+}
+
+// Keeps the next item of `width` on this line when it fits, else starts a
+// new line: a row that wraps.
+void same_line_if_fits(float width) {
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  ImGui::SameLine();
+  if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+}
+
+float button_width(std::string_view text) {
+  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value); }
+
+// One striped grid row: dot, name, value.
+void grid_status_row(const StatusRow& row) {
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  const float side = px(14.0f);
+  const float line = ImGui::GetTextLineHeight();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(side, std::max(side, line)));
+  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + std::max(side, line) * 0.5f),
+                                              px(5.5f), row.ok ? ui::kGreen : ui::kRed);
+  ImGui::TableSetColumnIndex(1);
+  ui::text(row.label);
+  ImGui::TableSetColumnIndex(2);
+  weak_wrapped(row.value);
+}
+
+}  // namespace
+
+void setup_summary_card(LauncherApp& app, const RequirementsReport& report) {
+  const std::uint8_t lang = app.lang();
+  ImGui::PushID("setup_summary");
+  section_title(tr(lang, "Installation", "Setup"));
+  ImGui::Dummy(ImVec2(0, px(4.0f)));
+  for (const auto& row : summary_rows(report, app.settings.use_msvc, lang)) status_row(row);
+  ImGui::Dummy(ImVec2(0, px(6.0f)));
+  if (ui::button(tr(lang, "Configurer / recompiler…", "Setup / rebuild…"))) app.setup_view = true;
+  ImGui::PopID();
+}
+
+void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
+  const std::uint8_t lang = app.lang();
+  ImGui::PushID("setup_game");
+  section_title(tr(lang, "1. Jeu original", "1. Original game"));
+  weak_wrapped(tr(lang, "Dossier du CD, lecteur (ex. E:\\) ou image .iso. Les fichiers sont lus, jamais modifiés.",
+                  "CD folder, drive (e.g. E:\\) or .iso image. Files are read, never modified."));
+  // Each change is checked; one typed while a check runs is checked when
+  // that check ends, so the card always ends on the last text.
+  if (ui::input_text("game_path", &app.settings.game_path, -1.0f)) spawn_requirements_check(app);
+  if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
+  ImGui::SameLine();
+  if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
+  if (const auto row = game_status_row(report, lang))
+    status_row(*row);
+  else
+    spinner();
+  if (ui::collapsing(tr(lang, "Avancé : dossier d'installation", "Advanced: install folder"), false,
+                     "install_dir_section")) {
+    weak_wrapped(tr(lang,
+                    "Optionnel : dossier PELLAM créé par l'installation DOS (C:\\PELLAM). Vide = automatique.",
+                    "Optional: PELLAM folder created by the DOS install (C:\\PELLAM). Empty = automatic."));
+    ui::input_text("install_dir", &app.settings.install_dir, ImGui::GetContentRegionAvail().x - px(40.0f));
+    ImGui::SameLine();
+    if (ui::button("…", ImVec2(0, 0), "install_dir_pick")) spawn_picker(app, PickKind::InstallFolder);
+  }
+  ImGui::PopID();
+}
+
+void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsReport& report,
+                             SetupJobRequest& request) {
+  const std::uint8_t lang = app.lang();
+  ImGui::PushID("setup_requirements");
+  section_title(tr(lang, "2. Prérequis", "2. Requirements"));
+  ImGui::SameLine();
+  ImGui::BeginDisabled(busy);
+  if (ui::button(tr(lang, "Vérifier", "Check"))) spawn_requirements_check(app);
+  ImGui::EndDisabled();
+  if (app.busy.is_checking()) {
+    ImGui::SameLine();
+    spinner();
+  }
+
+  if (ImGui::BeginTable("requirements", 3, ImGuiTableFlags_RowBg)) {
+    ImGui::TableSetupColumn("dot", ImGuiTableColumnFlags_WidthFixed, px(14.0f));
+    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
+    ImGui::EndTable();
+  }
+
+  if (report.install_command) {
+    ui::text_wrapped_colored(ui::kRed, tr(lang,
+                                          "Il manque SDL2 ou OpenGL. Le bouton lance cette commande, après votre "
+                                          "mot de passe :",
+                                          "SDL2 or OpenGL is missing. The button runs this command, after your "
+                                          "password:"));
+    ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+    ui::text_wrapped(*report.install_command);
+    ImGui::PopFont();
+    ImGui::BeginDisabled(busy);
+    if (ui::button(tr(lang, "Installer…", "Install…"))) request.job = "install";
+    ImGui::EndDisabled();
+  }
+  if (!in_path("zenity") && !in_path("kdialog"))
+    small_weak_wrapped(tr(lang, "Ni zenity ni kdialog : tapez le chemin du dossier du jeu dans la case ci-dessus.",
+                          "Neither zenity nor kdialog: type the game folder's path in the box above."));
+  if (report.done && !zig_route_complete(report) && !msvc_route_complete(report))
+    ui::text_wrapped_colored(ui::kRed, tr(lang,
+                                          "zig et le traducteur sont livrés dans le zip de release : décompressez "
+                                          "l'archive entière.",
+                                          "zig and the translator come with the release zip: extract the whole "
+                                          "archive."));
+  small_weak_wrapped(route_note(route_in_use(report, app.settings.use_msvc), lang));
+  ImGui::PopID();
+}
+
+bool game_version_line(const RequirementsReport& report, std::uint8_t lang) {
+  const VersionLine line = version_line(report, lang);
+  bool own_hover = false;
+  ui::text(tr(lang, "Version du jeu", "Game version"));
+  ImGui::SameLine();
+  switch (line.kind) {
+    case VersionLine::Kind::None:
+      ui::text_weak(line.text);
+      break;
+    case VersionLine::Kind::Known: {
+      const ImVec2 p = ImGui::GetCursorScreenPos();
+      const float h = ImGui::GetTextLineHeight();
+      const ImVec2 size(px(22.0f), px(14.0f));
+      ImGui::Dummy(ImVec2(size.x, h));
+      const ImVec2 a(p.x, p.y + (h - size.y) * 0.5f);
+      paint_flag(ImGui::GetWindowDrawList(), a, ImVec2(a.x + size.x, a.y + size.y), line.version);
+      ImGui::SameLine();
+      ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+      ui::text(line.text);
+      ImGui::PopFont();
+      ImGui::SameLine();
+      ui::text_weak(tr(lang, "(reconnue)", "(detected)"));
+      break;
+    }
+    case VersionLine::Kind::Unknown:
+      ui::text_colored(ui::kRed, line.text);
+      own_hover = ImGui::IsItemHovered();
+      ui::tooltip(line.hover);
+      break;
+    case VersionLine::Kind::Mismatch:
+      ui::text_wrapped_colored(ui::kRed, line.text);
+      break;
+  }
+  return own_hover;
+}
+
+void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool busy) {
+  const std::uint8_t lang = app.lang();
+  ImGui::PushID("setup_build");
+  section_title(tr(lang, "3. Compilation", "3. Build"));
+  weak_wrapped(tr(lang,
+                  "Traduit PELLAM.EXE et INTRO.EXE en C, puis compile. Environ une minute la première fois.",
+                  "Translates PELLAM.EXE and INTRO.EXE to C, then compiles. About one minute the first time."));
+
+  ImGui::BeginGroup();
+  const bool own_hover = game_version_line(report, lang);
+  ImGui::EndGroup();
+  if (!own_hover)
+    ui::tooltip(tr(lang,
+                   "Reconnue d'après PELLAM.EXE et INTRO.EXE. Chaque version se compile dans son propre dossier : "
+                   "build pour la française, build_en, build_de, build_es ou build_pl pour les autres.",
+                   "Detected from PELLAM.EXE and INTRO.EXE. Each version is built in its own folder: build for the "
+                   "French one, build_en, build_de, build_es or build_pl for the others."));
+  if (report.version && std::holds_alternative<VersionUnknown>(*report.version))
+    weak_wrapped(tr(lang,
+                    "Ce PELLAM.EXE n'est pas connu : versions prises en charge, française, anglaise, allemande, "
+                    "espagnole et polonaise.",
+                    "This PELLAM.EXE is unknown: supported versions are French, English, German, Spanish and "
+                    "Polish."));
+
+  const bool can_build = setup_can_build(busy, report);
+  ImGui::BeginDisabled(!can_build);
+  ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+  const bool generate = ui::button(tr(lang, "Générer et compiler", "Generate and build"));
+  ImGui::PopFont();
+  ImGui::EndDisabled();
+  if (generate) start_build(app, true);
+
+  const std::string rebuild_label = tr(lang, "Recompiler seulement", "Rebuild only");
+  same_line_if_fits(button_width(rebuild_label));
+  ImGui::BeginDisabled(!(can_build && setup_can_rebuild_only(busy, report)));
+  const bool rebuild = ui::button(rebuild_label);
+  ImGui::EndDisabled();
+  if (rebuild) start_build(app, false);
+
+  switch (build_outcome(app.busy, app.last_job_ok)) {
+    case BuildOutcome::Running:
+      same_line_if_fits(ImGui::GetTextLineHeight());
+      spinner();
+      break;
+    case BuildOutcome::Done: {
+      const std::string t = tr(lang, "Terminé", "Done");
+      same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
+      ui::text_colored(ui::kGreen, t);
+      break;
+    }
+    case BuildOutcome::Failed: {
+      const std::string t = tr(lang, "Échec, voir le journal", "Failed, see the log");
+      same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
+      ui::text_colored(ui::kRed, t);
+      break;
+    }
+    case BuildOutcome::Nothing:
+      break;
+  }
+  status_row(built_row(report, lang));
+  ImGui::PopID();
+}
+
+}  // namespace vxl

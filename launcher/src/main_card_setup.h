@@ -1,0 +1,87 @@
+// The set-up cards of the left column: step 1 the original game, step 2 the
+// build requirements (with the installer of missing libraries), step 3 the
+// build, and outside the set-up view a one-card summary of the three. The
+// rules and texts are apart from the drawing so tables test them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_actions.h"
+#include "main_app.h"
+#include "version_requirements.h"
+
+namespace vxl {
+
+// ---- Rules -----------------------------------------------------------------
+
+enum class BuildRoute : std::uint8_t { None, Zig, Msvc };
+
+bool zig_route_complete(const RequirementsReport& r);
+// Never on Linux, where no environment script is found.
+bool msvc_route_complete(const RequirementsReport& r);
+// MSVC when complete and asked for or zig is incomplete; else zig when
+// complete; else none.
+BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
+// Both libraries and one complete build route.
+bool requirements_met(const RequirementsReport& r);
+// Idle, requirements met and a recognised version whose INTRO.EXE matches.
+bool setup_can_build(bool busy, const RequirementsReport& r);
+// The same, and the generated sources of an earlier build are there.
+bool setup_can_rebuild_only(bool busy, const RequirementsReport& r);
+
+// ---- Texts -------------------------------------------------------------------
+
+// A status line: dot, label, weak value.
+struct StatusRow {
+  bool ok = false;
+  std::string label;
+  std::string value;
+  bool operator==(const StatusRow&) const = default;
+};
+
+// The summary's three rows: original game, requirements, game built.
+std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, std::uint8_t lang);
+// The "Jeu compilé" row, shared by the summary and step 3.
+StatusRow built_row(const RequirementsReport& r, std::uint8_t lang);
+
+// Step 1's status: a row, or none while no report has come (a spinner).
+std::optional<StatusRow> game_status_row(const RequirementsReport& r, std::uint8_t lang);
+
+// Step 2's grid: zig, translator, SDL2, OpenGL. Paths are shown relative
+// to the project root when they lie under it.
+std::vector<StatusRow> requirement_rows(const RequirementsReport& r, const std::optional<std::filesystem::path>& root,
+                                        std::uint8_t lang);
+// The translator's missing value: what to run, and where.
+std::string translator_missing_text(std::uint8_t lang);
+// The small note naming the route in use (empty without one).
+std::string route_note(BuildRoute route, std::uint8_t lang);
+
+// Step 3's version line.
+struct VersionLine {
+  enum class Kind : std::uint8_t { None, Known, Unknown, Mismatch };
+  Kind kind = Kind::None;
+  std::uint8_t version = 0;  // the flag's language index (Known)
+  std::string text;          // the strong name, the warning, or "—"
+  std::string hover;         // Unknown: "PELLAM.EXE : MD5 <digest>"
+};
+VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
+
+// What step 3 shows under its buttons.
+enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed };
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok);
+
+// ---- Cards -------------------------------------------------------------------
+
+void setup_summary_card(LauncherApp& app, const RequirementsReport& report);
+void setup_game_card(LauncherApp& app, const RequirementsReport& report);
+void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsReport& report,
+                             SetupJobRequest& request);
+void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool busy);
+// True when it showed a hover text of its own (the unknown digest).
+bool game_version_line(const RequirementsReport& report, std::uint8_t lang);
+
+}  // namespace vxl

@@ -1,0 +1,134 @@
+// The set-up cards' rules and texts, apart from their drawing.
+#include <type_traits>
+#include <variant>
+
+#include "i18n.h"
+#include "main_card_setup.h"
+#include "main_card_widgets.h"
+#include "main_rows.h"
+#include "plat.h"
+#include "version_repo.h"
+
+namespace vxl {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shown_path(const std::optional<fs::path>& root, const std::optional<fs::path>& path,
+                       std::string_view fallback) {
+  if (root) return relative_path_text(*root, path, fallback);
+  return path ? path->string() : std::string(fallback);
+}
+
+}  // namespace
+
+bool zig_route_complete(const RequirementsReport& r) { return r.zig && r.recompiler; }
+
+bool msvc_route_complete(const RequirementsReport& r) { return r.python_version && r.capstone_version && r.vcvars; }
+
+BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc) {
+  const bool zig = zig_route_complete(r);
+  if (msvc_route_complete(r) && (use_msvc || !zig)) return BuildRoute::Msvc;
+  return zig ? BuildRoute::Zig : BuildRoute::None;
+}
+
+bool requirements_met(const RequirementsReport& r) {
+  return r.sdl2_ok && r.gl_ok && (zig_route_complete(r) || msvc_route_complete(r));
+}
+
+bool setup_can_build(bool busy, const RequirementsReport& r) {
+  return !busy && requirements_met(r) && r.version && known_version(*r.version);
+}
+
+bool setup_can_rebuild_only(bool busy, const RequirementsReport& r) {
+  return setup_can_build(busy, r) && is_dir(r.build_dir / "gen_pellam");
+}
+
+StatusRow built_row(const RequirementsReport& r, std::uint8_t lang) {
+  return {r.built, tr(lang, "Jeu compilé", "Game built"), built_game_title(r)};
+}
+
+std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, std::uint8_t lang) {
+  std::vector<StatusRow> rows;
+  rows.push_back({r.game_dir.has_value(), tr(lang, "Jeu original", "Original game"),
+                  r.game_dir ? r.game_dir->string() : std::string()});
+  rows.push_back({requirements_met(r), tr(lang, "Prérequis", "Requirements"),
+                  route_in_use(r, use_msvc) == BuildRoute::Msvc
+                      ? std::string("MSVC · Python · capstone · SDL2")
+                      : tr(lang, "zig · traducteur · SDL2", "zig · translator · SDL2")});
+  rows.push_back(built_row(r, lang));
+  return rows;
+}
+
+std::optional<StatusRow> game_status_row(const RequirementsReport& r, std::uint8_t lang) {
+  if (r.game_dir) return StatusRow{true, tr(lang, "Jeu trouvé", "Game found"), r.game_dir->string()};
+  if (r.game_error && !r.game_error->empty())
+    return StatusRow{false, tr(lang, "Jeu introuvable", "Game not found"), *r.game_error};
+  if (r.done) return StatusRow{false, tr(lang, "Choisissez le jeu", "Choose the game"), ""};
+  return std::nullopt;
+}
+
+std::string translator_missing_text(std::uint8_t lang) {
+  return subst(tr(lang, "absent (dans le dossier recomp : {s})", "missing (in the recomp folder: {s})"), "{s}",
+               launcher_release_build_command());
+}
+
+std::vector<StatusRow> requirement_rows(const RequirementsReport& r, const std::optional<fs::path>& root,
+                                        std::uint8_t lang) {
+  // A complete MSVC route needs neither zig nor the translator.
+  const bool msvc = msvc_route_complete(r);
+  const std::string missing_lib = tr(lang, "absente du système", "missing from the system");
+  std::vector<StatusRow> rows;
+  rows.push_back({r.zig || msvc, "zig", shown_path(root, r.zig, tr(lang, "absent", "missing"))});
+  rows.push_back({r.recompiler || msvc, tr(lang, "Traducteur", "Translator"),
+                  shown_path(root, r.recompiler, translator_missing_text(lang))});
+  rows.push_back({r.sdl2_ok, "SDL2", r.sdl2_ok ? std::string("libSDL2-2.0.so.0") : missing_lib});
+  rows.push_back({r.gl_ok, "OpenGL", r.gl_ok ? std::string("libGL.so.1") : missing_lib});
+  return rows;
+}
+
+std::string route_note(BuildRoute route, std::uint8_t lang) {
+  switch (route) {
+    case BuildRoute::Zig: return tr(lang, "Compilation par zig (build_zig.sh).", "Built with zig (build_zig.sh).");
+    case BuildRoute::Msvc: return tr(lang, "Compilation par MSVC (build.bat).", "Built with MSVC (build.bat).");
+    case BuildRoute::None: break;
+  }
+  return {};
+}
+
+VersionLine version_line(const RequirementsReport& r, std::uint8_t lang) {
+  VersionLine line;
+  if (!r.version) {
+    line.text = "—";
+    return line;
+  }
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, VersionKnown>) {
+          line.kind = VersionLine::Kind::Known;
+          line.version = static_cast<std::uint8_t>(version_index(v.version));
+          line.text = std::string(game_language_name(v.version));
+        } else if constexpr (std::is_same_v<T, VersionUnknown>) {
+          line.kind = VersionLine::Kind::Unknown;
+          line.text = tr(lang, "non reconnue", "not recognised");
+          line.hover = "PELLAM.EXE : MD5 " + v.digest;
+        } else {
+          line.kind = VersionLine::Kind::Mismatch;
+          line.version = static_cast<std::uint8_t>(version_index(v.version));
+          line.text = tr(lang, "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD.",
+                         "INTRO.EXE does not match this version: use files from a single CD.") +
+                      " (" + std::string(game_language_name(v.version)) + ")";
+        }
+      },
+      *r.version);
+  return line;
+}
+
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok) {
+  if (busy.is_job()) return BuildOutcome::Running;
+  if (!last_job_ok) return BuildOutcome::Nothing;
+  return *last_job_ok ? BuildOutcome::Done : BuildOutcome::Failed;
+}
+
+}  // namespace vxl

@@ -1,0 +1,207 @@
+#include "main_column.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "main_actions.h"
+#include "main_art_textures.h"
+#include "main_card_f12.h"
+#include "main_card_f12.h"
+#include "main_card_preview.h"
+#include "main_card_reports.h"
+#include "main_card_saves.h"
+#include "main_card_saves.h"
+#include "main_card_setup.h"
+#include "main_card_updates.h"
+#include "main_card_widgets.h"
+#include "main_column_actions.h"
+#include "main_rows.h"
+#include "plat.h"
+
+namespace vxl {
+
+namespace {
+
+constexpr std::size_t kF12Shown = 6;
+constexpr std::size_t kReportsShown = 5;
+
+void saves_section(LauncherApp& app, const ColumnFlags& f) {
+  const std::vector<SaveRow> rows = save_rows(app.saves.saves);
+  std::vector<std::optional<TextureRef>> pictures;
+  pictures.reserve(rows.size());
+  for (const auto& row : rows) pictures.push_back(loc_texture(app, row.location));
+  const std::vector<OtherSaveRow> other_rows = other_save_rows(app.other_saves, app.lang());
+  const std::vector<BackupEntry> backups = app.saves.backups;
+  std::optional<SavesAction> action;
+  {
+    CardFrame card;
+    SavesCardInputs in;
+    in.lang = app.lang();
+    in.rows = rows;
+    in.row_pictures = pictures;
+    if (const auto& a = app.saves.autosave) {
+      in.autosave = AutosaveRow{a->location, a->modified ? format_local_time(a->modified->seconds, false) : ""};
+      in.autosave_picture = loc_texture(app, a->location);
+    }
+    in.game_running = app.game_running;
+    in.play_allowed = f.can_play_saves;
+    in.current_slot = app.saves.current;
+    in.pending_delete = app.pending_delete_slot;
+    in.pending_restore = app.pending_restore;
+    in.autosave_option = &app.game_settings.autosave;
+    in.other_rows = other_rows;
+    in.backups = backups;
+    in.status = app.saves_status;
+    in.action = &action;
+    saves_card(in);
+  }
+  if (action) carry_out_saves_action(app, *action);
+}
+
+void f12_section(LauncherApp& app, const ColumnFlags& f) {
+  const std::size_t total = app.f12_saves.size();
+  const std::size_t listed = f12_listed_count(total, app.show_all_f12);
+  const std::vector<F12SaveRow> rows = f12_save_rows(std::span(app.f12_saves).first(listed));
+  std::vector<std::optional<TextureRef>> thumbnails;
+  thumbnails.reserve(rows.size());
+  for (const auto& row : rows) thumbnails.push_back(save_thumbnail(app, row.path));
+  std::optional<F12SaveAction> action;
+  {
+    CardFrame card;
+    F12CardInputs in;
+    in.lang = app.lang();
+    in.rows = rows;
+    in.thumbnails = thumbnails;
+    in.pending_delete = app.pending_f12_delete;
+    in.action = &action;
+    in.can_play = f.can_play;
+    in.total = total;
+    in.listed = listed;
+    in.status = app.f12_status;
+    f12_saves_card(in);
+  }
+  if (action) carry_out_f12_action(app, *action);
+}
+
+void reports_section(LauncherApp& app, const ColumnFlags& f) {
+  const std::uint8_t lang = app.lang();
+  const std::vector<ReportRow> rows = report_rows(app.reports, kReportsShown, f.version_name);
+  std::vector<std::optional<TextureRef>> pictures;
+  pictures.reserve(rows.size());
+  for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app, *row.location) : std::nullopt);
+  std::optional<ReportAction> action;
+  {
+    CardFrame card;
+    ReportsCardInputs in;
+    in.lang = lang;
+    in.crash_report = &app.game_settings.crash_report;
+    in.rows = rows;
+    in.more = reports_further(app.reports.size());
+    in.pictures = pictures;
+    in.pending_delete = app.pending_report_delete;
+    in.action = &action;
+    in.can_replay = f.can_play;
+    in.status = app.reports_status;
+    reports_card(in);
+  }
+  if (action) carry_out_report_action(app, *action);
+}
+
+// One card of the column, in its frame, and what it asked for.
+void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const RequirementsReport& report) {
+  switch (card) {
+    case ColumnCard::SetupGame: {
+      CardFrame frame;
+      setup_game_card(app, report);
+      break;
+    }
+    case ColumnCard::SetupRequirements: {
+      SetupJobRequest request;
+      {
+        CardFrame frame;
+        setup_requirements_card(app, f.busy, report, request);
+      }
+      carry_out_setup_request(app, request);
+      break;
+    }
+    case ColumnCard::SetupBuild: {
+      CardFrame frame;
+      setup_build_card(app, report, f.busy);
+      break;
+    }
+    case ColumnCard::Summary: {
+      CardFrame frame;
+      setup_summary_card(app, report);
+      break;
+    }
+    case ColumnCard::Updates:
+      update_actions(app);  // draws its own frame
+      break;
+    case ColumnCard::Preview: {
+      CardFrame frame;
+      preview_card(app);
+      break;
+    }
+    case ColumnCard::Saves:
+      saves_section(app, f);
+      break;
+    case ColumnCard::F12Saves:
+      f12_section(app, f);
+      break;
+    case ColumnCard::Reports:
+      reports_section(app, f);
+      break;
+  }
+}
+
+}  // namespace
+
+ColumnFlags column_flags(const LauncherApp& app) {
+  ColumnFlags f;
+  f.busy = !app.busy.is_idle();
+  const RequirementsReport& r = app.report;
+  f.can_play_saves = !f.busy && r.game_dir && r.built && r.engine_can_load_save;
+  f.can_play = f.can_play_saves && !app.game_running;
+  f.version_code = recognised_code(r);
+  f.version_name = recognised_name(r);
+  return f;
+}
+
+bool shows_setup_view(const LauncherApp& app) { return app.setup_view.value_or(true); }
+
+bool updates_on_top(const LauncherApp& app) {
+  if (app.launcher_rebuilt) return true;
+  if (!app.update_info) return false;
+  const UpdateInfo& u = *app.update_info;
+  return (u.behind > 0 && u.branch == "main") || u.launcher_outdated || u.game_outdated;
+}
+
+std::vector<ColumnCard> column_cards(const LauncherApp& app) {
+  using C = ColumnCard;
+  if (shows_setup_view(app)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
+  std::vector<C> cards = {C::Summary};
+  const bool top = updates_on_top(app);
+  if (top) cards.push_back(C::Updates);
+  if (!app.art.backdrop_images.empty()) cards.push_back(C::Preview);
+  cards.insert(cards.end(), {C::Saves, C::F12Saves, C::Reports});
+  if (!top) cards.push_back(C::Updates);
+  return cards;
+}
+
+std::size_t f12_listed_count(std::size_t total, bool show_all) {
+  return show_all ? total : std::min(total, kF12Shown);
+}
+
+std::size_t reports_further(std::size_t total) { return total >= kReportsShown ? total - kReportsShown : 0; }
+
+void section_column(LauncherApp& app) {
+  const ColumnFlags f = column_flags(app);
+  // The cards read one copy of the report all frame long.
+  const RequirementsReport report = app.report;
+  for (const ColumnCard card : column_cards(app)) draw_card(app, card, f, report);
+}
+
+}  // namespace vxl

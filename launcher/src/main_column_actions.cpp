@@ -1,0 +1,224 @@
+#include "main_column_actions.h"
+
+#include <system_error>
+#include <type_traits>
+#include <variant>
+
+#include "i18n.h"
+#include "main_jobs.h"
+#include "main_lists.h"
+#include "main_play.h"
+#include "main_rows.h"
+#include "main_tasks.h"
+#include "plat.h"
+#include "reports.h"
+#include "saves.h"
+#include "saves_f12.h"
+
+namespace vxl {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSdlVersion = "2.32.10";
+
+// Folders made before opening them: a failure shows as the opener's own.
+void make_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+}
+
+// The end of every saves operation that touched a file: the confirmations
+// end, the result line is set and the lists are read again.
+void saves_done(LauncherApp& app, bool ok, std::string text) {
+  app.pending_delete_slot.reset();
+  app.pending_restore.reset();
+  app.saves_status = std::make_pair(ok, std::move(text));
+  refresh_lists(app);
+}
+
+template <class T>
+void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<std::string(const T&)>& ok_text) {
+  if (file_failed(r))
+    saves_done(app, false, file_error_text(r));
+  else
+    saves_done(app, true, ok_text(std::get<T>(r)));
+}
+
+}  // namespace
+
+void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
+  const auto folder = game_saves_dir(app);
+  if (!folder) return;
+  const std::uint8_t lang = app.lang();
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, saves_act::AskDelete>) {
+          app.pending_delete_slot = a.slot;
+        } else if constexpr (std::is_same_v<T, saves_act::Cancel>) {
+          app.pending_delete_slot.reset();
+          app.pending_restore.reset();
+        } else if constexpr (std::is_same_v<T, saves_act::Delete>) {
+          saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
+            return subst(tr(lang, "Partie {s} retirée (une copie est gardée dans backups).",
+                            "Save {s} removed (a copy was kept in backups)."),
+                         "{s}", std::to_string(a.slot));
+          });
+        } else if constexpr (std::is_same_v<T, saves_act::Backup>) {
+          saves_result<std::string>(app, backup_saves(*folder, ""), [&](const std::string& name) {
+            return tr(lang, "Copie de sécurité créée :", "Backup created:") + " " + name;
+          });
+        } else if constexpr (std::is_same_v<T, saves_act::AskRestore>) {
+          app.pending_restore = a.backup;
+        } else if constexpr (std::is_same_v<T, saves_act::Restore>) {
+          saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
+            return tr(lang, "Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
+                      "Backup restored (previous saves kept in backups).");
+          });
+        } else if constexpr (std::is_same_v<T, saves_act::OpenFolder>) {
+          open_folder(*folder);
+        } else if constexpr (std::is_same_v<T, saves_act::Play>) {
+          launch_game(app, a.slot);
+        } else if constexpr (std::is_same_v<T, saves_act::PlayOther>) {
+          const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
+          if (file_failed(copied)) {
+            saves_done(app, false, file_error_text(copied));
+            return;
+          }
+          app.saves_status.reset();
+          launch_game(app, kOtherSaveSlot);
+        } else if constexpr (std::is_same_v<T, saves_act::CopyHere>) {
+          saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
+            return subst(tr(lang, "Copiée ici sous le n° {n}.", "Copied here as save {n}."), "{n}", std::to_string(n));
+          });
+        }
+      },
+      action);
+}
+
+void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
+  const std::uint8_t lang = app.lang();
+  const std::string code(recognised_code(app.report));
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, f12_act::Play>) {
+          const auto folder = game_saves_dir(app);
+          if (!folder) return;
+          const auto played = play_f12_save(*folder, a.save);
+          if (file_failed(played)) {
+            app.f12_status = std::make_pair(false, file_error_text(played));
+            return;
+          }
+          app.f12_status.reset();
+          launch_game(app, std::get<std::uint32_t>(played));
+        } else if constexpr (std::is_same_v<T, f12_act::AskDelete>) {
+          app.pending_f12_delete = a.save;
+        } else if constexpr (std::is_same_v<T, f12_act::Cancel>) {
+          app.pending_f12_delete.reset();
+        } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
+          app.pending_f12_delete.reset();
+          if (move_to_trash(a.save))
+            app.f12_status = std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
+          else
+            app.f12_status =
+                std::make_pair(false, tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
+          // Its texture goes with the cache entry's last handle.
+          app.thumbnails.erase(a.save.string());
+          app.f12_saves = list_f12_saves(code);
+        } else if constexpr (std::is_same_v<T, f12_act::ShowAll>) {
+          app.show_all_f12 = a.all;
+        } else if constexpr (std::is_same_v<T, f12_act::OpenFolder>) {
+          if (const auto dir = f12_saves_dir(code)) {
+            make_folder(*dir);
+            open_path(dir->string());
+          }
+        } else if constexpr (std::is_same_v<T, f12_act::Refresh>) {
+          app.f12_status.reset();
+          app.f12_saves = list_f12_saves(code);
+        }
+      },
+      action);
+}
+
+void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
+  const std::uint8_t lang = app.lang();
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, report_act::Replay>) {
+          const auto folder = game_saves_dir(app);
+          if (!folder) return;
+          const auto copied = replay_report_save(*folder, a.save);
+          if (file_failed(copied)) {
+            app.reports_status = std::make_pair(false, file_error_text(copied));
+            return;
+          }
+          app.reports_status.reset();
+          launch_game(app, std::get<std::uint32_t>(copied));
+        } else if constexpr (std::is_same_v<T, report_act::Zip>) {
+          app.reports_status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
+          spawn_zip_report(app, a.folder, false);
+        } else if constexpr (std::is_same_v<T, report_act::Report>) {
+          open_path(a.url);
+          app.reports_status = std::make_pair(
+              true, tr(lang,
+                       "Formulaire ouvert dans le navigateur. Glissez-y le zip qui s'affiche dans l'Explorateur.",
+                       "Form opened in the browser. Drop into it the zip shown in Explorer."));
+          spawn_zip_report(app, a.folder, true);
+        } else if constexpr (std::is_same_v<T, report_act::Open>) {
+          make_folder(a.folder);
+          open_path(a.folder.string());
+        } else if constexpr (std::is_same_v<T, report_act::AskDelete>) {
+          app.pending_report_delete = a.folder;
+        } else if constexpr (std::is_same_v<T, report_act::Cancel>) {
+          app.pending_report_delete.reset();
+        } else if constexpr (std::is_same_v<T, report_act::Delete>) {
+          app.pending_report_delete.reset();
+          if (move_to_trash(a.folder))
+            app.reports_status =
+                std::make_pair(true, tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."));
+          else
+            app.reports_status = std::make_pair(
+                false, tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
+          app.reports = list_reports();
+        } else if constexpr (std::is_same_v<T, report_act::OpenFolder>) {
+          if (const auto dir = reports_dir()) open_folder(*dir);
+        } else if constexpr (std::is_same_v<T, report_act::Refresh>) {
+          app.reports_status.reset();
+          app.reports = list_reports();
+        }
+      },
+      action);
+}
+
+std::string install_job_command(std::string_view install_command) {
+  return "pkexec sh -c " + shell_quote(install_command);
+}
+
+std::string sdl_job_command() {
+  const std::string version(kSdlVersion);
+  const std::string zip = "third_party\\dl\\SDL2-devel-" + version + "-VC.zip";
+  const std::string url =
+      "https://github.com/libsdl-org/SDL/releases/download/release-" + version + "/SDL2-devel-" + version + "-VC.zip";
+  const std::string script = "$ErrorActionPreference='Stop'; $ProgressPreference='SilentlyContinue'; "
+                             "New-Item -ItemType Directory -Force -Path 'third_party\\dl' | Out-Null; "
+                             "Write-Host 'Téléchargement / Downloading " + url + "'; "
+                             "Invoke-WebRequest -Uri '" + url + "' -OutFile '" + zip + "'; "
+                             "Expand-Archive -Force -Path '" + zip + "' -DestinationPath 'third_party'; "
+                             "Write-Host 'SDL2 " + version + " OK'";
+  return "powershell -NoProfile -NonInteractive -Command \"" + script + "\"";
+}
+
+void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request) {
+  if (!request.job) return;
+  if (*request.job == "install") {
+    // Without a known package manager there is nothing to run.
+    if (app.report.install_command) start_job(app, "install", {install_job_command(*app.report.install_command)});
+  } else if (*request.job == "sdl") {
+    start_job(app, "sdl", {sdl_job_command()});
+  }
+}
+
+}  // namespace vxl

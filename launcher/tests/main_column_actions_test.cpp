@@ -1,0 +1,395 @@
+// What the left column does with its cards' actions, against scratch saves,
+// F12-menu saves and reports folders, a stand-in engine and stand-in
+// desktop programs.
+#include "main_column_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "column_fixtures.h"
+#include "main_lists.h"
+#include "main_update.h"
+#include "reports.h"
+#include "saves_f12.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+using namespace vxl_test;
+
+namespace {
+
+// An F12-menu save whose game state bytes are all `fill`.
+std::vector<std::uint8_t> f12_file(std::int64_t stamp, std::uint32_t location, std::uint8_t fill = 7,
+                                   std::size_t size = 66832) {
+  std::vector<std::uint8_t> b(size);
+  const char magic[] = "VXRSAVE1";
+  std::copy(magic, magic + 8, b.begin());
+  put_u32(b, 8, 64);
+  put_u32(b, 12, location);
+  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
+  put_u32(b, 24, 2000);
+  put_u32(b, 28, 320);
+  put_u32(b, 32, 200);
+  for (std::size_t i = 64; i < 2064 && i < size; ++i) b[i] = fill;
+  return b;
+}
+
+class ColumnActions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p = std::make_unique<ScratchProject>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    config = p->base / "config" / "VexwoldRecomp";
+    fs::create_directories(config);
+    // The trash by hand, in the scratch folder: gio is made to fail.
+    stand_in(p->bin, "gio", "exit 2");
+    path_env = std::make_unique<ScopedEnv>("PATH", p->bin.string() + ":" + std::getenv("PATH"));
+    data_env = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (p->base / "share").string());
+    config_env = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (p->base / "config").string());
+    saves = p->root / "saves";
+  }
+  LauncherApp& app() { return *p->app; }
+
+  // The desktop opener's calls, once `expected` has arrived.
+  std::string opened(const std::string& expected) {
+    wait_for([&] { return slurp(p->calls) == expected; });
+    return slurp(p->calls);
+  }
+
+  std::unique_ptr<ScratchProject> p;
+  std::unique_ptr<ScopedEnv> path_env, data_env, config_env;
+  ScopedEnv no_data{"CORVANE_DATA", std::nullopt};
+  fs::path config, saves;
+};
+
+void write_saves(const fs::path& dir, std::initializer_list<std::uint32_t> slots) {
+  fs::create_directories(dir);
+  for (auto s : slots) write_bytes(dir / save_file_name(s), save_bytes(s, s + 100, 1844));
+}
+
+std::vector<std::uint32_t> slots_of(const SaveFolderInfo& info) {
+  std::vector<std::uint32_t> out;
+  for (const auto& e : info.saves) out.push_back(e.slot);
+  return out;
+}
+
+}  // namespace
+
+// Deleting slot 12 says so with the number, in green, ends the confirmation
+// and shows the renumbered list.
+TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
+  write_saves(saves, {11, 12, 13});
+  refresh_lists(app());
+  const struct {
+    std::uint8_t lang;
+    std::string text;
+  } cases[] = {
+      {0, "Partie 12 retirée (une copie est gardée dans backups)."},
+      {2, "Spielstand 12 entfernt (eine Kopie bleibt in backups)."},
+  };
+  for (const auto& c : cases) {
+    write_saves(saves, {11, 12, 13});
+    app().settings.lang = c.lang;
+    carry_out_saves_action(app(), saves_act::AskDelete{12});
+    EXPECT_EQ(app().pending_delete_slot, 12u);
+    app().pending_restore = saves / "backups" / "x";
+    carry_out_saves_action(app(), saves_act::Delete{12});
+    EXPECT_EQ(app().saves_status, std::make_pair(true, c.text));
+    EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+    EXPECT_EQ(app().pending_restore, std::nullopt);
+    EXPECT_EQ(slots_of(app().saves), (std::vector<std::uint32_t>{11, 12}));
+    EXPECT_FALSE(app().saves.backups.empty());
+  }
+}
+
+// Backup, restore and copy-here, each with its line; a failure shows the
+// operation's own message in red and still re-reads the list.
+TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
+  // Nothing to back up yet.
+  carry_out_saves_action(app(), saves_act::Backup{});
+  EXPECT_EQ(app().saves_status, std::make_pair(false, std::string(kNoSaveError)));
+
+  write_saves(saves, {1, 2});
+  app().pending_delete_slot = 2;
+  carry_out_saves_action(app(), saves_act::Backup{});
+  ASSERT_TRUE(app().saves_status && app().saves_status->first);
+  ASSERT_EQ(app().saves.backups.size(), 1u);
+  EXPECT_EQ(app().saves_status->second, "Copie de sécurité créée : " + app().saves.backups[0].name);
+  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+
+  const fs::path other = p->root / "saves_en" / "SAVEGM.05";
+  write_saves(other.parent_path(), {5});
+  app().settings.lang = 1;
+  carry_out_saves_action(app(), saves_act::CopyHere{other});
+  EXPECT_EQ(app().saves_status, std::make_pair(true, std::string("Copied here as save 3.")));
+  EXPECT_EQ(slots_of(app().saves), (std::vector<std::uint32_t>{1, 2, 3}));
+
+  const fs::path backup = app().saves.backups[0].path;
+  carry_out_saves_action(app(), saves_act::AskRestore{backup});
+  EXPECT_EQ(app().pending_restore, backup);
+  carry_out_saves_action(app(), saves_act::Restore{backup});
+  EXPECT_EQ(app().saves_status,
+            std::make_pair(true, std::string("Backup restored (previous saves kept in backups).")));
+  EXPECT_EQ(app().pending_restore, std::nullopt);
+  EXPECT_EQ(app().saves.backups.size(), 2u);
+
+  carry_out_saves_action(app(), saves_act::CopyHere{p->base / "missing" / "SAVEGM.01"});
+  ASSERT_TRUE(app().saves_status);
+  EXPECT_FALSE(app().saves_status->first);
+  EXPECT_FALSE(app().saves_status->second.empty());
+
+  app().pending_delete_slot = 1;
+  app().pending_restore = backup;
+  carry_out_saves_action(app(), saves_act::Cancel{});
+  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app().pending_restore, std::nullopt);
+
+  carry_out_saves_action(app(), saves_act::OpenFolder{});
+  EXPECT_EQ(opened("xdg-open\n[" + saves.string() + "]\n"), "xdg-open\n[" + saves.string() + "]\n");
+}
+
+// Another version's save that cannot be copied starts nothing and says why.
+TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
+  write_saves(saves, {1});
+  app().pending_delete_slot = 1;
+  carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
+  ASSERT_TRUE(app().saves_status);
+  EXPECT_FALSE(app().saves_status->first);
+  EXPECT_NE(app().saves_status->second.find("No such file"), std::string::npos) << app().saves_status->second;
+  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+  EXPECT_FALSE(app().game_running);
+  EXPECT_FALSE(fs::exists(saves / "SAVEGM.97"));
+  EXPECT_FALSE(fs::exists(p->root / "engine-args"));
+}
+
+// A save put in place for the start: another version's as 97, a report's
+// as 98, an F12-menu save's state as 97; the engine starts on that slot,
+// and only the asking card's line is cleared.
+TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    std::string slot;
+    std::vector<std::uint8_t> expected;
+    StatusLine LauncherApp::*cleared;  // the line of the card that asked
+  };
+  const fs::path other = p->root / "saves_pl" / "SAVEGM.02";
+  write_saves(other.parent_path(), {2});
+  const fs::path report = config / "rapports" / "2025-01-01_120000";
+  fs::create_directories(report);
+  write_bytes(report / "SAVEGM.98", save_bytes(98));
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4, 0x5a));
+  std::vector<Case> cases = {
+      {"other version", [&] { carry_out_saves_action(app(), saves_act::PlayOther{other}); }, "97",
+       *read_bytes(other), &LauncherApp::saves_status},
+      {"report", [&] { carry_out_report_action(app(), report_act::Replay{report / "SAVEGM.98"}); }, "98",
+       *read_bytes(report / "SAVEGM.98"), &LauncherApp::reports_status},
+      {"F12 menu", [&] { carry_out_f12_action(app(), f12_act::Play{f12}); }, "97",
+       std::vector<std::uint8_t>(2000, 0x5a), &LauncherApp::f12_status},
+      {"listed save", [&] { carry_out_saves_action(app(), saves_act::Play{99}); }, "99", {}, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(p->root / "engine-args");
+    app().saves_status = app().f12_status = app().reports_status = std::make_pair(false, std::string("old"));
+    c.act();
+    EXPECT_TRUE(app().game_running);
+    for (auto line : {&LauncherApp::saves_status, &LauncherApp::f12_status, &LauncherApp::reports_status})
+      EXPECT_EQ(app().*line == std::nullopt, line == c.cleared);
+    if (!c.expected.empty()) EXPECT_EQ(read_bytes(saves / ("SAVEGM." + c.slot)), c.expected);
+    ASSERT_TRUE(p->drain_until<msg::GameExited>());
+    EXPECT_FALSE(app().game_running);
+    EXPECT_NE(p->engine_args().find("[--saves]\n[" + saves.string() + "]\n"), std::string::npos);
+    EXPECT_NE(p->engine_args().find("[--charger]\n[" + c.slot + "]\n"), std::string::npos) << p->engine_args();
+  }
+}
+
+// Without a saves folder (no project root, no data folder) the saves
+// actions, F12 Play and Replay do nothing and say nothing.
+TEST_F(ColumnActions, NoSavesFolderDropsTheActions) {
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4));
+  app().project_root.reset();
+  carry_out_saves_action(app(), saves_act::AskDelete{3});
+  carry_out_saves_action(app(), saves_act::Backup{});
+  carry_out_saves_action(app(), saves_act::PlayOther{f12});
+  carry_out_f12_action(app(), f12_act::Play{f12});
+  carry_out_report_action(app(), report_act::Replay{f12});
+  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app().saves_status, std::nullopt);
+  EXPECT_EQ(app().f12_status, std::nullopt);
+  EXPECT_EQ(app().reports_status, std::nullopt);
+  EXPECT_FALSE(app().game_running);
+}
+
+// Failed starts name the file that could not be put in place.
+TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
+  const fs::path bad = config / "parties" / "partie-short.sav";
+  fs::create_directories(bad.parent_path());
+  write_bytes(bad, f12_file(1, 1, 7, 1000));
+  carry_out_f12_action(app(), f12_act::Play{bad});
+  EXPECT_EQ(app().f12_status, std::make_pair(false, bad.string() + " : fichier de partie invalide"));
+
+  const fs::path gone = config / "rapports" / "x" / "SAVEGM.98";
+  carry_out_report_action(app(), report_act::Replay{gone});
+  ASSERT_TRUE(app().reports_status);
+  EXPECT_FALSE(app().reports_status->first);
+  EXPECT_EQ(app().reports_status->second.rfind(gone.string() + " : ", 0), 0u) << app().reports_status->second;
+  EXPECT_FALSE(app().game_running);
+}
+
+// F12-menu saves: confirmation, the bin, the list of the recognised version.
+TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
+  app().report.version = VersionKnown{GameVersion::en};
+  const fs::path dir = config / "parties" / "en";
+  fs::create_directories(dir);
+  write_bytes(dir / "partie-a.sav", f12_file(10, 1));
+  write_bytes(dir / "partie-b.sav", f12_file(20, 2));
+  carry_out_f12_action(app(), f12_act::Refresh{});
+  ASSERT_EQ(app().f12_saves.size(), 2u);
+
+  app().thumbnails[(dir / "partie-b.sav").string()] = std::nullopt;
+  carry_out_f12_action(app(), f12_act::AskDelete{dir / "partie-b.sav"});
+  EXPECT_EQ(app().pending_f12_delete, dir / "partie-b.sav");
+  carry_out_f12_action(app(), f12_act::Cancel{});
+  EXPECT_EQ(app().pending_f12_delete, std::nullopt);
+  app().pending_f12_delete = dir / "partie-b.sav";
+  carry_out_f12_action(app(), f12_act::Delete{dir / "partie-b.sav"});
+  EXPECT_EQ(app().f12_status, std::make_pair(true, std::string("Partie mise à la corbeille.")));
+  EXPECT_EQ(app().pending_f12_delete, std::nullopt);
+  EXPECT_FALSE(app().thumbnails.contains((dir / "partie-b.sav").string()));
+  EXPECT_TRUE(fs::exists(p->base / "share" / "Trash" / "files" / "partie-b.sav"));
+  ASSERT_EQ(app().f12_saves.size(), 1u);
+  EXPECT_EQ(app().f12_saves[0].path.filename(), "partie-a.sav");
+
+  // A trash that cannot be made: the file stays and the line says so.
+  {
+    write_text(p->base / "not-a-folder", "");
+    ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
+    carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
+  }
+  EXPECT_EQ(app().f12_status, std::make_pair(false, std::string("Impossible de supprimer cette partie.")));
+  EXPECT_EQ(app().f12_saves.size(), 1u);
+
+  carry_out_f12_action(app(), f12_act::ShowAll{true});
+  EXPECT_TRUE(app().show_all_f12);
+  carry_out_f12_action(app(), f12_act::ShowAll{false});
+  EXPECT_FALSE(app().show_all_f12);
+
+  write_bytes(dir / "partie-c.sav", f12_file(30, 3));
+  carry_out_f12_action(app(), f12_act::Refresh{});
+  EXPECT_EQ(app().f12_status, std::nullopt);
+  EXPECT_EQ(app().f12_saves.size(), 2u);
+
+  // The German folder does not exist yet: it is made, then opened.
+  app().report.version = VersionKnown{GameVersion::de};
+  carry_out_f12_action(app(), f12_act::OpenFolder{});
+  EXPECT_TRUE(fs::is_directory(config / "parties" / "de"));
+  const std::string expected = "xdg-open\n[" + (config / "parties" / "de").string() + "]\n";
+  EXPECT_EQ(opened(expected), expected);
+}
+
+// Reports: the bin, the zip for a message, the prefilled form, the folders.
+TEST_F(ColumnActions, ReportActions) {
+  const fs::path reports = config / "rapports";
+  const fs::path one = reports / "2025-03-14_153012";
+  const fs::path two = reports / "2025-03-15_090000";
+  fs::create_directories(one);
+  fs::create_directories(two);
+  write_text(one / "rapport.txt", "Type: Crash\n");
+  write_text(two / "rapport.txt", "Type: Bug\n");
+  carry_out_report_action(app(), report_act::Refresh{});
+  ASSERT_EQ(app().reports.size(), 2u);
+
+  carry_out_report_action(app(), report_act::AskDelete{two});
+  EXPECT_EQ(app().pending_report_delete, two);
+  carry_out_report_action(app(), report_act::Cancel{});
+  EXPECT_EQ(app().pending_report_delete, std::nullopt);
+  app().pending_report_delete = two;
+  carry_out_report_action(app(), report_act::Delete{two});
+  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Rapport mis à la corbeille.")));
+  EXPECT_EQ(app().pending_report_delete, std::nullopt);
+  ASSERT_EQ(app().reports.size(), 1u);
+  EXPECT_EQ(app().reports[0].folder, one);
+  {
+    write_text(p->base / "not-a-folder", "");
+    ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
+    carry_out_report_action(app(), report_act::Delete{one});
+  }
+  EXPECT_EQ(app().reports_status, std::make_pair(false, std::string("Impossible de supprimer ce rapport.")));
+
+  // Zip: the line first, the zip and its log line from the worker.
+  carry_out_report_action(app(), report_act::Zip{one});
+  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Création du zip…")));
+  ASSERT_TRUE(p->drain_until<msg::Log>());
+  EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
+  EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
+  // The zip's folder is opened.
+  const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
+  EXPECT_EQ(opened(opened_zip), opened_zip);
+
+  // The form: the address goes to the browser, the zip is made quietly.
+  fs::remove(p->calls);
+  fs::remove(reports / "2025-03-14_153012.zip");
+  app().settings.lang = 1;
+  carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
+  EXPECT_EQ(app().reports_status,
+            std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer.")));
+  wait_for([&] { return fs::is_regular_file(reports / "2025-03-14_153012.zip"); });
+  const std::string both = "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n";
+  wait_for([&] { return slurp(p->calls).size() >= both.size(); });
+  const std::string calls = slurp(p->calls);
+  EXPECT_NE(calls.find("[https://example.org/new?x=1&y=é]\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("[" + reports.string() + "]\n"), std::string::npos) << calls;
+  const std::size_t lines = app().log.size();
+  while (auto m = app().rx.try_recv()) handle_message(app(), std::move(*m));
+  EXPECT_EQ(app().log.size(), lines);
+
+  // Open makes a missing folder first.
+  fs::remove(p->calls);
+  carry_out_report_action(app(), report_act::Open{reports / "gone"});
+  EXPECT_TRUE(fs::is_directory(reports / "gone"));
+  const std::string open_gone = "xdg-open\n[" + (reports / "gone").string() + "]\n";
+  EXPECT_EQ(opened(open_gone), open_gone);
+
+  fs::remove(p->calls);
+  carry_out_report_action(app(), report_act::OpenFolder{});
+  const std::string open_all = "xdg-open\n[" + reports.string() + "]\n";
+  EXPECT_EQ(opened(open_all), open_all);
+}
+
+// The install job runs the distribution's command as root after the
+// password prompt, quoted whole; the Windows SDL download is only a text
+// here.
+TEST_F(ColumnActions, SetupJobCommands) {
+  EXPECT_EQ(install_job_command("apt-get install -y libsdl2-2.0-0 libgl1"),
+            "pkexec sh -c 'apt-get install -y libsdl2-2.0-0 libgl1'");
+  EXPECT_EQ(install_job_command("echo 'a' && rm x"), "pkexec sh -c 'echo '\\''a'\\'' && rm x'");
+
+  const std::string sdl = sdl_job_command();
+  EXPECT_EQ(sdl.rfind("powershell -NoProfile -NonInteractive -Command \"", 0), 0u) << sdl;
+  EXPECT_EQ(sdl.back(), '"');
+  const std::string steps[] = {"$ErrorActionPreference='Stop'",
+                               "$ProgressPreference='SilentlyContinue'",
+                               "third_party\\dl",
+                               "Téléchargement / Downloading https://",
+                               "SDL2-devel-2.32.10-VC.zip",
+                               "third_party\\dl\\SDL2-devel-2.32.10-VC.zip",
+                               "-DestinationPath 'third_party'",
+                               "SDL2 2.32.10 OK"};
+  std::size_t at = 0;
+  for (const auto& s : steps) {
+    const auto found = sdl.find(s, at);
+    ASSERT_NE(found, std::string::npos) << s << "\n" << sdl;
+    at = found;
+  }
+  // Exactly one quoted script: no double quote inside it.
+  EXPECT_EQ(std::count(sdl.begin(), sdl.end(), '"'), 2);
+
+  // No install command known: no job.
+  app().report.install_command.reset();
+  carry_out_setup_request(app(), SetupJobRequest{"install"});
+  carry_out_setup_request(app(), SetupJobRequest{});
+  EXPECT_TRUE(app().busy.is_idle());
+}

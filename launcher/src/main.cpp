@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "main_app.h"
 #include "main_window.h"
@@ -12,7 +13,12 @@ int main(int argc, char** argv) {
   if (outcome.kind == vxl::CliOutcome::Kind::Exit) return outcome.code;
 
   const vxl::LauncherSettings settings = vxl::load_settings();
-  const vxl::WindowOptions options = vxl::window_options(settings);
+  vxl::WindowOptions options = vxl::window_options(settings);
+#ifdef VXL_UI_TRACE_FILE
+  // Test build only: the controls of each frame, for tests that click the
+  // real window.
+  if (const char* trace = std::getenv("VXL_UI_TRACE"); trace && *trace) options.trace_file = trace;
+#endif
   const auto error = vxl::run_window(options, [](std::function<void()> wake) { return vxl::create_app(std::move(wake)); });
   if (error) {
     std::fprintf(stderr, "Error: %s\n", error->c_str());

@@ -10,11 +10,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "art_png.h"
 #include "i18n.h"
 #include "main_frame.h"
+#include "main_textures_gl.h"
+#include "main_ui.h"
 #include "main_update.h"
 
 extern "C" {
@@ -226,6 +229,17 @@ void draw_window(LauncherApp& app) {
 
 namespace {
 
+// The frame's controls, written whole under a temporary name and renamed,
+// so a reader never sees half a frame.
+void write_trace(const std::string& file, const ui::Trace& trace, std::uint64_t frame) {
+  const std::string tmp = file + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+    const std::string text = "frame\t" + std::to_string(frame) + "\n" + trace.text();
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), file.c_str());
+  }
+}
+
 WindowInfo window_info(SDL_Window* w, float zoom) {
   WindowInfo info;
   const Uint32 flags = SDL_GetWindowFlags(w);
@@ -303,6 +317,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     SDL_PushEvent(&e);
   };
   std::unique_ptr<LauncherApp> app = make_app(wake);
+  app->textures = make_gl_texture_factory();
+  ui::Trace trace;
+  std::uint64_t frame_number = 0;
+  if (o.trace_file) ui::set_trace(&trace);
   g_base_style = ImGui::GetStyle();
   apply_zoom(app->ctx.zoom);
   float applied_zoom = app->ctx.zoom;
@@ -355,8 +373,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     const int display = SDL_GetWindowDisplayIndex(window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.w > 0 && mode.h > 0)
       app->ctx.screen = std::pair{std::uint32_t(mode.w), std::uint32_t(mode.h)};
+    trace.clear();
     update(*app, info, draw_window);
     ImGui::Render();
+    if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(window, &fw, &fh);
     glViewport(0, 0, fw, fh);
@@ -375,6 +395,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   }
 
   // The record (and any texture it holds) goes before the renderer.
+  release_window_textures(*app);
   drop_app(std::move(app));
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

@@ -35,6 +35,8 @@ struct WindowOptions {
   int min_height = kMinHeight;
   bool maximized = false;
   RgbaImage icon;  // empty when the embedded picture does not decode
+  // Where each frame's controls are written (the test build only).
+  std::optional<std::string> trace_file;
 };
 WindowOptions window_options(const LauncherSettings& s);
 

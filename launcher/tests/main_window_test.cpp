@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "settings.h"
-
-extern char** environ;
+#include "xvfb_window.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,110 +31,19 @@ namespace {
 
 const fs::path kLauncher = fs::path(VXR_BINARY_DIR) / "launcher" / "VexwoldLauncher";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The environment of this process with some variables replaced or removed.
-std::vector<std::string> environment(const std::map<std::string, std::optional<std::string>>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string kv = *e;
-    const std::string key = kv.substr(0, kv.find('='));
-    if (!changes.contains(key)) env.push_back(kv);
-  }
-  for (const auto& [k, v] : changes)
-    if (v) env.push_back(k + "=" + *v);
-  return env;
-}
+using vxl_test::environment;
+using vxl_test::run_capture;
+using vxl_test::Xvfb;
+std::string read_file(const fs::path& p) { return vxl_test::read_text(p); }
 
 struct Child {
   pid_t pid = -1;
 };
-
-// Starts a program with an argument list; standard output and error go to
-// the given files (or the null device).
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
             const fs::path& out, const fs::path& err) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  std::vector<char*> a, e;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-  e.push_back(nullptr);
-  Child c;
-  if (posix_spawn(&c.pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return c;
+  return Child{vxl_test::spawn_program(argv, env, cwd, out, err)};
 }
-
-// Exit status, or -1 when it did not end in time (then it is killed).
-int wait_for(pid_t pid, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(50ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-// Runs a short helper program and returns its standard output.
-std::string run_capture(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                        const fs::path& dir) {
-  const fs::path out = dir / "capture.out";
-  Child c = spawn(argv, env, dir, out, "/dev/null");
-  if (c.pid < 0 || wait_for(c.pid, 30s) != 0) return {};
-  return read_file(out);
-}
-
-// A private X server on a display number it picks itself.
-class Xvfb {
- public:
-  explicit Xvfb(const fs::path& dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir / "xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                          "2400x1400x24",  "-nolisten",  "tcp",      nullptr};
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    char ch;
-    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+int wait_for(pid_t pid, std::chrono::seconds limit) { return vxl_test::wait_for_exit(pid, limit); }
 
 // A scratch folder outside the source tree, so that neither the program's
 // folder nor the current folder lies in a project; removed at the end.
@@ -232,7 +140,9 @@ Opened open_and_close(const std::string& name, const std::string& ini) {
               "Absolute upper-left Y: %d", &top);
 
   // The drawn frame: the central panel's colour in the window's middle, and
-  // the red "project folder not found" line at its top.
+  // the red "project folder not found" line at the top of the central panel,
+  // under the header and the top bar (a third of the way down at any zoom;
+  // the bar's red dots lie above that band).
   const fs::path shot = dir / "shot.png";
   const auto shot_deadline = std::chrono::steady_clock::now() + 60s;
   while (!o.drawn && std::chrono::steady_clock::now() < shot_deadline) {
@@ -246,7 +156,8 @@ Opened open_and_close(const std::string& name, const std::string& ini) {
         env, dir);
     const std::string top_colours =
         run_capture({"/usr/bin/convert", shot.string(), "-crop",
-                     std::to_string(o.width) + "x40+" + std::to_string(left) + "+" + std::to_string(top),
+                     std::to_string(o.width) + "x" + std::to_string(o.height * 9 / 100) + "+" + std::to_string(left) +
+                         "+" + std::to_string(top + o.height * 33 / 100),
                      "-unique-colors", "txt:"},
                     env, dir);
     o.drawn = pixel == "20,17,36" && top_colours.find("#FF3366") != std::string::npos;

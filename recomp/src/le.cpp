@@ -98,7 +98,8 @@ Status check_first_page(const ObjectEntry& o) {
 }
 
 Status copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, std::uint64_t le, const Header& h,
-                  const ObjectEntry& o, std::vector<std::uint8_t>& data) {
+                  const ObjectEntry& o, std::vector<std::uint8_t>& data,
+                  std::vector<std::pair<std::uint64_t, std::uint64_t>>& copied) {
   for (std::uint64_t j = 0; j < o.page_count; ++j) {
     const std::uint64_t p = static_cast<std::uint64_t>(o.first_page) + j;
     const std::uint64_t entry_at = le + h.page_table + (p - 1) * 4;
@@ -115,8 +116,26 @@ Status copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, std:
     if (file_off >= f.size() || dest >= data.size()) continue;
     const std::uint64_t count = std::min({length, f.size() - file_off, data.size() - dest});
     std::memcpy(data.data() + dest, bytes.data() + file_off, count);
+    if (count > 0) copied.emplace_back(dest, dest + count);
   }
   return {};
+}
+
+// The parts of [0, size) that no copied range covers.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> zero_filled_ranges(
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copied, std::uint64_t size) {
+  std::sort(copied.begin(), copied.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> gaps;
+  std::uint64_t at = 0;
+  auto gap = [&](std::uint64_t begin, std::uint64_t end) {
+    if (begin < end) gaps.emplace_back(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end));
+  };
+  for (const auto& [begin, end] : copied) {
+    gap(at, begin);
+    at = std::max(at, end);
+  }
+  gap(at, size);
+  return gaps;
 }
 
 void put_u16(std::vector<std::uint8_t>& d, std::uint64_t pos, std::uint16_t v) {
@@ -235,7 +254,9 @@ Result<LeImage> parse_le(std::span<const std::uint8_t> bytes) {
     if (auto st = check_first_page(o); !st) return std::move(st).take_error();
     LeObject obj;
     obj.data.assign(buffer_size(o, h), 0);
-    if (auto st = copy_pages(f, bytes, le, h, o, obj.data); !st) return std::move(st).take_error();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;
+    if (auto st = copy_pages(f, bytes, le, h, o, obj.data, copied); !st) return std::move(st).take_error();
+    obj.zero_filled = zero_filled_ranges(std::move(copied), obj.data.size());
     obj.base = o.base;
     obj.size = o.size;
     obj.flags = o.flags;
@@ -283,6 +304,22 @@ bool read_linear_into(const LeImage& image, std::uint32_t address, std::span<std
   }
   std::fill(out.begin() + n, out.end(), 0);
   return true;
+}
+
+std::uint64_t file_bytes_at(const LeImage& image, std::uint32_t address) {
+  const LeObject* o = covering_object(image, address);
+  if (!o) return 0;
+  const std::uint64_t off = address - o->base;
+  if (off >= o->data.size()) return 0;
+  std::uint64_t end = o->data.size();
+  // The first zero-filled range that ends after the address.
+  const auto it = std::upper_bound(o->zero_filled.begin(), o->zero_filled.end(), off,
+                                   [](std::uint64_t v, const auto& r) { return v < r.second; });
+  if (it != o->zero_filled.end()) {
+    if (it->first <= off) return 0;
+    end = std::min<std::uint64_t>(end, it->first);
+  }
+  return end - off;
 }
 
 std::optional<std::vector<std::uint8_t>> read_linear(const LeImage& image, std::uint32_t address,

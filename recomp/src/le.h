@@ -19,6 +19,10 @@ struct LeObject {
   std::uint32_t base = 0;   // relocation base (linear address)
   std::uint32_t size = 0;   // virtual size
   std::uint32_t flags = 0;  // bit 0x4: executable
+  // Ranges [begin, end) of `data` that no page of the file filled, sorted and
+  // apart: zeros that stand for memory the program sets up itself, never for
+  // its code. Empty when every byte of `data` came from the file.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> zero_filled;
 };
 
 // Linear address of a patched 32-bit field -> the linear address it holds.
@@ -45,6 +49,11 @@ std::optional<std::vector<std::uint8_t>> read_linear(const LeImage& image, std::
 // The same into a caller's buffer (out.size() bytes); false when no object
 // covers the address. Decoding uses this on every instruction.
 bool read_linear_into(const LeImage& image, std::uint32_t address, std::span<std::uint8_t> out);
+
+// How many bytes from a linear address on, in the first object that covers
+// it, the file itself provided (up to the next zero-filled range or the end
+// of the object's data); 0 when no object covers the address.
+std::uint64_t file_bytes_at(const LeImage& image, std::uint32_t address);
 
 // `count` little-endian 16-bit source offsets from a file position.
 Result<std::vector<std::int16_t>> fixup_sources(std::span<const std::uint8_t> bytes,

@@ -200,9 +200,15 @@ InsnPtr decode_at(Recompiler& rc, std::uint32_t address) {
   const auto [position, inserted] = rc.decode_cache.find_or_add(address);
   if (!inserted) return rc.decode_cache.value_at(position);
   if (!rc.in_code(address)) return nullptr;
+  // Only bytes the file holds are code: the zero fill past them (or in a
+  // page the file lacks) would decode as "add [eax], al" without end, and
+  // an instruction cut by it cannot be decoded.
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(16, file_bytes_at(rc.image, address)));
+  if (n == 0) return nullptr;
   std::array<std::uint8_t, 16> window;
-  if (!read_linear_into(rc.image, address, window)) return nullptr;
-  const InsnPtr insn = rc.disassembler.disassemble(window, address, rc.insn_store);
+  const std::span<std::uint8_t> bytes(window.data(), n);
+  if (!read_linear_into(rc.image, address, bytes)) return nullptr;
+  const InsnPtr insn = rc.disassembler.disassemble(bytes, address, rc.insn_store);
   rc.decode_cache.value_at(position) = insn;
   return insn;
 }

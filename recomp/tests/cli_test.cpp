@@ -144,6 +144,46 @@ TEST(Cli, ErrorsArePrintedAfterErreurAndExitWithOne) {
   EXPECT_TRUE(fs::exists(dir / "blocked" / "pellam_fntable.c"));
 }
 
+// A code object whose virtual size runs far past its bytes in the file: the
+// zero fill is not code. Walks that reach it end there with a TRAP and an
+// "instruction illisible" line, whether they fall into it, jump or call into
+// it, or start there from a pointer; an instruction cut by it is unreadable
+// too. (Decoded as "add [eax], al", the fill made every entry in it a
+// function running to the object's end.)
+TEST(Cli, ZeroFillPastTheFileIsNotCode) {
+  ScratchDir dir;
+  const auto rt = make_runtime(dir);
+  // 0x10000: call 0x10800 (in the fill); nop; jmp 0x10900 (in the fill).
+  // 0x1000b: nop; then "mov eax, imm32" cut after two bytes by the fill.
+  const std::string code = "e8fb070000" "90" "e9f5080000" "90" "b801";
+  const auto exe = dir / "FILL.EXE";
+  // The code object comes last, so its page is the module's last one and
+  // the file holds only its 14 bytes.
+  spine::write_le(exe, R"({"objects": [
+      {"base": "0x200000", "flags": "0x2003", "data": "0000000000000000", "vsize": "0x1000"},
+      {"base": "0x10000", "flags": "0x2005", "data": ")" + code + R"(", "vsize": "0x100000"}],
+    "entry": [2, 0], "stack": [1, "0x1000"],
+    "fixups": [{"object": 1, "offset": 0, "target_object": 2, "target_offset": "0x8000"},
+               {"object": 1, "offset": 4, "target_object": 2, "target_offset": "0xb"}]})",
+                  dir.path());
+  const auto r = cli({exe.string(), (dir / "out").string(), "--runtime", rt.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(spine::read_text(dir / "out" / "rapport.txt"),
+            "fonctions : 4\ntables de saut : 0\nsauts indirects non résolus : 0\nboucles d'attente (WAIT_LOOP) : 0\n"
+            "instructions non traduites : 4\n"
+            "  0x1000c instruction illisible\n"
+            "  0x10800 instruction illisible\n"
+            "  0x10900 instruction illisible\n"
+            "  0x18000 instruction illisible\n");
+  const std::string c = spine::read_text(dir / "out" / "pellam_000.c");
+  EXPECT_LT(c.size(), 2000u) << c;
+  EXPECT_NE(c.find("void F_00018000(void) {\n    int fz = 0; (void)fz;\n    POLL();\n    goto L_00018000;\n"
+                   "L_00018000:\n    TRAP(0x18000u); return;\n}"),
+            std::string::npos)
+      << c;
+  EXPECT_NE(c.find("    /* 0001000b  nop  */\n    ;\n    TRAP(0x1000cu); return;\n}"), std::string::npos) << c;
+}
+
 // The hand-written discovery fixture, recompiled with a module name, prefix
 // and version of its own: exact names and forms of every file.
 TEST(Cli, WritesHeaderFilesTableReportAndSummary) {

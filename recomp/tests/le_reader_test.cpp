@@ -128,6 +128,12 @@ TEST(LeReader, PagesPastTheFileOrCutShortLeaveZeros) {
   ASSERT_TRUE(img.ok()) << img.error();
   EXPECT_EQ(img->objects[0].data[0x1000 + 0x10], 0);
   EXPECT_EQ(img->objects[0].data[0x0fff - 4], 0x90);
+  // Those zeros are known not to come from the file.
+  using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  EXPECT_EQ(img->objects[0].zero_filled, (Ranges{{0x1000, 0x2000}}));
+  EXPECT_EQ(vxr::file_bytes_at(*img, 0x10ff0), 0x10u);
+  EXPECT_EQ(vxr::file_bytes_at(*img, 0x11000), 0u);
+  EXPECT_EQ(vxr::file_bytes_at(*img, 0xffff), 0u);
 
   // The module's last page cut by the end of the file: only what is there.
   std::vector<std::uint8_t> bytes;
@@ -137,6 +143,8 @@ TEST(LeReader, PagesPastTheFileOrCutShortLeaveZeros) {
   ASSERT_TRUE(cut.ok()) << cut.error();
   EXPECT_EQ(cut->objects[1].data[0x7f], 0x11);
   EXPECT_EQ(cut->objects[1].data[0x80], 0x00);
+  EXPECT_EQ(cut->objects[1].zero_filled, (Ranges{{0x80, 0x2000}}));
+  EXPECT_EQ(vxr::file_bytes_at(*cut, 0x30000), 0x80u);
 }
 
 TEST(LeReader, LastPageLongerThanAPageStaysInsideItsObject) {

@@ -292,7 +292,9 @@ def run(args):
             out_dir = os.path.join(target, folder) if folder else target
             total = len(group)
             if upscayl:
-                say("Upscayl (%s) : %d images -> %s" % (args.upscayl, total, os.path.abspath(out_dir)))
+                # The launcher reads the total after the first ") : ": a model name must not hold one.
+                shown = args.upscayl.replace(") : ", "): ")
+                say("Upscayl (%s) : %d images -> %s" % (shown, total, os.path.abspath(out_dir)))
             else:
                 say("PCX -> PNG : %d images -> %s" % (total, os.path.abspath(out_dir)))
             for done, item in enumerate(group, 1):

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "hd_fixtures.h"
 #include "main_lists.h"
 #include "main_tasks.h"
 #include "mods.h"
@@ -24,25 +25,7 @@ using namespace vxl;
 
 namespace {
 
-bool run(const std::vector<std::string>& argv) {
-  Command c;
-  c.program = argv[0];
-  c.args.assign(argv.begin() + 1, argv.end());
-  auto r = capture_process(c);
-  return std::holds_alternative<Captured>(r) && std::get<Captured>(r).status &&
-         std::get<Captured>(r).status->success();
-}
-
-// Width x height of a PNG file, from its header.
-std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& p) {
-  const std::string b = vxl_test::slurp(p);
-  if (b.size() < 24) return {0, 0};
-  auto be = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
-  };
-  return {be(16), be(20)};
-}
+using vxl_test::png_size;
 
 void write_exec(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -57,12 +40,7 @@ class HdJobs : public ::testing::Test {
     fs::create_directories(root_ / "tools");
     fs::create_symlink(fs::path(VXR_SOURCE_DIR) / "tools" / "hd_export.py", root_ / "tools" / "hd_export.py");
     // The stand-in Upscayl in the layout of an install, with its models.
-    upscayl_ = root_ / "Upscayl" / "resources" / "bin" / "upscayl-bin";
-    fs::create_directories(upscayl_.parent_path());
-    fs::copy_file(fs::path(VXR_SOURCE_DIR) / "launcher" / "tests" / "fixtures" / "upscayl-bin", upscayl_);
-    fs::create_directories(root_ / "Upscayl" / "resources" / "models");
-    for (const char* m : {"digital-art-4x", "realesrgan-x4plus", "a;touch PWNED"})
-      std::ofstream(root_ / "Upscayl" / "resources" / "models" / (std::string(m) + ".param"));
+    upscayl_ = vxl_test::install_upscayl(root_ / "Upscayl", {"digital-art-4x", "realesrgan-x4plus", "a;touch PWNED"});
     // Opening a folder is recorded, not done.
     write_exec(root_ / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (root_ / "opened.txt").string() + "\"\n");
 
@@ -78,25 +56,9 @@ class HdJobs : public ::testing::Test {
     for (const char* v : {"UPSCAYL_BIN", "UPSCAYL_STANDIN_LOG", "CORVANE_DATA"}) ::unsetenv(v);
   }
 
-  // A game folder of a few pictures: two backdrops, a cutscene, the action
-  // bar, and one sheet of sprites.
   fs::path make_game(const std::string& name) {
     const fs::path g = root_ / name;
-    fs::create_directories(g / "GRAPHICS");
-    std::ofstream(g / "PELLAM.EXE") << "not the game";
-    std::ofstream(g / "INTRO.EXE") << "not the game";
-    const std::string convert = "/usr/bin/convert";
-    EXPECT_TRUE(run({convert, "-size", "320x200", "gradient:navy-orange", "-colors", "64", "-type", "Palette",
-                     "PCX:" + (g / "LOC01.PCX").string()}));
-    EXPECT_TRUE(run({convert, "-size", "320x200", "plasma:green-blue", "-seed", "3", "-colors", "64", "-type",
-                     "Palette", "PCX:" + (g / "LOC20.PCX").string()}));
-    EXPECT_TRUE(run({convert, "-size", "320x200", "gradient:red-black", "-colors", "32", "-type", "Palette",
-                     "PCX:" + (g / "CLIO1.PCX").string()}));
-    EXPECT_TRUE(run({convert, "-size", "320x200", "xc:gray40", "-fill", "white", "-draw", "rectangle 10,150 100,190",
-                     "-type", "Palette", "-colors", "8", "PCX:" + (g / "PANEL1.PCX").string()}));
-    EXPECT_TRUE(run({convert, "-size", "96x64", "xc:black", "-fill", "yellow", "-draw", "circle 16,16 16,4", "-fill",
-                     "green", "-draw", "rectangle 40,36 60,60", "-type", "Palette", "-colors", "8",
-                     "PCX:" + (g / "GRAPHICS" / "OSS.PCX").string()}));
+    EXPECT_TRUE(vxl_test::make_pcx_game(g));
     return g;
   }
 

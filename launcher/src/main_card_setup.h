@@ -26,9 +26,8 @@ bool msvc_route_complete(const RequirementsReport& r);
 // MSVC when complete and asked for or zig is incomplete; else zig when
 // complete; else none.
 BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
-// Both libraries and one complete build route.
-bool requirements_met(const RequirementsReport& r);
-// Idle, requirements met and a recognised version whose INTRO.EXE matches.
+// Idle, requirements met (requirements_met of the frame) and a recognised
+// version whose INTRO.EXE matches.
 bool setup_can_build(bool busy, const RequirementsReport& r);
 // The same, and the generated sources of an earlier build are there.
 bool setup_can_rebuild_only(bool busy, const RequirementsReport& r);

@@ -5,6 +5,7 @@
 #include "i18n.h"
 #include "main_card_setup.h"
 #include "main_card_widgets.h"
+#include "main_frame_model.h"
 #include "main_rows.h"
 #include "plat.h"
 #include "version_repo.h"
@@ -30,10 +31,6 @@ BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc) {
   const bool zig = zig_route_complete(r);
   if (msvc_route_complete(r) && (use_msvc || !zig)) return BuildRoute::Msvc;
   return zig ? BuildRoute::Zig : BuildRoute::None;
-}
-
-bool requirements_met(const RequirementsReport& r) {
-  return r.sdl2_ok && r.gl_ok && (zig_route_complete(r) || msvc_route_complete(r));
 }
 
 bool setup_can_build(bool busy, const RequirementsReport& r) {

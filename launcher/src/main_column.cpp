@@ -18,6 +18,7 @@
 #include "main_card_updates.h"
 #include "main_card_widgets.h"
 #include "main_column_actions.h"
+#include "main_frame_model.h"
 #include "main_rows.h"
 #include "plat.h"
 
@@ -172,12 +173,8 @@ ColumnFlags column_flags(const LauncherApp& app) {
 
 bool shows_setup_view(const LauncherApp& app) { return app.setup_view.value_or(true); }
 
-bool updates_on_top(const LauncherApp& app) {
-  if (app.launcher_rebuilt) return true;
-  if (!app.update_info) return false;
-  const UpdateInfo& u = *app.update_info;
-  return (u.behind > 0 && u.branch == "main") || u.launcher_outdated || u.game_outdated;
-}
+// The same news that marks the status bar.
+bool updates_on_top(const LauncherApp& app) { return update_mark_shown(app.launcher_rebuilt, app.update_info); }
 
 std::vector<ColumnCard> column_cards(const LauncherApp& app) {
   using C = ColumnCard;

@@ -1,0 +1,198 @@
+// The set-up cards' rules and texts.
+#include "main_card_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "main_frame_model.h"
+
+#include "saves_fixtures.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+
+namespace {
+
+// Everything a zig build needs, for a recognised French copy.
+RequirementsReport ready() {
+  RequirementsReport r;
+  r.done = true;
+  r.build_dir = "/root/build";
+  r.zig = fs::path("/root/third_party/zig-linux/zig");
+  r.recompiler = fs::path("/root/bin/vxr-recomp");
+  r.sdl2_ok = r.gl_ok = true;
+  r.game_dir = fs::path("/cd/PELLAM");
+  r.version = VersionKnown{GameVersion::fr};
+  return r;
+}
+
+RequirementsReport msvc_only() {
+  RequirementsReport r = ready();
+  r.zig.reset();
+  r.recompiler.reset();
+  r.python_version = "Python 3.12";
+  r.capstone_version = "5.0";
+  r.vcvars = fs::path("C:/VS/vcvars64.bat");
+  return r;
+}
+
+}  // namespace
+
+TEST(SetupRules, RouteRequirementsAndBuildPermission) {
+  struct Case {
+    std::string name;
+    RequirementsReport r;
+    bool use_msvc;
+    bool busy;
+    BuildRoute route;
+    bool met;
+    bool can_build;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"zig ready", ready(), false, false, BuildRoute::Zig, true, true});
+  cases.push_back({"busy", ready(), false, true, BuildRoute::Zig, true, false});
+  {
+    RequirementsReport r = ready();
+    r.recompiler.reset();
+    cases.push_back({"no translator", r, false, false, BuildRoute::None, false, false});
+    r = ready();
+    r.sdl2_ok = false;
+    cases.push_back({"no SDL2", r, false, false, BuildRoute::Zig, false, false});
+    r = ready();
+    r.gl_ok = false;
+    cases.push_back({"no OpenGL", r, false, false, BuildRoute::Zig, false, false});
+    r = ready();
+    r.version = VersionIntroMismatch{GameVersion::de};
+    cases.push_back({"INTRO.EXE of another CD", r, false, false, BuildRoute::Zig, true, false});
+    r.version = VersionUnknown{"0123"};
+    cases.push_back({"unknown copy", r, false, false, BuildRoute::Zig, true, false});
+    r.version.reset();
+    cases.push_back({"no game", r, false, false, BuildRoute::Zig, true, false});
+  }
+  cases.push_back({"MSVC only", msvc_only(), false, false, BuildRoute::Msvc, true, true});
+  {
+    RequirementsReport both = msvc_only();
+    both.zig = ready().zig;
+    both.recompiler = ready().recompiler;
+    cases.push_back({"both, zig preferred", both, false, false, BuildRoute::Zig, true, true});
+    cases.push_back({"both, MSVC asked for", both, true, false, BuildRoute::Msvc, true, true});
+    RequirementsReport no_vcvars = msvc_only();
+    no_vcvars.vcvars.reset();
+    cases.push_back({"MSVC without its script", no_vcvars, true, false, BuildRoute::None, false, false});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(route_in_use(c.r, c.use_msvc), c.route);
+    EXPECT_EQ(requirements_met(c.r), c.met);
+    EXPECT_EQ(setup_can_build(c.busy, c.r), c.can_build);
+  }
+}
+
+// "Recompiler seulement" also needs the generated sources as a folder.
+TEST(SetupRules, RebuildOnlyNeedsGeneratedSources) {
+  const fs::path root = vxl_test::fresh_dir("setup_gen");
+  RequirementsReport r = ready();
+  r.build_dir = root / "build";
+  EXPECT_FALSE(setup_can_rebuild_only(false, r));
+  fs::create_directories(r.build_dir);
+  vxl_test::write_text(r.build_dir / "gen_pellam", "a file, not the folder");
+  EXPECT_FALSE(setup_can_rebuild_only(false, r));
+  fs::remove(r.build_dir / "gen_pellam");
+  fs::create_directories(r.build_dir / "gen_pellam");
+  EXPECT_TRUE(setup_can_rebuild_only(false, r));
+  EXPECT_FALSE(setup_can_rebuild_only(true, r));
+  r.version = VersionIntroMismatch{GameVersion::fr};
+  EXPECT_FALSE(setup_can_rebuild_only(false, r));
+}
+
+TEST(SetupTexts, SummaryAndGameStatus) {
+  // Before the first report: three red dots and a spinner in step 1.
+  const RequirementsReport none;
+  const auto start = summary_rows(none, false, 0);
+  ASSERT_EQ(start.size(), 3u);
+  for (const auto& row : start) EXPECT_FALSE(row.ok) << row.label;
+  EXPECT_EQ(start[0], (StatusRow{false, "Jeu original", ""}));
+  EXPECT_EQ(start[1].value, "zig · traducteur · SDL2");
+  EXPECT_EQ(start[2], (StatusRow{false, "Jeu compilé", "build/pellam"}));
+  EXPECT_EQ(game_status_row(none, 0), std::nullopt);
+
+  RequirementsReport r = ready();
+  r.build_dir = "/root/build_de";
+  r.built = true;
+  r.built_version = "1.2";
+  const auto rows = summary_rows(r, false, 1);
+  EXPECT_EQ(rows[0], (StatusRow{true, "Original game", "/cd/PELLAM"}));
+  EXPECT_EQ(rows[1], (StatusRow{true, "Requirements", "zig · translator · SDL2"}));
+  EXPECT_EQ(rows[2], (StatusRow{true, "Game built", "build_de/pellam · 1.2"}));
+  EXPECT_EQ(summary_rows(msvc_only(), false, 1)[1].value, "MSVC · Python · capstone · SDL2");
+
+  EXPECT_EQ(game_status_row(r, 0), (StatusRow{true, "Jeu trouvé", "/cd/PELLAM"}));
+  RequirementsReport missing;
+  missing.done = true;
+  missing.game_error = "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)";
+  EXPECT_EQ(game_status_row(missing, 0), (StatusRow{false, "Jeu introuvable", "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)"}));
+  missing.game_error = "";
+  EXPECT_EQ(game_status_row(missing, 0), (StatusRow{false, "Choisissez le jeu", ""}));
+}
+
+TEST(SetupTexts, RequirementsGrid) {
+  const fs::path root = "/root";
+  RequirementsReport r = ready();
+  r.sdl2_ok = false;
+  const auto rows = requirement_rows(r, root, 0);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (StatusRow{true, "zig", "third_party/zig-linux/zig"}));
+  EXPECT_EQ(rows[1], (StatusRow{true, "Traducteur", "bin/vxr-recomp"}));
+  EXPECT_EQ(rows[2], (StatusRow{false, "SDL2", "absente du système"}));
+  EXPECT_EQ(rows[3], (StatusRow{true, "OpenGL", "libGL.so.1"}));
+
+  // Without a project root the paths show whole; outside it too.
+  r.zig = fs::path("/usr/local/bin/zig");
+  EXPECT_EQ(requirement_rows(r, std::nullopt, 0)[1].value, "/root/bin/vxr-recomp");
+  EXPECT_EQ(requirement_rows(r, root, 0)[0].value, "/usr/local/bin/zig");
+
+  r.zig.reset();
+  r.recompiler.reset();
+  r.sdl2_ok = true;
+  const auto en = requirement_rows(r, root, 1);
+  EXPECT_EQ(en[0], (StatusRow{false, "zig", "missing"}));
+  EXPECT_EQ(en[1].label, "Translator");
+  EXPECT_FALSE(en[1].ok);
+  EXPECT_EQ(en[1].value, "missing (in the recomp folder: cmake -S . -B build/release -G Ninja "
+                         "-DCMAKE_BUILD_TYPE=Release && cmake --build build/release)");
+  EXPECT_EQ(en[2], (StatusRow{true, "SDL2", "libSDL2-2.0.so.0"}));
+
+  // A complete MSVC route needs neither: green dots with the missing texts.
+  const auto msvc = requirement_rows(msvc_only(), root, 0);
+  EXPECT_EQ(msvc[0], (StatusRow{true, "zig", "absent"}));
+  EXPECT_TRUE(msvc[1].ok);
+  EXPECT_EQ(msvc[1].value.rfind("absent (dans le dossier recomp : cmake ", 0), 0u);
+
+  EXPECT_EQ(route_note(BuildRoute::Zig, 0), "Compilation par zig (build_zig.sh).");
+  EXPECT_EQ(route_note(BuildRoute::Msvc, 1), "Built with MSVC (build.bat).");
+  EXPECT_EQ(route_note(BuildRoute::None, 0), "");
+}
+
+TEST(SetupTexts, VersionLineAndBuildOutcome) {
+  RequirementsReport r;
+  EXPECT_EQ(version_line(r, 0).kind, VersionLine::Kind::None);
+  EXPECT_EQ(version_line(r, 0).text, "—");
+  r.version = VersionKnown{GameVersion::pl};
+  EXPECT_EQ(version_line(r, 1).kind, VersionLine::Kind::Known);
+  EXPECT_EQ(version_line(r, 1).text, "Polski");
+  EXPECT_EQ(version_line(r, 1).version, 4);
+  r.version = VersionUnknown{"00112233445566778899aabbccddeeff"};
+  EXPECT_EQ(version_line(r, 0).text, "non reconnue");
+  EXPECT_EQ(version_line(r, 0).hover, "PELLAM.EXE : MD5 00112233445566778899aabbccddeeff");
+  // The language named is that of PELLAM.EXE.
+  r.version = VersionIntroMismatch{GameVersion::es};
+  EXPECT_EQ(version_line(r, 0).text,
+            "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD. (Español)");
+  EXPECT_EQ(version_line(r, 1).text, "INTRO.EXE does not match this version: use files from a single CD. (Español)");
+
+  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt), BuildOutcome::Nothing);
+  EXPECT_EQ(build_outcome(BusyState::running("build"), false), BuildOutcome::Running);
+  // A check after a failed build keeps the failure shown.
+  EXPECT_EQ(build_outcome(BusyState::checking(), false), BuildOutcome::Failed);
+  EXPECT_EQ(build_outcome(BusyState::idle(), true), BuildOutcome::Done);
+}

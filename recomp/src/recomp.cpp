@@ -1,6 +1,7 @@
 #include "recomp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 
@@ -52,6 +53,26 @@ std::set<std::string> scan_fpu_helpers(std::string_view cpu_h) {
     if (!name.empty() && rest.size() > name.size() && rest[name.size()] == '(') names.emplace(name);
   }
   return names;
+}
+
+std::map<std::string, std::size_t> scan_fpu_arity(std::string_view cpu_h) {
+  static constexpr std::string_view kMark = "void FPU_";
+  std::map<std::string, std::size_t> arity;
+  for (std::size_t at = cpu_h.find(kMark); at != std::string_view::npos; at = cpu_h.find(kMark, at + 1)) {
+    const std::string_view rest = cpu_h.substr(at + kMark.size());
+    const std::string_view name = scan_identifier(rest);
+    if (name.empty() || rest.size() <= name.size() || rest[name.size()] != '(') continue;
+    const std::string_view tail = rest.substr(name.size() + 1);
+    const std::size_t close = tail.find(')');
+    if (close == std::string_view::npos) continue;
+    std::string_view params = tail.substr(0, close);
+    while (!params.empty() && std::isspace(static_cast<unsigned char>(params.front()))) params.remove_prefix(1);
+    while (!params.empty() && std::isspace(static_cast<unsigned char>(params.back()))) params.remove_suffix(1);
+    std::size_t n = 0;
+    if (!params.empty() && params != "void") n = 1 + static_cast<std::size_t>(std::count(params.begin(), params.end(), ','));
+    arity.emplace(name, n);
+  }
+  return arity;
 }
 
 fs::path find_runtime_list(const fs::path& runtime_dir, const std::string& version, const std::string& name) {
@@ -156,6 +177,7 @@ Result<std::string> run_recompile(Recompiler& rc, const fs::path& runtime_dir, c
   auto cpu_h = read_file_text(runtime_dir / "cpu.h");
   if (!cpu_h) return std::move(cpu_h).take_error();
   rc.fpu_helpers = scan_fpu_helpers(*cpu_h);
+  rc.fpu_arity = scan_fpu_arity(*cpu_h);
 
   std::set<std::uint32_t> overrides;
   if (auto st = read_list_into(runtime_dir, version, "overrides_" + module, overrides); !st)

@@ -32,6 +32,7 @@ struct Recompiler {
   std::unordered_set<std::uint32_t> overrides;
   InsnMap insns;                                              // of the function being translated
   std::set<std::string> fpu_helpers;                          // N for each "void FPU_N(" of cpu.h
+  std::map<std::string, std::size_t> fpu_arity;               // their parameter counts, where readable
   std::map<std::uint32_t, std::string> unresolved_jumps;
   std::map<std::uint32_t, std::string> untranslated;
   std::int64_t fz_valid_at = -1;
@@ -65,6 +66,9 @@ Status write_output_file(const std::filesystem::path& out_dir, const std::string
 std::string_view scan_identifier(std::string_view text);
 // Names N for which the text holds "void FPU_" N "(".
 std::set<std::string> scan_fpu_helpers(std::string_view cpu_h);
+// For those names, the number of parameters their declaration lists ("void"
+// or nothing: 0); names whose list does not close are left out.
+std::map<std::string, std::size_t> scan_fpu_arity(std::string_view cpu_h);
 
 // Address -> lines of the generated function, one call of the translator per
 // address, in the given order.

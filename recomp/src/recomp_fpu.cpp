@@ -39,6 +39,31 @@ bool is_arith_pop(std::string_view m) {
   return m == "faddp" || m == "fsubp" || m == "fmulp" || m == "fdivp" || m == "fsubrp" || m == "fdivrp";
 }
 
+// capstone gives the alias encodings of fxch (dd c8+i, df c8+i), fcom
+// (dc d0+i), fcomp (dc d8+i, de d0+i) and fstp (df d0+i, df d8+i) extra
+// st(0) operands around the one that matters. Brings them back to their
+// ordinary one-operand form; false when the operands are not that shape.
+bool to_ordinary_form(std::string_view m, std::vector<std::string>& args) {
+  static const std::string st0 = "ST_REG(0)";
+  if (m == "fxch" || m == "fcom" || m == "fcomp" || m == "fucom" || m == "fucomp") {
+    if (args.size() != 2) return true;
+    if (args[0] != st0) return false;
+    args.erase(args.begin());
+    return true;
+  }
+  if (m == "fst" || m == "fstp") {
+    if (args.size() == 2) {
+      if (args[1] != st0) return false;
+      args.pop_back();
+    } else if (args.size() == 3) {
+      if (args[0] != st0 || args[2] != st0) return false;
+      args = {args[1]};
+    }
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
@@ -49,6 +74,7 @@ Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   }
   std::string name;
   for (char c : insn.mnemonic) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!to_ordinary_form(insn.mnemonic, args)) return error("opérandes non gérées");
   if (args.size() == 2) {
     if (is_arith(insn.mnemonic)) {
       if (args[0] == "ST_REG(0)") {
@@ -65,6 +91,10 @@ Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
     out.line({"TRAP(", hex_u(insn.address), "); return;"});
     return {};
   }
+  // A call with more or fewer arguments than the routine takes would not
+  // compile: the instruction traps instead.
+  if (const auto it = rc.fpu_arity.find(name); it != rc.fpu_arity.end() && it->second != args.size())
+    return error("opérandes non gérées");
   std::string call = "FPU_" + name + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i) call += ", ";

@@ -96,6 +96,9 @@ TEST(CpuHeader, FpuHelperNamesAreUpperCaseIdentifiersFollowedByAParenthesis) {
       "void FPU_F2XM1(void);void FPU_FADD(int);\n"
       "void FPU_FXCH";                 // at the very end: no
   EXPECT_EQ(vxr::scan_fpu_helpers(text), (std::set<std::string>{"FADD", "FLD1", "F2XM1"}));
+  EXPECT_EQ(vxr::scan_fpu_arity(text), (std::map<std::string, std::size_t>{{"FADD", 1}, {"FLD1", 0}, {"F2XM1", 0}}));
+  EXPECT_EQ(vxr::scan_fpu_arity("void FPU_FADD2(FpuArg dst, FpuArg src); void FPU_FNOP( ); void FPU_FCOM(FpuArg x"),
+            (std::map<std::string, std::size_t>{{"FADD2", 2}, {"FNOP", 0}}));
   EXPECT_EQ(vxr::scan_identifier("FST0_x"), "FST0");
   EXPECT_EQ(vxr::scan_identifier("x"), "");
 }

@@ -111,11 +111,16 @@ class TranslateCompile : public ::testing::Test {
   // Recompiles `exe` into its own folder and compiles every C file there;
   // returns the folder and the objects.
   std::vector<fs::path> recompile_and_compile(const fs::path& exe, const std::string& module, fs::path& out) {
-    out = work_ / module;
     auto rc = vxr::create_recompiler(exe);
     EXPECT_TRUE(rc) << exe << ": " << rc.error();
     if (!rc) return {};
-    const auto summary = vxr::run_recompile(*rc, kRuntime, out, module, "F", "fr");
+    return recompile_and_compile(*rc, exe.string(), module, out);
+  }
+
+  std::vector<fs::path> recompile_and_compile(vxr::Recompiler& rc, const std::string& exe, const std::string& module,
+                                              fs::path& out) {
+    out = work_ / module;
+    const auto summary = vxr::run_recompile(rc, kRuntime, out, module, "F", "fr");
     EXPECT_TRUE(summary) << exe << ": " << summary.error();
     if (!summary) return {};
     std::vector<fs::path> sources;
@@ -171,6 +176,35 @@ TEST_F(TranslateCompile, EveryFixtureExecutableCompilesAndLinks) {
     if (HasFailure()) return;
     link(module, out, objects);
   }
+}
+
+// The x87 alias encodings that capstone decodes with two or three operands
+// compile as their ordinary forms, and nothing is left untranslated.
+TEST_F(TranslateCompile, X87AliasEncodingsCompile) {
+  std::vector<std::uint8_t> code;
+  for (std::uint8_t i = 0; i < 8; ++i) {
+    const std::uint8_t pairs[][2] = {{0xdd, 0xc8}, {0xdf, 0xc8}, {0xdc, 0xd0}, {0xdc, 0xd8},
+                                     {0xde, 0xd0}, {0xdf, 0xd0}, {0xdf, 0xd8}};
+    for (const auto& p : pairs) code.insert(code.end(), {p[0], static_cast<std::uint8_t>(p[1] + i)});
+  }
+  code.push_back(0xc3);
+  vxr::LeImage image;
+  vxr::LeObject object;
+  object.data = code;
+  object.base = 0x10000;
+  object.size = static_cast<std::uint32_t>(code.size());
+  object.flags = 0x4;
+  image.objects.push_back(std::move(object));
+  image.entry = 0x10000;
+  auto rc = vxr::create_recompiler(std::move(image));
+  ASSERT_TRUE(rc) << rc.error();
+  fs::path out;
+  const auto objects = recompile_and_compile(*rc, "x87 aliases", "aliases", out);
+  ASSERT_FALSE(objects.empty());
+  std::ifstream report(out / "rapport.txt");
+  std::ostringstream text;
+  text << report.rdbuf();
+  EXPECT_NE(text.str().find("instructions non traduites : 0\n"), std::string::npos) << text.str();
 }
 
 TEST_F(TranslateCompile, FixtureGameRunsToItsExit) {

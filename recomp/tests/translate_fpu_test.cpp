@@ -72,6 +72,39 @@ TEST(TranslateFpu, TwoOperandArithmeticAndPops) {
   EXPECT_EQ(translate_fpu_at("d9 ee", {"FLDZ"}, odd), std::vector<std::string>{"FPU_FLDZ(-0x5u, 0x10u, 0x0u);"});
 }
 
+// capstone decodes the alias encodings with extra st(0) operands; they call
+// the one-operand routines like the ordinary encodings.
+TEST(TranslateFpu, AliasEncodingsTakeTheirOrdinaryForm) {
+  const std::set<std::string> helpers{"FXCH", "FCOM", "FCOMP", "FSTP"};
+  const struct {
+    const char* hex;
+    const char* statement;
+  } cases[] = {
+      {"dd c9", "FPU_FXCH(ST_REG(1));"},   // fxch st(0), st(1)
+      {"df ca", "FPU_FXCH(ST_REG(2));"},   // fxch st(0), st(2)
+      {"dd c8", "FPU_FXCH(ST_REG(0));"},   // fxch st(0), st(0)
+      {"dc d3", "FPU_FCOM(ST_REG(3));"},   // fcom st(0), st(3)
+      {"dc dc", "FPU_FCOMP(ST_REG(4));"},  // fcomp st(0), st(4)
+      {"de d5", "FPU_FCOMP(ST_REG(5));"},  // fcomp st(0), st(5)
+      {"df d6", "FPU_FSTP(ST_REG(6));"},   // fstp st(6), st(0) with three operands
+      {"df df", "FPU_FSTP(ST_REG(7));"},   // fstp st(7), st(0) with three operands
+      {"d9 c9", "FPU_FXCH(ST_REG(1));"},   // the ordinary encodings, unchanged
+      {"dd d9", "FPU_FSTP(ST_REG(1));"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(translate_fpu_at(c.hex, helpers), std::vector<std::string>{c.statement}) << c.hex;
+
+  // Operands of another shape, or a count the routine does not take, trap
+  // with their reason rather than write a call that does not compile.
+  const auto not_st0 = [](vxr::DecodedInsn& insn) { insn.operands[0].reg = X86_REG_ST2; };
+  EXPECT_EQ(translate_fpu_at("dd c9", helpers, not_st0), std::vector<std::string>{"error: opérandes non gérées"});
+  auto rc = make_recompiler("dc c3 c3");  // fadd st(3), st(0)
+  rc.fpu_helpers = {"FADD2"};
+  rc.fpu_arity = {{"FADD2", 1}};
+  const std::string text = vxr_test::joined(vxr::translate_function(rc, 0x1000));
+  EXPECT_NE(text.find("    TRAP(0x1000u); return; /* fadd st(3), st(0) */\n"), std::string::npos) << text;
+  EXPECT_EQ(rc.untranslated.at(0x1000), "fadd st(3), st(0) (opérandes non gérées)");
+}
+
 TEST(TranslateFpu, UndeclaredRoutineTrapsAndIsReportedWithoutReason) {
   std::map<std::uint32_t, std::string> untranslated;
   EXPECT_EQ(translate_fpu_at("dc c3", {"FADD"}, {}, &untranslated), std::vector<std::string>{"TRAP(0x1000u); return;"});

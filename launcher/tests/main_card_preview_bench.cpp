@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "fake_textures.h"
 #include "main_card_preview.h"
@@ -57,27 +58,27 @@ int main() {
   key.width = 1280;
   key.height = 674;
   key.aspect_43 = true;
-  std::printf("preview render 1280 x 674, best of 5 (ms)\n");
+  std::printf("preview render 1280 x 674, best of 15 (ms), %u cores\n", std::thread::hardware_concurrency());
   std::printf("%-22s %10s %10s\n", "filter", "whole", "zoom x4");
   const char* names[] = {"Nearest", "Smooth", "xBR", "CRT"};
   for (int f = 0; f < 4; ++f) {
     key.filter = DisplayFilter(f);
     key.zoom = false;
-    const double whole = best_render_ms(pic, nullptr, key, 5);
+    const double whole = best_render_ms(pic, nullptr, key, 15);
     key.zoom = true;
-    const double zoom = best_render_ms(pic, nullptr, key, 5);
+    const double zoom = best_render_ms(pic, nullptr, key, 15);
     std::printf("%-22s %10.2f %10.2f\n", names[f], whole, zoom);
   }
   key.filter = DisplayFilter::Nearest;
   key.hd = true;
   key.zoom = false;
-  const double hd_whole = best_render_ms(pic, &hd, key, 5);
+  const double hd_whole = best_render_ms(pic, &hd, key, 15);
   key.zoom = true;
-  std::printf("%-22s %10.2f %10.2f\n", "HD view (1280 wide)", hd_whole, best_render_ms(pic, &hd, key, 5));
+  std::printf("%-22s %10.2f %10.2f\n", "HD view (1280 wide)", hd_whole, best_render_ms(pic, &hd, key, 15));
   key.hd = false;
   key.compare = true;
   key.filter = DisplayFilter::Xbr;
-  std::printf("%-22s %10.2f %10s\n", "xBR + compare original", best_render_ms(pic, nullptr, key, 5), "");
+  std::printf("%-22s %10.2f %10s\n", "xBR + compare original", best_render_ms(pic, nullptr, key, 15), "");
 
   // The whole page, preview shown, in a 1280 x 840 window.
   const auto data = std::filesystem::temp_directory_path() / ("preview_bench-" + std::to_string(::getpid()));
@@ -95,10 +96,13 @@ int main() {
   }
   app->art.hd_images.resize(7);
   d.frames(*app, 5);
+  if (!d.find("preview_area")) std::printf("(the page shows no preview)\n%s\n", d.trace().text().c_str());
   const int frames = 300;
+  const std::size_t uploads_before = fake->uploads();
   auto t0 = clock_type::now();
   d.frames(*app, frames);
   const double idle = ms_since(t0) / frames;
+  const std::size_t idle_uploads = fake->uploads() - uploads_before;
   const std::size_t renders_before = app->preview.renders;
   t0 = clock_type::now();
   for (int i = 0; i < 30; ++i) {
@@ -106,10 +110,10 @@ int main() {
     d.frame(*app);
   }
   const double busy = ms_since(t0) / 30;
-  std::printf("full page frame, preview idle:         %.3f ms\n", idle);
-  std::printf("full page frame, preview rendering:    %.3f ms (%zu renders, filters in turn)\n", busy,
+  std::printf("full page frame (1280 x 840, headless), preview idle: %.3f ms\n", idle);
+  std::printf("full page frame (1280 x 840, headless), preview rendering: %.3f ms (%zu renders, filters in turn)\n", busy,
               app->preview.renders - renders_before);
-  std::printf("idle frames uploaded %zu textures\n", fake->uploads());
+  std::printf("%d idle frames uploaded %zu textures\n", frames, idle_uploads);
   std::filesystem::remove_all(data);
   return 0;
 }

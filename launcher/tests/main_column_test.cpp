@@ -1,0 +1,332 @@
+// The left column: which cards in which order, what they are told, and the
+// set-up cards driven headless on the real painters.
+#include "main_column.h"
+
+#include <gtest/gtest.h>
+
+#include "column_fixtures.h"
+#include "main_card_setup.h"
+#include "ui_driver.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+using namespace vxl_test;
+using C = ColumnCard;
+
+namespace {
+
+UpdateInfo news(std::uint32_t behind, std::string branch = "main") {
+  UpdateInfo u;
+  u.is_git = true;
+  u.branch = std::move(branch);
+  u.behind = behind;
+  return u;
+}
+
+}  // namespace
+
+TEST(LeftColumn, CardsOfEachView) {
+  struct Case {
+    std::string name;
+    std::function<void(LauncherApp&)> set;
+    std::vector<ColumnCard> cards;
+  };
+  const std::vector<C> setup = {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
+  const std::vector<C> last = {C::Summary, C::Saves, C::F12Saves, C::Reports, C::Updates};
+  const std::vector<C> second = {C::Summary, C::Updates, C::Saves, C::F12Saves, C::Reports};
+  const std::vector<Case> cases = {
+      {"undecided", [](LauncherApp&) {}, setup},
+      {"set-up view", [](LauncherApp& a) { a.setup_view = true; }, setup},
+      {"no update", [](LauncherApp& a) { a.setup_view = false; }, last},
+      {"up to date", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(0); }, last},
+      {"work branch behind", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(4, "dev"); }, last},
+      {"main behind", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(3); }, second},
+      {"launcher rebuilt", [](LauncherApp& a) { a.setup_view = false, a.launcher_rebuilt = true; }, second},
+      {"launcher outdated",
+       [](LauncherApp& a) {
+         a.setup_view = false;
+         a.update_info = news(0);
+         a.update_info->launcher_outdated = true;
+       },
+       second},
+      {"game outdated",
+       [](LauncherApp& a) {
+         a.setup_view = false;
+         a.update_info = news(0);
+         a.update_info->game_outdated = true;
+       },
+       second},
+      {"a backdrop loaded",
+       [](LauncherApp& a) {
+         a.setup_view = false;
+         a.art.backdrop_images.emplace_back();
+       },
+       {C::Summary, C::Preview, C::Saves, C::F12Saves, C::Reports, C::Updates}},
+      {"a backdrop and news",
+       [](LauncherApp& a) {
+         a.setup_view = false;
+         a.launcher_rebuilt = true;
+         a.art.backdrop_images.emplace_back();
+       },
+       {C::Summary, C::Updates, C::Preview, C::Saves, C::F12Saves, C::Reports}},
+  };
+  for (const auto& c : cases) {
+    LauncherApp app;
+    c.set(app);
+    EXPECT_EQ(column_cards(app), c.cards) << c.name;
+  }
+}
+
+TEST(LeftColumn, FlagsAndCounts) {
+  LauncherApp app;
+  auto f = column_flags(app);
+  EXPECT_FALSE(f.busy);
+  EXPECT_FALSE(f.can_play);
+  EXPECT_EQ(f.version_code, "fr");
+  EXPECT_EQ(f.version_name, "?");
+
+  app.report.game_dir = fs::path("/cd");
+  app.report.built = true;
+  app.report.engine_can_load_save = true;
+  app.report.version = VersionKnown{GameVersion::de};
+  f = column_flags(app);
+  EXPECT_TRUE(f.can_play);
+  EXPECT_TRUE(f.can_play_saves);
+  EXPECT_EQ(f.version_code, "de");
+  EXPECT_EQ(f.version_name, "Deutsch");
+
+  // The saves card keeps its play permission while the game runs.
+  app.game_running = true;
+  f = column_flags(app);
+  EXPECT_FALSE(f.can_play);
+  EXPECT_TRUE(f.can_play_saves);
+  app.game_running = false;
+
+  for (const auto& busy : {BusyState::checking(), BusyState::running("hd")}) {
+    app.busy = busy;
+    f = column_flags(app);
+    EXPECT_TRUE(f.busy);
+    EXPECT_FALSE(f.can_play);
+    EXPECT_FALSE(f.can_play_saves);
+  }
+  app.busy = BusyState::idle();
+  app.report.engine_can_load_save = false;
+  EXPECT_FALSE(column_flags(app).can_play_saves);
+
+  EXPECT_EQ(f12_listed_count(7, false), 6u);
+  EXPECT_EQ(f12_listed_count(7, true), 7u);
+  EXPECT_EQ(f12_listed_count(6, false), 6u);
+  EXPECT_EQ(f12_listed_count(0, false), 0u);
+  EXPECT_EQ(reports_further(8), 3u);
+  EXPECT_EQ(reports_further(5), 0u);
+  EXPECT_EQ(reports_further(4), 0u);
+}
+
+namespace {
+
+// The real painters in the headless driver, on a scratch project.
+class ColumnDriven : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p = std::make_unique<ScratchProject>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    data = std::make_unique<ScopedEnv>("CORVANE_DATA", (p->base / "data").string());
+    path = std::make_unique<ScopedEnv>("PATH", p->bin.string() + ":" + std::getenv("PATH"));
+    app().settings_saved = app().settings;
+    app().game_settings_saved = app().game_settings;
+  }
+  void TearDown() override {
+    // A check started by the test ends before the environment goes back.
+    wait_for([&] {
+      frame();
+      return app().busy.is_idle();
+    });
+  }
+  LauncherApp& app() { return *p->app; }
+  void frame() { d.frame(app(), column); }
+  const ui::Control* find(std::string_view label, std::size_t i = 0) { return d.find(label, i); }
+  float top(std::string_view label) {
+    const auto* c = find(label);
+    return c ? c->y0 : -1.0f;
+  }
+
+  std::unique_ptr<ScratchProject> p;
+  std::unique_ptr<ScopedEnv> data, path;
+  test::UiDriver d{1000.0f, 2400.0f};  // tall enough for the whole column
+  test::UiDriver::Draw column = [this] { section_column(app()); };
+};
+
+}  // namespace
+
+TEST_F(ColumnDriven, UndecidedViewShowsTheSetupCardsAndUpdates) {
+  app().report = RequirementsReport{};
+  frame();
+  const float game = top("1. Jeu original");
+  const float reqs = top("2. Prérequis");
+  const float build = top("3. Compilation");
+  const float updates = top("Mises à jour");
+  EXPECT_GE(game, 0);
+  EXPECT_LT(game, reqs);
+  EXPECT_LT(reqs, build);
+  EXPECT_LT(build, updates);
+  EXPECT_EQ(find("Sauvegardes"), nullptr);
+  EXPECT_EQ(find("Parties du menu F12"), nullptr);
+  EXPECT_EQ(find("Rapports de bug"), nullptr);
+  EXPECT_EQ(find("Installation"), nullptr);
+  // No report yet: the game status is a spinner.
+  EXPECT_NE(find("spinner"), nullptr);
+}
+
+TEST_F(ColumnDriven, UpdatesCardIsLastWithoutNewsAndSecondWithARebuiltLauncher) {
+  app().setup_view = false;
+  frame();
+  EXPECT_EQ(find("1. Jeu original"), nullptr);
+  EXPECT_LT(top("Installation"), top("Sauvegardes"));
+  EXPECT_LT(top("Sauvegardes"), top("Parties du menu F12"));
+  EXPECT_LT(top("Parties du menu F12"), top("Rapports de bug"));
+  EXPECT_LT(top("Rapports de bug"), top("Mises à jour"));
+
+  app().launcher_rebuilt = true;
+  frame();
+  EXPECT_LT(top("Installation"), top("Mises à jour"));
+  EXPECT_LT(top("Mises à jour"), top("Sauvegardes"));
+
+  // The summary's button opens the set-up view.
+  ASSERT_TRUE(d.click(app(), "Configurer / recompiler…", 0, column));
+  EXPECT_EQ(app().setup_view, true);
+  frame();
+  EXPECT_NE(find("1. Jeu original"), nullptr);
+}
+
+// A card action reaches its executor in the same frame: the F12-menu card's
+// "Tout afficher" lists all seven saves.
+TEST_F(ColumnDriven, CardActionsAreCarriedOut) {
+  app().setup_view = false;
+  for (int i = 0; i < 7; ++i) app().f12_saves.push_back({p->base / ("partie-" + std::to_string(i) + ".sav"), 100 + i, 1});
+  frame();
+  ASSERT_NE(find("Tout afficher (7)"), nullptr);
+  ASSERT_TRUE(d.click(app(), "Tout afficher (7)", 0, column));
+  EXPECT_TRUE(app().show_all_f12);
+  frame();
+  EXPECT_NE(find("Afficher moins"), nullptr);
+}
+
+// Both build buttons stay off for a copy whose INTRO.EXE comes from another
+// CD, and the version line names the language of PELLAM.EXE.
+TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
+  RequirementsReport& r = app().report;
+  r.done = true;
+  r.zig = p->root / "third_party/zig-linux/zig";
+  r.recompiler = p->root / "bin/vxr-recomp";
+  r.sdl2_ok = r.gl_ok = true;
+  fs::create_directories(r.build_dir / "gen_pellam");
+  struct Case {
+    VersionCheck version;
+    bool generate;
+    bool rebuild;
+    std::string line;
+  } cases[] = {
+      {VersionIntroMismatch{GameVersion::de}, false, false,
+       "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD. (Deutsch)"},
+      {VersionUnknown{"abc"}, false, false, "non reconnue"},
+      {VersionKnown{GameVersion::fr}, true, true, "Français"},
+  };
+  for (const auto& c : cases) {
+    r.version = c.version;
+    frame();
+    ASSERT_NE(find("Générer et compiler"), nullptr);
+    EXPECT_EQ(find("Générer et compiler")->enabled, c.generate);
+    EXPECT_EQ(find("Recompiler seulement")->enabled, c.rebuild);
+    EXPECT_NE(find(c.line), nullptr) << c.line;
+  }
+  fs::remove(r.build_dir / "gen_pellam");
+  frame();
+  EXPECT_TRUE(find("Générer et compiler")->enabled);
+  EXPECT_FALSE(find("Recompiler seulement")->enabled);
+  // A check running makes the launcher busy.
+  app().busy = BusyState::checking();
+  frame();
+  EXPECT_FALSE(find("Générer et compiler")->enabled);
+  EXPECT_FALSE(find("Vérifier")->enabled);
+  app().busy = BusyState::idle();
+}
+
+// The install button starts the distribution's command through pkexec as
+// one quoted step; while busy it is off but the command stays readable.
+TEST_F(ColumnDriven, InstallButtonRunsTheCommandThroughPkexec) {
+  stand_in(p->bin, "pkexec", record_calls(p->base / "pkexec.txt"));
+  const std::string command = "apt-get install -y libsdl2-2.0-0 'libgl1'";
+  app().report.install_command = command;
+  app().busy = BusyState::checking();
+  frame();
+  ASSERT_NE(find("Installer…"), nullptr);
+  EXPECT_FALSE(find("Installer…")->enabled);
+  EXPECT_NE(find(command), nullptr);
+  app().busy = BusyState::idle();
+  frame();
+  ASSERT_TRUE(d.click(app(), "Installer…", 0, column));
+  EXPECT_EQ(app().busy.job_name(), "install");
+  ASSERT_TRUE(wait_for([&] {
+    frame();
+    return app().last_job_ok.has_value();
+  }));
+  EXPECT_EQ(app().last_job_ok, true);
+  EXPECT_EQ(slurp(p->base / "pkexec.txt"), "pkexec\n[sh]\n[-c]\n[" + command + "]\n");
+  const std::string echo = "> pkexec sh -c 'apt-get install -y libsdl2-2.0-0 '\\''libgl1'\\'''";
+  EXPECT_NE(std::find(app().log.begin(), app().log.end(), echo), app().log.end());
+}
+
+// Typing a folder starts one check, and the card shows its result; a folder
+// typed while a check runs is checked when that check ends, so the card
+// ends on the last text typed.
+TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
+  const fs::path first = p->base / "first";
+  const fs::path second = p->base / "second" / "PELLAM";
+  for (const auto& dir : {first, second}) {
+    fs::create_directories(dir);
+    write_text(dir / "PELLAM.EXE", "not a game");
+    write_text(dir / "INTRO.EXE", "not an intro");
+  }
+  app().report = RequirementsReport{};
+  app().settings.game_path.clear();
+  frame();
+  ASSERT_TRUE(d.type(app(), "game_path", first.string(), &column));
+  EXPECT_EQ(app().settings.game_path, first.string());
+  EXPECT_TRUE(app().busy.is_checking());
+  // Its report ends the check and starts no other.
+  ASSERT_TRUE(p->drain_until<msg::Requirements>());
+  EXPECT_TRUE(app().busy.is_idle());
+  EXPECT_FALSE(app().requirements_recheck);
+  EXPECT_EQ(app().report.game_dir, first);
+  frame();
+  ASSERT_NE(find("Jeu trouvé"), nullptr);
+  EXPECT_NE(find(first.string()), nullptr);
+
+  // A check is running (held here) while the player types the next folder;
+  // its stale report arrives, then the folder typed is checked.
+  app().busy = BusyState::checking();
+  ASSERT_TRUE(d.type(app(), "game_path", (p->base / "second").string(), &column));
+  EXPECT_TRUE(app().requirements_recheck);
+  RequirementsReport stale;
+  stale.done = true;
+  stale.game_dir = first;
+  app().tx.post(msg::Requirements{stale});
+  ASSERT_TRUE(p->drain_until<msg::Requirements>());
+  EXPECT_TRUE(app().busy.is_checking());
+  EXPECT_FALSE(app().requirements_recheck);
+  ASSERT_TRUE(p->drain_until<msg::Requirements>());
+  EXPECT_TRUE(app().busy.is_idle());
+  EXPECT_EQ(app().report.game_dir, second);
+  frame();
+  EXPECT_NE(find(second.string()), nullptr);
+}
+
+// Nothing a card shows goes through a format string.
+TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
+  app().report.done = true;
+  app().report.game_dir.reset();
+  app().report.game_error = "PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)";
+  app().report.install_command = "pkexec %n %s ##";
+  frame();
+  EXPECT_NE(find("PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)"), nullptr);
+  EXPECT_NE(find("pkexec %n %s ##"), nullptr);
+}

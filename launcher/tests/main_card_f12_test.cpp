@@ -131,3 +131,120 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
   EXPECT_EQ(v.rows[0].buttons[1].face.hover, "Starts the game straight on this save.");
   EXPECT_EQ(v.status, in.status);
 }
+
+// ---- The real left column, headless: "Jouer" on an F12-menu save ----------
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "main_column.h"
+#include "main_lists.h"
+#include "saves_fixtures.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
+
+namespace {
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// An F12-menu save file: its header, a game state that tells `tag` apart,
+// a palette and a picture.
+std::vector<std::uint8_t> f12_file(std::uint32_t tag, std::uint32_t location, std::int64_t stamp) {
+  std::vector<std::uint8_t> b(kF12SaveSize);
+  std::memcpy(b.data(), "VXRSAVE1", 8);
+  vxl_test::put_u32(b, 8, 64);
+  vxl_test::put_u32(b, 12, location);
+  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
+  vxl_test::put_u32(b, 24, 2000);
+  vxl_test::put_u32(b, 28, 320);
+  vxl_test::put_u32(b, 32, 200);
+  for (std::size_t i = 0; i < 2000; ++i) b[64 + i] = static_cast<std::uint8_t>(tag * 17 + i);
+  for (std::size_t i = 0; i < 64000; ++i) b[kF12PictureOffset + i] = static_cast<std::uint8_t>(i / 320 + tag);
+  return b;
+}
+
+}  // namespace
+
+TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
+  const fs::path base = vxl_test::scratch_dir("main_card_f12", "play");
+  const fs::path root = base / "project", game = base / "game", data = base / "data", args = base / "args.txt";
+  fs::create_directories(root / "build");
+  fs::create_directories(game);
+  fs::create_directories(data / "parties");
+  std::ofstream(game / "PELLAM.EXE") << "MZ";
+  // The stand-in engine writes down its arguments, one a line.
+  {
+    std::ofstream engine(root / "build" / "pellam");
+    engine << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string() << "'\n";
+  }
+  fs::permissions(root / "build" / "pellam", fs::perms::owner_all);
+  EnvVar data_env("CORVANE_DATA", data.string());
+  vxl_test::write_bytes(data / "parties" / "partie-old.sav", f12_file(1, 5, 1000));
+  vxl_test::write_bytes(data / "parties" / "partie-new.sav", f12_file(2, 42, 2000));
+
+  auto app = vxl::test::make_test_app(root);
+  app->setup_view = false;
+  app->report.game_dir = game;
+  app->report.build_dir = root / "build";
+  app->report.built = true;
+  app->report.engine_can_load_save = true;
+  refresh_lists(*app);
+  ASSERT_EQ(app->f12_saves.size(), 2u);
+
+  vxl::test::UiDriver d(1000.0f, 2400.0f);
+  const vxl::test::UiDriver::Draw draw = [&] { section_column(*app); };
+  d.frames(*app, 2, &draw);
+  ASSERT_EQ(d.trace().count("Jouer"), 2u);
+  ASSERT_EQ(d.trace().count("Supprimer"), 2u);
+  // Newest first: the second row is the older save.
+  ASSERT_TRUE(d.click(*app, "Jouer", 1, draw));
+
+  const fs::path slot97 = data / "saves" / "SAVEGM.97";
+  const auto exported = vxl_test::read_bytes(slot97);
+  ASSERT_TRUE(exported);
+  const auto file = f12_file(1, 5, 1000);
+  EXPECT_EQ(*exported, std::vector<std::uint8_t>(file.begin() + 64, file.begin() + 2064));
+  EXPECT_EQ(app->f12_status, std::nullopt);
+  EXPECT_TRUE(app->game_running);
+
+  // While it runs, no row offers "Jouer" (the messages are handled before
+  // the drawing, so the flag after a frame is the one the frame drew with).
+  d.frame(*app, draw);
+  if (app->game_running) {
+    EXPECT_EQ(d.trace().count("Jouer"), 0u);
+  }
+
+  // Frames go on until the game's end reaches the window (a minute at most).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app->game_running && std::chrono::steady_clock::now() < deadline) {
+    d.frame(*app, draw);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(app->game_running);
+  const std::string got = vxl_test::slurp(args);
+  EXPECT_NE(got.find("--saves\n" + (data / "saves").string() + "\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("--charger\n97\n"), std::string::npos) << got;
+  app->rx.close();
+  fs::remove_all(base);
+}

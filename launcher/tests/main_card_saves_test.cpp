@@ -254,3 +254,209 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
     EXPECT_FLOAT_EQ(l.text_width, c.text_width) << c.avail << " " << c.buttons;
   }
 }
+
+// ---- The real left column, headless, on a scratch saves folder ------------
+
+#include <cstdlib>
+
+#include "main_column.h"
+#include "main_lists.h"
+#include "saves_fixtures.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Counts the vertices of the last frame painted in `colour`.
+std::size_t vertices_in(ImU32 colour) {
+  std::size_t n = 0;
+  const ImDrawData* dd = ImGui::GetDrawData();
+  for (int i = 0; dd && i < dd->CmdListsCount; ++i)
+    for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) n += v.col == colour;
+  return n;
+}
+
+// Four saves (slots 1 to 4, each its own bytes and location 11 to 14) in the
+// data folder's `saves`, and the window's normal view over them.
+class SavesColumn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = vxl_test::scratch_dir("main_card_saves",
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    data_ = base_ / "data";
+    saves_ = data_ / "saves";
+    fs::create_directories(base_ / "project");
+    fs::create_directories(saves_);
+    data_env_.emplace("CORVANE_DATA", data_.string());
+    for (std::uint32_t slot = 1; slot <= 4; ++slot)
+      vxl_test::write_bytes(saves_ / save_file_name(slot), vxl_test::save_bytes(slot, 10 + slot, 1900));
+    vxl_test::write_bytes(saves_ / "NOFILES.DTA", {4, 0, 0, 0, 2, 0, 0, 0, 1, 0});
+    app_ = vxl::test::make_test_app(base_ / "project");
+    app_->setup_view = false;
+    refresh_lists(*app_);
+    draw_ = [this] { section_column(*app_); };
+    d_.frames(*app_, 2, &draw_);
+  }
+  void TearDown() override {
+    app_->rx.close();
+    fs::remove_all(base_);
+  }
+
+  // The click's action is carried out in its last frame, after the drawing:
+  // one more frame shows its outcome.
+  bool click(std::string_view label, std::size_t index = 0) {
+    if (!d_.click(*app_, label, index, draw_)) return false;
+    d_.frame(*app_, draw_);
+    return true;
+  }
+  std::vector<fs::path> backup_folders() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(saves_ / "backups", ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path base_, data_, saves_;
+  std::optional<EnvVar> data_env_;
+  std::unique_ptr<LauncherApp> app_;
+  // Tall enough for the whole column without scrolling.
+  vxl::test::UiDriver d_{1000.0f, 2400.0f};
+  vxl::test::UiDriver::Draw draw_;
+};
+
+}  // namespace
+
+TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
+  ASSERT_EQ(d_.trace().count("Supprimer"), 4u);
+  EXPECT_EQ(d_.trace().count("Confirmer"), 0u);
+  const std::size_t green_before = vertices_in(ui::kGreen);
+
+  ASSERT_TRUE(click("Supprimer", 2));
+  EXPECT_EQ(app_->pending_delete_slot, 3u);
+  // Only that row asks for confirmation; nothing is deleted yet.
+  EXPECT_EQ(d_.trace().count("Supprimer"), 3u);
+  EXPECT_EQ(d_.trace().count("Confirmer"), 1u);
+  EXPECT_EQ(d_.trace().count("Annuler"), 1u);
+  EXPECT_TRUE(fs::exists(saves_ / "SAVEGM.03"));
+  // The confirming button sits on the third row, where "Supprimer" was.
+  const ui::Control* confirm = d_.find("Confirmer");
+  const ui::Control* second = d_.find("Supprimer", 1);
+  const ui::Control* fourth = d_.find("Supprimer", 2);
+  ASSERT_TRUE(confirm && second && fourth);
+  EXPECT_GT(confirm->y0, second->y1);
+  EXPECT_LT(confirm->y1, fourth->y0);
+
+  ASSERT_TRUE(click("Confirmer"));
+  // Slot 3 went; slot 4 moved down into its place; 1 and 2 untouched.
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.01"), vxl_test::save_bytes(1, 11, 1900));
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.02"), vxl_test::save_bytes(2, 12, 1900));
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.03"), vxl_test::save_bytes(4, 14, 1900));
+  EXPECT_FALSE(fs::exists(saves_ / "SAVEGM.04"));
+  // The copy kept before deleting holds the four saves as they were.
+  const auto backups = backup_folders();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].filename().string().ends_with(" avant-suppression-03")) << backups[0];
+  EXPECT_EQ(vxl_test::read_bytes(backups[0] / "SAVEGM.03"), vxl_test::save_bytes(3, 13, 1900));
+
+  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app_->saves_status,
+            std::pair(true, std::string("Partie 3 retirée (une copie est gardée dans backups).")));
+  EXPECT_EQ(d_.trace().count("Supprimer"), 3u);
+  EXPECT_EQ(d_.trace().count("Confirmer"), 0u);
+  // The result line is painted in green.
+  EXPECT_GT(vertices_in(ui::kGreen), green_before);
+}
+
+TEST_F(SavesColumn, CancelEndsTheConfirmation) {
+  ASSERT_TRUE(click("Supprimer", 0));
+  ASSERT_EQ(app_->pending_delete_slot, 1u);
+  ASSERT_TRUE(click("Annuler"));
+  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_EQ(d_.trace().count("Supprimer"), 4u);
+  for (std::uint32_t slot = 1; slot <= 4; ++slot) EXPECT_TRUE(fs::exists(saves_ / save_file_name(slot)));
+  EXPECT_FALSE(fs::exists(saves_ / "backups"));
+}
+
+TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
+  ASSERT_TRUE(click("Copie de sécurité"));
+  auto backups = backup_folders();
+  ASSERT_EQ(backups.size(), 1u);
+  const fs::path copy = backups[0];
+  for (std::uint32_t slot = 1; slot <= 4; ++slot)
+    EXPECT_EQ(vxl_test::read_bytes(copy / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
+  EXPECT_TRUE(fs::exists(copy / "NOFILES.DTA"));
+  ASSERT_TRUE(app_->saves_status);
+  EXPECT_TRUE(app_->saves_status->first);
+  EXPECT_EQ(app_->saves_status->second, "Copie de sécurité créée : " + copy.filename().string());
+
+  // The player then loses a save and spoils another.
+  fs::remove(saves_ / "SAVEGM.02");
+  vxl_test::write_bytes(saves_ / "SAVEGM.01", {1, 2, 3});
+
+  // The backups section opens on a click and offers the copy.
+  ASSERT_TRUE(click("Copies de sécurité (1)"));
+  ASSERT_TRUE(d_.find("Restaurer"));
+  ASSERT_TRUE(click("Restaurer"));
+  EXPECT_EQ(app_->pending_restore, copy);
+  EXPECT_EQ(d_.trace().count("Restaurer"), 0u);
+  ASSERT_TRUE(click("Remplacer mes sauvegardes"));
+
+  for (std::uint32_t slot = 1; slot <= 4; ++slot)
+    EXPECT_EQ(vxl_test::read_bytes(saves_ / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
+  EXPECT_EQ(app_->pending_restore, std::nullopt);
+  EXPECT_EQ(app_->saves_status,
+            std::pair(true, std::string("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).")));
+  // The spoiled state was kept too, and the section, still open, lists both.
+  backups = backup_folders();
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_TRUE(backups[1].filename().string().ends_with(" avant-restauration")) << backups[1];
+  EXPECT_TRUE(d_.find("Copies de sécurité (2)"));
+  EXPECT_EQ(d_.trace().count("Restaurer"), 2u);
+}
+
+TEST_F(SavesColumn, WhileTheGameRunsPlayStaysVisibleButNothingWorks) {
+  const fs::path game = base_ / "game";
+  fs::create_directories(game);
+  app_->report.game_dir = game;
+  app_->report.built = true;
+  app_->report.engine_can_load_save = true;
+  d_.frame(*app_, draw_);
+  ASSERT_EQ(d_.trace().count("Jouer"), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(d_.find("Jouer", i)->enabled);
+
+  app_->game_running = true;
+  d_.frame(*app_, draw_);
+  ASSERT_EQ(d_.trace().count("Jouer"), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(d_.find("Jouer", i)->enabled) << i;
+    EXPECT_FALSE(d_.find("Supprimer", i)->enabled) << i;
+  }
+  // The saves card's own folder buttons (the F12 card's come after).
+  EXPECT_FALSE(d_.find("Copie de sécurité")->enabled);
+  EXPECT_FALSE(d_.find("Ouvrir le dossier")->enabled);
+  EXPECT_TRUE(d_.find("Ouvrir le dossier", 1)->enabled);
+  ASSERT_TRUE(click("Supprimer", 1));
+  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+}

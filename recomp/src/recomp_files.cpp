@@ -1,8 +1,10 @@
 #include "recomp_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -16,10 +18,16 @@ std::string file_error(const std::filesystem::path& path, int err) {
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return error(file_error(path, errno));
+  // Sized from the file once and read straight into place; a file that grows
+  // meanwhile is read on to its end.
   std::vector<std::uint8_t> out;
-  std::uint8_t buf[1 << 16];
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, std::size_t{1} << 16));
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -27,9 +35,10 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
       return error(file_error(path, err));
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  out.resize(used);
   return out;
 }
 

@@ -1,5 +1,11 @@
 #include "version.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -7,16 +13,12 @@
 namespace vxr {
 namespace {
 
-constexpr std::uint32_t kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
 std::uint32_t rotl(std::uint32_t x, std::uint32_t c) { return (x << c) | (x >> (32 - c)); }
 
+}  // namespace
+
 // floor(|sin(i)| * 2^32) for i = 1..64, computed when a digest starts.
-std::array<std::uint32_t, 64> sine_constants() {
+std::array<std::uint32_t, 64> md5_sine_constants() {
   std::array<std::uint32_t, 64> k{};
   for (int i = 0; i < 64; ++i) {
     double v = std::floor(std::fabs(std::sin(static_cast<double>(i + 1))) * 4294967296.0);
@@ -24,6 +26,8 @@ std::array<std::uint32_t, 64> sine_constants() {
   }
   return k;
 }
+
+namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -34,58 +38,152 @@ bool equal_ascii_nocase(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::uint32_t le_word(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The 64 steps of RFC 1321 over whole 64-byte blocks read in place: no copy
+// of the message and no allocation per block.
+void md5_blocks(std::array<std::uint32_t, 4>& st, const std::uint8_t* p, std::size_t blocks,
+                const std::array<std::uint32_t, 64>& k) {
+#define VXR_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define VXR_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define VXR_H(x, y, z) ((x) ^ (y) ^ (z))
+#define VXR_I(x, y, z) ((y) ^ ((x) | ~(z)))
+#define VXR_STEP(f, a, b, c, d, i, g, s) \
+  a += f(b, c, d) + m[g] + k[i];         \
+  a = rotl(a, s) + b;
+  for (; blocks > 0; --blocks, p += 64) {
+    std::uint32_t m[16];
+    for (int i = 0; i < 16; ++i) m[i] = le_word(p + 4 * i);
+    std::uint32_t a = st[0], b = st[1], c = st[2], d = st[3];
+    VXR_STEP(VXR_F, a, b, c, d, 0, 0, 7)   VXR_STEP(VXR_F, d, a, b, c, 1, 1, 12)
+    VXR_STEP(VXR_F, c, d, a, b, 2, 2, 17)  VXR_STEP(VXR_F, b, c, d, a, 3, 3, 22)
+    VXR_STEP(VXR_F, a, b, c, d, 4, 4, 7)   VXR_STEP(VXR_F, d, a, b, c, 5, 5, 12)
+    VXR_STEP(VXR_F, c, d, a, b, 6, 6, 17)  VXR_STEP(VXR_F, b, c, d, a, 7, 7, 22)
+    VXR_STEP(VXR_F, a, b, c, d, 8, 8, 7)   VXR_STEP(VXR_F, d, a, b, c, 9, 9, 12)
+    VXR_STEP(VXR_F, c, d, a, b, 10, 10, 17) VXR_STEP(VXR_F, b, c, d, a, 11, 11, 22)
+    VXR_STEP(VXR_F, a, b, c, d, 12, 12, 7)  VXR_STEP(VXR_F, d, a, b, c, 13, 13, 12)
+    VXR_STEP(VXR_F, c, d, a, b, 14, 14, 17) VXR_STEP(VXR_F, b, c, d, a, 15, 15, 22)
+
+    VXR_STEP(VXR_G, a, b, c, d, 16, 1, 5)   VXR_STEP(VXR_G, d, a, b, c, 17, 6, 9)
+    VXR_STEP(VXR_G, c, d, a, b, 18, 11, 14) VXR_STEP(VXR_G, b, c, d, a, 19, 0, 20)
+    VXR_STEP(VXR_G, a, b, c, d, 20, 5, 5)   VXR_STEP(VXR_G, d, a, b, c, 21, 10, 9)
+    VXR_STEP(VXR_G, c, d, a, b, 22, 15, 14) VXR_STEP(VXR_G, b, c, d, a, 23, 4, 20)
+    VXR_STEP(VXR_G, a, b, c, d, 24, 9, 5)   VXR_STEP(VXR_G, d, a, b, c, 25, 14, 9)
+    VXR_STEP(VXR_G, c, d, a, b, 26, 3, 14)  VXR_STEP(VXR_G, b, c, d, a, 27, 8, 20)
+    VXR_STEP(VXR_G, a, b, c, d, 28, 13, 5)  VXR_STEP(VXR_G, d, a, b, c, 29, 2, 9)
+    VXR_STEP(VXR_G, c, d, a, b, 30, 7, 14)  VXR_STEP(VXR_G, b, c, d, a, 31, 12, 20)
+
+    VXR_STEP(VXR_H, a, b, c, d, 32, 5, 4)   VXR_STEP(VXR_H, d, a, b, c, 33, 8, 11)
+    VXR_STEP(VXR_H, c, d, a, b, 34, 11, 16) VXR_STEP(VXR_H, b, c, d, a, 35, 14, 23)
+    VXR_STEP(VXR_H, a, b, c, d, 36, 1, 4)   VXR_STEP(VXR_H, d, a, b, c, 37, 4, 11)
+    VXR_STEP(VXR_H, c, d, a, b, 38, 7, 16)  VXR_STEP(VXR_H, b, c, d, a, 39, 10, 23)
+    VXR_STEP(VXR_H, a, b, c, d, 40, 13, 4)  VXR_STEP(VXR_H, d, a, b, c, 41, 0, 11)
+    VXR_STEP(VXR_H, c, d, a, b, 42, 3, 16)  VXR_STEP(VXR_H, b, c, d, a, 43, 6, 23)
+    VXR_STEP(VXR_H, a, b, c, d, 44, 9, 4)   VXR_STEP(VXR_H, d, a, b, c, 45, 12, 11)
+    VXR_STEP(VXR_H, c, d, a, b, 46, 15, 16) VXR_STEP(VXR_H, b, c, d, a, 47, 2, 23)
+
+    VXR_STEP(VXR_I, a, b, c, d, 48, 0, 6)   VXR_STEP(VXR_I, d, a, b, c, 49, 7, 10)
+    VXR_STEP(VXR_I, c, d, a, b, 50, 14, 15) VXR_STEP(VXR_I, b, c, d, a, 51, 5, 21)
+    VXR_STEP(VXR_I, a, b, c, d, 52, 12, 6)  VXR_STEP(VXR_I, d, a, b, c, 53, 3, 10)
+    VXR_STEP(VXR_I, c, d, a, b, 54, 10, 15) VXR_STEP(VXR_I, b, c, d, a, 55, 1, 21)
+    VXR_STEP(VXR_I, a, b, c, d, 56, 8, 6)   VXR_STEP(VXR_I, d, a, b, c, 57, 15, 10)
+    VXR_STEP(VXR_I, c, d, a, b, 58, 6, 15)  VXR_STEP(VXR_I, b, c, d, a, 59, 13, 21)
+    VXR_STEP(VXR_I, a, b, c, d, 60, 4, 6)   VXR_STEP(VXR_I, d, a, b, c, 61, 11, 10)
+    VXR_STEP(VXR_I, c, d, a, b, 62, 2, 15)  VXR_STEP(VXR_I, b, c, d, a, 63, 9, 21)
+    st[0] += a;
+    st[1] += b;
+    st[2] += c;
+    st[3] += d;
+  }
+#undef VXR_STEP
+#undef VXR_I
+#undef VXR_H
+#undef VXR_G
+#undef VXR_F
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> md5_block_words(std::span<const std::uint8_t> block) {
   std::vector<std::uint32_t> words((block.size() + 3) / 4, 0);
-  for (std::size_t i = 0; i < block.size(); ++i)
+  const std::size_t whole = block.size() / 4;
+  for (std::size_t i = 0; i < whole; ++i) words[i] = le_word(block.data() + 4 * i);
+  for (std::size_t i = whole * 4; i < block.size(); ++i)
     words[i / 4] |= static_cast<std::uint32_t>(block[i]) << (8 * (i % 4));
   return words;
 }
 
-Digest md5(std::span<const std::uint8_t> data) {
-  const auto k = sine_constants();
-  std::vector<std::uint8_t> msg(data.begin(), data.end());
-  const std::uint64_t bit_len = static_cast<std::uint64_t>(data.size()) * 8u;
-  msg.push_back(0x80);
-  while (msg.size() % 64 != 56) msg.push_back(0);
-  for (int i = 0; i < 8; ++i) msg.push_back(static_cast<std::uint8_t>(bit_len >> (8 * i)));
-
-  std::uint32_t a0 = 0x67452301, b0 = 0xefcdab89, c0 = 0x98badcfe, d0 = 0x10325476;
-  for (std::size_t off = 0; off < msg.size(); off += 64) {
-    const auto m = md5_block_words(std::span<const std::uint8_t>(msg.data() + off, 64));
-    std::uint32_t a = a0, b = b0, c = c0, d = d0;
-    for (std::uint32_t i = 0; i < 64; ++i) {
-      std::uint32_t f, g;
-      if (i < 16) {
-        f = (b & c) | (~b & d);
-        g = i;
-      } else if (i < 32) {
-        f = (d & b) | (~d & c);
-        g = (5 * i + 1) % 16;
-      } else if (i < 48) {
-        f = b ^ c ^ d;
-        g = (3 * i + 5) % 16;
-      } else {
-        f = c ^ (b | ~d);
-        g = (7 * i) % 16;
-      }
-      const std::uint32_t tmp = d;
-      d = c;
-      c = b;
-      b = b + rotl(a + f + k[i] + m[g], kShift[i]);
-      a = tmp;
-    }
-    a0 += a;
-    b0 += b;
-    c0 += c;
-    d0 += d;
+void Md5Stream::update(std::span<const std::uint8_t> data) {
+  if (data.empty()) return;
+  total_ += data.size();
+  const std::uint8_t* p = data.data();
+  std::size_t n = data.size();
+  if (held_ > 0) {
+    const std::size_t take = std::min(n, 64 - held_);
+    std::memcpy(block_.data() + held_, p, take);
+    held_ += take;
+    p += take;
+    n -= take;
+    if (held_ < 64) return;
+    md5_blocks(state_, block_.data(), 1, k_);
+    held_ = 0;
   }
+  md5_blocks(state_, p, n / 64, k_);
+  held_ = n % 64;
+  if (held_) std::memcpy(block_.data(), p + n - held_, held_);
+}
+
+Digest Md5Stream::finish() const {
+  // Padding: 0x80, zeros up to 56 modulo 64, the length in bits.
+  std::array<std::uint32_t, 4> state = state_;
+  std::uint8_t tail[128] = {};
+  std::memcpy(tail, block_.data(), held_);
+  tail[held_] = 0x80;
+  const std::size_t tail_len = held_ < 56 ? 64 : 128;
+  const std::uint64_t bit_len = total_ * 8u;
+  for (int i = 0; i < 8; ++i) tail[tail_len - 8 + i] = static_cast<std::uint8_t>(bit_len >> (8 * i));
+  md5_blocks(state, tail, tail_len / 64, k_);
   Digest out{};
-  const std::uint32_t words[4] = {a0, b0, c0, d0};
   for (int w = 0; w < 4; ++w)
-    for (int i = 0; i < 4; ++i) out[w * 4 + i] = static_cast<std::uint8_t>(words[w] >> (8 * i));
+    for (int i = 0; i < 4; ++i) out[w * 4 + i] = static_cast<std::uint8_t>(state[w] >> (8 * i));
   return out;
+}
+
+Digest md5(std::span<const std::uint8_t> data) {
+  Md5Stream s;
+  s.update(data);
+  return s.finish();
+}
+
+std::optional<Digest> md5_file(const std::filesystem::path& path) {
+  // Non-blocking open and a look at what was opened: a FIFO or a device in
+  // the file's place is refused instead of waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // Read in pieces through one buffer, as md5sum does: the file is never
+  // held whole, so no fresh memory has to be mapped for it.
+  std::vector<std::uint8_t> buf(std::size_t{1} << 17);
+  Md5Stream s;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    s.update(std::span<const std::uint8_t>(buf.data(), static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return s.finish();
 }
 
 void hex_lower(std::span<const std::uint8_t> bytes, std::string& text) {

@@ -17,9 +17,32 @@ namespace vxr {
 
 using Digest = std::array<std::uint8_t, 16>;
 
+// The 64 additive constants of RFC 1321, from the sine function.
+std::array<std::uint32_t, 64> md5_sine_constants();
+
+// RFC 1321 over a message given in pieces of any size; whole blocks are
+// digested where they lie, only a block cut between two pieces is copied.
+class Md5Stream {
+ public:
+  void update(std::span<const std::uint8_t> piece);
+  // The digest of everything given so far (the stream may go on after it).
+  Digest finish() const;
+
+ private:
+  std::array<std::uint32_t, 64> k_ = md5_sine_constants();
+  std::array<std::uint32_t, 4> state_ = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  std::uint64_t total_ = 0;
+  std::array<std::uint8_t, 64> block_{};
+  std::size_t held_ = 0;
+};
+
 // RFC 1321 digest of a whole buffer.
 Digest md5(std::span<const std::uint8_t> data);
 inline Digest md5(const std::vector<std::uint8_t>& data) { return md5(std::span<const std::uint8_t>(data)); }
+
+// The digest of a regular file, read in pieces; nothing when it cannot be
+// opened or read, or is not a regular file.
+std::optional<Digest> md5_file(const std::filesystem::path& path);
 
 // The 32-bit words of one block, each 4-byte chunk read little-endian;
 // ceil(length / 4) words (a short last chunk is zero-padded).

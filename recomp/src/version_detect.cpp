@@ -1,4 +1,3 @@
-#include "recomp_files.h"
 #include "version.h"
 
 namespace vxr {
@@ -6,9 +5,9 @@ namespace vxr {
 namespace {
 
 std::optional<std::string> digest_of_file(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) return std::nullopt;
-  return digest_text(md5(*bytes));
+  auto digest = md5_file(path);
+  if (!digest) return std::nullopt;
+  return digest_text(*digest);
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ void preview_controls(LauncherApp& app) {
   const std::uint8_t lang = app.lang();
   GameSettings& gs = app.game_settings;
   ImGui::BeginDisabled(app.game_running);
+  ImGui::AlignTextToFramePadding();
   ui::text(tr(lang, "Filtre", "Filter"));
   for (int i = 0; i < kDisplayFilterCount; ++i) {
     const auto f = DisplayFilter(i);

@@ -37,7 +37,7 @@ void f12_saves_card(const F12CardInputs& in) {
   const F12CardView v = f12_card_view(in);
   ImGui::PushID("f12_saves_card");
   ImGui::BeginGroup();
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float right = card_content_right();
   section_title(v.title);
   text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), v.hint);
   if (v.empty) text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), *v.empty);

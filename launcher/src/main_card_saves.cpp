@@ -79,7 +79,7 @@ void saves_card(const SavesCardInputs& in) {
   const SavesCardView v = saves_card_view(in);
   ImGui::PushID("saves_card");
   ImGui::BeginGroup();
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float right = card_content_right();
 
   section_title(v.title);
   if (v.empty) text_until(right, weak_colour(), *v.empty);
@@ -95,7 +95,7 @@ void saves_card(const SavesCardInputs& in) {
   ImGui::Dummy(ImVec2(0.0f, px(4)));
   if (const auto i = wrapping_buttons(faces_of(v.folder_buttons))) set_action(in, v.folder_buttons[*i].action);
   bool unbound = false;
-  ui::checkbox(v.autosave_label, in.autosave_option ? in.autosave_option : &unbound);
+  wrapped_checkbox(v.autosave_label, in.autosave_option ? in.autosave_option : &unbound, "autosave", right);
   ui::tooltip(v.autosave_hover);
 
   // Fixed identities: a section keeps its open state when its count changes.

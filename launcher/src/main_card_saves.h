@@ -90,8 +90,17 @@ void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::option
 // not fit. Returns the index of the clicked button.
 std::optional<std::size_t> wrapping_buttons(const std::vector<const ButtonFace*>& buttons);
 
+// The screen column where the current card's content ends: the window's
+// content edge, or the wrap column that the card frame set inside it.
+float card_content_right();
+
 // Text wrapped at the screen column `right`.
 void text_until(float right, ImU32 colour, std::string_view s);
+
+// A check box whose text wraps at the screen column `right` (a long label in
+// a narrow column stays readable); a click on the text toggles it too. True
+// when the value changed.
+bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right);
 
 // ---- The saves card -------------------------------------------------------
 

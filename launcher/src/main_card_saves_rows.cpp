@@ -2,6 +2,7 @@
 // wrapped beside it, buttons from the right edge; and a wrapping row of
 // buttons.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -54,6 +55,13 @@ void pop_look(std::pair<int, bool> pushed) {
 
 }  // namespace
 
+float card_content_right() {
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w->DC.TextWrapPos <= 0.0f) return right;
+  return std::min(right, w->DC.TextWrapPos + w->Pos.x - w->Scroll.x);
+}
+
 float card_button_width(const ButtonFace& face) {
   const auto pushed = push_look(face.look);
   const float w = ImGui::CalcTextSize(face.label.data(), face.label.data() + face.label.size()).x +
@@ -78,6 +86,21 @@ void text_until(float right, ImU32 colour, std::string_view s) {
   ImGui::PopTextWrapPos();
 }
 
+bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right) {
+  ImGui::BeginGroup();
+  bool changed = ImGui::Checkbox(("##" + std::string(id)).c_str(), value);
+  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+  text_until(right, ImGui::GetColorU32(ImGuiCol_Text), text);
+  // Not when disabled: the text then reports no hover.
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+    *value = !*value;
+    changed = true;
+  }
+  ImGui::EndGroup();
+  ui::note("checkbox", text, *value);
+  return changed;
+}
+
 void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::optional<TextureRef>& picture,
                        ImU32 frame) {
   // Inside a disabled area the picture fades with the rest of it.
@@ -94,7 +117,7 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
                                     const std::vector<const ButtonFace*>& buttons) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float avail = ImGui::GetContentRegionAvail().x;
+  const float avail = std::max(0.0f, card_content_right() - start.x);
 
   std::vector<float> widths;
   float buttons_w = 0;
@@ -135,7 +158,7 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
 }
 
 std::optional<std::size_t> wrapping_buttons(const std::vector<const ButtonFace*>& buttons) {
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float right = card_content_right();
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -2,6 +2,7 @@
 // descriptor's tree (no Rock Ridge, no Joliet), in 2048- or 2352-byte sectors.
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -100,8 +101,17 @@ std::optional<ImportError> read_iso_dir(const IsoImage& img, const IsoDirEntry& 
   return std::nullopt;
 }
 
+// `searched` holds, per directory extent, the largest depth it was searched
+// with: a directory met again (folders that list each other, or one folder
+// listed many times) is searched again only when it may now be searched
+// deeper, so each extent is read at most once per depth.
 std::optional<ImportError> find_iso_game_dir(const IsoImage& img, const IsoDirEntry& dir, int depth,
+                                             std::map<std::uint32_t, int>& searched,
                                              std::optional<IsoDirEntry>& found) {
+  if (auto [it, fresh] = searched.try_emplace(dir.extent, depth); !fresh) {
+    if (it->second >= depth) return std::nullopt;
+    it->second = depth;
+  }
   Listing l;
   if (auto err = read_iso_dir(img, dir, l)) return err;
   for (const auto& e : l.entries) {
@@ -114,8 +124,7 @@ std::optional<ImportError> find_iso_game_dir(const IsoImage& img, const IsoDirEn
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& e : l.entries) {
       if (!e.is_dir || iequals(e.name, "PELLAM") != (pass == 0)) continue;
-      if (e.extent == dir.extent) continue;  // a folder that lists itself
-      if (auto err = find_iso_game_dir(img, e, depth - 1, found)) return err;
+      if (auto err = find_iso_game_dir(img, e, depth - 1, searched, found)) return err;
       if (found) return std::nullopt;
     }
   }
@@ -241,7 +250,8 @@ std::optional<ImportError> import_iso(int fd, std::uint32_t sector_size, std::ui
   root->is_dir = true;
 
   std::optional<IsoDirEntry> game;
-  if (auto err = find_iso_game_dir(img, *root, 2, game)) return err;
+  std::map<std::uint32_t, int> searched;
+  if (auto err = find_iso_game_dir(img, *root, 2, searched, game)) return err;
   if (!game)
     return ImportError::wrong_input("This disc image has no PELLAM.EXE: it is not the Oss Pellam in Vexwold CD.");
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "copie_test_util.h"
 
@@ -283,6 +284,32 @@ TEST_F(Import, DamagedIsoImagesEndWithAnError) {
     EXPECT_EQ(err->kind, ImportError::Kind::Io) << c.what;
     EXPECT_NE(err->text.find(c.expect), std::string::npos) << c.what << ": " << err->text;
   }
+}
+
+// A hand-made image whose root lists folder B 1920 times and whose B lists
+// the root 1920 times: each folder is read once, not 1 + k + k * k times
+// (which never ended), and the search ends with "no PELLAM.EXE".
+TEST_F(Import, IsoFoldersThatListEachOtherAreReadOnce) {
+  constexpr std::uint32_t kDirSectors = 32, kRoot = 18, kB = kRoot + kDirSectors;
+  std::string img((kB + kDirSectors) * 2048, '\0');
+  auto record = [&](std::size_t at, std::uint32_t extent, std::uint32_t size, char name) {
+    img[at] = 34;
+    set_both_endian(img, at + 2, extent);
+    set_both_endian(img, at + 10, size);
+    img[at + 25] = 2;  // a directory
+    img[at + 32] = 1;
+    img[at + 33] = name;
+  };
+  img[16 * 2048] = 1;
+  std::memcpy(img.data() + 16 * 2048 + 1, "CD001", 5);
+  record(16 * 2048 + 156, kRoot, kDirSectors * 2048, '\0');
+  for (const auto& [dir, other, name] : {std::tuple{kRoot, kB, 'B'}, std::tuple{kB, kRoot, 'A'}}) {
+    for (std::uint32_t s = 0; s < kDirSectors; ++s)
+      for (std::size_t r = 0; r < 60; ++r) record((dir + s) * 2048 + r * 34, other, kDirSectors * 2048, name);
+  }
+  write_file(root / "loop.iso", img);
+  EXPECT_EQ(import(root / "loop.iso", root / "out"),
+            ImportError::wrong_input("This disc image has no PELLAM.EXE: it is not the Oss Pellam in Vexwold CD."));
 }
 
 TEST_F(Import, ZipMadeByZip) {

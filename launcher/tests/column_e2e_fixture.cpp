@@ -1,0 +1,116 @@
+// The set-up path as a player takes it, on the real painters driven
+// headless: the fixture game's folder typed into step 1 is recognised (this
+// program links the fixture game's digest table), "Générer et compiler"
+// runs the project's build script (a stand-in that waits for the test's
+// go-ahead), the status bar shows the job, and the check that follows the
+// job finds the engine built.
+#include <gtest/gtest.h>
+
+#include "column_fixtures.h"
+#include "main_column.h"
+#include "main_frame.h"
+#include "main_tasks.h"
+#include "ui_driver.h"
+
+namespace fs = std::filesystem;
+using namespace vxl;
+using namespace vxl_test;
+
+namespace {
+
+const fs::path kGame = VXR_FIXTURE_GAME_DIR;
+
+bool logged(const LauncherApp& app, const std::string& line) {
+  return std::find(app.log.begin(), app.log.end(), line) != app.log.end();
+}
+
+}  // namespace
+
+TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
+  const fs::path base = fresh_dir("column_e2e");
+  const fs::path root = base / "project";
+  ScopedEnv ceiling("GIT_CEILING_DIRECTORIES", base.string());
+  ScopedEnv data("CORVANE_DATA", (base / "data").string());
+  ScopedEnv no_zig("VXR_ZIG", std::nullopt);
+  ScopedEnv no_recomp("VXR_RECOMP", std::nullopt);
+
+  // The project: a build script that waits for `go`, then writes an engine
+  // that can load a save; zig, the translator and SDL2's header in place.
+  fs::create_directories(root / "runtime");
+  write_text(root / "VERSION", "9.8.7\n");
+  write_text(root / "build_zig.sh",
+             "echo \"building from $1\"\n"
+             "while [ ! -e go ]; do sleep 0.02; done\n"
+             "mkdir -p build && printf 'pellam --charger\\000 engine' > build/pellam\n"
+             "echo engine built\n");
+  for (const char* tool : {"third_party/zig-linux/zig", "bin/vxr-recomp", "third_party/SDL2-linux/include/SDL2/SDL.h"}) {
+    fs::create_directories((root / tool).parent_path());
+    write_text(root / tool, "");
+  }
+  // A game folder whose name needs quoting in the command.
+  const fs::path game = base / "Oss's CD";
+  fs::create_directories(game);
+  fs::copy_file(kGame / "PELLAM.EXE", game / "PELLAM.EXE");
+  fs::copy_file(kGame / "INTRO.EXE", game / "INTRO.EXE");
+
+  test::UiDriver d(1000.0f, 2400.0f);
+  auto app = test::make_test_app(root);
+  app->settings.check_updates = false;
+  app->settings_saved = app->settings;
+  const test::UiDriver::Draw column = [&] { section_column(*app); };
+  const auto frames_until = [&](const std::function<bool()>& done) {
+    return wait_for([&] {
+      d.frame(*app, column);
+      return done();
+    });
+  };
+
+  // Step 1: the typed folder is checked once and recognised.
+  d.frame(*app, column);
+  ASSERT_NE(d.find("spinner"), nullptr);
+  ASSERT_TRUE(d.type(*app, "game_path", game.string(), &column));
+  EXPECT_TRUE(app->busy.is_checking());
+  ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
+  EXPECT_FALSE(app->requirements_recheck);
+  ASSERT_EQ(app->report.game_dir, game);
+  ASSERT_TRUE(app->report.sdl2_ok && app->report.gl_ok) << "SDL2 and OpenGL are needed on the test machine";
+  EXPECT_EQ(app->setup_view, true);
+  d.frame(*app, column);
+  EXPECT_NE(d.find("Jeu trouvé"), nullptr);
+  EXPECT_NE(d.find(game.string()), nullptr);
+  EXPECT_NE(d.find("Français"), nullptr);
+  ASSERT_NE(d.find("Générer et compiler"), nullptr);
+  ASSERT_TRUE(d.find("Générer et compiler")->enabled);
+  EXPECT_FALSE(d.find("Recompiler seulement")->enabled);  // nothing generated yet
+
+  // Step 3: the build runs the script on the game folder, quoted.
+  ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
+  ASSERT_TRUE(app->busy.is_job());
+  EXPECT_EQ(app->busy.job_name(), "build");
+  const std::string echo = "> sh build_zig.sh '" + (base / "Oss").string() + "'\\''s CD'";
+  ASSERT_TRUE(frames_until([&] { return logged(*app, "building from " + game.string()); }));
+  EXPECT_TRUE(logged(*app, first_build_note(0)));
+  EXPECT_TRUE(logged(*app, echo));
+  ASSERT_TRUE(app->job_progress);
+  EXPECT_EQ(app->job_progress->step, 1u);
+  EXPECT_EQ(app->job_progress->steps, 1u);
+  EXPECT_FALSE(d.find("Générer et compiler")->enabled);
+  EXPECT_NE(d.find("spinner"), nullptr);
+  // The status bar names the running job.
+  d.frame(*app, [&] { status_bar(*app); });
+  EXPECT_NE(d.find("Compilation en cours…"), nullptr);
+
+  write_text(root / "go", "");
+  ASSERT_TRUE(frames_until([&] { return app->last_job_ok.has_value() && app->busy.is_idle(); }));
+  EXPECT_EQ(app->last_job_ok, true);
+  EXPECT_TRUE(logged(*app, "engine built"));
+  EXPECT_EQ(app->log.back(), "== OK ==");
+  // The check after the job found the engine and the stamp it was given.
+  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
+  EXPECT_TRUE(app->report.engine_can_load_save);
+  EXPECT_EQ(app->report.built_version, "9.8.7");
+  d.frame(*app, column);
+  EXPECT_NE(d.find("Terminé"), nullptr);
+  EXPECT_NE(d.find("build/pellam · 9.8.7"), nullptr);
+  EXPECT_EQ(d.find("Échec, voir le journal"), nullptr);
+}

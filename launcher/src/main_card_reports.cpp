@@ -142,6 +142,7 @@ void reports_card(const ReportsCardInputs& in) {
 
   ImGui::Dummy(ImVec2(0.0f, px(4)));
   if (v.more) {
+    ImGui::AlignTextToFramePadding();
     ui::text_weak(*v.more);
     ImGui::SameLine();
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "main_app.h"
+#include "main_card_setup.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_window.h"
@@ -118,7 +119,7 @@ void update_actions(LauncherApp& app) {
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();
   if (in.info && in.info->is_git && in.info->launcher_outdated && !in.launcher_rebuilt)
     in.built_launcher = built_launcher_path(app).has_value();
-  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = can_build_game(app, in.busy);
+  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.report);
 
   UpdateAction action = UpdateAction::None;
   {

@@ -71,10 +71,6 @@ void updates_header(const UpdatesView& view, UpdateAction& action);
 // Draws the card body in the current layout; returns what was clicked.
 UpdateAction updates_card(const UpdatesCardInputs& in);
 
-// Whether a game build could start now: idle, SDL2 and OpenGL there, a build
-// route complete and a recognised version.
-bool can_build_game(const LauncherApp& app, bool busy);
-
 // Draws the updates card in its frame and carries out its action.
 void update_actions(LauncherApp& app);
 

@@ -1,6 +1,5 @@
 // The updates card as lines of text and buttons, apart from the drawing.
 #include "i18n.h"
-#include "main_app.h"
 #include "main_card_updates.h"
 
 namespace vxl {
@@ -135,13 +134,6 @@ UpdatesView updates_view(const UpdatesCardInputs& in) {
   else
     git_lines(in, *in.info, v);
   return v;
-}
-
-bool can_build_game(const LauncherApp& app, bool busy) {
-  const RequirementsReport& r = app.report;
-  const bool zig_route = r.zig && r.recompiler;
-  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
-  return !busy && r.sdl2_ok && r.gl_ok && (zig_route || msvc_route) && r.version && known_version(*r.version);
 }
 
 }  // namespace vxl

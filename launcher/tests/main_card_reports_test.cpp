@@ -1,11 +1,20 @@
-// The bug reports card's view: which rows, texts and buttons it shows for
-// each state, and what each button asks for.
+// The bug reports card: which rows, texts and buttons it shows for each
+// state and what each button asks for (tables of its view), then the card
+// in the real left column, driven headless: replay, the two-step delete, and
+// its layout in every language.
 #include "main_card_reports.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "scratch_files.h"
+#include "ui_driver.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -165,5 +174,145 @@ TEST(ReportsCard, RowTexts) {
     EXPECT_EQ(v.rows[0].kind, "Crash");
     EXPECT_EQ(v.rows[0].date_line, c.date_line);
     EXPECT_EQ(v.rows[0].comment_line, c.comment_line);
+  }
+}
+
+namespace {
+
+// The window drawn headless with eight reports in a scratch
+// configuration folder and a stand-in engine that records its arguments.
+class ReportsCardUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = vxl_test::scratch_dir("main_card_reports", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    config_ = base_ / "config";
+    root_ = base_ / "project";
+    fs::create_directories(config_ / "rapports");
+    fs::create_directories(root_ / "build");
+    fs::create_directories(base_ / "cd");
+    if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
+    ::setenv("CORVANE_DATA", config_.c_str(), 1);
+    ::setenv("VXR_ENGINE_ARGS", (base_ / "args.txt").c_str(), 1);
+    const fs::path engine = root_ / "build" / "pellam";
+    std::ofstream(engine) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VXR_ENGINE_ARGS\"\n";
+    fs::permissions(engine, fs::perms::owner_all);
+
+    app_ = test::make_test_app(root_);
+    app_->settings.check_updates = false;
+    app_->settings_saved = app_->settings;
+    app_->setup_view = false;
+    app_->report.game_dir = base_ / "cd";
+    app_->report.build_dir = root_ / "build";
+    app_->report.done = app_->report.built = app_->report.engine_can_load_save = true;
+    // Eight report folders as the engine writes them, each with its save;
+    // the list is read as the window reads it, newest first.
+    for (int i = 0; i < 8; ++i) {
+      const fs::path folder = config_ / "rapports" / ("2025-03-1" + std::to_string(8 - i) + "_1530");
+      fs::create_directories(folder);
+      std::ofstream(folder / "rapport.txt")
+          << "Type: Crash\n"
+          << "Commentaire: "
+          << (i == 1 ? "100% ##bloqué %s%n dans la cave, la porte ne s'ouvre plus quand on revient du puits"
+                     : "(aucun)")
+          << "\n"
+          << (i % 2 ? "Lieu: 12\n" : "");
+      std::ofstream(folder / "SAVEGM.98") << "save of report " << i;
+    }
+    app_->reports = list_reports();
+    ASSERT_EQ(app_->reports.size(), 8u);
+  }
+  void TearDown() override {
+    app_.reset();
+    if (old_data_)
+      ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
+    else
+      ::unsetenv("CORVANE_DATA");
+    ::unsetenv("VXR_ENGINE_ARGS");
+    fs::remove_all(base_);
+  }
+
+  // Whole frames of the window, tall enough to show the column's last card.
+  void frame() { d_.frame(*app_); }
+  bool click(std::string_view label, std::size_t index = 0) { return d_.click(*app_, label, index); }
+
+  fs::path base_, config_, root_;
+  std::optional<std::string> old_data_;
+  std::unique_ptr<LauncherApp> app_;
+  test::UiDriver d_{1000.0f, 2000.0f};
+};
+
+bool overlap(const ui::Control& a, const ui::Control& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+}  // namespace
+
+TEST_F(ReportsCardUi, ReplayCopiesTheReportSaveAsSlot98AndStartsTheEngineOnIt) {
+  frame();
+  EXPECT_EQ(d_.trace().count("Rejouer"), 5u);
+  EXPECT_NE(d_.find("+ 3 autres"), nullptr);
+  // The comment, cut, and shown with its marks as written.
+  EXPECT_NE(d_.find("« 100% ##bloqué %s%n dans la cave, la porte ne s'ouvre plus qu… »"), nullptr);
+
+  ASSERT_TRUE(click("Rejouer", 2));
+  EXPECT_EQ(vxl_test::slurp(config_ / "saves" / "SAVEGM.98"), "save of report 2");
+  EXPECT_TRUE(app_->game_running);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app_->game_running && std::chrono::steady_clock::now() < deadline) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(app_->game_running);
+  EXPECT_TRUE(vxl_test::slurp(base_ / "args.txt").ends_with("--charger\n98\n")) << vxl_test::slurp(base_ / "args.txt");
+
+  // While the game runs nothing can be replayed; the other buttons stay.
+  app_->game_running = true;
+  frame();
+  EXPECT_EQ(d_.trace().count("Rejouer"), 0u);
+  EXPECT_EQ(d_.trace().count("Signaler"), 5u) << d_.trace().text();
+  app_->game_running = false;
+}
+
+TEST_F(ReportsCardUi, DeleteAsksOnItsOwnRowOnly) {
+  frame();
+  ASSERT_EQ(d_.trace().count("Supprimer"), 5u);
+  ASSERT_TRUE(click("Supprimer", 2));
+  EXPECT_EQ(app_->pending_report_delete, app_->reports[2].folder);
+  frame();
+  EXPECT_EQ(d_.trace().count("Supprimer"), 4u);
+  EXPECT_EQ(d_.trace().count("Rejouer"), 4u);
+  ASSERT_EQ(d_.trace().count("Annuler"), 1u);
+  ASSERT_EQ(d_.trace().count("Mettre à la corbeille"), 1u);
+  // Between the second and the fourth row.
+  const float y = d_.find("Annuler")->y0;
+  EXPECT_GT(y, d_.find("Supprimer", 1)->y1);
+  EXPECT_LT(y, d_.find("Supprimer", 2)->y0);
+
+  ASSERT_TRUE(click("Annuler"));
+  EXPECT_FALSE(app_->pending_report_delete);
+  frame();
+  EXPECT_EQ(d_.trace().count("Supprimer"), 5u);
+  EXPECT_TRUE(fs::is_directory(app_->reports[2].folder));
+}
+
+TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
+  for (std::uint8_t lang = 0; lang < 5; ++lang) {
+    for (float width : {1000.0f, 760.0f}) {
+      SCOPED_TRACE(std::to_string(lang) + " at " + std::to_string(int(width)));
+      d_.io().DisplaySize = ImVec2(width, 2000.0f);
+      app_->settings.lang = lang;
+      frame();
+      frame();
+      const auto& controls = d_.trace().controls;
+      std::size_t buttons = 0;
+      for (const auto& a : controls) {
+        if (a.kind != "button") continue;
+        ++buttons;
+        EXPECT_LE(a.x1, width) << a.label;
+        for (const auto& b : controls)
+          if (b.kind == "text") EXPECT_FALSE(overlap(a, b)) << a.label << " / " << b.label;
+      }
+      EXPECT_GE(buttons, 5u * 5u + 2u);
+    }
   }
 }

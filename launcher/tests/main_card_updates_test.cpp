@@ -1,14 +1,21 @@
-// The updates card's view: the lines, buttons and their states for each
-// way the checkout can stand, and when the game can be rebuilt.
+// The updates card: the lines, buttons and their states for each way the
+// checkout can stand (tables of its view), then the updates section driven
+// headless: what its buttons start.
 #include "main_card_updates.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "main_app.h"
+#include "scratch_files.h"
+#include "ui_driver.h"
 
+namespace fs = std::filesystem;
 using namespace vxl;
 
 namespace {
@@ -205,45 +212,108 @@ TEST(UpdatesCard, SpinnerWhileChecking) {
   EXPECT_EQ(v.check_hover, "Interroge le dépôt du projet (branche main).");
 }
 
-TEST(UpdatesCard, GameCanBeRebuilt) {
-  auto ready = [] {
-    RequirementsReport r;
-    r.sdl2_ok = r.gl_ok = true;
-    r.zig = "/z/zig";
-    r.recompiler = "/z/vxr-recomp";
-    r.game_dir = "/jeu";
-    r.version = VersionKnown{GameVersion::de};
-    return r;
-  };
-  struct Case {
-    std::string what;
-    void (*change)(RequirementsReport&);
-    bool busy;
-    bool can;
-  };
-  const std::vector<Case> cases = {
-      {"ready", [](RequirementsReport&) {}, false, true},
-      {"busy", [](RequirementsReport&) {}, true, false},
-      {"no OpenGL", [](RequirementsReport& r) { r.gl_ok = false; }, false, false},
-      {"no SDL2", [](RequirementsReport& r) { r.sdl2_ok = false; }, false, false},
-      {"zig without the recompiler", [](RequirementsReport& r) { r.recompiler.reset(); }, false, false},
-      {"the MSVC route instead",
-       [](RequirementsReport& r) {
-         r.zig.reset();
-         r.python_version = "3.12";
-         r.capstone_version = "5.0";
-         r.vcvars = "C:/vc/vcvars64.bat";
-       },
-       false, true},
-      {"unknown version", [](RequirementsReport& r) { r.version = VersionUnknown{"00"}; }, false, false},
-      {"INTRO.EXE of another version",
-       [](RequirementsReport& r) { r.version = VersionIntroMismatch{GameVersion::de}; }, false, false},
-      {"no version at all", [](RequirementsReport& r) { r.version.reset(); }, false, false},
-  };
-  for (const auto& c : cases) {
-    LauncherApp app;
-    app.report = ready();
-    c.change(app.report);
-    EXPECT_EQ(can_build_game(app, c.busy), c.can) << c.what;
+namespace {
+
+// The updates section drawn headless on a scratch project folder.
+class UpdatesCardUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = vxl_test::scratch_dir("main_card_updates", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(base_ / "config");
+    if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
+    ::setenv("CORVANE_DATA", (base_ / "config").c_str(), 1);
+    app_ = test::make_test_app(base_);
+    app_->settings_saved = app_->settings;
   }
+  void TearDown() override {
+    // A job still running posts into the channel, which outlives the record.
+    app_.reset();
+    if (old_data_)
+      ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
+    else
+      ::unsetenv("CORVANE_DATA");
+    fs::remove_all(base_);
+  }
+  test::UiDriver::Draw card() {
+    return [this] { update_actions(*app_); };
+  }
+  void frame() { d_.frame(*app_, card()); }
+  bool click(std::string_view label) { return d_.click(*app_, label, 0, card()); }
+  void run_until_idle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!app_->busy.is_idle() || app_->update_check_running) && std::chrono::steady_clock::now() < deadline) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  fs::path base_;
+  std::optional<std::string> old_data_;
+  std::unique_ptr<LauncherApp> app_;
+  test::UiDriver d_;
+};
+
+}  // namespace
+
+TEST_F(UpdatesCardUi, ZipInstallationOffersNoCheck) {
+  app_->update_info = UpdateInfo{};
+  frame();
+  ASSERT_NE(d_.find("Vérifier"), nullptr);
+  EXPECT_FALSE(d_.find("Vérifier")->enabled);
+  EXPECT_EQ(d_.find("Vérifier au démarrage"), nullptr);
+  ASSERT_NE(d_.find("Versions publiées (GitHub)"), nullptr);
+  EXPECT_EQ(d_.find("Versions publiées (GitHub)")->kind, "link");
+  ASSERT_TRUE(click("Vérifier"));
+  EXPECT_FALSE(app_->update_check_running);
+}
+
+TEST_F(UpdatesCardUi, ButtonsStartTheirWork) {
+  UpdateInfo info = on_main(3);
+  app_->update_info = info;
+  frame();
+  ASSERT_NE(d_.find("Vérifier au démarrage"), nullptr);
+  EXPECT_TRUE(d_.find("Vérifier au démarrage")->active);
+  ASSERT_TRUE(click("Vérifier au démarrage"));
+  EXPECT_FALSE(app_->settings.check_updates);
+
+  // The scratch folder is no checkout: the check finds none.
+  ASSERT_TRUE(click("Vérifier"));
+  EXPECT_TRUE(app_->update_check_running);
+  frame();
+  EXPECT_EQ(d_.find("Vérifier"), nullptr);  // the spinner stands in its place
+  run_until_idle();
+  ASSERT_TRUE(app_->update_info);
+  EXPECT_FALSE(app_->update_info->is_git);
+
+  // Nor can it pull: the job fails, and ends.
+  app_->update_info = info;
+  frame();
+  ASSERT_TRUE(click("Mettre à jour"));
+  EXPECT_EQ(app_->busy, BusyState::running("update"));
+  frame();
+  EXPECT_FALSE(d_.find("Mettre à jour")->enabled);
+  run_until_idle();
+  EXPECT_TRUE(app_->busy.is_idle());
+  EXPECT_EQ(app_->last_job_ok, false);
+}
+
+// A program that is not the project's own release build of the launcher
+// gets the command to run instead of the button.
+TEST_F(UpdatesCardUi, RebuildButtonOnlyInTheReleaseBuild) {
+  UpdateInfo info = on_main();
+  info.launcher_outdated = true;
+  app_->update_info = info;
+  const fs::path release = release_launcher_path(base_);
+  fs::create_directories(release.parent_path());
+  std::ofstream(release) << "#!/bin/sh\n";
+
+  app_->program_path = base_ / "elsewhere" / "VexwoldLauncher";
+  frame();
+  EXPECT_EQ(d_.find("Recompiler le launcher"), nullptr);
+  EXPECT_NE(d_.find("Dans le dossier launcher : " + launcher_release_build_command()), nullptr);
+
+  app_->program_path = release;
+  frame();
+  ASSERT_NE(d_.find("Recompiler le launcher"), nullptr);
+  EXPECT_TRUE(d_.find("Recompiler le launcher")->enabled);
 }

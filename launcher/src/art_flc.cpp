@@ -27,15 +27,75 @@ struct Data {
   std::uint64_t word(std::uint64_t p) const { return at(p) | (static_cast<std::uint64_t>(at(p + 1)) << 8); }
 };
 
+// The picture being played, with what it takes to keep the fullest frame
+// without looking at the whole picture after each frame: the count of
+// non-zero pixels kept up to date by every write, the pixels changed since
+// the last snapshot, and the pixels that may be non-zero (so "black" clears
+// only those). Work is thus bounded by the writes, which the file's bytes
+// bound, not by frames times the picture's size.
 struct Player {
+  static constexpr std::uint8_t kChanged = 1, kMaybeLit = 2;
+
   std::size_t width, height;
   std::vector<std::uint8_t> picture;
   std::array<std::uint8_t, 768> palette{};
+  std::size_t lit = 0;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::uint32_t> changed;    // pixels marked kChanged
+  std::vector<std::uint32_t> maybe_lit;  // pixels marked kMaybeLit
+  bool palette_changed = false;
+
+  Player(std::size_t w, std::size_t h) : width(w), height(h), picture(w * h, 0), marks(w * h, 0) {}
+
+  void set(std::size_t i, std::uint8_t v) {
+    const std::uint8_t old = picture[i];
+    if (old == v) return;
+    picture[i] = v;
+    if (old == 0) {
+      ++lit;
+    } else if (v == 0) {
+      --lit;
+    }
+    if (!(marks[i] & kChanged)) {
+      marks[i] |= kChanged;
+      changed.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (v != 0 && !(marks[i] & kMaybeLit)) {
+      marks[i] |= kMaybeLit;
+      maybe_lit.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
 
   void put(std::int64_t x, std::int64_t y, std::uint8_t v) {
     if (x < 0 || y < 0 || static_cast<std::uint64_t>(x) >= width || static_cast<std::uint64_t>(y) >= height)
       return;
-    picture[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = v;
+    set(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x), v);
+  }
+
+  void set_colour(std::size_t at, std::uint8_t v) {
+    if (palette[at] == v) return;
+    palette[at] = v;
+    palette_changed = true;
+  }
+
+  void black() {
+    for (std::uint32_t i : maybe_lit) {
+      set(i, 0);
+      marks[i] &= static_cast<std::uint8_t>(~kMaybeLit);
+    }
+    maybe_lit.clear();
+  }
+
+  // Brings `kept` (and its palette) up to the current picture, given that
+  // they differ only where pixels changed since the last call.
+  void snapshot_into(std::vector<std::uint8_t>& kept, std::array<std::uint8_t, 768>& kept_palette) {
+    for (std::uint32_t i : changed) {
+      kept[i] = picture[i];
+      marks[i] &= static_cast<std::uint8_t>(~kChanged);
+    }
+    changed.clear();
+    if (palette_changed) kept_palette = palette;
+    palette_changed = false;
   }
 
   void colours(const Data& d, bool six_bit) {
@@ -50,8 +110,8 @@ struct Player {
         if (index > 255) continue;
         for (int c = 0; c < 3; ++c) {
           const std::uint32_t v = d.at(p + static_cast<std::uint64_t>(c));
-          palette[index * 3 + static_cast<std::uint64_t>(c)] =
-              six_bit ? static_cast<std::uint8_t>((v * 255 + 31) / 63) : static_cast<std::uint8_t>(v);
+          set_colour(static_cast<std::size_t>(index * 3 + static_cast<std::uint64_t>(c)),
+                     six_bit ? static_cast<std::uint8_t>((v * 255 + 31) / 63) : static_cast<std::uint8_t>(v));
         }
       }
       // Past the last entry every further packet is dropped.
@@ -80,7 +140,8 @@ struct Player {
         }
         if (w == 0) break;
         std::int64_t x = 0;
-        for (std::uint64_t k = 0; k < w; ++k) {
+        // Packets read past the data have a count of 0 and draw nothing.
+        for (std::uint64_t k = 0; k < w && p < end; ++k) {
           x += d.at(p);
           const int count = d.sat(p + 1);
           if (count > 0) {
@@ -113,7 +174,8 @@ struct Player {
       const std::uint64_t packets = d.at(p);
       p += 1;
       std::int64_t x = 0;
-      for (std::uint64_t k = 0; k < packets; ++k) {
+      // Packets read past the data have a count of 0 and draw nothing.
+      for (std::uint64_t k = 0; k < packets && p < d.bytes.size(); ++k) {
         x += d.at(p);
         const int count = d.sat(p + 1);
         if (count > 0) {
@@ -133,7 +195,7 @@ struct Player {
   void byte_run(const Data& d) {
     std::uint64_t p = 0;
     const std::uint64_t end = d.bytes.size();
-    for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t y = 0; y < height && p < end; ++y) {
       p += 1;
       std::int64_t x = 0;
       const auto w = static_cast<std::int64_t>(width);
@@ -166,14 +228,14 @@ struct Player {
         if (size >= 10 && d.word(2) != 0) byte_delta(d);
         break;
       case 13:
-        std::fill(picture.begin(), picture.end(), 0);
+        black();
         break;
       case 15:
         byte_run(d);
         break;
       case 16: {
         const std::size_t n = std::min(picture.size(), d.bytes.size());
-        std::copy_n(d.bytes.begin(), n, picture.begin());
+        for (std::size_t i = 0; i < n; ++i) set(i, d.bytes[i]);
         break;
       }
       default:
@@ -182,24 +244,21 @@ struct Player {
   }
 };
 
-}  // namespace
-
-bool play_flc(std::span<const std::uint8_t> file, std::size_t& width_out, std::size_t& height_out,
-              const FlcFrameFn& on_frame) {
+// Plays the animation, calling `on_frame(player)` after each frame; nothing
+// when the header is not acceptable.
+template <class OnFrame>
+std::optional<Player> play(std::span<const std::uint8_t> file, OnFrame&& on_frame) {
   const std::uint64_t len = file.size();
-  if (len < 128) return false;
+  if (len < 128) return std::nullopt;
   const std::uint64_t magic = u16_le(file, 4);
-  if (magic != 0xAF11 && magic != 0xAF12) return false;
+  if (magic != 0xAF11 && magic != 0xAF12) return std::nullopt;
   const std::uint64_t frames = u16_le(file, 6);
   const std::uint64_t width = u16_le(file, 8), height = u16_le(file, 10);
-  if (width < 1 || width > 2048 || height < 1 || height > 2048) return false;
-  width_out = static_cast<std::size_t>(width);
-  height_out = static_cast<std::size_t>(height);
+  if (width < 1 || width > 2048 || height < 1 || height > 2048) return std::nullopt;
   std::uint64_t pos = u32_le(file, 80);
   if (pos == 0) pos = 128;
 
-  Player pl{static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-            std::vector<std::uint8_t>(width * height, 0), {}};
+  std::optional<Player> pl(std::in_place, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
   std::uint64_t played = 0;
   while (played < frames) {
     if (pos + 16 > len) break;
@@ -214,33 +273,45 @@ bool play_flc(std::span<const std::uint8_t> file, std::size_t& width_out, std::s
         const std::uint64_t ssize = u32_le(file, sub);
         if (ssize < 6 || sub + ssize > len) break;
         const std::uint64_t type = u16_le(file, sub + 4);
-        pl.subchunk(type, ssize, Data{file.subspan(static_cast<std::size_t>(sub + 6), static_cast<std::size_t>(ssize - 6))});
+        pl->subchunk(type, ssize, Data{file.subspan(static_cast<std::size_t>(sub + 6), static_cast<std::size_t>(ssize - 6))});
         sub += ssize;
       }
       ++played;
-      on_frame(pl.picture, pl.palette);
+      on_frame(*pl);
     }
     pos += size;
   }
+  return pl;
+}
+
+}  // namespace
+
+bool play_flc(std::span<const std::uint8_t> file, std::size_t& width_out, std::size_t& height_out,
+              const FlcFrameFn& on_frame) {
+  const auto pl = play(file, [&](const Player& p) { on_frame(p.picture, p.palette); });
+  if (!pl) return false;
+  width_out = pl->width;
+  height_out = pl->height;
   return true;
 }
 
 std::optional<RgbaImage> decode_title_flc_bytes(std::span<const std::uint8_t> file) {
-  std::size_t width = 0, height = 0;
-  std::optional<std::vector<std::uint8_t>> kept;
+  // The kept frame: the fullest so far, the later one on ties. It is brought
+  // up to date only by the pixels that changed since it was last taken, so a
+  // frame that changed nothing costs nothing.
+  std::vector<std::uint8_t> kept;
   std::array<std::uint8_t, 768> kept_palette{};
   std::size_t score = 0;
-  const bool ok = play_flc(file, width, height, [&](const std::vector<std::uint8_t>& picture,
-                                                   const std::array<std::uint8_t, 768>& palette) {
-    const auto lit = picture.size() - static_cast<std::size_t>(std::count(picture.begin(), picture.end(), 0));
-    // Of frames showing as much, the later one wins.
-    if (!kept || lit >= score) {
-      kept = picture;
-      kept_palette = palette;
-      score = lit;
-    }
+  bool any_kept = false;
+  const auto pl = play(file, [&](Player& p) {
+    if (any_kept && p.lit < score) return;
+    if (!any_kept) kept.assign(p.picture.size(), 0);
+    p.snapshot_into(kept, kept_palette);
+    score = p.lit;
+    any_kept = true;
   });
-  if (!ok || !kept) return std::nullopt;
+  if (!pl || !any_kept) return std::nullopt;
+  const std::size_t width = pl->width, height = pl->height;
 
   auto bright = [&](std::uint8_t index) {
     const std::uint8_t* c = &kept_palette[index * 3u];
@@ -250,7 +321,7 @@ std::optional<RgbaImage> decode_title_flc_bytes(std::span<const std::uint8_t> fi
   bool any = false;
   for (std::size_t y = 0; y < height; ++y)
     for (std::size_t x = 0; x < width; ++x)
-      if (bright((*kept)[y * width + x]) > 40) {
+      if (bright(kept[y * width + x]) > 40) {
         any = true;
         x0 = std::min(x0, x);
         y0 = std::min(y0, y);
@@ -266,7 +337,7 @@ std::optional<RgbaImage> decode_title_flc_bytes(std::span<const std::uint8_t> fi
   std::uint8_t* dst = out.pixels.data();
   for (std::size_t y = y0; y <= y1; ++y)
     for (std::size_t x = x0; x <= x1; ++x) {
-      const std::uint8_t index = (*kept)[y * width + x];
+      const std::uint8_t index = kept[y * width + x];
       const std::uint8_t* c = &kept_palette[index * 3u];
       const std::uint8_t m = std::max({c[0], c[1], c[2]});
       *dst++ = c[0];

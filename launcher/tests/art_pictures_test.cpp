@@ -299,6 +299,98 @@ TEST(Flc, LaterFrameWinsTiesWithItsPalette) {
   EXPECT_EQ(logo->pixels[1], 200);
 }
 
+// A 2048 x 2048 header followed by 60000 frames that change nothing: each
+// frame used to count (and on a tie copy) the whole picture, minutes of
+// work for a 1 MB file. The result is unchanged: the last of the equally
+// full frames wins, with the palette it left.
+TEST(Flc, EmptyFramesOnAHugePictureCostNothing) {
+  std::vector<Bytes> chunks{flc_frame({palette256(1, {{200, 0, 0}}), {16, {0, 0, 1}}})};
+  const Bytes empty = flc_frame({});
+  chunks.insert(chunks.end(), 60000, empty);
+  chunks.push_back(flc_frame({palette256(1, {{0, 200, 0}})}));
+  const auto logo = vxl::decode_title_flc_bytes(flc(2048, 2048, chunks));
+  ASSERT_TRUE(logo);
+  EXPECT_EQ(logo->width, 1u);
+  EXPECT_EQ(logo->height, 1u);
+  EXPECT_EQ(logo->pixels, (Bytes{0, 200, 0, 255}));
+}
+
+// The fullest frame found by counting the whole picture after every frame,
+// then played alone (its picture copied in, its palette set), gives the
+// same logo as the whole animation: for random mixes of copies, black
+// frames, byte deltas, byte runs and palette changes.
+TEST(Flc, KeptFrameIsTheFullestLaterOnTies) {
+  std::mt19937 rng(2024);
+  const std::size_t W = 24, H = 10;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Bytes> chunks;
+    const int frames = 1 + static_cast<int>(rng() % 12);
+    for (int f = 0; f < frames; ++f) {
+      std::vector<FlcSub> subs;
+      const int n = static_cast<int>(rng() % 3);
+      for (int k = 0; k < n; ++k) {
+        switch (rng() % 5) {
+          case 0: {  // a partial copy of mostly dark indices
+            Bytes d = random_bytes(rng, rng() % (W * H + 1), 0, 3);
+            subs.push_back({16, d});
+            break;
+          }
+          case 1:
+            subs.push_back({13, {}});
+            break;
+          case 2: {  // byte delta on two lines
+            Bytes d;
+            add16(d, static_cast<std::uint32_t>(rng() % H));
+            add16(d, 2);
+            for (int l = 0; l < 2; ++l) {
+              d.insert(d.end(), {1, static_cast<std::uint8_t>(rng() % W), static_cast<std::uint8_t>(-static_cast<int>(1 + rng() % 6)),
+                                 static_cast<std::uint8_t>(rng() % 4)});
+            }
+            subs.push_back({12, d});
+            break;
+          }
+          case 3:
+            subs.push_back({15, byte_run(random_bytes(rng, W * H, 0, 2), W, H)});
+            break;
+          default: {
+            std::vector<std::array<std::uint8_t, 3>> c(3);
+            for (auto& e : c) e = {static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256), 9};
+            subs.push_back(palette256(static_cast<std::uint8_t>(rng() % 4), c));
+            break;
+          }
+        }
+      }
+      chunks.push_back(flc_frame(subs));
+    }
+    const Bytes file = flc(W, H, chunks);
+    std::optional<Bytes> best;
+    std::array<std::uint8_t, 768> best_palette{};
+    std::size_t score = 0;
+    std::size_t w = 0, h = 0;
+    ASSERT_TRUE(vxl::play_flc(file, w, h, [&](const Bytes& picture, const std::array<std::uint8_t, 768>& pal) {
+      const auto lit = static_cast<std::size_t>(std::count_if(picture.begin(), picture.end(), [](std::uint8_t v) { return v; }));
+      if (!best || lit >= score) {
+        best = picture;
+        best_palette = pal;
+        score = lit;
+      }
+    }));
+    ASSERT_TRUE(best);
+    std::vector<std::array<std::uint8_t, 3>> all(256);
+    for (std::size_t i = 0; i < 256; ++i) all[i] = {best_palette[3 * i], best_palette[3 * i + 1], best_palette[3 * i + 2]};
+    const Bytes alone = flc(W, H, {flc_frame({palette256(0, all), {16, *best}})});
+    const auto expected = vxl::decode_title_flc_bytes(alone);
+    const auto got = vxl::decode_title_flc_bytes(file);
+    ASSERT_EQ(got.has_value(), expected.has_value());
+    if (got) {
+      EXPECT_EQ(got->width, expected->width);
+      EXPECT_EQ(got->height, expected->height);
+      EXPECT_EQ(got->pixels, expected->pixels);
+    }
+  }
+}
+
 TEST(Flc, PaletteCountZeroSetsAllEntriesFromItsIndex) {
   std::vector<std::array<std::uint8_t, 3>> colours(256);
   for (std::size_t i = 0; i < 256; ++i) colours[i] = {static_cast<std::uint8_t>(i), 9, 9};

@@ -99,7 +99,7 @@ void saves_card(const SavesCardInputs& in) {
   ui::tooltip(v.autosave_hover);
 
   // Fixed identities: a section keeps its open state when its count changes.
-  if (v.others_title && ui::collapsing(*v.others_title, false, "saves_other_versions")) {
+  if (v.others_title && card_section(*v.others_title, "saves_other_versions")) {
     ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
     text_until(right, weak_colour(), v.others_note);
     ImGui::PopFont();
@@ -109,7 +109,7 @@ void saves_card(const SavesCardInputs& in) {
       ImGui::PopID();
     }
   }
-  if (v.backups_title && ui::collapsing(*v.backups_title, false, "saves_backups")) {
+  if (v.backups_title && card_section(*v.backups_title, "saves_backups")) {
     for (const auto& row : v.backups) {
       ImGui::PushID(row.id.c_str());
       backup_row(in, row);

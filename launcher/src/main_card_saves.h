@@ -94,6 +94,10 @@ std::optional<std::size_t> wrapping_buttons(const std::vector<const ButtonFace*>
 // content edge, or the wrap column that the card frame set inside it.
 float card_content_right();
 
+// A collapsing section, closed at first, under a fixed identity `id` (its
+// open state survives a change of its title), as wide as the card's content.
+bool card_section(std::string_view text, std::string_view id);
+
 // Text wrapped at the screen column `right`.
 void text_until(float right, ImU32 colour, std::string_view s);
 

@@ -140,6 +140,7 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
 #include <fstream>
 #include <thread>
 
+#include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
 #include "saves_fixtures.h"
@@ -247,4 +248,53 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
   EXPECT_NE(got.find("--charger\n97\n"), std::string::npos) << got;
   app->rx.close();
   fs::remove_all(base);
+}
+
+// In a narrow card, in every language, no control reaches past the card
+// frame's inner edge, and a click acts on its own row.
+TEST(F12CardLayout, FitsANarrowCardAndEachRowActsOnItsOwnSave) {
+  const std::vector<F12SaveRow> listed = saves(6);
+  const std::vector<std::optional<TextureRef>> thumbnails(listed.size());
+  std::optional<F12SaveAction> action;
+  F12CardInputs in;
+  in.rows = listed;
+  in.thumbnails = thumbnails;
+  in.can_play = true;
+  in.total = 7;
+  in.listed = 6;
+  in.pending_delete = listed[1].path;
+  in.action = &action;
+  auto app = vxl::test::make_test_app();
+  vxl::test::UiDriver d;
+  float inner_right = 0;
+  const vxl::test::UiDriver::Draw draw = [&] {
+    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
+    {
+      CardFrame card;
+      inner_right = card_content_right();
+      f12_saves_card(in);
+    }
+    ImGui::EndChild();
+  };
+  for (std::uint8_t lang = 0; lang < 5; ++lang) {
+    in.lang = lang;
+    d.frames(*app, 2, &draw);
+    std::size_t buttons = 0;
+    for (const auto& c : d.trace().controls) buttons += c.kind == "button";
+    ASSERT_EQ(buttons, 5u * 2 + 2 + 3) << int(lang) << d.trace().text();
+    for (const auto& c : d.trace().controls) EXPECT_LE(c.x1, inner_right + 0.5f) << int(lang) << " " << c.label;
+  }
+  in.lang = 0;
+  d.frame(*app, draw);
+  ASSERT_TRUE(d.click(*app, "Jouer", 3, draw));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action_text(*action), "Play partie-4.sav");
+  action.reset();
+  ASSERT_TRUE(d.click(*app, "Mettre à la corbeille", 0, draw));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action_text(*action), "Delete partie-1.sav");
+  action.reset();
+  ASSERT_TRUE(d.click(*app, "Tout afficher (7)", 0, draw));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action_text(*action), "ShowAll");
 }

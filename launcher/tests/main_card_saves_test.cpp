@@ -259,6 +259,7 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 
 #include <cstdlib>
 
+#include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
 #include "saves_fixtures.h"
@@ -459,4 +460,47 @@ TEST_F(SavesColumn, WhileTheGameRunsPlayStaysVisibleButNothingWorks) {
   EXPECT_TRUE(d_.find("Ouvrir le dossier", 1)->enabled);
   ASSERT_TRUE(click("Supprimer", 1));
   EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+}
+
+// In the narrowest column the window allows, in every language, with every
+// button a row can hold and both sections open, no control of the card
+// reaches past the card frame's inner edge.
+TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
+  State s;
+  s.in.pending_delete = 3;
+  s.in.pending_restore = s.backups[1].path;
+  bool autosave = true;
+  s.in.autosave_option = &autosave;
+  std::optional<SavesAction> action;
+  s.in.action = &action;
+  auto app = vxl::test::make_test_app();
+  vxl::test::UiDriver d;
+  float inner_right = 0;
+  const vxl::test::UiDriver::Draw draw = [&] {
+    // About half of the smallest window, as the main page's columns are.
+    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
+    {
+      CardFrame card;
+      inner_right = card_content_right();
+      saves_card(s.inputs());
+    }
+    ImGui::EndChild();
+  };
+  d.frames(*app, 2, &draw);
+  // Opened once, the sections stay open whatever their titles become.
+  ASSERT_TRUE(d.click(*app, "Sauvegardes des autres versions (1)", 0, draw));
+  ASSERT_TRUE(d.click(*app, "Copies de sécurité (2)", 0, draw));
+  for (std::uint8_t lang = 0; lang < 5; ++lang) {
+    s.in.lang = lang;
+    d.frames(*app, 2, &draw);
+    const auto& controls = d.trace().controls;
+    ASSERT_GE(controls.size(), 17u) << int(lang);
+    for (const auto& c : controls) {
+      EXPECT_LE(c.x1, inner_right + 0.5f) << int(lang) << " " << c.label;
+      if (c.kind == "header") {
+        EXPECT_TRUE(c.active) << int(lang) << " " << c.label;
+      }
+    }
+  }
+  EXPECT_FALSE(action);
 }

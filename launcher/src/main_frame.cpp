@@ -372,8 +372,10 @@ void status_bar_right_group(LauncherApp& app) {
 
 void top_bar(LauncherApp& app) {
   ImGuiStorage* mem = ImGui::GetStateStorage();
-  float& slot_w = *mem->GetFloatRef(ImGui::GetID("music_controls_w"), 280.0f);
-  bool fit = mem->GetBool(ImGui::GetID("music_controls_fit"), false);
+  const ImGuiID w_id = ImGui::GetID("music_controls_w");
+  const ImGuiID fit_id = ImGui::GetID("music_controls_fit");
+  float slot_w = mem->GetFloat(w_id, 280.0f);
+  bool fit = mem->GetBool(fit_id, false);
   const float avail = ImGui::GetContentRegionAvail().x;
   const float measured = slot_w;  // the slot holds no controls: its width is what was reserved
   if (!fit) {
@@ -382,7 +384,6 @@ void top_bar(LauncherApp& app) {
     ImGui::Dummy(ImVec2(lead + slot_w, 0.0f));
     ImGui::Dummy(ImVec2(0.0f, px(2.0f)));
   }
-  const float row_x0 = ImGui::GetCursorScreenPos().x;
   ImGui::BeginGroup();
   status_bar(app);
   ImGui::EndGroup();
@@ -391,12 +392,16 @@ void top_bar(LauncherApp& app) {
   const RightGroupLayout l = right_group_layout(app);
   const float right_edge = ImGui::GetCurrentWindow()->WorkRect.Max.x;
   const float group_start = right_edge - l.width;
-  ImGui::SameLine();
-  ImGui::SetCursorScreenPos(ImVec2(std::max(items_end + ImGui::GetStyle().ItemSpacing.x, group_start), row_y));
+  // A narrow window puts the group on a row of its own rather than over the
+  // status items.
+  if (items_end + ImGui::GetStyle().ItemSpacing.x <= group_start) {
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(group_start, row_y));
+  }
   status_bar_right_group(app);
-  (void)row_x0;
   if (update_slot_fit(group_start - items_end, measured, slot_w, fit)) {
-    mem->SetBool(ImGui::GetID("music_controls_fit"), fit);
+    mem->SetFloat(w_id, slot_w);
+    mem->SetBool(fit_id, fit);
     app.ctx.request_repaint();
   }
 }

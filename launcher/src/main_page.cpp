@@ -8,6 +8,7 @@
 #include "main_card_play.h"
 #include "main_card_mods.h"
 #include "main_card_widgets.h"
+#include "main_column.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
 #include "main_lists.h"
@@ -179,7 +180,7 @@ void main_page(LauncherApp& app) {
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
   ImGui::PushID("left");
-  // left column
+  section_column(app);
   ImGui::PopID();
 
   ImGui::TableSetColumnIndex(1);

@@ -176,10 +176,13 @@ void draw_window(LauncherApp& app) {
   const ImVec2 origin = vp->WorkPos;
   const float width = vp->WorkSize.x;
   const float height = vp->WorkSize.y;
-  // Heights that only the panels know are kept from the frame before.
+  // Heights that only the panels know are kept from the frame before (read
+  // by value: a reference into the toolkit's storage moves when it grows).
   ImGuiStorage* mem = ImGui::GetStateStorage();
-  float& bar_h = *mem->GetFloatRef(ImGui::GetID("top_bar_height"), px(60.0f));
-  float& log_h = *mem->GetFloatRef(ImGui::GetID("log_height"), px(kLogDefaultHeight));
+  const ImGuiID bar_id = ImGui::GetID("top_bar_height");
+  const ImGuiID log_id = ImGui::GetID("log_height");
+  float bar_h = mem->GetFloat(bar_id, px(60.0f));
+  float log_h = mem->GetFloat(log_id, px(kLogDefaultHeight));
 
   const float header_h = px(kHeaderHeight);
   if (begin_panel("##header", origin, ImVec2(width, header_h), ImVec2(0, 0), std::nullopt,
@@ -194,6 +197,7 @@ void draw_window(LauncherApp& app) {
     const float wanted = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + px(8.0f);
     if (std::fabs(wanted - bar_h) > 0.5f) {
       bar_h = wanted;
+      mem->SetFloat(bar_id, bar_h);
       app.ctx.request_repaint();
     }
   }
@@ -211,7 +215,10 @@ void draw_window(LauncherApp& app) {
       ImGui::SetCursorScreenPos(log_pos);
       ImGui::InvisibleButton("##log_resize", ImVec2(width, px(5.0f)));
       if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
-      if (ImGui::IsItemActive()) log_h -= ImGui::GetIO().MouseDelta.y;
+      if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.y != 0.0f) {
+        log_h -= ImGui::GetIO().MouseDelta.y;
+        mem->SetFloat(log_id, log_h);
+      }
       ImGui::SetCursorScreenPos(keep);
       log_panel(app);
     }

@@ -1,0 +1,2 @@
+# No project root: only the red message under the header and bars.
+ROOT=""

@@ -1,0 +1,8 @@
+# Upscayl found, one model per part: the four part rows with their choosers
+# and the composite pack's folder.
+. "$REPO/scripts/screenshot_states/mods_lib.sh"
+mods_root
+ENV=(UPSCAYL_BIN="$(standin_upscayl)")
+HEIGHT=1300
+READY="Même modèle pour tout"
+ACTIONS=("wait:Jeu trouvé" "click:Même modèle pour tout" "wait:part_model_3")

@@ -1,0 +1,8 @@
+# An HD pack being made: Stop beside the create button and the job's
+# progress under it (a slow stand-in Upscayl keeps it going).
+. "$REPO/scripts/screenshot_states/mods_lib.sh"
+mods_root
+ENV=(UPSCAYL_BIN="$(standin_upscayl slow)")
+HEIGHT=1300
+READY="Créer le pack"
+ACTIONS=("wait:Jeu trouvé" "sleep:1" "click:Créer le pack" "wait:Arrêter" "sleep:5")

@@ -1,0 +1,7 @@
+# The confirmation before exporting the game's original pictures.
+. "$REPO/scripts/screenshot_states/mods_lib.sh"
+mods_root
+ENV=(UPSCAYL_BIN="$(standin_upscayl)")
+HEIGHT=1300
+READY="Exporter les images d'origine"
+ACTIONS=("wait:Jeu trouvé" "sleep:1" "click:Exporter les images d'origine" "wait:Lancer l'export")

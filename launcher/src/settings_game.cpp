@@ -155,9 +155,12 @@ std::string_view walk_speed_name(WalkSpeed w) {
   return i < kWalkNames.size() ? kWalkNames[i] : kWalkNames[0];
 }
 
-bool is_steam_deck() {
-  if (auto v = env_text("SteamDeck")) return *v == "1";
-  if (auto vendor = read_whole_file("/sys/devices/virtual/dmi/id/board_vendor")) return trim_ws(*vendor) == "Valve";
+bool is_steam_deck() { return is_steam_deck_from(env_text("SteamDeck"), "/sys/devices/virtual/dmi/id/board_vendor"); }
+
+bool is_steam_deck_from(const std::optional<std::string>& steam_deck_variable, const fs::path& board_vendor_file) {
+  // Any other value of the variable ("0", empty) leaves the answer to the board.
+  if (steam_deck_variable == "1") return true;
+  if (auto vendor = read_whole_file(board_vendor_file)) return trim_ws(*vendor) == "Valve";
   return false;
 }
 
@@ -237,10 +240,23 @@ GameSettings parse_game_settings(std::string_view text, GameSettings base) {
 void apply_changed_items(std::vector<std::string>& lines, const std::vector<SettingsItem>& changed) {
   for (const auto& item : changed) {
     const std::string new_line = item.key + "=" + item.value;
-    std::optional<std::size_t> header;
-    for (std::size_t i = 0; i < lines.size() && !header; ++i) {
+    // The reader lets the last line of a key win, whichever block of the
+    // section holds it: that is the line to change.
+    std::optional<std::size_t> header, last_line;
+    std::string section;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto parsed = parse_ini_line(lines[i]);
-      if (const auto* sec = std::get_if<IniSection>(&parsed); sec && sec->name == item.section) header = i;
+      if (const auto* sec = std::get_if<IniSection>(&parsed)) {
+        section = sec->name;
+        if (!header && section == item.section) header = i;
+      } else if (const auto* kv = std::get_if<IniKeyValue>(&parsed);
+                 kv && section == item.section && kv->key == item.key) {
+        last_line = i;
+      }
+    }
+    if (last_line) {
+      lines[*last_line] = new_line;
+      continue;
     }
     if (!header) {
       if (!lines.empty() && !trim_ws(lines.back()).empty()) lines.emplace_back();
@@ -248,19 +264,9 @@ void apply_changed_items(std::vector<std::string>& lines, const std::vector<Sett
       lines.push_back(new_line);
       continue;
     }
-    // Only the block under the first header of the section counts.
+    // A new key goes at the end of the section's first block.
     std::size_t end = *header + 1;
-    bool replaced = false;
-    for (; end < lines.size(); ++end) {
-      const auto parsed = parse_ini_line(lines[end]);
-      if (std::holds_alternative<IniSection>(parsed)) break;
-      if (const auto* kv = std::get_if<IniKeyValue>(&parsed); kv && kv->key == item.key) {
-        lines[end] = new_line;
-        replaced = true;
-        break;
-      }
-    }
-    if (replaced) continue;
+    while (end < lines.size() && !std::holds_alternative<IniSection>(parse_ini_line(lines[end]))) ++end;
     std::size_t at = end;
     while (at > *header + 1 && trim_ws(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
@@ -271,8 +277,43 @@ std::optional<std::string> disabled_name_error(std::string_view name) {
   if (name.find_first_of(",\r\n") != std::string_view::npos)
     return "nom de mod avec une virgule ou un saut de ligne / mod name with a comma or a line break : " +
            std::string(name);
+  if (!is_valid_utf8(name)) return "nom de mod qui n'est pas du texte UTF-8 / mod name that is not UTF-8 text";
+  // The reader trims each name and drops empty ones.
+  if (name.empty() || trim_ws(name).size() != name.size())
+    return "nom de mod vide ou avec des blancs au début ou à la fin / mod name empty or with blanks at either "
+           "end : «" + std::string(name) + "»";
   return std::nullopt;
 }
+
+namespace {
+
+// Why an item would not read back as written (the next read would give
+// another value, or refuse the whole file), or nothing when it would.
+std::optional<std::string> item_refusal(const SettingsItem& item, const GameSettings& now) {
+  const std::string where = item.section + "." + item.key;
+  if (item.section == "mods" && item.key == "disabled") {
+    for (const auto& name : now.disabled)
+      if (auto err = disabled_name_error(name)) return err;
+  }
+  if (item.value.find_first_of("\r\n") != std::string::npos)
+    return "valeur sur plusieurs lignes / value with a line break : " + where;
+  if (!is_valid_utf8(item.value)) return "valeur qui n'est pas du texte UTF-8 / value that is not UTF-8 text : " + where;
+  if (trim_ws(item.value).size() != item.value.size())
+    return "valeur avec des blancs au début ou à la fin / value with blanks at either end : " + where;
+  // Whatever else: the line as the reader will see it must give the value back.
+  GameSettings read_back = now;
+  for (const auto& f : fields()) {
+    if (f.section != item.section || f.key != item.key) continue;
+    const auto parsed = parse_ini_line(item.key + "=" + item.value);
+    const auto* kv = std::get_if<IniKeyValue>(&parsed);
+    if (!kv || kv->key != item.key) return "valeur illisible / value that would not read back : " + where;
+    f.read(read_back, kv->value);
+    if (f.write(read_back) != item.value) return "valeur illisible / value that would not read back : " + where;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<fs::path> game_settings_path() {
   auto dir = config_dir();
@@ -305,23 +346,16 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
   auto changed = changed_items(game_settings_items(now), game_settings_items(before));
   if (changed.empty()) return std::nullopt;
 
-  // A value with a line break, or a mod name with a comma, would write lines
-  // or names the next read cannot give back: such an item is left out and
-  // reported, the others are written.
+  // A value the next read would not give back (a line break, a mod name with
+  // a comma or blanks at its ends, bytes that are not UTF-8 and would make
+  // the whole file unreadable) is left out and reported; the others are
+  // written.
   std::optional<std::string> refused;
   std::erase_if(changed, [&](const SettingsItem& item) {
-    if (item.section == "mods" && item.key == "disabled") {
-      for (const auto& name : now.disabled)
-        if (auto err = disabled_name_error(name)) {
-          refused = err;
-          return true;
-        }
-    }
-    if (item.value.find_first_of("\r\n") != std::string::npos) {
-      refused = "valeur sur plusieurs lignes / value with a line break : " + item.section + "." + item.key;
-      return true;
-    }
-    return false;
+    auto why = item_refusal(item, now);
+    if (!why) return false;
+    refused = std::move(why);
+    return true;
   });
   if (changed.empty()) return refused;
 

@@ -61,6 +61,10 @@ struct GameSettings {
 
 // SteamDeck is exactly "1", else the board vendor reads "Valve".
 bool is_steam_deck();
+// The same from the variable's value (nothing when unset) and the file that
+// names the board's vendor.
+bool is_steam_deck_from(const std::optional<std::string>& steam_deck_variable,
+                        const std::filesystem::path& board_vendor_file);
 // The defaults; only fullscreen and filter depend on the Steam Deck.
 GameSettings default_game_settings(bool steam_deck);
 

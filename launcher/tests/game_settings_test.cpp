@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -137,6 +138,29 @@ TEST(GameSettingsRead, SteamDeckDefaults) {
   unsetenv("SteamDeck");
 }
 
+// SteamDeck exactly "1" decides; any other value, or none, leaves it to the
+// board's vendor.
+TEST(GameSettingsRead, SteamDeckFromTheVariableElseTheBoard) {
+  const fs::path dir = fs::path(VXR_TEST_TMP) / "steam_deck";
+  fs::create_directories(dir);
+  const fs::path valve = dir / "valve", other = dir / "other", absent = dir / "absent";
+  std::ofstream(valve) << "Valve\n";
+  std::ofstream(other) << "Dell Inc.\n";
+  const struct {
+    std::optional<std::string> variable;
+    fs::path board;
+    bool deck;
+  } cases[] = {
+      {"1", absent, true},         {"1", other, true},    {"0", valve, true},     {"", valve, true},
+      {std::nullopt, valve, true}, {"yes", other, false}, {"0", absent, false}, {std::nullopt, other, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_steam_deck_from(c.variable, c.board), c.deck)
+        << c.variable.value_or("(unset)") << " " << c.board.filename();
+  }
+  fs::remove_all(dir);
+}
+
 TEST(GameSettingsItems, TwentyFourInFileOrderAndChangedOnes) {
   GameSettings s = default_game_settings(false);
   s.disabled = {"a", "b c"};
@@ -207,12 +231,31 @@ TEST_F(GameSettingsFile, MixedCaseSectionGetsTheExactKey) {
   EXPECT_EQ(read(), "[Display]\nFullScreen=1\nfullscreen=1\n");
 }
 
-TEST_F(GameSettingsFile, OnlyTheFirstBlockOfARepeatedSection) {
-  write("[audio]\nmaster_volume=50\n[game]\nautosave=1\n[audio]\nmusic_volume=10\n");
-  ASSERT_FALSE(save_change([](GameSettings& s) { s.music_volume = 20; }));
-  EXPECT_EQ(read(), "[audio]\nmaster_volume=50\nmusic_volume=20\n[game]\nautosave=1\n[audio]\nmusic_volume=10\n");
-  // And the later line still wins on reading, as the engine would see it.
-  EXPECT_EQ(load_game_settings_from(file_, false).music_volume, 10u);
+// The writer changes the line the reader uses (the last one of the key, in
+// whichever block of the section); a new key goes into the first block.
+TEST_F(GameSettingsFile, RepeatedKeysAndSectionsChangeTheLineTheReaderUses) {
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"key in the second block", "[audio]\nmaster_volume=50\n[game]\nautosave=1\n[audio]\nmusic_volume=10\n",
+       "[audio]\nmaster_volume=50\n[game]\nautosave=1\n[audio]\nmusic_volume=20\n"},
+      {"key twice in one block", "[audio]\nmusic_volume=10\nmusic_volume=30\n",
+       "[audio]\nmusic_volume=10\nmusic_volume=20\n"},
+      {"key in both blocks", "[audio]\nmusic_volume=10\n[game]\n[audio]\nmusic_volume=30\n",
+       "[audio]\nmusic_volume=10\n[game]\n[audio]\nmusic_volume=20\n"},
+      {"later line unreadable", "[audio]\nmusic_volume=30\nmusic_volume=loud\n",
+       "[audio]\nmusic_volume=30\nmusic_volume=20\n"},
+      {"key in neither block", "[audio]\nmaster_volume=50\n\n[game]\nautosave=1\n[audio]\nsfx_volume=10\n",
+       "[audio]\nmaster_volume=50\nmusic_volume=20\n\n[game]\nautosave=1\n[audio]\nsfx_volume=10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.before);
+    ASSERT_FALSE(save_change([](GameSettings& s) { s.music_volume = 20; }));
+    EXPECT_EQ(read(), c.after);
+    EXPECT_EQ(load_game_settings_from(file_, false).music_volume, 20u);
+  }
 }
 
 TEST_F(GameSettingsFile, AppendsMissingSections) {
@@ -289,6 +332,54 @@ TEST_F(GameSettingsFile, ModNamesThatWouldBreakTheListAreRefused) {
   EXPECT_FALSE(disabled_name_error("fine name (2)"));
   EXPECT_TRUE(disabled_name_error("bad,name"));
   EXPECT_TRUE(disabled_name_error("bad\rname"));
+}
+
+// A value that would not read back as written is refused like a comma in a
+// mod name: the other changes are written and the file stays readable (a
+// byte that is not UTF-8 would have made the next read drop every setting).
+TEST_F(GameSettingsFile, ValuesThatWouldNotReadBackAreRefused) {
+  const struct {
+    const char* what;
+    std::function<void(GameSettings&)> change;
+    const char* message_part;
+  } cases[] = {
+      {"mod name with a blank before", [](GameSettings& s) { s.disabled = {"a", " b"}; }, "blancs"},
+      {"mod name with a tab after", [](GameSettings& s) { s.disabled = {"b\t"}; }, "blancs"},
+      {"blank mod name", [](GameSettings& s) { s.disabled = {"a", " "}; }, "blancs"},
+      {"empty mod name", [](GameSettings& s) { s.disabled = {""}; }, "vide"},
+      {"mod name not UTF-8", [](GameSettings& s) { s.disabled = {"caf\xe9"}; }, "UTF-8"},
+      {"dir with blanks at its ends", [](GameSettings& s) { s.dir = " /mods "; }, "mods.dir"},
+      {"dir ending in a no-break space", [](GameSettings& s) { s.dir = "/mods\xc2\xa0"; }, "mods.dir"},
+      {"dir not UTF-8", [](GameSettings& s) { s.dir = "/m\xffods"; }, "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("[mods]\ndisabled=a\ndir=/old\n");
+    const auto err = save_change([&](GameSettings& s) {
+      c.change(s);
+      s.vsync = true;
+    });
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find(c.message_part), std::string::npos) << *err;
+    EXPECT_EQ(read(), "[mods]\ndisabled=a\ndir=/old\n\n[display]\nvsync=1\n");
+    const GameSettings back = load_game_settings_from(file_, false);
+    EXPECT_TRUE(back.vsync);
+    EXPECT_EQ(back.dir, "/old");
+    EXPECT_EQ(back.disabled, std::vector<std::string>{"a"});
+  }
+  // Inner blanks and any UTF-8 read back as written.
+  write("");
+  ASSERT_FALSE(save_change([](GameSettings& s) {
+    s.disabled = {"mod à deux mots", "b"};
+    s.dir = "mes mods/été";
+  }));
+  const GameSettings back = load_game_settings_from(file_, false);
+  EXPECT_EQ(back.disabled, (std::vector<std::string>{"mod à deux mots", "b"}));
+  EXPECT_EQ(back.dir, "mes mods/été");
+
+  EXPECT_TRUE(disabled_name_error(" lead"));
+  EXPECT_TRUE(disabled_name_error(""));
+  EXPECT_TRUE(disabled_name_error("\xff"));
 }
 
 TEST_F(GameSettingsFile, WrittenThroughTheConfigurationFolder) {

@@ -2,6 +2,8 @@
 // shares.
 #include "copie.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 
@@ -122,8 +124,18 @@ std::optional<ImportError> import_game_copy(const fs::path& source, const fs::pa
     return import_folder(*game, destination, progress);
   }
 
-  Fd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file is opened: a FIFO would wait for a writer for ever,
+  // a device or socket is no copy of the CD. The look after the open (which
+  // cannot block) catches one swapped in meanwhile.
+  const ImportError not_a_copy = ImportError::wrong_input(
+      "This file is neither a CD image (.iso) nor a .zip. Give the .iso of the CD, a .zip of the CD, or the "
+      "CD's folder.");
+  if (const auto st = fs::status(source, ec); !ec && !fs::is_regular_file(st)) return not_a_copy;
+  Fd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.ok()) return io_errno(source.string(), errno);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return io_errno(source.string(), errno);
+  if (!S_ISREG(opened.st_mode)) return not_a_copy;
   std::array<unsigned char, 6> head{};
   if (pread_all(fd.get(), head.data(), 4, 0) && std::memcmp(head.data(), "PK\x03\x04", 4) == 0)
     return import_zip(fd.get(), destination, progress);
@@ -138,9 +150,7 @@ std::optional<ImportError> import_game_copy(const fs::path& source, const fs::pa
         std::memcmp(head.data() + 1, "CD001", 5) == 0)
       return import_iso(fd.get(), p.sector_size, p.data_offset, destination, progress);
   }
-  return ImportError::wrong_input(
-      "This file is neither a CD image (.iso) nor a .zip. Give the .iso of the CD, a .zip of the CD, or the "
-      "CD's folder.");
+  return not_a_copy;
 }
 
 }  // namespace vxl

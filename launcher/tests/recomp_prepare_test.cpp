@@ -1,9 +1,14 @@
 // --prepare and --play against a stand-in build script and engine in a
 // scratch project, with a digest table made from the test's own game files.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "copie_test_util.h"
 #include "recomp.h"
@@ -160,6 +165,17 @@ TEST_F(Modes, PrepareFromIsoAndZipMadeByTools) {
 }
 
 TEST_F(Modes, PrepareFailures) {
+  const std::string kNeither =
+      "wrong-input game This file is neither a CD image (.iso) nor a .zip. Give the .iso of the CD, a .zip of the "
+      "CD, or the CD's folder.";
+  ASSERT_EQ(::mkfifo((base / "cd.fifo").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (base / "cd.sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   write_file(base / "spanish" / "PELLAM.EXE", "spanish exe");
   write_file(base / "spanish" / "INTRO.EXE", "not the intro");
   write_file(base / "unknown" / "PELLAM.EXE", "who knows");
@@ -189,6 +205,11 @@ TEST_F(Modes, PrepareFailures) {
        "Could not copy the game's files from your copy: damaged .zip archive: X progress 1.00 Ready to play fails "
        "its checksum"},
       {"data inside", game, ""},
+      // Neither a regular file nor a folder: refused before it is opened (a
+      // FIFO used to wait for a writer for ever).
+      {"fifo", base / "cd.fifo", kNeither},
+      {"socket", base / "cd.sock", kNeither},
+      {"device", fs::path("/dev/null"), kNeither},
   };
   for (const auto& c : cases) {
     fs::remove_all(data);
@@ -206,6 +227,7 @@ TEST_F(Modes, PrepareFailures) {
     EXPECT_FALSE(fs::exists(data / "prepared.txt")) << c.what;
     data = saved_data;
   }
+  ::close(sock);
 }
 
 TEST_F(Modes, BuildOutputAndFailure) {

@@ -93,7 +93,9 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
     auto img = decode_png_file(*path);
     if (!img) continue;
     // The game shows 140 of its 200 rows; the HD picture keeps the same share.
+    // A picture left without rows is no picture.
     img->height = img->height * 140 / 200;
+    if (img->height == 0) continue;
     img->pixels.resize(img->width * img->height * 4);
     out[i] = std::move(img);
   }

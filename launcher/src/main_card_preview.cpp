@@ -88,7 +88,9 @@ bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImag
   RgbaImage out;
   out.width = key.width;
   out.height = key.height;
-  if (key.hd && hd)
+  const bool use_hd = key.hd && hd && hd->width > 0 && hd->height > 0 &&
+                      hd->pixels.size() == hd->width * hd->height * 4;
+  if (use_hd)
     out.pixels = render_zoom_view(*hd, key.width, key.height, float(c.x), float(c.y), float(c.w), float(c.h));
   else
     out.pixels = render_filter_preview(grid, std::uint64_t(key.filter), key.width, key.height);

@@ -269,11 +269,12 @@ TEST(HdReplacement, PicturesKeepTheGameShareOfRows) {
   make_png(m.path / "hd" / "LOC01.png", "-size 1280x800 gradient:red-blue");
   make_png(m.path / "hd" / "LOC20.png", "-size 640x401 xc:green");
   picture_fixtures::write_file(m.path / "hd" / "LOC10.png", Bytes(50, 1));  // not a PNG
+  make_png(m.path / "hd" / "LOC43.png", "-size 640x1 xc:red");  // no row left
   make_fifo(m.path / "hd" / "LOC24.png");
-  const std::vector<std::string> names = {"LOC01", "LOC20", "LOC10", "LOC24", "LOC50"};
+  const std::vector<std::string> names = {"LOC01", "LOC20", "LOC10", "LOC24", "LOC50", "LOC43"};
 
   const auto hd = hd_replacement_pictures(names, true, {m}, {}, "fr");
-  ASSERT_EQ(hd.size(), 5u);
+  ASSERT_EQ(hd.size(), 6u);
   ASSERT_TRUE(hd[0]);
   EXPECT_EQ(hd[0]->width, 1280u);
   EXPECT_EQ(hd[0]->height, 560u);
@@ -285,12 +286,13 @@ TEST(HdReplacement, PicturesKeepTheGameShareOfRows) {
   EXPECT_FALSE(hd[2]);
   EXPECT_FALSE(hd[3]);
   EXPECT_FALSE(hd[4]);
+  EXPECT_FALSE(hd[5]);
   // The top rows are kept: the gradient starts red.
   EXPECT_GT(hd[0]->pixels[0], 250);
   EXPECT_LT(hd[0]->pixels[2], 5);
 
   const auto off = hd_replacement_pictures(names, false, {m}, {}, "fr");
-  ASSERT_EQ(off.size(), 5u);
+  ASSERT_EQ(off.size(), 6u);
   for (const auto& e : off) EXPECT_FALSE(e);
 }
 

@@ -210,7 +210,7 @@ std::variant<ChildProcess, std::string> spawn_process(const Command& cmd) {
     close_fd(child.in_);
     close_fd(child.out_);
     close_fd(child.err_);
-    return cmd.program + " : " + sys_error(rc);
+    return sys_error(rc);
   }
   child.pid_ = pid;
   child.reaped_ = false;

@@ -1,8 +1,12 @@
 // --prepare: the copy imported into the data folder's cd, recognised and
 // built, with progress lines on standard output.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
+#include <system_error>
 
 #include "copie.h"
 #include "main_jobs.h"
@@ -36,6 +40,26 @@ void line(std::FILE* out, std::string text) {
   std::fputs(text.c_str(), out);
   std::fputc('\n', out);
   std::fflush(out);
+}
+
+// Writes the whole text, or gives the system's description of the call that
+// failed. Opening does not wait: a FIFO in the file's place is an error.
+std::optional<std::string> write_whole(const fs::path& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return std::generic_category().message(errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      return std::generic_category().message(err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::generic_category().message(errno);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -144,15 +168,9 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
     return 1;
   }
   write_build_stamp(root, build);
-  {
-    std::ofstream f(prepared_path, std::ios::binary | std::ios::trunc);
-    f << format_prepared({release, std::string(lang_code(v)), source});
-    f.flush();
-    if (!f) {
-      std::string why = std::generic_category().message(errno);
-      line(out, "Could not write " + prepared_path.string() + ": " + why);
-      return 1;
-    }
+  if (auto why = write_whole(prepared_path, format_prepared({release, std::string(lang_code(v)), source}))) {
+    line(out, "Could not write " + prepared_path.string() + ": " + *why);
+    return 1;
   }
   print_ready(out);
   return 0;

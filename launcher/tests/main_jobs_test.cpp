@@ -121,7 +121,7 @@ TEST(JobRunner, MissingShellIsReportedAndFails) {
   setenv("PATH", old_path.c_str(), 1);
   ASSERT_EQ(rec.lines.size(), 3u) << ::testing::PrintToString(rec.lines);
   EXPECT_EQ(rec.lines[0], "> echo hi");
-  EXPECT_TRUE(rec.lines[1].starts_with("!! ")) << rec.lines[1];
+  EXPECT_EQ(rec.lines[1], "!! No such file or directory");  // the system's text alone
   EXPECT_EQ(rec.lines[2], "== ÉCHEC / FAILED ==");
   EXPECT_EQ(rec.done, false);
 }

@@ -110,7 +110,8 @@ TEST(SpawnProcess, ExitStatusSignalAndMissingProgram) {
   missing.program = "vxr-no-such-program";
   auto r = vxl::spawn_process(missing);
   ASSERT_TRUE(std::holds_alternative<std::string>(r));
-  EXPECT_NE(std::get<std::string>(r).find("vxr-no-such-program"), std::string::npos);
+  // The system's description alone: callers put the program where they want it.
+  EXPECT_EQ(std::get<std::string>(r), "No such file or directory");
 }
 
 TEST(SpawnProcess, NewProcessGroupExistsOnReturn) {

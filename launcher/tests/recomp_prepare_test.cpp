@@ -1,6 +1,7 @@
 // --prepare and --play against a stand-in build script and engine in a
 // scratch project, with a digest table made from the test's own game files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +30,7 @@ i=0
 while [ "$i" -lt "$n" ]; do echo "compiling $i   "; echo; i=$((i+1)); done
 echo "to stderr" >&2
 [ -f fail ] && exit 1
+[ -f fifo ] && mkfifo "$(dirname "$1")/prepared.txt"
 mkdir -p build build_es
 cp engine.sh build/pellam && cp engine.sh build_es/pellam && chmod +x build/pellam build_es/pellam
 )SH";
@@ -249,6 +251,22 @@ TEST_F(Modes, BuildOutputAndFailure) {
   EXPECT_FALSE(fs::exists(data / "prepared.txt"));
 }
 
+// What the file system said when prepared.txt cannot be written: a folder
+// in its place that could not be removed, and a FIFO that the build left
+// there (opening it for writing used to wait for a reader for ever).
+TEST_F(Modes, PreparedTxtFailureGivesTheRealCause) {
+  write_file(data / "prepared.txt" / "keep", "x");
+  Run r = prepare(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.lines.back(), "Could not write " + (data / "prepared.txt").string() + ": Is a directory");
+
+  fs::remove_all(data / "prepared.txt");
+  write_file(project / "fifo", "");
+  r = prepare(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.lines.back(), "Could not write " + (data / "prepared.txt").string() + ": No such device or address");
+}
+
 TEST_F(Modes, PlayStartsTheEngine) {
   // Not set up, then set up but not built.
   EXPECT_EQ(vxl::play_game(project, data, {}, table), 3);
@@ -271,4 +289,21 @@ TEST_F(Modes, PlayStartsTheEngine) {
 
   write_file(data / "die", "");
   EXPECT_EQ(vxl::play_game(project, data, {}, table), 1);
+
+  // An engine that cannot start: the system's error text alone after the
+  // engine's path.
+  fs::permissions(project / "build_es" / "pellam", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path err_file = base / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int to = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(to, 2);
+  ::close(to);
+  const int code = vxl::play_game(project, data, {}, table);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(read_file(err_file),
+            "Could not start " + (project / "build_es" / "pellam").string() + ": Permission denied\n");
 }

@@ -1,6 +1,10 @@
 #include "mods.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -31,15 +35,25 @@ bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Writes the whole text; `ec` holds what the failing call said.
 void write_text(const fs::path& p, const std::string& text, std::error_code& ec) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    ec = std::make_error_code(std::errc::io_error);
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
     return;
   }
-  out << text;
-  out.close();
-  if (!out) ec = std::make_error_code(std::errc::io_error);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ec.assign(n < 0 ? errno : EIO, std::generic_category());
+      ::close(fd);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ec.assign(errno, std::generic_category());
 }
 
 std::string lang_suffix(const std::string& game_code) { return game_code == "fr" ? "" : "_" + game_code; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "mods.h"
@@ -144,6 +146,21 @@ TEST(Mods, CreateMod) {
             "PCX, ratio 16:10)\n");
   EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "Test", "fr")), "mods\\test existe déjà / already exists");
   EXPECT_EQ(vxl::read_mod(mods / "test").game, "de");
+
+  // A mod.ini that cannot be written reports what the system said (here the
+  // file size limit), not a made-up input/output error; the folders stay.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const auto failed = vxl::create_mod(mods, "Full", "fr");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(std::holds_alternative<std::string>(failed));
+  EXPECT_EQ(std::get<std::string>(failed), "File too large");
+  EXPECT_TRUE(fs::is_directory(mods / "full" / "hd"));
 }
 
 TEST(Mods, PackIniAndFolderNames) {

@@ -91,18 +91,18 @@ PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pi
 
 // ---- The PLAY button's look --------------------------------------------------
 
-struct Rgb {
+struct PlayRgb {
   std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const PlayRgb&) const = default;
 };
 // Each channel (1 - t)·a + t·b, plus 0.5, truncated.
-Rgb blend_rgb(Rgb a, Rgb b, float t);
+PlayRgb blend_rgb(PlayRgb a, PlayRgb b, float t);
 
 struct PlayButtonLook {
   ImVec2 min, max;  // the painted body
   bool shadow = false;  // the body moved by (4, 4), black, under it
-  Rgb body;
-  Rgb text;
+  PlayRgb body;
+  PlayRgb text;
 };
 // From the allocated rectangle, the hover factor t (0..1), whether the
 // pointer is held down on it and whether the game can be played. `unit` is

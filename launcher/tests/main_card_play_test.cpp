@@ -176,11 +176,11 @@ TEST(PlayCardView, ResumeChooserTexts) {
 }
 
 TEST(PlayButton, Look) {
-  const Rgb yellow{255, 210, 0}, light{255, 232, 96}, dim{85, 78, 42};
+  const PlayRgb yellow{255, 210, 0}, light{255, 232, 96}, dim{85, 78, 42};
   EXPECT_EQ(blend_rgb(yellow, light, 0.0f), yellow);
   EXPECT_EQ(blend_rgb(yellow, light, 1.0f), light);
   // 221.5 and 48.5 before the half is added: truncated after it.
-  EXPECT_EQ(blend_rgb(yellow, light, 0.5f), (Rgb{255, 221, 48}));
+  EXPECT_EQ(blend_rgb(yellow, light, 0.5f), (PlayRgb{255, 221, 48}));
 
   struct Case {
     const char* what;
@@ -189,7 +189,7 @@ TEST(PlayButton, Look) {
     float unit;
     ImVec2 min, max;
     bool shadow;
-    Rgb body, text;
+    PlayRgb body, text;
   };
   const std::vector<Case> cases = {
       {"at rest", 0.0f, false, true, 1.0f, {16, 26}, {204, 94}, true, yellow, {0, 0, 0}},

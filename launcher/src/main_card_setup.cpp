@@ -52,6 +52,10 @@ float button_width(std::string_view text) {
   return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
 
+// The card frame's right margin: the content region runs to the column's
+// edge, past the frame's inner edge.
+float inner_width() { return ImGui::GetContentRegionAvail().x - px(14.0f); }
+
 void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value); }
 
 // One striped grid row: dot, name, value.
@@ -91,7 +95,7 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
                   "CD folder, drive (e.g. E:\\) or .iso image. Files are read, never modified."));
   // Each change is checked; one typed while a check runs is checked when
   // that check ends, so the card always ends on the last text.
-  if (ui::input_text("game_path", &app.settings.game_path, -1.0f)) spawn_requirements_check(app);
+  if (ui::input_text("game_path", &app.settings.game_path, inner_width())) spawn_requirements_check(app);
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
@@ -104,7 +108,7 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
     weak_wrapped(tr(lang,
                     "Optionnel : dossier PELLAM créé par l'installation DOS (C:\\PELLAM). Vide = automatique.",
                     "Optional: PELLAM folder created by the DOS install (C:\\PELLAM). Empty = automatic."));
-    ui::input_text("install_dir", &app.settings.install_dir, ImGui::GetContentRegionAvail().x - px(40.0f));
+    ui::input_text("install_dir", &app.settings.install_dir, inner_width() - px(40.0f));
     ImGui::SameLine();
     if (ui::button("…", ImVec2(0, 0), "install_dir_pick")) spawn_picker(app, PickKind::InstallFolder);
   }
@@ -125,13 +129,17 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
     spinner();
   }
 
-  if (ImGui::BeginTable("requirements", 3, ImGuiTableFlags_RowBg)) {
+  // Every second row a shade lighter than the card, as a faint stripe.
+  ImGui::PushStyleColor(ImGuiCol_TableRowBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, IM_COL32(255, 255, 255, 12));
+  if (ImGui::BeginTable("requirements", 3, ImGuiTableFlags_RowBg, ImVec2(inner_width(), 0))) {
     ImGui::TableSetupColumn("dot", ImGuiTableColumnFlags_WidthFixed, px(14.0f));
     ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
     for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
     ImGui::EndTable();
   }
+  ImGui::PopStyleColor(2);
 
   if (report.install_command) {
     ui::text_wrapped_colored(ui::kRed, tr(lang,

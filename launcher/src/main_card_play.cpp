@@ -1,5 +1,7 @@
 #include "main_card_play.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <limits>
@@ -7,6 +9,7 @@
 #include "i18n.h"
 #include "main_app.h"
 #include "main_art_textures.h"
+#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_play.h"
 #include "main_ui.h"
@@ -105,7 +108,7 @@ PlayCardView play_card_view(const PlayCardInputs& in) {
 
 // ---- The PLAY button's look -----------------------------------------------------
 
-Rgb blend_rgb(Rgb a, Rgb b, float t) {
+PlayRgb blend_rgb(PlayRgb a, PlayRgb b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   auto mix = [t](std::uint8_t x, std::uint8_t y) {
     return std::uint8_t((1.0f - t) * float(x) + t * float(y) + 0.5f);
@@ -124,8 +127,8 @@ PlayButtonLook play_button_look(ImVec2 min, ImVec2 max, float t, bool held, bool
     look.max = ImVec2(look.max.x + 2.0f * unit, look.max.y + 3.0f * unit);
   }
   look.shadow = !pressed;
-  look.body = playable ? blend_rgb({255, 210, 0}, {255, 232, 96}, t) : Rgb{85, 78, 42};
-  look.text = playable ? Rgb{0, 0, 0} : Rgb{42, 37, 20};
+  look.body = playable ? blend_rgb({255, 210, 0}, {255, 232, 96}, t) : PlayRgb{85, 78, 42};
+  look.text = playable ? PlayRgb{0, 0, 0} : PlayRgb{42, 37, 20};
   return look;
 }
 
@@ -143,11 +146,11 @@ constexpr float kHoverSeconds = 1.0f / 12.0f;
 
 void space(float points) { ImGui::Dummy(ImVec2(0.0f, px(points))); }
 
-ImU32 colour(Rgb c, int alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+ImU32 colour(PlayRgb c, int alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
 void play_button(LauncherApp& app, const PlayCardView& v) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 1.0f), px(80.0f));
+  const ImVec2 size(std::max(card_content_right() - a.x, 1.0f), px(80.0f));
   ImGui::BeginDisabled(!v.playable);
   const bool clicked = ImGui::InvisibleButton("##play", size);
   const bool hovered = ImGui::IsItemHovered();
@@ -198,6 +201,17 @@ void status_text(const PlayStatus& s) {
   }
 }
 
+// A section header that ends at the card's inner edge (the toolkit's own
+// reaches out to the column's).
+bool section_header(std::string_view text, bool default_open, std::string_view id, float right) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float saved = w->WorkRect.Max.x;
+  w->WorkRect.Max.x = std::min(saved, right - IM_FLOOR(w->WindowPadding.x * 0.5f));
+  const bool open = ui::collapsing(text, default_open, id);
+  w->WorkRect.Max.x = saved;
+  return open;
+}
+
 // A row of radio buttons for one value; true when it changed.
 template <class T>
 bool radio_row(std::initializer_list<std::pair<std::string, T>> choices, T& value) {
@@ -238,7 +252,7 @@ void start_options_row(std::uint8_t lang, LauncherSettings& s) {
       {tr(lang, "Journal détaillé", "Verbose log"), &s.verbose, {}},
   };
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float avail = ImGui::GetContentRegionAvail().x;
+  const float avail = card_content_right() - ImGui::GetCursorScreenPos().x;
   float used = 0.0f;
   bool first = true;
   for (const auto& o : options) {
@@ -285,8 +299,9 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
                   std::optional<std::pair<std::uint32_t, std::uint32_t>> screen) {
   ImGui::BeginDisabled(!enabled);
   ImGui::PushID("game_options");
+  const float right = card_content_right();
 
-  if (ui::collapsing(tr(lang, "Affichage", "Display"), true, "display")) {
+  if (section_header(tr(lang, "Affichage", "Display"), true, "display", right)) {
     ui::checkbox(tr(lang, "Plein écran", "Fullscreen"), &s.fullscreen);
     ImGui::AlignTextToFramePadding();
     ui::text(tr(lang, "Filtre", "Filter"));
@@ -317,7 +332,7 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
     resolution_combo(s, screen, lang);
   }
 
-  if (ui::collapsing(tr(lang, "Jeu", "Game"), false, "game")) {
+  if (section_header(tr(lang, "Jeu", "Game"), false, "game", right)) {
     ui::checkbox(tr(lang, "Passer les dialogues au clic", "Skip dialogue lines with a click"), &s.skip_speech);
     ui::tooltip(tr(lang,
                    "Un clic gauche pendant une réplique coupe la voix et fait disparaître la bulle. Ce clic ne "
@@ -340,8 +355,9 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
                    "Only when Oss walks at your request: cutscenes, music and voices keep their speed."));
   }
 
-  if (ui::collapsing(tr(lang, "Volumes", "Volume"), false, "volume")) {
-    if (ImGui::BeginTable("volumes", 2, ImGuiTableFlags_SizingFixedFit)) {
+  if (section_header(tr(lang, "Volumes", "Volume"), false, "volume", right)) {
+    const float width = std::max(right - ImGui::GetCursorScreenPos().x, 1.0f);
+    if (ImGui::BeginTable("volumes", 2, ImGuiTableFlags_SizingFixedFit, ImVec2(width, 0.0f))) {
       ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
       ImGui::TableSetupColumn("slider", ImGuiTableColumnFlags_WidthStretch);
       const std::pair<std::string, std::uint32_t*> rows[] = {

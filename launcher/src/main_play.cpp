@@ -116,11 +116,20 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
     app.log_visible = true;
     return;
   }
+  // Without its watcher the game's end would never be seen and the options
+  // would stay locked: report it like a failed start (the child is reaped
+  // when its handle goes).
+  try {
+    spawn_game_watch(app, std::move(std::get<ChildProcess>(started)));
+  } catch (const std::system_error& e) {
+    append_log(app, "!! " + std::string(e.what()));
+    app.log_visible = true;
+    return;
+  }
   app.game_running = true;
   if (app.music.open) platform_media_channel().send("pause " + std::string(kMusicAlias));
   app.music_was_playing = app.music.playing;
   app.music.playing = false;
-  spawn_game_watch(app, std::move(std::get<ChildProcess>(started)));
 }
 
 // Whether `a` is strictly later than `b`; a missing time is earlier than any.

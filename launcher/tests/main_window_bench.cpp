@@ -1,6 +1,8 @@
 // Speed of the launcher's window under a private Xvfb with software OpenGL:
-// the time of one frame of the empty window against a bare frame of the same
-// toolkit, and the processor an idle launcher uses over 10 seconds.
+// the time of one frame of the whole main page (and of the window without a
+// project, as before the page existed) against a bare frame of the same
+// toolkit, median and 95th percentile; the repaint rate while the header
+// animates; and the processor an idle launcher uses once it has stopped.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -71,13 +74,32 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Milliseconds per frame, over `frames` frames of `body`.
+struct FrameTimes {
+  double median = 0, p95 = 0;
+};
+
+// Milliseconds per frame over `frames` frames of `body`: median and 95th
+// percentile.
 template <typename F>
-double time_frames(int frames, F&& body) {
+FrameTimes time_frames(int frames, F&& body) {
   for (int i = 0; i < 5; ++i) body();  // warm up
-  const auto t0 = clock_type::now();
-  for (int i = 0; i < frames; ++i) body();
-  return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames;
+  std::vector<double> ms;
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = clock_type::now();
+    body();
+    ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+// The frame number of the trace the test build writes.
+std::uint64_t trace_frame(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::string word;
+  std::uint64_t n = 0;
+  in >> word >> n;
+  return n;
 }
 
 }  // namespace
@@ -130,7 +152,7 @@ int main() {
     glFinish();
   };
   // Baseline: the toolkit's default font and nothing drawn.
-  const double bare_ms = time_frames(200, [&] { frame([] {}); });
+  const FrameTimes bare = time_frames(200, [&] { frame([] {}); });
 
   vxl::build_ui_fonts(1.0f);
   ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -145,7 +167,27 @@ int main() {
   info.outer_pos = std::pair{0.0f, 0.0f};
   app.settings.ui_scale = 100;
   app.settings_saved = app.settings;
-  const double launcher_ms = time_frames(200, [&] { frame([&] { vxl::update(app, info, vxl::draw_window); }); });
+  const FrameTimes empty = time_frames(200, [&] { frame([&] { vxl::update(app, info, vxl::draw_window); }); });
+
+  // The whole main page: a project, a found and built game, the normal view
+  // with its cards, a few log lines.
+  fs::create_directories(dir / "root" / "runtime");
+  std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
+  vxl::LauncherApp page;
+  page.project_root = dir / "root";
+  page.report.game_dir = dir / "game";
+  page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
+  page.report.engine_can_load_save = true;
+  page.report.zig = dir / "zig";
+  page.report.recompiler = dir / "vxr";
+  page.report.build_dir = dir / "root" / "build";
+  page.setup_view = false;
+  page.settings.ui_scale = 100;
+  page.settings_saved = page.settings;
+  page.game_settings_saved = page.game_settings;
+  for (int i = 0; i < 40; ++i) page.log.push_back(i % 3 ? "plain line " + std::to_string(i) : "> sh build_zig.sh");
+  page.log_visible = true;
+  const FrameTimes full = time_frames(300, [&] { frame([&] { vxl::update(page, info, vxl::draw_window); }); });
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -154,11 +196,14 @@ int main() {
   SDL_DestroyWindow(w);
   SDL_Quit();
 
-  // ---- Idle processor use of the real program ----
-  // A copy outside the project tree, so no background check runs.
+  // ---- The real program: repaint rate while animating, then idle ----
+  // A copy outside the project tree, so no background check runs. The test
+  // build writes a trace per frame, which counts the frames.
   const fs::path program = dir / "VexwoldLauncher";
   fs::copy_file(VXL_LAUNCHER_PROGRAM, program);
   ::setenv("CORVANE_DATA", (dir / "data").c_str(), 1);
+  ::setenv("VXL_UI_TRACE", (dir / "trace.txt").c_str(), 1);
+  ::unsetenv("VXR_ROOT");
   pid_t launcher = -1;
   {
     posix_spawn_file_actions_t fa;
@@ -170,11 +215,21 @@ int main() {
     if (posix_spawn(&launcher, argv[0], &fa, nullptr, argv, environ) != 0) launcher = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
-  double idle_percent = -1, xvfb_percent = -1;
+  double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1;
   if (launcher > 0) {
-    const auto deadline = clock_type::now() + 60s;
+    const auto started = clock_type::now();
+    const auto deadline = started + 60s;
     while (!fs::exists(dir / "data" / "launcher.ini") && clock_type::now() < deadline) std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(2s);  // settle frames after start
+    // The header animates during the first minute: one frame per 40 ms.
+    const std::uint64_t f0 = trace_frame(dir / "trace.txt");
+    const auto a0 = clock_type::now();
+    std::this_thread::sleep_for(10s);
+    const std::uint64_t f1 = trace_frame(dir / "trace.txt");
+    animate_interval_ms =
+        std::chrono::duration<double, std::milli>(clock_type::now() - a0).count() / double(std::max<std::uint64_t>(1, f1 - f0));
+    // A minute without input stops it; then the window only waits.
+    std::this_thread::sleep_until(started + 64s);
     const double c0 = cpu_seconds(launcher), x0 = cpu_seconds(xvfb);
     const auto t0 = clock_type::now();
     std::this_thread::sleep_for(10s);
@@ -189,9 +244,14 @@ int main() {
   std::error_code ec;
   fs::remove_all(dir, ec);
 
-  std::printf("empty launcher frame: %.3f ms (bare toolkit frame %.3f ms, ratio %.2f; budget 8 ms, %.2f of it)\n",
-              launcher_ms, bare_ms, launcher_ms / bare_ms, launcher_ms / 8.0);
-  std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 2%%, %.2f of it)\n", idle_percent,
-              xvfb_percent, idle_percent / 2.0);
-  return (launcher_ms <= 8.0 && idle_percent >= 0 && idle_percent < 2.0) ? 0 : 1;
+  std::printf("bare toolkit frame: median %.3f ms, p95 %.3f ms\n", bare.median, bare.p95);
+  std::printf("window without a project: median %.3f ms, p95 %.3f ms (%.2f x bare)\n", empty.median, empty.p95,
+              empty.median / bare.median);
+  std::printf("full main page at 1000x840: median %.3f ms, p95 %.3f ms (%.2f x bare, %.2f x the window without a "
+              "project; target 4 ms median, %.2f of it)\n",
+              full.median, full.p95, full.median / bare.median, full.median / empty.median, full.median / 4.0);
+  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
+  std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
+              xvfb_percent, idle_percent / 1.0);
+  return (full.median <= 4.0 && idle_percent >= 0 && idle_percent < 1.0 && animate_interval_ms >= 38.0) ? 0 : 1;
 }

@@ -184,7 +184,7 @@ TEST(EngineStart, ArgumentsInTheirOrder) {
   }
 }
 
-TEST(EngineStart, DisplayLineQuotesEveryPart) {
+TEST(EngineStart, DisplayLineQuotesProgramAndArguments) {
   Command c;
   c.program = "/p r/build/pellam";
   c.args = {"--cd", "/jeu l'été", "-v"};

@@ -33,6 +33,9 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   ScopedEnv data("CORVANE_DATA", (base / "data").string());
   ScopedEnv no_zig("VXR_ZIG", std::nullopt);
   ScopedEnv no_recomp("VXR_RECOMP", std::nullopt);
+  // The system's Python answers the check's probes at once; version
+  // managers' shims take seconds.
+  ScopedEnv path("PATH", "/usr/bin:" + std::string(std::getenv("PATH")));
 
   // The project: a build script that waits for `go`, then writes an engine
   // that can load a save; zig, the translator and SDL2's header in place.

@@ -130,7 +130,9 @@ class ColumnDriven : public ::testing::Test {
   void SetUp() override {
     p = std::make_unique<ScratchProject>(::testing::UnitTest::GetInstance()->current_test_info()->name());
     data = std::make_unique<ScopedEnv>("CORVANE_DATA", (p->base / "data").string());
-    path = std::make_unique<ScopedEnv>("PATH", p->bin.string() + ":" + std::getenv("PATH"));
+    // Stand-ins first; then the system's Python, which answers the check's
+    // probes at once where version managers' shims take seconds.
+    path = std::make_unique<ScopedEnv>("PATH", p->bin.string() + ":/usr/bin:" + std::getenv("PATH"));
     app().settings_saved = app().settings;
     app().game_settings_saved = app().game_settings;
   }

@@ -256,6 +256,8 @@ class LauncherWindow {
     const int x = left + int((c->x0 + c->x1) * 0.5f);
     const int y = top + int((c->y0 + c->y1) * 0.5f);
     run_capture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, env_, dir_);
+    // Bare Xvfb: SDL takes a lone warp for no motion; a one-pixel move is seen.
+    run_capture({"/usr/bin/xdotool", "mousemove_relative", "--", "1", "0"}, env_, dir_);
     std::this_thread::sleep_for(200ms);
     run_capture({"/usr/bin/xdotool", "click", "1"}, env_, dir_);
     return true;

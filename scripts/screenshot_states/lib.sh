@@ -90,6 +90,8 @@ pointer_to() {
   read -r cx cy <<< "$centre"
   read -r left top < <(window_origin)
   xdotool mousemove $((left + cx)) $((top + cy))
+  # Bare Xvfb: SDL takes a lone warp for no motion; a one-pixel move is seen.
+  xdotool mousemove_relative -- 1 0
 }
 
 wait_new_frame() {

@@ -54,7 +54,10 @@ void other_row(const SavesCardInputs& in, const OtherSaveRowView& row) {
       },
       [&](float right) {
         strong_until(right, text_colour(), row.label);
-        ImGui::SameLine();
+        // Beside the label when it fits whole, else under it: a date cut
+        // in the middle of a number reads badly.
+        const float beside = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+        if (beside + ImGui::CalcTextSize(row.detail.c_str()).x <= right) ImGui::SameLine();
         text_until(right, weak_colour(), row.detail);
       },
       faces_of(row.buttons));

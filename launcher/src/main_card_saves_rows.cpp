@@ -155,7 +155,12 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
   std::optional<std::size_t> clicked;
   if (!buttons.empty()) {
     const float row_h = std::max({lead.y, texts_bottom - start.y, layout.buttons_below ? 0.0f : frame_h});
-    const float y = layout.buttons_below ? start.y + row_h + style.ItemSpacing.y : start.y + (row_h - frame_h) * 0.5f;
+    float y = start.y + (row_h - frame_h) * 0.5f;
+    if (layout.buttons_below) {
+      // Under the texts, beside the picture, when they fit there; else
+      // under the whole row.
+      y = buttons_w <= layout.text_width ? texts_bottom + style.ItemSpacing.y : start.y + row_h + style.ItemSpacing.y;
+    }
     float right = start.x + avail;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       right -= widths[i];

@@ -99,7 +99,7 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
-  if (const auto row = game_status_row(report, lang))
+  if (const auto row = game_status_row(report, app.busy.is_checking(), lang))
     status_row(*row);
   else
     spinner();

@@ -47,8 +47,9 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
 // The "Jeu compilé" row, shared by the summary and step 3.
 StatusRow built_row(const RequirementsReport& r, std::uint8_t lang);
 
-// Step 1's status: a row, or none while no report has come (a spinner).
-std::optional<StatusRow> game_status_row(const RequirementsReport& r, std::uint8_t lang);
+// Step 1's status: a row, or none (a spinner) while no report has come or a
+// check runs: the report then speaks of a folder typed before.
+std::optional<StatusRow> game_status_row(const RequirementsReport& r, bool checking, std::uint8_t lang);
 
 // Step 2's grid: zig, translator, SDL2, OpenGL. Paths are shown relative
 // to the project root when they lie under it.

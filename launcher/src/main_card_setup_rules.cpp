@@ -57,7 +57,8 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
   return rows;
 }
 
-std::optional<StatusRow> game_status_row(const RequirementsReport& r, std::uint8_t lang) {
+std::optional<StatusRow> game_status_row(const RequirementsReport& r, bool checking, std::uint8_t lang) {
+  if (checking) return std::nullopt;
   if (r.game_dir) return StatusRow{true, tr(lang, "Jeu trouvé", "Game found"), r.game_dir->string()};
   if (r.game_error && !r.game_error->empty())
     return StatusRow{false, tr(lang, "Jeu introuvable", "Game not found"), *r.game_error};

@@ -114,7 +114,7 @@ TEST(SetupTexts, SummaryAndGameStatus) {
   EXPECT_EQ(start[0], (StatusRow{false, "Jeu original", ""}));
   EXPECT_EQ(start[1].value, "zig · traducteur · SDL2");
   EXPECT_EQ(start[2], (StatusRow{false, "Jeu compilé", "build/pellam"}));
-  EXPECT_EQ(game_status_row(none, 0), std::nullopt);
+  EXPECT_EQ(game_status_row(none, false, 0), std::nullopt);
 
   RequirementsReport r = ready();
   r.build_dir = "/root/build_de";
@@ -126,13 +126,15 @@ TEST(SetupTexts, SummaryAndGameStatus) {
   EXPECT_EQ(rows[2], (StatusRow{true, "Game built", "build_de/pellam · 1.2"}));
   EXPECT_EQ(summary_rows(msvc_only(), false, 1)[1].value, "MSVC · Python · capstone · SDL2");
 
-  EXPECT_EQ(game_status_row(r, 0), (StatusRow{true, "Jeu trouvé", "/cd/PELLAM"}));
+  EXPECT_EQ(game_status_row(r, false, 0), (StatusRow{true, "Jeu trouvé", "/cd/PELLAM"}));
+  // While a check runs the report may be of an older folder.
+  EXPECT_EQ(game_status_row(r, true, 0), std::nullopt);
   RequirementsReport missing;
   missing.done = true;
   missing.game_error = "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)";
-  EXPECT_EQ(game_status_row(missing, 0), (StatusRow{false, "Jeu introuvable", "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)"}));
+  EXPECT_EQ(game_status_row(missing, false, 0), (StatusRow{false, "Jeu introuvable", "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)"}));
   missing.game_error = "";
-  EXPECT_EQ(game_status_row(missing, 0), (StatusRow{false, "Choisissez le jeu", ""}));
+  EXPECT_EQ(game_status_row(missing, false, 0), (StatusRow{false, "Choisissez le jeu", ""}));
 }
 
 TEST(SetupTexts, RequirementsGrid) {

@@ -60,10 +60,12 @@ std::optional<std::int32_t> parse_i32(std::string_view v) {
   return std::int32_t(out);
 }
 
-// A path value that holds a line break would spill into a key of its own on
-// the next read; such a value is written empty instead.
+// A path value that holds a line feed would spill into a key of its own on
+// the next read; such a value is written empty instead. A carriage return
+// ends no line for the reader: that text is written as it is, so a value
+// read from the file is never lost on the next write.
 std::string_view path_value(const std::string& v) {
-  if (v.find_first_of("\r\n") != std::string::npos) return {};
+  if (v.find('\n') != std::string::npos) return {};
   return v;
 }
 

@@ -164,7 +164,10 @@ TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   EXPECT_FALSE(back.music_mute);
   EXPECT_EQ(back.lang, 0);
   EXPECT_EQ(back.game_path, "");
-  EXPECT_EQ(back.install_dir, "");
+  // A carriage return inside a line ends nothing: the text is kept as it is
+  // (a path read with one in it is not blanked by the next write).
+  EXPECT_EQ(back.install_dir, "/inst\rlang=pl");
+  EXPECT_EQ(vxl::parse_launcher_ini(vxl::format_launcher_ini(back)), back);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
 }
 

@@ -12,11 +12,13 @@ release: setup
 	cd launcher && cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release
 
 # Builds both programs and opens the launcher's window in this project tree.
-run: release
+# Without a display it says so before building anything.
+run:
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
 		echo "No display: VexwoldLauncher needs a graphical session (DISPLAY or WAYLAND_DISPLAY is not set)." >&2; \
 		exit 1; \
 	fi
+	@$(MAKE) --no-print-directory release
 	VXR_ROOT="$(CURDIR)" ./launcher/build/release/VexwoldLauncher
 
 # Builds everything with the sanitizers and runs every test.

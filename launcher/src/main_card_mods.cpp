@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "main_card_widgets.h"
 #include "main_frame_model.h"
@@ -58,9 +59,21 @@ class WrapRow {
   float right_;
 };
 
+// Plain text wraps at the card's inner edge, which the card frame sets.
 void small_text(ImU32 colour, std::string_view s) {
   FontScope small(FontFamily::Proportional, kSmallSize);
-  ui::text_wrapped_colored(colour, s);
+  ui::text_colored(colour, s);
+}
+
+// A rule across the card, inside its margins (the toolkit's own separator
+// runs to the column's edges, over the card's frame).
+void card_separator() {
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(0, 1.0f));
+  const float y = at.y + std::floor(spacing * 0.5f);
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(content_right(), y),
+                                      ImGui::GetColorU32(ImGuiCol_Separator), px(1.0f));
 }
 
 void python_notice(const std::string& text) {
@@ -162,7 +175,7 @@ void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     if (ui::button(v.stop, ImVec2(0, 0), "stop_pack")) requests.stop = true;
   }
   if (v.python_notice) python_notice(*v.python_notice);
-  if (v.hd_running) job_progress(app, ImGui::GetContentRegionAvail().x);
+  if (v.hd_running) job_progress(app, content_right() - ImGui::GetCursorScreenPos().x);
   small_text(weak_colour(), v.pack_note);
 }
 
@@ -181,7 +194,7 @@ void upscayl_notice(const ModsCardView& v) {
     FontScope bold(FontFamily::Bold, kBodySize);
     ui::text_colored(ui::kYellow, v.notice_title);
   }
-  ui::text_wrapped(v.notice_text);
+  ui::text(v.notice_text);
   WrapRow row;
   if (ui::link(v.notice_download, kLinkColour)) open_path(std::string(kUpscaylUrl));
   row.next(text_width("·"));
@@ -251,12 +264,12 @@ void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     row.next(button_width(v.refresh));
     if (ui::button(v.refresh)) requests.rescan = true;
   }
-  ImGui::Separator();
+  card_separator();
   if (v.upscayl_found)
     pack_section(v, app, requests);
   else
     upscayl_notice(v);
-  ImGui::Separator();
+  card_separator();
 
   {
     {
@@ -289,7 +302,7 @@ void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     ImGui::EndDisabled();
   }
   small_text(weak_colour(), v.new_mod_note);
-  if (v.status) ui::text_wrapped_colored(v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  if (v.status) ui::text_colored(v.status->first ? ui::kGreen : ui::kRed, v.status->second);
 }
 
 void mods_hd_card(std::uint8_t lang, bool game_running, LauncherApp& app, bool can_work, bool no_python,
@@ -310,14 +323,14 @@ void art_export_confirm_body(std::uint8_t lang, LauncherApp& app, ExportConfirmR
   ImGui::PushTextWrapPos(start_x + px(460.0f));
   {
     FontScope heading(FontFamily::Bold, kHeadingSize);
-    ui::text_wrapped_colored(ui::kYellow, v.heading);
+    ui::text_colored(ui::kYellow, v.heading);
   }
   ImGui::Dummy(ImVec2(px(460.0f), px(6.0f)));
-  ui::text_wrapped(v.intro);
-  ui::text_wrapped(v.pictures);
-  ui::text_wrapped(v.sprites);
+  ui::text(v.intro);
+  ui::text(v.pictures);
+  ui::text(v.sprites);
   ImGui::Dummy(ImVec2(0, px(4.0f)));
-  ui::text_wrapped(v.folder_note);
+  ui::text(v.folder_note);
   ImGui::Dummy(ImVec2(0, px(10.0f)));
   ImGui::PopTextWrapPos();
   art_export_confirm_buttons(lang, reply);

@@ -2,6 +2,6 @@
 . "$REPO/scripts/screenshot_states/mods_lib.sh"
 mods_root
 ENV=(UPSCAYL_BIN=)
-HEIGHT=1300
+HEIGHT=1750
 READY="Télécharger Upscayl"
 ACTIONS=("wait:Jeu trouvé")

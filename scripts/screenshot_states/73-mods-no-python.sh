@@ -5,6 +5,6 @@ mkdir -p "$STATE_DIR/nopython"
 printf '#!/bin/sh\nexit 127\n' > "$STATE_DIR/nopython/python3"
 chmod +x "$STATE_DIR/nopython/python3"
 ENV=(UPSCAYL_BIN="$(standin_upscayl)" PATH="$STATE_DIR/nopython:$PATH")
-HEIGHT=1300
+HEIGHT=1750
 READY="python.org"
 ACTIONS=("wait:Jeu trouvé")

@@ -3,6 +3,6 @@
 . "$REPO/scripts/screenshot_states/mods_lib.sh"
 mods_root
 ENV=(UPSCAYL_BIN="$(standin_upscayl slow)")
-HEIGHT=1300
+HEIGHT=1750
 READY="Créer le pack"
-ACTIONS=("wait:Jeu trouvé" "sleep:1" "click:Créer le pack" "wait:Arrêter" "sleep:5")
+ACTIONS=("wait:Jeu trouvé" "sleep:1" "click:Créer le pack" "wait:Arrêter" "sleep:2" "click:Mods et décors HD" "sleep:4")

@@ -2,6 +2,6 @@
 . "$REPO/scripts/screenshot_states/mods_lib.sh"
 mods_root
 ENV=(UPSCAYL_BIN="$(standin_upscayl)")
-HEIGHT=1300
+HEIGHT=1750
 READY="Exporter les images d'origine"
 ACTIONS=("wait:Jeu trouvé" "sleep:1" "click:Exporter les images d'origine" "wait:Lancer l'export")

@@ -101,7 +101,7 @@ TEST(ReportsCard, RowsAndButtonsByState) {
     EXPECT_EQ(v.title, "Rapports de bug");
     EXPECT_EQ(v.crash_label, "Rapport automatique si le jeu plante");
     EXPECT_EQ(v.empty.has_value(), c.empty_text);
-    if (v.empty) EXPECT_EQ(*v.empty, "Aucun rapport.");
+    EXPECT_EQ(v.empty.value_or("Aucun rapport."), "Aucun rapport.");
     EXPECT_EQ(v.more, c.more_text);
     ASSERT_EQ(v.rows.size(), c.buttons.size());
     for (std::size_t i = 0; i < v.rows.size(); ++i) EXPECT_EQ(labels(v.rows[i]), c.buttons[i]) << i;
@@ -309,8 +309,9 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
         if (a.kind != "button") continue;
         ++buttons;
         EXPECT_LE(a.x1, width) << a.label;
-        for (const auto& b : controls)
+        for (const auto& b : controls) {
           if (b.kind == "text") EXPECT_FALSE(overlap(a, b)) << a.label << " / " << b.label;
+        }
       }
       EXPECT_GE(buttons, 5u * 5u + 2u);
     }

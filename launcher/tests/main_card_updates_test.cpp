@@ -167,7 +167,7 @@ TEST(UpdatesCard, LinesByState) {
     EXPECT_EQ(shown(v), c.lines);
     EXPECT_EQ(v.check_enabled, c.check_enabled);
     EXPECT_EQ(v.check_box.has_value(), c.check_box);
-    if (v.check_box) EXPECT_EQ(*v.check_box, "Vérifier au démarrage");
+    EXPECT_EQ(v.check_box.value_or("Vérifier au démarrage"), "Vérifier au démarrage");
   }
 }
 

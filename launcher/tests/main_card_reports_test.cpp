@@ -309,9 +309,7 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
         if (a.kind != "button") continue;
         ++buttons;
         EXPECT_LE(a.x1, width) << a.label;
-        for (const auto& b : controls) {
-          if (b.kind == "text") EXPECT_FALSE(overlap(a, b)) << a.label << " / " << b.label;
-        }
+        for (const auto& b : controls) EXPECT_FALSE(b.kind == "text" && overlap(a, b)) << a.label << " / " << b.label;
       }
       EXPECT_GE(buttons, 5u * 5u + 2u);
     }

@@ -103,33 +103,34 @@ void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
 void export_confirm_window(LauncherApp& app) {
   ExportConfirmReply reply;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
+  constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings;
+  // The dimmed layer over the whole window.
   ImGui::SetNextWindowPos(vp->Pos);
   ImGui::SetNextWindowSize(vp->Size);
-  ImGui::SetNextWindowFocus();
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::Begin("export_confirm", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::PopStyleVar();
+  ImGui::Begin("export_confirm", nullptr, kLayer | ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleColor();
-  // A click anywhere on the dimmed layer outside the box cancels.
-  const ImVec2 box_size(std::min(px(520.0f), vp->Size.x - px(40.0f)), 0.0f);
-  const ImVec2 box_pos(vp->Pos.x + (vp->Size.x - box_size.x) * 0.5f, vp->Pos.y + vp->Size.y * 0.25f);
-  ImGui::SetCursorScreenPos(box_pos);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
-  ImGui::BeginChild("##export_box", box_size, true,
-                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
-  art_export_confirm_body(app.lang(), app, reply);
-  ImGui::EndChild();
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor();
-  const ImVec2 bmin = ImGui::GetItemRectMin();
-  const ImVec2 bmax = ImGui::GetItemRectMax();
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const bool inside = mouse.x >= bmin.x && mouse.x < bmax.x && mouse.y >= bmin.y && mouse.y < bmax.y;
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !inside && ImGui::IsWindowHovered()) reply.cancel = true;
+  const bool layer_clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   ImGui::End();
+
+  // The box, as high as its contents, on top of the layer.
+  const float width = std::min(px(520.0f), vp->Size.x - px(40.0f));
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.4f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, vp->Size.y - px(40.0f)));
+  ImGui::SetNextWindowFocus();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, px(12.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, px(2.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
+  ImGui::Begin("##export_confirm_box", nullptr, kLayer | ImGuiWindowFlags_AlwaysAutoResize);
+  art_export_confirm_body(app.lang(), app, reply);
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  // A click on the layer outside the box cancels.
+  if (layer_clicked && !reply.start) reply.cancel = true;
   carry_out_export_reply(app, reply);
 }
 

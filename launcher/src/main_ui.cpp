@@ -84,9 +84,12 @@ void text_weak(std::string_view s) {
 }
 
 void text_wrapped(std::string_view s) {
-  ImGui::PushTextWrapPos(0.0f);
+  // A wrap edge already set (a card's inner edge) is kept; else the
+  // window's edge.
+  const bool own = GImGui->CurrentWindow->DC.TextWrapPos < 0.0f;
+  if (own) ImGui::PushTextWrapPos(0.0f);
   text(s);
-  ImGui::PopTextWrapPos();
+  if (own) ImGui::PopTextWrapPos();
 }
 
 void text_wrapped_colored(ImU32 colour, std::string_view s) {

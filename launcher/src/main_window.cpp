@@ -15,6 +15,7 @@
 
 #include "art_png.h"
 #include "i18n.h"
+#include "main_fonts_accents.h"
 #include "main_frame.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
@@ -81,13 +82,14 @@ constexpr std::array<float, 5> kBangersSizes = {18.0f, 19.0f, 25.0f, 48.0f, 58.0
 const ImWchar kRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2248, 0x2248,
                            0x2713, 0x2717, 0xFFFD, 0xFFFD, 0};
 
-ImFont* add_font(ImFontAtlas* atlas, std::span<const std::uint8_t> data, float size, bool merge) {
+ImFont* add_font(ImFontAtlas* atlas, std::span<const std::uint8_t> data, float size, bool merge,
+                 const ImWchar* ranges = kRanges) {
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;  // the data is embedded in the program
   cfg.MergeMode = merge;
   cfg.OversampleH = 2;
   cfg.OversampleV = 1;
-  return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), int(data.size()), size, &cfg, kRanges);
+  return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), int(data.size()), size, &cfg, ranges);
 }
 
 }  // namespace
@@ -101,12 +103,20 @@ void build_ui_fonts(float zoom) {
     g_fonts.push_back({FontFamily::Proportional, size, add_font(atlas, embedded_font_sans(), size * zoom, false)});
   for (float size : kBoldSizes)
     g_fonts.push_back({FontFamily::Bold, size, add_font(atlas, embedded_font_sans_bold(), size * zoom, false)});
+  // The display face's missing accented letters are composed from its own
+  // letters rather than taken from the fallback face. Kept for good: the
+  // atlas holds on to the ranges.
+  static const DisplayAccentPlan accents = plan_display_accents(embedded_font_display(), kRanges);
+  std::vector<ComposedGlyphs> composed;
   for (float size : kBangersSizes) {
     ImFont* f = add_font(atlas, embedded_font_display(), size * zoom, false);
-    add_font(atlas, embedded_font_sans_bold(), size * zoom, true);  // letters the display face lacks
+    // Letters the display face lacks.
+    add_font(atlas, embedded_font_sans_bold(), size * zoom, true, accents.fallback_ranges.data());
+    composed.push_back(add_composed_glyphs(atlas, f, embedded_font_display(), accents.letters));
     g_fonts.push_back({FontFamily::Bangers, size, f});
   }
   atlas->Build();
+  for (const ComposedGlyphs& c : composed) paint_composed_glyphs(atlas, c);
 }
 
 namespace {

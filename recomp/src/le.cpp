@@ -97,9 +97,12 @@ Status check_first_page(const ObjectEntry& o) {
   return {};
 }
 
-Status copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, std::uint64_t le, const Header& h,
-                  const ObjectEntry& o, std::vector<std::uint8_t>& data,
-                  std::vector<std::pair<std::uint64_t, std::uint64_t>>& copied) {
+// The page number of each of the object's pages, read before its buffer is
+// made: a page table that runs past the end of the file fails at once
+// rather than after up to 256 MiB were allocated and cleared.
+Result<std::vector<std::uint32_t>> page_numbers(const FileReader& f, std::uint64_t le, const Header& h,
+                                                const ObjectEntry& o) {
+  std::vector<std::uint32_t> numbers;
   for (std::uint64_t j = 0; j < o.page_count; ++j) {
     const std::uint64_t p = static_cast<std::uint64_t>(o.first_page) + j;
     const std::uint64_t entry_at = le + h.page_table + (p - 1) * 4;
@@ -110,7 +113,17 @@ Status copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, std:
     (void)b3;  // page flags: not used
     const std::uint32_t n = (static_cast<std::uint32_t>(b0) << 16) | (b1 << 8) | b2;
     if (n == 0) return error("numéro de page invalide (0)");
-    const std::uint64_t file_off = static_cast<std::uint64_t>(h.data_pages) + (n - 1ull) * h.page_size;
+    numbers.push_back(n);
+  }
+  return numbers;
+}
+
+void copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, const Header& h, const ObjectEntry& o,
+                const std::vector<std::uint32_t>& numbers, std::vector<std::uint8_t>& data,
+                std::vector<std::pair<std::uint64_t, std::uint64_t>>& copied) {
+  for (std::uint64_t j = 0; j < numbers.size(); ++j) {
+    const std::uint64_t p = static_cast<std::uint64_t>(o.first_page) + j;
+    const std::uint64_t file_off = static_cast<std::uint64_t>(h.data_pages) + (numbers[j] - 1ull) * h.page_size;
     const std::uint64_t length = (p == h.module_pages) ? h.last_page_bytes : h.page_size;
     const std::uint64_t dest = j * h.page_size;
     if (file_off >= f.size() || dest >= data.size()) continue;
@@ -118,7 +131,6 @@ Status copy_pages(const FileReader& f, std::span<const std::uint8_t> bytes, std:
     std::memcpy(data.data() + dest, bytes.data() + file_off, count);
     if (count > 0) copied.emplace_back(dest, dest + count);
   }
-  return {};
 }
 
 // The parts of [0, size) that no copied range covers.
@@ -252,10 +264,11 @@ Result<LeImage> parse_le(std::span<const std::uint8_t> bytes) {
   img.objects.reserve(entries.size());
   for (const auto& o : entries) {
     if (auto st = check_first_page(o); !st) return std::move(st).take_error();
+    VXR_TRY(numbers, page_numbers(f, le, h, o));
     LeObject obj;
     obj.data.assign(buffer_size(o, h), 0);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;
-    if (auto st = copy_pages(f, bytes, le, h, o, obj.data, copied); !st) return std::move(st).take_error();
+    copy_pages(f, bytes, h, o, numbers, obj.data, copied);
     obj.zero_filled = zero_filled_ranges(std::move(copied), obj.data.size());
     obj.base = o.base;
     obj.size = o.size;

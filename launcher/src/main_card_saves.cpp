@@ -69,6 +69,8 @@ void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
       ImVec2(0, 0), nullptr,
       [&](float right) {
         ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+        // Level with the text of its button.
+        ImGui::AlignTextToFramePadding();
         text_until(right, text_colour(), row.name);
         ImGui::PopFont();
       },

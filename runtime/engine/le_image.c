@@ -218,12 +218,19 @@ int le_parse(const uint8_t *bytes, size_t size, LeImage *img, char *error, size_
     /* The recompiler refuses the same: a hostile header could ask for any
      * amount of memory. */
     uint64_t total = 0;
-    for (uint32_t i = 0; i < h.object_count; ++i) {
+    uint64_t too_big = 0;
+    /* Object by object, so that sizes whose sum would wrap are refused too;
+     * the figure is the total up to the first object past the cap. */
+    for (uint32_t i = 0; i < h.object_count && !too_big; ++i) {
         const uint64_t pages = (uint64_t)entries[i].page_count * h.page_size;
-        total += entries[i].size > pages ? entries[i].size : pages;
+        const uint64_t size = entries[i].size > pages ? entries[i].size : pages;
+        if (size > kMaxImageBytes - total)
+            too_big = total + size;
+        else
+            total += size;
     }
-    if (total > kMaxImageBytes) {
-        fail(&r, "objets trop grands (%llu octets, 256 Mio au plus)", (unsigned long long)total);
+    if (too_big) {
+        fail(&r, "objets trop grands (%llu octets, 256 Mio au plus)", (unsigned long long)too_big);
         goto failed;
     }
     for (uint32_t i = 0; i < h.object_count; ++i) {

@@ -50,6 +50,10 @@ void other_row(const SavesCardInputs& in, const OtherSaveRowView& row) {
       ImVec2(px(22), px(14)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
         paint_flag(dl, min, max, row.version);
+        // The flag's colours are its own: in a disabled area the card's
+        // fill over it fades it like the rest.
+        if (const float alpha = ImGui::GetStyle().Alpha; alpha < 1.0f)
+          dl->AddRectFilled(min, max, ui::rgb(31, 27, 56, int((1.0f - alpha) * 255.0f)));
         ui::tooltip(row.language);
       },
       [&](float right) {

@@ -504,3 +504,20 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
   }
   EXPECT_FALSE(action);
 }
+
+TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {
+  const fs::path odd = saves_ / "backups" / "100% ##fini";
+  fs::create_directories(odd);
+  vxl_test::write_bytes(odd / "SAVEGM.01", vxl_test::save_bytes(9, 1, 1900));
+  fs::create_directories(saves_ / "backups" / "2024-01-01_10-00-00");
+  refresh_lists(*app_);
+  d_.frame(*app_, draw_);
+  ASSERT_TRUE(click("Copies de sécurité (2)"));
+  const ui::Control* name = d_.find("100% ##fini");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->kind, "text");
+  // By name, descending: "2024-…" comes before "100% …".
+  ASSERT_EQ(d_.trace().count("Restaurer"), 2u);
+  ASSERT_TRUE(click("Restaurer", 1));
+  EXPECT_EQ(app_->pending_restore, odd);
+}

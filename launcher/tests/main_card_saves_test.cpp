@@ -521,3 +521,12 @@ TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {
   ASSERT_TRUE(click("Restaurer", 1));
   EXPECT_EQ(app_->pending_restore, odd);
 }
+
+TEST_F(SavesColumn, TheAutomaticSaveBoxTogglesTheGameSetting) {
+  const bool before = app_->game_settings.autosave;
+  ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
+  EXPECT_EQ(app_->game_settings.autosave, !before);
+  EXPECT_EQ(d_.find("Sauvegarde automatique à chaque changement de lieu")->active, !before);
+  ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
+  EXPECT_EQ(app_->game_settings.autosave, before);
+}

@@ -29,7 +29,33 @@ void status_line(bool ok, std::string_view label, std::string_view value) {
   ImGui::SameLine();
   ui::text(label);
   ImGui::SameLine();
-  ui::text_weak(value);
+  // A long value (a path) keeps to one line: its end is what tells paths
+  // apart, so the start gives way to "…" and the whole shows on hover.
+  const float wrap = GImGui->CurrentWindow->DC.TextWrapPos;
+  const float right =
+      wrap > 0.0f ? ImGui::GetWindowPos().x + wrap - ImGui::GetScrollX() : ImGui::GetContentRegionMaxAbs().x;
+  const float room = right - ImGui::GetCursorScreenPos().x;
+  const std::string shown = fit_text_end(value, room, [](std::string_view t) {
+    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+  });
+  ImGui::PushTextWrapPos(-1.0f);
+  ui::text_weak(shown);
+  ImGui::PopTextWrapPos();
+  if (shown.size() != value.size()) ui::tooltip(value);
+}
+
+std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
+  if (width(text) <= room) return std::string(text);
+  const std::string_view ellipsis = "…";
+  // Drop whole UTF-8 characters from the front until the rest fits.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    ++start;
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+    std::string candidate = std::string(ellipsis) + std::string(text.substr(start));
+    if (width(candidate) <= room) return candidate;
+  }
+  return std::string(ellipsis);
 }
 
 void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU32 fill, ImU32 text_colour,

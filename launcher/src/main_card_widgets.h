@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 #include "settings_game.h"
 
 namespace vxl {
+
+// `text` when `width(text)` fits in `room`; else "…" and the longest end of
+// it that fits (whole characters).
+std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 // A card title: the display face at 25, in yellow.
 void section_title(std::string_view text);

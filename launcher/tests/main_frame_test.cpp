@@ -311,6 +311,18 @@ TEST(CardWidgets, FitUvCropsAroundTheFocus) {
   EXPECT_EQ(opacity_byte(0.5f), 127);
 }
 
+TEST(CardWidgets, LongValuesKeepTheirEnd) {
+  const auto width = [](std::string_view t) {
+    float n = 0;  // one unit a character
+    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  EXPECT_EQ(fit_text_end("/games/PELLAM", 13, width), "/games/PELLAM");
+  EXPECT_EQ(fit_text_end("/games/PELLAM", 8, width), "…/PELLAM");
+  EXPECT_EQ(fit_text_end("/jeux/été/PELLAM", 11, width), "…été/PELLAM");  // whole characters only
+  EXPECT_EQ(fit_text_end("abc", 0, width), "…");
+}
+
 TEST(CardWidgets, ResumeTextsAndRelativePaths) {
   EXPECT_EQ(resume_slot_text(99, 12, 3, 0), "Sauvegarde automatique · lieu 12");
   EXPECT_EQ(resume_slot_text(3, 12, 3, 0), "Partie 3 · lieu 12  (dernière)");

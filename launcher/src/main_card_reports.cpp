@@ -16,36 +16,9 @@ namespace {
 
 ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
-// Pushes a button's look; returns how many colours to pop and whether a
-// font was pushed.
-std::pair<int, bool> push_button_style(ReportButtonStyle style) {
-  switch (style) {
-    case ReportButtonStyle::Plain:
-      return {0, false};
-    case ReportButtonStyle::Danger:
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::kRed);
-      return {1, false};
-    case ReportButtonStyle::Replay:
-      ImGui::PushStyleColor(ImGuiCol_Button, ui::kYellow);
-      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::rgb(255, 226, 90));
-      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::rgb(224, 182, 0));
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::rgb(0, 0, 0));
-      ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-      return {4, true};
-  }
-  return {0, false};
-}
-
-void pop_button_style(std::pair<int, bool> pushed) {
-  if (pushed.second) ImGui::PopFont();
-  ImGui::PopStyleColor(pushed.first);
-}
-
 float button_width(const ReportButton& b) {
-  const auto pushed = push_button_style(b.style);
-  const float w = ImGui::CalcTextSize(b.label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-  pop_button_style(pushed);
-  return w;
+  const ButtonLookScope look(b.style);
+  return ImGui::CalcTextSize(b.label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
 }
 
 // The screen column where the enclosing card's texts wrap (its inner edge),
@@ -108,9 +81,11 @@ void report_row(const ReportRowView& row, const std::optional<TextureRef>& pictu
     const ReportButton& b = row.buttons[i];
     right -= widths[i];
     ImGui::SetCursorScreenPos(ImVec2(right, y));
-    const auto pushed = push_button_style(b.style);
-    const bool clicked = ui::button(b.label);
-    pop_button_style(pushed);
+    bool clicked = false;
+    {
+      const ButtonLookScope look(b.style);
+      clicked = ui::button(b.label);
+    }
     if (!b.hover.empty()) ui::tooltip(b.hover);
     if (clicked && action) *action = b.action;
     right -= style.ItemSpacing.x;
@@ -141,13 +116,21 @@ void reports_card(const ReportsCardInputs& in) {
   }
 
   ImGui::Dummy(ImVec2(0.0f, px(4)));
+  // The row's pieces go on the next line when they would pass the card's
+  // inner edge (a narrow window).
+  const auto fits_beside = [&](float width) {
+    return ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right;
+  };
+  const auto width_of = [](const std::string& label) {
+    return ImGui::CalcTextSize(label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  };
   if (v.more) {
     ImGui::AlignTextToFramePadding();
     ui::text_weak(*v.more);
-    ImGui::SameLine();
+    if (fits_beside(width_of(v.open_folder))) ImGui::SameLine();
   }
   if (ui::button(v.open_folder) && in.action) *in.action = report_act::OpenFolder{};
-  ImGui::SameLine();
+  if (fits_beside(width_of(v.refresh))) ImGui::SameLine();
   if (ui::button(v.refresh) && in.action) *in.action = report_act::Refresh{};
 
   if (in.status) text_until(right, in.status->first ? ui::kGreen : ui::kRed, in.status->second);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main_actions.h"
+#include "main_card_widgets.h"
 #include "main_rows.h"
 #include "main_textures.h"
 
@@ -35,16 +36,10 @@ struct ReportsCardInputs {
   std::optional<std::pair<bool, std::string>> status;
 };
 
-enum class ReportButtonStyle : std::uint8_t {
-  Plain,
-  Danger,  // red text: the confirming "Mettre à la corbeille"
-  Replay,  // strong black text on yellow
-};
-
 struct ReportButton {
   std::string label;
   std::string hover;  // empty: no hover text
-  ReportButtonStyle style = ReportButtonStyle::Plain;
+  ButtonLook style = ButtonLook::Plain;
   ReportAction action;
 };
 

@@ -20,14 +20,14 @@ ReportRowView row_view(std::uint8_t lang, const ReportRow& row, const std::optio
   if (!row.comment.empty()) v.comment_line = report_comment_text(row.comment);
 
   if (pending && *pending == row.folder) {
-    v.buttons.push_back({tr(lang, "Annuler", "Cancel"), {}, ReportButtonStyle::Plain, report_act::Cancel{}});
-    v.buttons.push_back({tr(lang, "Mettre à la corbeille", "Move to the bin"), {}, ReportButtonStyle::Danger,
+    v.buttons.push_back({tr(lang, "Annuler", "Cancel"), {}, ButtonLook::Plain, report_act::Cancel{}});
+    v.buttons.push_back({tr(lang, "Mettre à la corbeille", "Move to the bin"), {}, ButtonLook::Confirm,
                          report_act::Delete{row.folder}});
     return v;
   }
-  v.buttons.push_back({tr(lang, "Supprimer", "Delete"), {}, ReportButtonStyle::Plain,
+  v.buttons.push_back({tr(lang, "Supprimer", "Delete"), {}, ButtonLook::Plain,
                        report_act::AskDelete{row.folder}});
-  v.buttons.push_back({tr(lang, "Ouvrir", "Open"), {}, ReportButtonStyle::Plain, report_act::Open{row.folder}});
+  v.buttons.push_back({tr(lang, "Ouvrir", "Open"), {}, ButtonLook::Plain, report_act::Open{row.folder}});
   v.buttons.push_back(
       {tr(lang, "Signaler", "Report"),
        tr(lang,
@@ -35,16 +35,16 @@ ReportRowView row_view(std::uint8_t lang, const ReportRow& row, const std::optio
           "glissez-le dans le formulaire, relisez, publiez. Il faut un compte GitHub (gratuit).",
           "Opens the project's bug form on GitHub, prefilled with this report, and shows its zip: drop it into the "
           "form, review, post. A (free) GitHub account is needed."),
-       ReportButtonStyle::Plain, report_act::Report{row.folder, row.url}});
+       ButtonLook::Plain, report_act::Report{row.folder, row.url}});
   v.buttons.push_back({"Zip",
                        tr(lang, "Crée un zip du rapport, prêt à joindre à un message.",
                           "Makes a zip of the report, ready to attach to a message."),
-                       ReportButtonStyle::Plain, report_act::Zip{row.folder}});
+                       ButtonLook::Plain, report_act::Zip{row.folder}});
   if (row.save && can_replay)
     v.buttons.push_back({tr(lang, "Rejouer", "Replay"),
                          tr(lang, "Lance le jeu sur la partie enregistrée par le rapport, au moment du bug.",
                             "Starts the game on the save stored by the report, at the moment of the bug."),
-                         ReportButtonStyle::Replay, report_act::Replay{*row.save}});
+                         ButtonLook::Play, report_act::Replay{*row.save}});
   return v;
 }
 

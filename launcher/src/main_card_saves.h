@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "main_actions.h"
+#include "main_card_widgets.h"
 #include "main_rows.h"
 #include "main_textures.h"
 #include "saves.h"
@@ -28,12 +29,6 @@
 namespace vxl {
 
 // ---- Row pieces shared by the saves cards -------------------------------
-
-enum class ButtonLook : std::uint8_t {
-  Plain,
-  Play,     // strong black text on a gold fill
-  Confirm,  // red text: the button that carries out a destructive action
-};
 
 struct ButtonFace {
   std::string label;

@@ -28,31 +28,6 @@ CardRowLayout card_row_layout(float avail, float lead_w, float spacing, float bu
 
 namespace {
 
-// Pushes a button's look; returns how many colours to pop and whether a
-// font was pushed.
-std::pair<int, bool> push_look(ButtonLook look) {
-  switch (look) {
-    case ButtonLook::Plain:
-      return {0, false};
-    case ButtonLook::Confirm:
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::kRed);
-      return {1, false};
-    case ButtonLook::Play:
-      ImGui::PushStyleColor(ImGuiCol_Button, ui::kYellow);
-      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::rgb(255, 226, 90));
-      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::rgb(224, 182, 0));
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::rgb(0, 0, 0));
-      ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-      return {4, true};
-  }
-  return {0, false};
-}
-
-void pop_look(std::pair<int, bool> pushed) {
-  if (pushed.second) ImGui::PopFont();
-  ImGui::PopStyleColor(pushed.first);
-}
-
 }  // namespace
 
 float card_content_right() {
@@ -63,18 +38,18 @@ float card_content_right() {
 }
 
 float card_button_width(const ButtonFace& face) {
-  const auto pushed = push_look(face.look);
-  const float w = ImGui::CalcTextSize(face.label.data(), face.label.data() + face.label.size()).x +
-                  2.0f * ImGui::GetStyle().FramePadding.x;
-  pop_look(pushed);
-  return w;
+  const ButtonLookScope look(face.look);
+  return ImGui::CalcTextSize(face.label.data(), face.label.data() + face.label.size()).x +
+         2.0f * ImGui::GetStyle().FramePadding.x;
 }
 
 bool card_button(const ButtonFace& face) {
   ImGui::BeginDisabled(!face.enabled);
-  const auto pushed = push_look(face.look);
-  const bool clicked = ui::button(face.label);
-  pop_look(pushed);
+  bool clicked = false;
+  {
+    const ButtonLookScope look(face.look);
+    clicked = ui::button(face.label);
+  }
   if (!face.hover.empty()) ui::tooltip(face.hover);
   ImGui::EndDisabled();
   return clicked && face.enabled;

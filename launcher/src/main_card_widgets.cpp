@@ -281,6 +281,31 @@ std::string relative_path_text(const fs::path& base, const std::optional<fs::pat
   return rest.string();
 }
 
+ButtonLookScope::ButtonLookScope(ButtonLook look) {
+  switch (look) {
+    case ButtonLook::Plain:
+      break;
+    case ButtonLook::Confirm:
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::kRed);
+      colours_ = 1;
+      break;
+    case ButtonLook::Play:
+      ImGui::PushStyleColor(ImGuiCol_Button, ui::kYellow);
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::rgb(255, 226, 90));
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::rgb(224, 182, 0));
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::rgb(0, 0, 0));
+      ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+      colours_ = 4;
+      font_ = true;
+      break;
+  }
+}
+
+ButtonLookScope::~ButtonLookScope() {
+  if (font_) ImGui::PopFont();
+  ImGui::PopStyleColor(colours_);
+}
+
 CardFrame::CardFrame() {
   split_.Split(ImGui::GetWindowDrawList(), 2);
   split_.SetCurrentChannel(ImGui::GetWindowDrawList(), 1);

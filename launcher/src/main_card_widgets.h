@@ -79,6 +79,26 @@ void resume_slot_list(std::uint32_t& choice, const std::vector<std::pair<std::ui
 std::string relative_path_text(const std::filesystem::path& base, const std::optional<std::filesystem::path>& path,
                                std::string_view fallback);
 
+// The looks of the cards' buttons.
+enum class ButtonLook : std::uint8_t {
+  Plain,
+  Play,     // strong black text on a gold fill
+  Confirm,  // red text: the button that carries out a destructive action
+};
+
+// Pushes a button look for the life of the object.
+class ButtonLookScope {
+ public:
+  explicit ButtonLookScope(ButtonLook look);
+  ~ButtonLookScope();
+  ButtonLookScope(const ButtonLookScope&) = delete;
+  ButtonLookScope& operator=(const ButtonLookScope&) = delete;
+
+ private:
+  int colours_ = 0;
+  bool font_ = false;
+};
+
 // The frame around a card, for the life of the object: margin 14, radius
 // 12, fill (31, 27, 56), a 2 px stroke (74, 58, 140), 10 px of space after
 // it.   { CardFrame card; section_title(...); ... }

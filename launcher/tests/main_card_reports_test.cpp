@@ -133,7 +133,7 @@ TEST(ReportsCard, ButtonsCarryTheirRow) {
   EXPECT_EQ(std::get<report_act::Report>(b[2].action).url, rows[1].url);
   EXPECT_EQ(std::get<report_act::Zip>(b[3].action).folder, rows[1].folder);
   EXPECT_EQ(std::get<report_act::Replay>(b[4].action).save, *rows[1].save);
-  EXPECT_EQ(b[4].style, ReportButtonStyle::Replay);
+  EXPECT_EQ(b[4].style, ButtonLook::Play);
   for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(b[i].hover.empty()) << b[i].label;
 
   in.pending_delete = rows[0].folder;
@@ -141,7 +141,7 @@ TEST(ReportsCard, ButtonsCarryTheirRow) {
   ASSERT_EQ(p.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<report_act::Cancel>(p[0].action));
   EXPECT_EQ(std::get<report_act::Delete>(p[1].action).folder, rows[0].folder);
-  EXPECT_EQ(p[1].style, ReportButtonStyle::Danger);
+  EXPECT_EQ(p[1].style, ButtonLook::Confirm);
 }
 
 TEST(ReportsCard, RowTexts) {

@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vxl::GameSettings after = vxl::load_game_settings_from(file, false);
   const auto items_before = vxl::game_settings_items(before), items_now = vxl::game_settings_items(now),
              items_after = vxl::game_settings_items(after);
+  // Compared as the file holds them: the record's empty list and its list
+  // of one empty name are the same text.
   if (!err) {
-    VXR_FUZZ_CHECK(after == now);
+    VXR_FUZZ_CHECK(items_after == items_now);
   } else {
     for (std::size_t i = 0; i < items_after.size(); ++i)
       VXR_FUZZ_CHECK(items_after[i] == items_now[i] || items_after[i] == items_before[i]);

@@ -222,6 +222,10 @@ class UpdatesCardUi : public ::testing::Test {
     fs::create_directories(base_ / "config");
     if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
     ::setenv("CORVANE_DATA", (base_ / "config").c_str(), 1);
+    // git run in the scratch root must not find the checkout the tests are
+    // built in (a pull there would succeed, or change it).
+    if (const char* old = std::getenv("GIT_CEILING_DIRECTORIES")) old_ceiling_ = old;
+    ::setenv("GIT_CEILING_DIRECTORIES", base_.parent_path().c_str(), 1);
     app_ = test::make_test_app(base_);
     app_->settings_saved = app_->settings;
   }
@@ -232,6 +236,10 @@ class UpdatesCardUi : public ::testing::Test {
       ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
     else
       ::unsetenv("CORVANE_DATA");
+    if (old_ceiling_)
+      ::setenv("GIT_CEILING_DIRECTORIES", old_ceiling_->c_str(), 1);
+    else
+      ::unsetenv("GIT_CEILING_DIRECTORIES");
     fs::remove_all(base_);
   }
   test::UiDriver::Draw card() {
@@ -249,6 +257,7 @@ class UpdatesCardUi : public ::testing::Test {
 
   fs::path base_;
   std::optional<std::string> old_data_;
+  std::optional<std::string> old_ceiling_;
   std::unique_ptr<LauncherApp> app_;
   test::UiDriver d_;
 };

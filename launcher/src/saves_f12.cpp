@@ -59,7 +59,9 @@ std::optional<F12SaveEntry> parse_save_header(std::span<const std::uint8_t> h) {
 
 std::optional<F12SaveEntry> read_save_header(const fs::directory_entry& entry) {
   if (!has_save_name(to_text_lossy(entry.path().filename().string()))) return std::nullopt;
-  const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO given a save's name must not hold up the list
+  // (the regular-file check follows on the open file).
+  const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::uint8_t header[kF12HeaderSize];

@@ -1,6 +1,7 @@
 #include "saves_f12.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,8 @@ TEST(F12Saves, ListsValidFilesNewestFirst) {
   };
   for (const auto& f : files) write_bytes(dir / f.name, f12_bytes(f.h, f.size));
   fs::create_directories(dir / "partie-dir.sav");
+  // A FIFO with a save's name is passed over without waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir / "partie-fifo.sav").c_str(), 0600), 0);
   fs::create_directories(dir / "en");
   write_bytes(dir / "en" / "partie-en.sav", f12_bytes({}));
 

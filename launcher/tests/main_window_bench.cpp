@@ -188,6 +188,22 @@ int main() {
   for (int i = 0; i < 40; ++i) page.log.push_back(i % 3 ? "plain line " + std::to_string(i) : "> sh build_zig.sh");
   page.log_visible = true;
   const FrameTimes full = time_frames(300, [&] { frame([&] { vxl::update(page, info, vxl::draw_window); }); });
+  // The same without handing the frame to OpenGL: what the page costs the
+  // processor, apart from the software rasteriser.
+  const FrameTimes cpu = time_frames(300, [&] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+  });
+  std::size_t vertices = 0, commands = 0;
+  for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i) {
+    vertices += std::size_t(ImGui::GetDrawData()->CmdLists[i]->VtxBuffer.Size);
+    commands += std::size_t(ImGui::GetDrawData()->CmdLists[i]->CmdBuffer.Size);
+  }
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -250,6 +266,8 @@ int main() {
   std::printf("full main page at 1000x840: median %.3f ms, p95 %.3f ms (%.2f x bare, %.2f x the window without a "
               "project; target 4 ms median, %.2f of it)\n",
               full.median, full.p95, full.median / bare.median, full.median / empty.median, full.median / 4.0);
+  std::printf("  of which building the frame (no OpenGL): median %.3f ms, p95 %.3f ms; %zu vertices, %zu draw commands\n",
+              cpu.median, cpu.p95, vertices, commands);
   std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
   std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
               xvfb_percent, idle_percent / 1.0);

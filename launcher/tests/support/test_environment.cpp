@@ -67,7 +67,7 @@ extern "C" int setenv(const char* name, const char* value, int overwrite) {
   if (!overwrite)
     for (char** e = environ; e && *e; ++e)
       if (names_match(*e, name, len)) return 0;
-  const std::string entry = std::string(name) + "=" + (value ? value : "");
+  const std::string entry = std::string(name) + "=" + value;
   char* kept = static_cast<char*>(keep(std::malloc(entry.size() + 1)));
   std::memcpy(kept, entry.c_str(), entry.size() + 1);
   std::size_t used = 0;

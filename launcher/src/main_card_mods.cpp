@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "mods.h"
 #include "plat.h"
+#include "main_rows.h"
 
 namespace vxl {
 
@@ -318,7 +319,7 @@ void mods_hd_card(std::uint8_t lang, bool game_running, LauncherApp& app, bool c
 }
 
 void art_export_confirm_body(std::uint8_t lang, LauncherApp& app, ExportConfirmReply& reply) {
-  const ExportConfirmView v = export_confirm_view(lang, version_code(app.report));
+  const ExportConfirmView v = export_confirm_view(lang, std::string(recognised_code(app.report)));
   const float start_x = ImGui::GetCursorPosX();
   ImGui::PushTextWrapPos(start_x + px(460.0f));
   {

@@ -7,6 +7,7 @@
 #include "mods.h"
 #include "mods_hdpack.h"
 #include "settings_game.h"
+#include "main_rows.h"
 
 namespace vxl {
 
@@ -109,7 +110,7 @@ ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app
 
 ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work,
                             bool no_python) {
-  const std::string code = version_code(app.report);
+  const std::string code(recognised_code(app.report));
   const GameSettings& gs = app.game_settings;
   ModsCardView v;
   v.title = tr(lang, "Mods et décors HD", "Mods & HD backgrounds");

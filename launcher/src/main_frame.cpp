@@ -15,6 +15,7 @@
 #include "main_ui.h"
 #include "main_window.h"
 #include "plat.h"
+#include "main_rows.h"
 
 namespace vxl {
 
@@ -23,23 +24,15 @@ namespace {
 constexpr ImU32 kBarFill = IM_COL32(14, 12, 26, 255);
 constexpr ImU32 kCentralFill = IM_COL32(20, 17, 36, 255);
 
-std::vector<std::string> header_mod_keys(const std::vector<ModInfo>& mods) {
-  std::vector<std::string> keys;
-  keys.reserve(mods.size());
-  for (const auto& m : mods)
-    keys.push_back(m.folder + ":" + std::to_string(m.hd_images) + ":" + m.game);
-  return keys;
-}
-
 // HD backdrops are decoded only when what they depend on changed.
 void refresh_hd_backdrops(LauncherApp& app) {
   const bool hd = header_hd_flag(app.game_settings);
-  const std::string key = header_hd_key(app.art.game_dir, hd, app.game_settings.disabled, header_mod_keys(app.mods),
-                                        version_code(app.report));
+  const std::string key = header_hd_key(app.art.game_dir, hd, app.game_settings.disabled, mod_list_keys(app.mods),
+                                        recognised_code(app.report));
   if (key == app.art.header_hd_key) return;
   app.art.header_hd_key = key;
   app.art.hd_images = hd_replacement_pictures(app.art.backdrop_names, hd, app.mods, app.game_settings.disabled,
-                                              version_code(app.report));
+                                              recognised_code(app.report));
   app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
 }
 

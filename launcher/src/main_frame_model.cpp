@@ -5,7 +5,6 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
-#include "version.h"
 
 namespace vxl {
 
@@ -69,12 +68,6 @@ bool header_hd_flag(const GameSettings& gs) { return gs.enabled && gs.hd_pack ? 
 
 bool header_uses_hd(const GameSettings& gs) {
   return gs.enabled && gs.hd_pack && gs.hd_decors && gs.filter != DisplayFilter::Crt;
-}
-
-std::string version_code(const RequirementsReport& report) {
-  if (report.version)
-    if (auto v = known_version(*report.version)) return std::string(lang_code(*v));
-  return "fr";
 }
 
 namespace {

@@ -54,8 +54,6 @@ SlideFrame slideshow_at(float clock, std::size_t n);
 // The header's HD flag and key; the key changes whenever the HD backdrops
 // must be read again.
 bool header_hd_flag(const GameSettings& gs);
-// "fr", "en", "de", "es", "pl" of the recognised version; "fr" when none.
-std::string version_code(const RequirementsReport& report);
 std::string header_hd_key(const std::optional<std::filesystem::path>& art_game_dir, bool hd_flag,
                           const std::vector<std::string>& disabled, const std::vector<std::string>& mod_keys,
                           std::string_view code);

@@ -17,6 +17,7 @@
 #include "mods.h"
 #include "mods_hdpack.h"
 #include "plat.h"
+#include "main_rows.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -73,7 +74,7 @@ std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_
 void carry_out_create_mod(LauncherApp& app) {
   const auto dir = page_mods_dir(app);
   if (!dir) return;
-  auto made = create_mod(*dir, app.new_mod_name, version_code(app.report));
+  auto made = create_mod(*dir, app.new_mod_name, std::string(recognised_code(app.report)));
   if (auto* folder = std::get_if<fs::path>(&made)) {
     make_dirs(*folder);
     open_path(folder->string());
@@ -90,7 +91,7 @@ void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
     app.export_confirm_open = false;
     const auto dir = page_mods_dir(app);
     if (!app.report.game_dir || !dir) return;
-    const fs::path target = *dir / export_dir_name(version_code(app.report));
+    const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.report)));
     auto [first, second] = export_commands(*app.report.game_dir, target);
     app.open_after_job = target;
     app.mods_status.reset();

@@ -7,6 +7,7 @@
 #include "main_jobs.h"
 #include "mods.h"
 #include "plat.h"
+#include "main_rows.h"
 
 namespace vxl {
 
@@ -105,7 +106,7 @@ std::optional<HdPackPlan> plan_hd_pack(const fs::path& game_dir, const fs::path&
 void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const std::vector<HdPart>& parts) {
   if (!app.report.game_dir || !app.project_root || parts.empty()) return;
   const fs::path mods_folder = mods_dir(*app.project_root, app.game_settings.dir);
-  const std::string code = version_code(app.report);
+  const std::string code(recognised_code(app.report));
   auto plan = plan_hd_pack(*app.report.game_dir, mods_folder, code, pack, parts, app.upscayl_bin);
   if (!plan) return;
   if (plan->model)

@@ -149,26 +149,6 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
 
 namespace {
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // An F12-menu save file: its header, a game state that tells `tag` apart,
 // a palette and a picture.
 std::vector<std::uint8_t> f12_file(std::uint32_t tag, std::uint32_t location, std::int64_t stamp) {
@@ -200,7 +180,7 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
     engine << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string() << "'\n";
   }
   fs::permissions(root / "build" / "pellam", fs::perms::owner_all);
-  EnvVar data_env("CORVANE_DATA", data.string());
+  vxl_test::ScopedEnv data_env("CORVANE_DATA", data.string());
   vxl_test::write_bytes(data / "parties" / "partie-old.sav", f12_file(1, 5, 1000));
   vxl_test::write_bytes(data / "parties" / "partie-new.sav", f12_file(2, 42, 2000));
 

@@ -268,27 +268,6 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // Counts the vertices of the last frame painted in `colour`.
 std::size_t vertices_in(ImU32 colour) {
   std::size_t n = 0;
@@ -340,7 +319,7 @@ class SavesColumn : public ::testing::Test {
   }
 
   fs::path base_, data_, saves_;
-  std::optional<EnvVar> data_env_;
+  std::optional<vxl_test::ScopedEnv> data_env_;
   std::unique_ptr<LauncherApp> app_;
   // Tall enough for the whole column without scrolling.
   vxl::test::UiDriver d_{1000.0f, 2400.0f};

@@ -32,28 +32,6 @@ SaveEntry save(std::uint32_t slot, std::optional<FileTime> t, std::uint32_t loca
 }
 FileTime at(std::int64_t s, std::uint32_t ns = 0) { return FileTime{s, ns}; }
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 }  // namespace
 
 TEST(ResumeSlot, EveryRuleInItsOrder) {
@@ -205,7 +183,7 @@ TEST(EngineStart, SavesFolder) {
   LauncherApp app;
   app.project_root = root;
   app.report.version = VersionCheck(VersionIntroMismatch{GameVersion::es});  // counts as French
-  EnvVar data("CORVANE_DATA", std::string("/d"));
+  vxl_test::ScopedEnv data("CORVANE_DATA", std::string("/d"));
   EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves"));
   app.report.version = VersionCheck(VersionKnown{GameVersion::es});
   EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves_es"));
@@ -265,7 +243,7 @@ class LaunchGame : public ::testing::Test {
   }
 
   fs::path base_, root_, game_, data_;
-  std::optional<EnvVar> data_env_, args_env_;
+  std::optional<vxl_test::ScopedEnv> data_env_, args_env_;
   LauncherApp app_;
 };
 

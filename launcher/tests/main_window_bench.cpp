@@ -27,6 +27,7 @@
 
 #include "main_update.h"
 #include "main_window.h"
+#include "xvfb_window.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -34,29 +35,6 @@ using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-pid_t start_xvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const std::string fd = std::to_string(fds[1]);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-                        "-nolisten", "tcp", nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string number;
-  char ch;
-  while (read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
-  close(fds[0]);
-  display = ":" + number;
-  return number.empty() ? -1 : pid;
-}
 
 // Processor time of a process, in seconds.
 double cpu_seconds(pid_t pid) {
@@ -105,16 +83,16 @@ std::uint64_t trace_frame(const fs::path& trace) {
 }  // namespace
 
 int main() {
-  std::string display;
-  const pid_t xvfb = start_xvfb(display);
-  if (xvfb < 0) {
+  char tmpl[] = "/tmp/vxl_window_bench_XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  vxl_test::Xvfb server(dir, "1600x1000x24");
+  const pid_t xvfb = server.pid();
+  if (server.display().empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("DISPLAY", server.display().c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
-  char tmpl[] = "/tmp/vxl_window_bench_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
   fs::create_directories(dir / "data");
   fs::create_directories(dir / "frames");
   // The frames measured here write their own launcher.ini; the program
@@ -255,8 +233,6 @@ int main() {
     kill(launcher, SIGTERM);
     waitpid(launcher, nullptr, 0);
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
   std::error_code ec;
   fs::remove_all(dir, ec);
 

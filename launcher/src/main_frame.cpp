@@ -200,7 +200,7 @@ void header_panel(LauncherApp& app, float width) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 b(a.x + width, a.y + px(kHeaderHeight));
   ImGui::Dummy(ImVec2(width, px(kHeaderHeight)));
-  dl->AddRectFilled(a, b, kBarFill);
+  paint_opaque_rect(dl, a, b, kBarFill);
 
   if (advance_header_clock(ImGui::GetTime(), app.ctx.had_input, app.ctx.focused, app.game_running,
                            app.last_input_time, app.header_clock))

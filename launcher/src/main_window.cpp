@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <imgui.h>
+#include <malloc.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -15,6 +16,7 @@
 
 #include "art_png.h"
 #include "i18n.h"
+#include "main_draw.h"
 #include "main_fonts_accents.h"
 #include "main_frame.h"
 #include "main_textures_gl.h"
@@ -87,8 +89,11 @@ ImFont* add_font(ImFontAtlas* atlas, std::span<const std::uint8_t> data, float s
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;  // the data is embedded in the program
   cfg.MergeMode = merge;
-  cfg.OversampleH = 2;
+  // Glyphs rendered at their pixel size and placed on whole pixels: the font
+  // texture is then drawn texel for texel (see upload_font_texture).
+  cfg.OversampleH = 1;
   cfg.OversampleV = 1;
+  cfg.PixelSnapH = true;
   return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), int(data.size()), size, &cfg, ranges);
 }
 
@@ -131,11 +136,24 @@ void apply_zoom(float zoom) {
   ImGuiStyle scaled = g_base_style;
   scaled.ScaleAllSizes(zoom);
   ImGui::GetStyle() = scaled;
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
-  ImGui_ImplOpenGL3_CreateFontsTexture();
+  upload_font_texture();
 }
 
 }  // namespace
+
+void upload_font_texture() {
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  // Every glyph is drawn at its own size on whole pixels, so sampling the
+  // nearest texel shows it exactly, and costs a software renderer far less
+  // than blending four.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<std::intptr_t>(ImGui::GetIO().Fonts->TexID)));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
 
 float ui_zoom() { return g_zoom; }
 
@@ -161,21 +179,38 @@ ImVec4 clear_colour() {
   return ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
 }
 
+void paint_opaque_rect(ImDrawList* dl, ImVec2 a, ImVec2 b, std::uint32_t colour) {
+  dl->PushClipRect(a, b, false);
+  // Commands run by the renderer in the list's order; the reset puts back
+  // its own state, blending included.
+  dl->AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
+  dl->AddRectFilled(a, b, colour | IM_COL32_A_MASK);
+  dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  dl->PopClipRect();
+}
+
+void keep_frame_memory() {
+  // Blocks below 16 MiB come from the heap, and up to 64 MiB of free heap
+  // stays with the process.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 namespace {
 
 constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-// A panel window at a fixed place with its padding and fill.
+// A panel window at a fixed place with its padding and fill (opaque, so
+// painted without blending).
 bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, std::optional<ImU32> fill,
                  ImGuiWindowFlags extra = 0) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
-  if (fill) ImGui::PushStyleColor(ImGuiCol_WindowBg, *fill);
-  const bool shown = ImGui::Begin(id, nullptr, kPanel | extra | (fill ? 0 : ImGuiWindowFlags_NoBackground));
-  if (fill) ImGui::PopStyleColor();
+  const bool shown = ImGui::Begin(id, nullptr, kPanel | extra | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar();
+  if (shown && fill) paint_opaque_rect(ImGui::GetWindowDrawList(), pos, ImVec2(pos.x + size.x, pos.y + size.y), *fill);
   return shown;
 }
 
@@ -282,6 +317,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   // back to drawing on the console or nowhere. The player's own choice of
   // driver still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  keep_frame_memory();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -394,6 +430,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     update(*app, info, draw_window);
     ImGui::Render();
     if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
+    drop_clipped_triangles(ImGui::GetDrawData());
     int fw = 0, fh = 0;
     SDL_GL_GetDrawableSize(window, &fw, &fh);
     glViewport(0, 0, fw, fh);

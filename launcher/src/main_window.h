@@ -15,7 +15,9 @@
 #include "art.h"
 #include "main_app.h"
 
+struct ImDrawList;
 struct ImFont;
+struct ImVec2;
 struct ImVec4;
 
 namespace vxl {
@@ -64,6 +66,9 @@ inline constexpr float kHeadingSize = 19.0f;
 // caller's to recreate).
 void build_ui_fonts(float zoom);
 
+// Hands the built font atlas to the renderer, sampled texel for texel.
+void upload_font_texture();
+
 // The interface zoom now applied, and a layout size given in points turned
 // into pixels.
 float ui_zoom();
@@ -71,6 +76,18 @@ inline float px(float points) { return points * ui_zoom(); }
 
 // The colour each frame starts from: the central panel's background.
 ImVec4 clear_colour();
+
+// Keeps freed memory in the process between frames. Software OpenGL (on a
+// machine without a graphics driver) builds each frame's scene in memory it
+// frees afterwards; with the C library's default thresholds that memory goes
+// back to the system every frame and returns as fresh pages on the next one,
+// which costs more than drawing the frame.
+void keep_frame_memory();
+
+// Fills a rectangle with an opaque colour, drawn without blending: the same
+// pixels as a blended fill, at about half the cost to a software renderer.
+// Clipped to the rectangle alone, whatever the list's clip rectangle.
+void paint_opaque_rect(ImDrawList* dl, ImVec2 a, ImVec2 b, std::uint32_t colour);
 
 // Draws the window's panels for one frame.
 void draw_window(LauncherApp& app);

@@ -359,6 +359,8 @@ TEST_F(AccentAtlas, DisplayFontGetsComposedGlyphsOnItsBaseLetters) {
       SCOPED_TRACE(std::to_string(size) + " at zoom " + std::to_string(zoom));
       const ImFont* font = ui_font(FontFamily::Bangers, size);
       ASSERT_NE(font, nullptr);
+      // Texels per pixel across, as the atlas renders the face.
+      const float xs = float(font->ConfigData->OversampleH);
       struct Case {
         char32_t letter, base;
         bool below;
@@ -379,7 +381,7 @@ TEST_F(AccentAtlas, DisplayFontGetsComposedGlyphsOnItsBaseLetters) {
           EXPECT_GE(gi.top, bi.top - 1.0f);
           EXPECT_LE(gi.bottom, bi.bottom + 1.0f);
           int more = 0;
-          const int dx = int(std::lround((b->X0 - g->X0) * 2)), dy = int(std::lround(b->Y0 - g->Y0));
+          const int dx = int(std::lround((b->X0 - g->X0) * xs)), dy = int(std::lround(b->Y0 - g->Y0));
           for (std::size_t y = 0; y < gi.rows.size(); ++y)
             for (std::size_t x = 0; x < gi.rows[y].size(); ++x) {
               const int by = int(y) - dy, bx = int(x) - dx;
@@ -399,8 +401,8 @@ TEST_F(AccentAtlas, DisplayFontGetsComposedGlyphsOnItsBaseLetters) {
           EXPECT_GE(gi.top, 0.0f);
         }
         // The base letter's own texels, in place: same pen position.
-        const int dx = int(std::lround((b->X0 - g->X0) * 2)), dy = int(std::lround(b->Y0 - g->Y0));
-        EXPECT_NEAR(b->X0 - g->X0, float(dx) / 2, 1e-3f);
+        const int dx = int(std::lround((b->X0 - g->X0) * xs)), dy = int(std::lround(b->Y0 - g->Y0));
+        EXPECT_NEAR(b->X0 - g->X0, float(dx) / xs, 1e-3f);
         for (std::size_t y = 0; y < bi.rows.size(); ++y)
           for (std::size_t x = 0; x < bi.rows[y].size(); ++x)
             ASSERT_GE(gi.rows[y + dy][x + dx], bi.rows[y][x]) << x << "," << y;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "main_draw.h"
 #include "main_update.h"
 #include "main_window.h"
 #include "xvfb_window.h"
@@ -82,7 +83,9 @@ std::uint64_t trace_frame(const fs::path& trace) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --frames-only: skip the minute the real program is watched for.
+  const bool frames_only = argc > 1 && std::string(argv[1]) == "--frames-only";
   char tmpl[] = "/tmp/vxl_window_bench_XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   vxl_test::Xvfb server(dir, "1600x1000x24");
@@ -100,6 +103,7 @@ int main() {
   ::setenv("CORVANE_DATA", (dir / "frames").c_str(), 1);
 
   // ---- One frame, in this process ----
+  vxl::keep_frame_memory();  // as the launcher does before opening its window
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -108,6 +112,8 @@ int main() {
   SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 1000, 840, SDL_WINDOW_OPENGL);
   SDL_GLContext gl = SDL_GL_CreateContext(w);
   SDL_GL_SetSwapInterval(0);
+  std::printf("OpenGL: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui_ImplSDL2_InitForOpenGL(w, gl);
@@ -122,6 +128,7 @@ int main() {
     ImGui::NewFrame();
     draw();
     ImGui::Render();
+    vxl::drop_clipped_triangles(ImGui::GetDrawData());  // as the launcher does
     glViewport(0, 0, 1000, 840);
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -133,8 +140,7 @@ int main() {
   const FrameTimes bare = time_frames(200, [&] { frame([] {}); });
 
   vxl::build_ui_fonts(1.0f);
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
-  ImGui_ImplOpenGL3_CreateFontsTexture();
+  vxl::upload_font_texture();
   vxl::LauncherApp app;  // no project root: the empty window with its notice
   vxl::apply_launcher_visuals(ImGui::GetStyle());
   vxl::apply_launcher_spacing(ImGui::GetStyle());
@@ -176,12 +182,46 @@ int main() {
     ImGui::NewFrame();
     vxl::update(page, info, vxl::draw_window);
     ImGui::Render();
+    vxl::drop_clipped_triangles(ImGui::GetDrawData());
   });
-  std::size_t vertices = 0, commands = 0;
+  std::size_t vertices = 0, commands = 0, triangles = 0;
   for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i) {
     vertices += std::size_t(ImGui::GetDrawData()->CmdLists[i]->VtxBuffer.Size);
     commands += std::size_t(ImGui::GetDrawData()->CmdLists[i]->CmdBuffer.Size);
+    triangles += std::size_t(ImGui::GetDrawData()->CmdLists[i]->IdxBuffer.Size) / 3;
   }
+  // Where a frame's time goes, each stage waited for: handing the frame to
+  // OpenGL (the software renderer sets up and bins every triangle on this
+  // thread), rasterising (its worker threads), and showing the picture.
+  std::vector<double> hand, raster, show;
+  for (int i = 0; i < 300; ++i) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+    vxl::drop_clipped_triangles(ImGui::GetDrawData());
+    glViewport(0, 0, 1000, 840);
+    glClearColor(clear.x, clear.y, clear.z, clear.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const auto t0 = clock_type::now();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    const auto t1 = clock_type::now();
+    glFinish();
+    const auto t2 = clock_type::now();
+    SDL_GL_SwapWindow(w);
+    glFinish();
+    const auto t3 = clock_type::now();
+    hand.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    raster.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    show.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -199,7 +239,7 @@ int main() {
   ::setenv("VXL_UI_TRACE", (dir / "trace.txt").c_str(), 1);
   ::unsetenv("VXR_ROOT");
   pid_t launcher = -1;
-  {
+  if (!frames_only) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -210,7 +250,7 @@ int main() {
     posix_spawn_file_actions_destroy(&fa);
   }
   double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1;
-  if (launcher > 0) {
+  if (launcher > 0 && !frames_only) {
     const auto started = clock_type::now();
     const auto deadline = started + 60s;
     while (!fs::exists(dir / "data" / "launcher.ini") && clock_type::now() < deadline) std::this_thread::sleep_for(100ms);
@@ -242,8 +282,11 @@ int main() {
   std::printf("full main page at 1000x840: median %.3f ms, p95 %.3f ms (%.2f x bare, %.2f x the window without a "
               "project; target 4 ms median, %.2f of it)\n",
               full.median, full.p95, full.median / bare.median, full.median / empty.median, full.median / 4.0);
-  std::printf("  of which building the frame (no OpenGL): median %.3f ms, p95 %.3f ms; %zu vertices, %zu draw commands\n",
-              cpu.median, cpu.p95, vertices, commands);
+  std::printf("  of which building the frame (no OpenGL): median %.3f ms, p95 %.3f ms; %zu vertices, %zu triangles, %zu "
+              "draw commands\n",
+              cpu.median, cpu.p95, vertices, triangles, commands);
+  std::printf("  stages, medians: handing to OpenGL %.3f ms, rasterising %.3f ms, showing %.3f ms\n", median(hand),
+              median(raster), median(show));
   std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
   std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
               xvfb_percent, idle_percent / 1.0);

@@ -1,0 +1,217 @@
+// What the window's renderer puts on screen, read back from software OpenGL
+// under a private Xvfb: an opaque panel fill leaves blending on for what
+// follows, glyphs land texel for texel from the font texture, and trimming
+// hidden triangles changes no pixel of the whole main page.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main_draw.h"
+#include "main_update.h"
+#include "main_window.h"
+#include "scratch_files.h"
+#include "xvfb_window.h"
+
+// The GL driver keeps allocations until the process ends.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 1000;
+constexpr int kH = 700;
+
+using Rgb = std::array<int, 3>;
+
+// One OpenGL window and toolkit context with the launcher's fonts and style,
+// shared by the tests of this file.
+class Renderer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    xvfb_ = new vxl_test::Xvfb(vxl_test::scratch_dir("window_render", "xvfb"));
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ::setenv("CORVANE_DATA", vxl_test::scratch_dir("window_render", "data").c_str(), 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    window_ = SDL_CreateWindow("render", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window_) << SDL_GetError();
+    gl_ = SDL_GL_CreateContext(window_);
+    ASSERT_TRUE(gl_) << SDL_GetError();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().DisplaySize = ImVec2(float(kW), float(kH));
+    ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 130"));
+    vxl::build_ui_fonts(1.0f);
+    vxl::upload_font_texture();
+    vxl::apply_launcher_visuals(ImGui::GetStyle());
+    vxl::apply_launcher_spacing(ImGui::GetStyle());
+  }
+  static void TearDownTestSuite() {
+    if (ImGui::GetCurrentContext()) {
+      ImGui_ImplOpenGL3_Shutdown();
+      ImGui::DestroyContext();
+    }
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    delete xvfb_;
+  }
+
+  static void new_frame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+  }
+  // Draws the frame's data over a plain colour and reads the picture back.
+  static std::vector<std::uint8_t> draw(ImDrawData* data, Rgb clear) {
+    glViewport(0, 0, kW, kH);
+    glClearColor(float(clear[0]) / 255.0f, float(clear[1]) / 255.0f, float(clear[2]) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    glFinish();
+    std::vector<std::uint8_t> rgba(std::size_t(kW) * kH * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  }
+  // The pixel at (x, y) counted from the top left, as the toolkit counts.
+  static Rgb at(const std::vector<std::uint8_t>& rgba, int x, int y) {
+    const std::size_t i = (std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+
+  static inline vxl_test::Xvfb* xvfb_ = nullptr;
+  static inline SDL_Window* window_ = nullptr;
+  static inline SDL_GLContext gl_ = nullptr;
+};
+
+void expect_near(const Rgb& got, const Rgb& want, int tolerance, const char* what) {
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << what << ", channel " << c;
+}
+
+TEST_F(Renderer, OpaqueFillThenBlendedDrawing) {
+  new_frame();
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  // Half-transparent colour asked: the panel fill is opaque all the same.
+  vxl::paint_opaque_rect(dl, ImVec2(0, 0), ImVec2(200, 100), IM_COL32(200, 0, 0, 128));
+  dl->AddRectFilled(ImVec2(0, 0), ImVec2(100, 100), IM_COL32(0, 0, 255, 128));
+  // Outside the fill's own rectangle nothing of it shows.
+  dl->AddRectFilled(ImVec2(300, 0), ImVec2(400, 100), IM_COL32(255, 255, 255, 128));
+  ImGui::Render();
+  const auto px = draw(ImGui::GetDrawData(), {0, 255, 0});
+  expect_near(at(px, 150, 50), {200, 0, 0}, 0, "opaque fill");
+  expect_near(at(px, 50, 50), {100, 0, 128}, 2, "drawn over the fill, blended");
+  expect_near(at(px, 350, 50), {128, 255, 128}, 2, "drawn over the clear colour, blended");
+  expect_near(at(px, 250, 50), {0, 255, 0}, 0, "clear colour");
+  expect_near(at(px, 150, 150), {0, 255, 0}, 0, "below the fill");
+}
+
+TEST_F(Renderer, GlyphsAreDrawnTexelForTexel) {
+  struct Case {
+    vxl::FontFamily family;
+    float size;
+    ImWchar letter;
+  };
+  const Case cases[] = {
+      {vxl::FontFamily::Proportional, vxl::kBodySize, 'H'},
+      {vxl::FontFamily::Proportional, vxl::kSmallSize, 'g'},
+      {vxl::FontFamily::Bold, vxl::kHeadingSize, 'W'},
+      {vxl::FontFamily::Bangers, 58.0f, 'R'},
+      {vxl::FontFamily::Bangers, 58.0f, 0x00C9},  // É, composed in the atlas
+      {vxl::FontFamily::Bangers, 25.0f, 0x0141},  // Ł
+  };
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  unsigned char* texels = nullptr;
+  int tw = 0, th = 0;
+  atlas->GetTexDataAsRGBA32(&texels, &tw, &th);
+  for (const Case& c : cases) {
+    ImFont* font = vxl::ui_font(c.family, c.size);
+    ASSERT_TRUE(font);
+    const ImFontGlyph* g = font->FindGlyphNoFallback(c.letter);
+    ASSERT_TRUE(g) << "letter " << int(c.letter);
+    // Pen at a fractional place: the glyph still lands on whole pixels.
+    const ImVec2 pen(40.4f, 30.7f);
+    new_frame();
+    const std::string utf8 = c.letter < 0x80 ? std::string(1, char(c.letter))
+                                             : std::string{char(0xC0 | (c.letter >> 6)), char(0x80 | (c.letter & 0x3F))};
+    ImGui::GetForegroundDrawList()->AddText(font, font->FontSize, pen, IM_COL32(255, 255, 255, 255), utf8.c_str());
+    ImGui::Render();
+    const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+    ASSERT_EQ(g->X0, std::floor(g->X0)) << "letter " << int(c.letter) << " placed between pixels";
+    ASSERT_EQ(g->Y0, std::floor(g->Y0)) << "letter " << int(c.letter);
+    const int x0 = int(std::floor(pen.x) + g->X0), y0 = int(std::floor(pen.y) + g->Y0);
+    const int u0 = int(std::lround(g->U0 * float(tw))), v0 = int(std::lround(g->V0 * float(th)));
+    const int gw = int(std::lround((g->U1 - g->U0) * float(tw))), gh = int(std::lround((g->V1 - g->V0) * float(th)));
+    EXPECT_EQ(float(gw), g->X1 - g->X0) << "letter " << int(c.letter) << " scaled";
+    int mismatches = 0, inked = 0;
+    for (int y = 0; y < gh; ++y)
+      for (int x = 0; x < gw; ++x) {
+        const int alpha = texels[(std::size_t(v0 + y) * std::size_t(tw) + std::size_t(u0 + x)) * 4 + 3];
+        const int shown = at(px, x0 + x, y0 + y)[0];
+        if (std::abs(alpha - shown) > 1) ++mismatches;
+        if (alpha > 0) ++inked;
+      }
+    EXPECT_GT(inked, 10) << "letter " << int(c.letter);
+    EXPECT_EQ(mismatches, 0) << "letter " << int(c.letter) << " differs from its texels";
+  }
+}
+
+TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {
+  // The main page with a project and a built game, its columns taller than
+  // the window so that part of them is scrolled out of view.
+  const fs::path dir = vxl_test::scratch_dir("window_render", "page");
+  fs::create_directories(dir / "root" / "runtime");
+  std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
+  vxl::LauncherApp page;
+  page.project_root = dir / "root";
+  page.report.game_dir = dir / "game";
+  page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
+  page.report.engine_can_load_save = true;
+  page.report.zig = dir / "zig";
+  page.report.recompiler = dir / "vxr";
+  page.report.build_dir = dir / "root" / "build";
+  page.setup_view = false;
+  page.settings.ui_scale = 100;
+  page.settings_saved = page.settings;
+  page.game_settings_saved = page.game_settings;
+  for (int i = 0; i < 30; ++i) page.log.push_back("> line " + std::to_string(i));
+  page.log_visible = true;
+  vxl::WindowInfo info;
+  info.maximized = false;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.outer_pos = std::pair{0.0f, 0.0f};
+  for (int frame = 0; frame < 3; ++frame) {  // layout settles over a frame or two
+    new_frame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+  }
+  const Rgb clear{20, 17, 36};
+  const auto whole = draw(ImGui::GetDrawData(), clear);
+  const int dropped = vxl::drop_clipped_triangles(ImGui::GetDrawData());
+  EXPECT_GT(dropped, 100);
+  const auto trimmed = draw(ImGui::GetDrawData(), clear);
+  ASSERT_EQ(whole.size(), trimmed.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != trimmed[i];
+  EXPECT_EQ(differing, 0u);
+  // And the page is there: the top bar's fill, the central panel's colour.
+  expect_near(at(trimmed, 500, 240), {14, 12, 26}, 0, "top bar");
+}
+
+}  // namespace

@@ -331,7 +331,12 @@ CardFrame::~CardFrame() {
   b.x = std::max(b.x, ImGui::GetWindowPos().x + ImGui::GetContentRegionMax().x);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   split_.SetCurrentChannel(dl, 0);
+  // The stroke covers the fill's edge, so the fill needs no soft edge of its
+  // own (fewer triangles for a software renderer, same picture).
+  const ImDrawListFlags flags = dl->Flags;
+  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   dl->AddRectFilled(a, b, ui::rgb(31, 27, 56), px(12.0f));
+  dl->Flags = flags;
   dl->AddRect(a, b, ui::rgb(74, 58, 140), px(12.0f), 0, px(2.0f));
   split_.Merge(dl);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, px(10.0f) - ImGui::GetStyle().ItemSpacing.y)));

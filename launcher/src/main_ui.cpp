@@ -98,20 +98,54 @@ void text_wrapped_colored(ImU32 colour, std::string_view s) {
   ImGui::PopStyleColor();
 }
 
+namespace {
+
+// A framed control draws an opaque border over the edge of its fill, which
+// hides the fill's soft edge: the fill goes without it, which looks the same
+// and spares a software renderer a third of the control's triangles.
+class FillUnderBorder {
+ public:
+  FillUnderBorder() {
+    if (ImGui::GetStyle().FrameBorderSize < 1.0f ||
+        (ImGui::GetColorU32(ImGuiCol_Border) & IM_COL32_A_MASK) != IM_COL32_A_MASK)
+      return;  // no border, or one the fill shows through (a disabled control)
+    list_ = ImGui::GetWindowDrawList();
+    flags_ = list_->Flags;
+    list_->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+  }
+  ~FillUnderBorder() {
+    if (list_) list_->Flags = flags_;
+  }
+  FillUnderBorder(const FillUnderBorder&) = delete;
+  FillUnderBorder& operator=(const FillUnderBorder&) = delete;
+
+ private:
+  ImDrawList* list_ = nullptr;
+  ImDrawListFlags flags_ = 0;
+};
+
+template <typename Draw>
+bool framed(Draw&& draw) {
+  const FillUnderBorder scope;
+  return draw();
+}
+
+}  // namespace
+
 bool button(std::string_view text, ImVec2 size, std::string_view id) {
-  const bool r = ImGui::Button(label_for(text, id).c_str(), size);
+  const bool r = framed([&] { return ImGui::Button(label_for(text, id).c_str(), size); });
   note("button", text);
   return r;
 }
 
 bool small_button(std::string_view text, std::string_view id) {
-  const bool r = ImGui::SmallButton(label_for(text, id).c_str());
+  const bool r = framed([&] { return ImGui::SmallButton(label_for(text, id).c_str()); });
   note("button", text);
   return r;
 }
 
 bool checkbox(std::string_view text, bool* value, std::string_view id) {
-  const bool r = ImGui::Checkbox(label_for(text, id).c_str(), value);
+  const bool r = framed([&] { return ImGui::Checkbox(label_for(text, id).c_str(), value); });
   note("checkbox", text, *value);
   return r;
 }
@@ -145,8 +179,10 @@ void end_combo() { ImGui::EndCombo(); }
 bool input_text(std::string_view id, std::string* value, float width, std::string_view hint) {
   if (width != 0.0f) ImGui::SetNextItemWidth(width);
   const std::string lid = "##" + std::string(id);
-  const bool r = hint.empty() ? ImGui::InputText(lid.c_str(), value)
-                              : ImGui::InputTextWithHint(lid.c_str(), std::string(hint).c_str(), value);
+  const bool r = framed([&] {
+    return hint.empty() ? ImGui::InputText(lid.c_str(), value)
+                        : ImGui::InputTextWithHint(lid.c_str(), std::string(hint).c_str(), value);
+  });
   note("input", id);
   return r;
 }

@@ -1,7 +1,8 @@
 // What the window's renderer puts on screen, read back from software OpenGL
 // under a private Xvfb: an opaque panel fill leaves blending on for what
-// follows, glyphs land texel for texel from the font texture, and trimming
-// hidden triangles changes no pixel of the whole main page.
+// follows, framed controls leave out only the soft edge their border hides,
+// glyphs land texel for texel from the font texture, and trimming hidden
+// triangles changes no pixel of the whole main page.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "main_draw.h"
+#include "main_ui.h"
 #include "main_update.h"
 #include "main_window.h"
 #include "scratch_files.h"
@@ -120,6 +123,55 @@ TEST_F(Renderer, OpaqueFillThenBlendedDrawing) {
   expect_near(at(px, 350, 50), {128, 255, 128}, 2, "drawn over the clear colour, blended");
   expect_near(at(px, 250, 50), {0, 255, 0}, 0, "clear colour");
   expect_near(at(px, 150, 150), {0, 255, 0}, 0, "below the fill");
+}
+
+// Vertices of the given colour drawn fully transparent: the outer edge of a
+// fill's soft border.
+int soft_edge_vertices(const ImDrawList* dl, int from, ImU32 colour) {
+  int n = 0;
+  for (int i = from; i < dl->VtxBuffer.Size; ++i) n += dl->VtxBuffer[i].col == (colour & ~IM_COL32_A_MASK);
+  return n;
+}
+
+TEST_F(Renderer, FramedControlsFillUnderTheirBorderWithoutASoftEdge) {
+  new_frame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(400, 300));
+  ImGui::Begin("controls");
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 button = ImGui::GetColorU32(ImGuiCol_Button);
+  const ImU32 frame = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  bool ticked = true;
+  std::string typed = "text";
+  struct Step {
+    const char* what;
+    std::function<void()> draw;
+    ImU32 fill;
+    bool soft;
+  };
+  const Step steps[] = {
+      {"button", [] { vxl::ui::button("Go"); }, button, false},
+      {"small button", [] { vxl::ui::small_button("Go small"); }, button, false},
+      {"check box", [&] { vxl::ui::checkbox("Tick", &ticked); }, frame, false},
+      {"text field", [&] { vxl::ui::input_text("field", &typed, 200.0f); }, frame, false},
+      // Disabled, the border is see-through and the fill keeps its edge.
+      {"disabled button",
+       [] {
+         ImGui::BeginDisabled();
+         vxl::ui::button("Stopped");
+         ImGui::EndDisabled();
+       },
+       button, true},
+  };
+  for (const Step& step : steps) {
+    const int from = dl->VtxBuffer.Size;
+    step.draw();
+    EXPECT_EQ(soft_edge_vertices(dl, from, step.fill) > 0, step.soft) << step.what;
+    // Whatever is drawn next keeps soft edges.
+    EXPECT_TRUE(dl->Flags & ImDrawListFlags_AntiAliasedFill) << step.what;
+  }
+  ImGui::End();
+  ImGui::Render();
 }
 
 TEST_F(Renderer, GlyphsAreDrawnTexelForTexel) {

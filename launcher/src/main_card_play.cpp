@@ -173,7 +173,7 @@ void play_button(LauncherApp& app, const PlayCardView& v) {
   if (body.shadow)
     dl->AddRectFilled(ImVec2(body.min.x + 4.0f * unit, body.min.y + 4.0f * unit),
                       ImVec2(body.max.x + 4.0f * unit, body.max.y + 4.0f * unit), IM_COL32(0, 0, 0, 255), radius);
-  dl->AddRectFilled(body.min, body.max, colour(body.body), radius);
+  fill_under_stroke(dl, body.min, body.max, colour(body.body), radius);
   dl->AddRect(body.min, body.max, IM_COL32(0, 0, 0, 255), radius, 0, px(3.0f));
 
   ImFont* font = ui_font(FontFamily::Bangers, 48.0f);

@@ -75,6 +75,13 @@ void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU3
               text.data() + text.size());
 }
 
+void fill_under_stroke(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 colour, float rounding) {
+  const ImDrawListFlags flags = dl->Flags;
+  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+  dl->AddRectFilled(min, max, colour, rounding);
+  dl->Flags = flags;
+}
+
 void paint_flag(ImDrawList* dl, ImVec2 a, ImVec2 b, std::uint8_t lang) {
   const float w = b.x - a.x;
   const float h = b.y - a.y;
@@ -331,12 +338,7 @@ CardFrame::~CardFrame() {
   b.x = std::max(b.x, ImGui::GetWindowPos().x + ImGui::GetContentRegionMax().x);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   split_.SetCurrentChannel(dl, 0);
-  // The stroke covers the fill's edge, so the fill needs no soft edge of its
-  // own (fewer triangles for a software renderer, same picture).
-  const ImDrawListFlags flags = dl->Flags;
-  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
-  dl->AddRectFilled(a, b, ui::rgb(31, 27, 56), px(12.0f));
-  dl->Flags = flags;
+  fill_under_stroke(dl, a, b, ui::rgb(31, 27, 56), px(12.0f));
   dl->AddRect(a, b, ui::rgb(74, 58, 140), px(12.0f), 0, px(2.0f));
   split_.Merge(dl);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, px(10.0f) - ImGui::GetStyle().ItemSpacing.y)));

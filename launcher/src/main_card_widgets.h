@@ -45,6 +45,11 @@ void paint_flag(ImDrawList* dl, ImVec2 min, ImVec2 max, std::uint8_t lang);
 // high as wide (a 4:3 screen of 320 x 200).
 std::array<float, 4> fit_uv(float rect_w, float rect_h, float tex_w, float tex_h, std::array<float, 4> uv,
                             float focus);
+// A rounded fill whose edge the stroke drawn right after it (at least one
+// pixel wide, opaque) covers: drawn without a soft edge of its own, which
+// the stroke would hide anyway, so a software renderer has fewer triangles.
+void fill_under_stroke(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 colour, float rounding);
+
 // The tint byte of an opacity.
 std::uint8_t opacity_byte(float opacity);
 void paint_image_fit(ImDrawList* dl, ImVec2 min, ImVec2 max, const Texture& texture, std::array<float, 4> uv,

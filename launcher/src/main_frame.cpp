@@ -107,7 +107,7 @@ void paint_subtitle(std::uint8_t lang, ImDrawList* dl, ImVec2 a, ImVec2 b, float
   const ImVec2 p0(cx - size.x * 0.5f - px(12.0f), cy - size.y * 0.5f - px(5.0f));
   const ImVec2 p1(cx + size.x * 0.5f + px(12.0f), cy + size.y * 0.5f + px(5.0f));
   const float r = (p1.y - p0.y) * 0.5f;
-  dl->AddRectFilled(p0, p1, ui::kYellow, r);
+  fill_under_stroke(dl, p0, p1, ui::kYellow, r);
   dl->AddRect(p0, p1, IM_COL32(0, 0, 0, 255), r, 0, px(2.0f));
   dl->AddText(font, font->FontSize, ImVec2(cx - size.x * 0.5f, cy - size.y * 0.5f), IM_COL32(0, 0, 0, 255),
               text.c_str());

@@ -48,6 +48,14 @@ struct GuiContext {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;  // the display's size, pixels
 };
 
+// The header's shade made into a texture of pixel rows, for the header rows
+// it was made for; an absent handle records a failed make.
+struct HeaderShadeTexture {
+  std::optional<TextureRef> texture;
+  float top = 0.0f, bottom = 0.0f;
+  int first_row = 0, rows = 0;  // the pixel rows the texture covers
+};
+
 // A result line under a card: (success, text).
 using StatusLine = std::optional<std::pair<bool, std::string>>;
 
@@ -94,6 +102,7 @@ struct LauncherApp {
   std::optional<std::uint32_t> pending_delete_slot;
   MusicPlayer music;
   PreviewState preview;  // the preview card's textures, divider and render key
+  std::optional<HeaderShadeTexture> header_shade;
   // F12-menu save path (its bytes) -> thumbnail; an absent handle records a
   // failed load.
   std::map<std::string, std::optional<TextureRef>> thumbnails;

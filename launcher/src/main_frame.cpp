@@ -62,18 +62,45 @@ void paint_slideshow(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
   if (f.fade > 0.0f) paint(f.next, f.fade, f.next_focus);
 }
 
-void paint_shade(ImDrawList* dl, ImVec2 a, ImVec2 b) {
+}  // namespace
+
+void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b) {
   const float h = b.y - a.y;
   const float top = a.y + 0.35f * h;
   const float d = 0.65f * h;
   for (int k = 0; k < 32; ++k) {
-    const float alpha = std::clamp(255.0f * std::pow(float(k) / 32.0f, 1.6f), 0.0f, 255.0f);
-    const int al = int(alpha);
     // Premultiplied (20, 17, 36, a) drawn with straight alpha.
     dl->AddRectFilled(ImVec2(a.x, top + float(k) * d / 32.0f), ImVec2(b.x, std::min(b.y, top + float(k + 1) * d / 32.0f + 1.0f)),
-                      IM_COL32(20, 17, 36, al));
+                      IM_COL32(20, 17, 36, shade_band_alpha(k)));
   }
 }
+
+void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
+  // Thin bands across the whole width are costly to a software renderer
+  // (the header repaints 25 times a second while it animates): the same
+  // rows come from one quad over a texture of one texel per row.
+  if (app.textures && (!app.header_shade || app.header_shade->top != a.y || app.header_shade->bottom != b.y)) {
+    const ShadeRows rows = shade_rows(a.y, b.y);
+    HeaderShadeTexture made{std::nullopt, a.y, b.y, rows.first_row, int(rows.alpha.size())};
+    if (!rows.alpha.empty()) {
+      RgbaImage image{std::vector<std::uint8_t>(rows.alpha.size() * 4), 1, rows.alpha.size()};
+      for (std::size_t i = 0; i < rows.alpha.size(); ++i) {
+        image.pixels[i * 4 + 0] = 20;
+        image.pixels[i * 4 + 1] = 17;
+        image.pixels[i * 4 + 2] = 36;
+        image.pixels[i * 4 + 3] = rows.alpha[i];
+      }
+      if (TextureRef t = app.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
+    }
+    app.header_shade = made;
+  }
+  if (!app.textures || !app.header_shade || !app.header_shade->texture) return paint_shade_bands(dl, a, b);
+  const HeaderShadeTexture& shade = *app.header_shade;
+  dl->AddImage((*shade.texture)->id, ImVec2(a.x, float(shade.first_row)),
+               ImVec2(b.x, float(shade.first_row + shade.rows)));
+}
+
+namespace {
 
 // The title, and the line under it from which the subtitle is placed.
 float paint_title(const LauncherApp& app, ImDrawList* dl, ImVec2 a, float width) {
@@ -209,7 +236,7 @@ void header_panel(LauncherApp& app, float width) {
 
   dl->PushClipRect(a, b, true);
   paint_slideshow(app, dl, a, b);
-  paint_shade(dl, a, b);
+  paint_header_shade(app, dl, a, b);
   const float reference = paint_title(app, dl, a, width);
   paint_subtitle(app.lang(), dl, a, b, reference);
   dl->PopClipRect();

@@ -7,6 +7,9 @@
 
 #include "main_app.h"
 
+struct ImDrawList;
+struct ImVec2;
+
 namespace vxl {
 
 // The header's height and the log panel's default height, in points.
@@ -21,6 +24,11 @@ void status_bar_right_group(LauncherApp& app);
 void support_footer(std::uint8_t lang);
 void log_panel(LauncherApp& app);
 void central_panel(LauncherApp& app);
+
+// The header's shade over [a, b]: one quad over a texture of its pixel rows
+// when the window makes textures, else its 32 bands.
+void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b);
+void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b);
 
 // The two choosers of the header.
 void language_combo(LauncherApp& app);

@@ -131,4 +131,36 @@ std::string_view language_name(std::uint8_t lang) {
   }
 }
 
+std::uint8_t shade_band_alpha(int k) {
+  const float alpha = std::clamp(255.0f * std::pow(float(k) / 32.0f, 1.6f), 0.0f, 255.0f);
+  return std::uint8_t(int(alpha));
+}
+
+ShadeRows shade_rows(float top, float bottom) {
+  ShadeRows out;
+  const float h = bottom - top;
+  if (!(h > 0.0f)) return out;
+  const float start = top + 0.35f * h;
+  const float d = 0.65f * h;
+  // A pixel row belongs to a band when its centre lies in (band top, band
+  // bottom], as OpenGL decides once the edges sit on its grid of 1/256 pixel
+  // (a centre right on an edge goes with the band above: the window's rows
+  // count from the bottom there).
+  const auto snap = [](float v) { return std::round(v * 256.0f) / 256.0f; };
+  const int first = int(std::floor(snap(start) - 0.5f)) + 1;
+  const int last = int(std::floor(snap(bottom) - 0.5f)) + 1;  // one past
+  out.first_row = first;
+  for (int row = first; row < last; ++row) {
+    const float centre = float(row) + 0.5f;
+    float left = 1.0f;  // of what lies under the shade
+    for (int k = 0; k < 32; ++k) {
+      const float y0 = snap(start + float(k) * d / 32.0f);
+      const float y1 = snap(std::min(bottom, start + float(k + 1) * d / 32.0f + 1.0f));
+      if (centre > y0 && centre <= y1) left *= 1.0f - float(shade_band_alpha(k)) / 255.0f;
+    }
+    out.alpha.push_back(std::uint8_t(std::lround(255.0f * (1.0f - left))));
+  }
+  return out;
+}
+
 }  // namespace vxl

@@ -31,6 +31,19 @@ bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& i
 // The running job's label in the interface language.
 std::string job_label_text(std::string_view job_name, std::uint8_t lang);
 
+// The header's shade: 32 bands from 35 % of the header's height down to its
+// bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching
+// one pixel into the next.
+std::uint8_t shade_band_alpha(int k);
+// The same shade as one alpha per pixel row, for a header spanning rows
+// `top` to `bottom`: row `first_row + i` gets `alpha[i]`, what the bands
+// covering the row's centre leave when laid one over the other in order.
+struct ShadeRows {
+  int first_row = 0;
+  std::vector<std::uint8_t> alpha;
+};
+ShadeRows shade_rows(float top, float bottom);
+
 // The colour class of a log line.
 enum class LogColour : std::uint8_t { Normal, Yellow, Red };
 LogColour log_line_color(std::string_view line);

@@ -73,6 +73,7 @@ void release_window_textures(LauncherApp& app) {
   app.preview.preview.reset();
   app.preview.original.reset();
   app.preview.key.reset();
+  app.header_shade.reset();
   if (auto* gl = dynamic_cast<GlTextureFactory*>(app.textures.get())) gl->close();
 }
 

@@ -14,8 +14,8 @@ struct LauncherApp;
 // A picture wider or higher than the driver's largest texture gets none.
 std::shared_ptr<TextureFactory> make_gl_texture_factory();
 
-// Frees every texture the record holds (header pictures, location and save
-// caches, preview) while the GL context still exists, and makes any handle
+// Frees every texture the record holds (header pictures and shade, location
+// and save caches, preview) while the GL context still exists, and makes any handle
 // still held elsewhere forget its GL name instead of freeing it later.
 // The location and thumbnail caches start empty again.
 void release_window_textures(LauncherApp& app);

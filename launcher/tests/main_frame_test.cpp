@@ -180,6 +180,36 @@ TEST(Slideshow, IndexFadeAndFocusAtGivenClocks) {
   }
 }
 
+TEST(HeaderShade, RowsAreWhatTheBandsLeave) {
+  // Band alphas: 255 (k/32)^1.6, whole numbers.
+  EXPECT_EQ(shade_band_alpha(0), 0);
+  EXPECT_EQ(shade_band_alpha(1), 0);
+  EXPECT_EQ(shade_band_alpha(2), 3);
+  EXPECT_EQ(shade_band_alpha(16), 84);
+  EXPECT_EQ(shade_band_alpha(30), 229);
+  EXPECT_EQ(shade_band_alpha(31), 242);
+
+  // A 220-row header: bands from row 77 (35 %) down, 4.46875 rows each plus
+  // the one-pixel reach into the next.
+  const ShadeRows r = shade_rows(0.0f, 220.0f);
+  EXPECT_EQ(r.first_row, 77);
+  ASSERT_EQ(r.alpha.size(), 143u);
+  const auto row = [&](int y) { return int(r.alpha[std::size_t(y - r.first_row)]); };
+  EXPECT_EQ(row(77), 0);    // band 0 alone
+  EXPECT_EQ(row(86), 3);    // bands 1 and 2: 0 and 3
+  EXPECT_EQ(row(147), 75);   // band 15 alone
+  EXPECT_EQ(row(150), 84);   // band 16 alone, (148.5, 153.97]
+  EXPECT_EQ(row(219), 242);  // band 31 alone
+  // Rows 215 and 216 lie under bands 30 and 31: 1 - (1 - 229/255)(1 - 242/255).
+  EXPECT_EQ(row(216), 254);
+
+  // A zoomed header starting between pixels; nothing for an empty one.
+  const ShadeRows z = shade_rows(10.25f, 263.25f);
+  EXPECT_EQ(z.first_row, 99);  // 10.25 + 88.55 = 98.8: row 98's centre lies above it
+  EXPECT_EQ(z.first_row + int(z.alpha.size()), 263);
+  EXPECT_TRUE(shade_rows(5.0f, 5.0f).alpha.empty());
+}
+
 TEST(HeaderHd, FlagKeyAndUse) {
   GameSettings gs;
   gs.enabled = true;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "main_draw.h"
+#include "main_textures_gl.h"
 #include "main_update.h"
 #include "main_window.h"
 #include "xvfb_window.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   vxl::build_ui_fonts(1.0f);
   vxl::upload_font_texture();
   vxl::LauncherApp app;  // no project root: the empty window with its notice
+  app.textures = vxl::make_gl_texture_factory();  // as the launcher's window has
   vxl::apply_launcher_visuals(ImGui::GetStyle());
   vxl::apply_launcher_spacing(ImGui::GetStyle());
   clear = vxl::clear_colour();
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "root" / "runtime");
   std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
   vxl::LauncherApp page;
+  page.textures = vxl::make_gl_texture_factory();
   page.project_root = dir / "root";
   page.report.game_dir = dir / "game";
   page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
@@ -223,6 +226,8 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
 
+  vxl::release_window_textures(app);
+  vxl::release_window_textures(page);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

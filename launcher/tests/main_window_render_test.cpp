@@ -1,6 +1,7 @@
 // What the window's renderer puts on screen, read back from software OpenGL
 // under a private Xvfb: an opaque panel fill leaves blending on for what
 // follows, framed controls leave out only the soft edge their border hides,
+// the header's shade drawn from its texture of rows looks like its bands,
 // glyphs land texel for texel from the font texture, and trimming hidden
 // triangles changes no pixel of the whole main page.
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "main_draw.h"
+#include "main_frame.h"
+#include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
 #include "main_window.h"
@@ -222,6 +226,37 @@ TEST_F(Renderer, GlyphsAreDrawnTexelForTexel) {
     EXPECT_GT(inked, 10) << "letter " << int(c.letter);
     EXPECT_EQ(mismatches, 0) << "letter " << int(c.letter) << " differs from its texels";
   }
+}
+
+TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
+  vxl::LauncherApp app;
+  app.textures = vxl::make_gl_texture_factory();
+  // Over a picture of many colours, at the normal height and zoomed from a
+  // place between pixels.
+  for (const auto& [a, b] : {std::pair{ImVec2(0, 0), ImVec2(1000, 220)}, std::pair{ImVec2(0, 10.25f), ImVec2(900, 263.25f)}}) {
+    std::vector<std::uint8_t> pictures[2];
+    for (int way = 0; way < 2; ++way) {
+      new_frame();
+      ImDrawList* dl = ImGui::GetForegroundDrawList();
+      dl->AddRectFilledMultiColor(a, b, IM_COL32(255, 40, 0, 255), IM_COL32(0, 200, 255, 255),
+                                  IM_COL32(250, 250, 250, 255), IM_COL32(90, 0, 160, 255));
+      if (way == 0)
+        vxl::paint_shade_bands(dl, a, b);
+      else
+        vxl::paint_header_shade(app, dl, a, b);
+      ImGui::Render();
+      pictures[way] = draw(ImGui::GetDrawData(), {0, 0, 0});
+    }
+    ASSERT_TRUE(app.header_shade && app.header_shade->texture) << "no shade texture";
+    int worst = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i)
+      if (i % 4 != 3) worst = std::max(worst, std::abs(int(pictures[0][i]) - int(pictures[1][i])));
+    // Where two bands overlap they blend twice, each time rounded to 8 bits.
+    EXPECT_LE(worst, 2) << "header to " << b.y;
+    // The shade is there: the bottom row is darker than the top one.
+    EXPECT_LT(at(pictures[1], 500, int(b.y) - 1)[0] + 60, at(pictures[0], 500, int(a.y) + 1)[0] + 255);
+  }
+  vxl::release_window_textures(app);
 }
 
 TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {

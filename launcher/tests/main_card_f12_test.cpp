@@ -152,14 +152,7 @@ namespace {
 // An F12-menu save file: its header, a game state that tells `tag` apart,
 // a palette and a picture.
 std::vector<std::uint8_t> f12_file(std::uint32_t tag, std::uint32_t location, std::int64_t stamp) {
-  std::vector<std::uint8_t> b(kF12SaveSize);
-  std::memcpy(b.data(), "VXRSAVE1", 8);
-  vxl_test::put_u32(b, 8, 64);
-  vxl_test::put_u32(b, 12, location);
-  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
-  vxl_test::put_u32(b, 24, 2000);
-  vxl_test::put_u32(b, 28, 320);
-  vxl_test::put_u32(b, 32, 200);
+  std::vector<std::uint8_t> b = vxl_test::f12_save_bytes(stamp, location, kF12SaveSize);
   for (std::size_t i = 0; i < 2000; ++i) b[64 + i] = static_cast<std::uint8_t>(tag * 17 + i);
   for (std::size_t i = 0; i < 64000; ++i) b[kF12PictureOffset + i] = static_cast<std::uint8_t>(i / 320 + tag);
   return b;

@@ -229,9 +229,8 @@ class PlayCardUi : public ::testing::Test {
     fs::create_directories(config_);
     fs::create_directories(root_ / "build");
     fs::create_directories(game_);
-    if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
-    ::setenv("CORVANE_DATA", config_.c_str(), 1);
-    ::setenv("VXR_ENGINE_ARGS", (base_ / "args.txt").c_str(), 1);
+    data_env_.emplace("CORVANE_DATA", config_.string());
+    args_env_.emplace("VXR_ENGINE_ARGS", (base_ / "args.txt").string());
     app_ = test::make_test_app(root_);
     app_->settings.check_updates = false;
     app_->settings_saved = app_->settings;
@@ -241,11 +240,8 @@ class PlayCardUi : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    if (old_data_)
-      ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
-    else
-      ::unsetenv("CORVANE_DATA");
-    ::unsetenv("VXR_ENGINE_ARGS");
+    args_env_.reset();
+    data_env_.reset();
     fs::remove_all(base_);
   }
 
@@ -267,7 +263,7 @@ class PlayCardUi : public ::testing::Test {
   }
 
   fs::path base_, config_, root_, game_;
-  std::optional<std::string> old_data_;
+  std::optional<vxl_test::ScopedEnv> data_env_, args_env_;
   test::UiDriver d_;
   std::unique_ptr<LauncherApp> app_;
 };

@@ -190,9 +190,8 @@ class ReportsCardUi : public ::testing::Test {
     fs::create_directories(config_ / "rapports");
     fs::create_directories(root_ / "build");
     fs::create_directories(base_ / "cd");
-    if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
-    ::setenv("CORVANE_DATA", config_.c_str(), 1);
-    ::setenv("VXR_ENGINE_ARGS", (base_ / "args.txt").c_str(), 1);
+    data_env_.emplace("CORVANE_DATA", config_.string());
+    args_env_.emplace("VXR_ENGINE_ARGS", (base_ / "args.txt").string());
     const fs::path engine = root_ / "build" / "pellam";
     std::ofstream(engine) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VXR_ENGINE_ARGS\"\n";
     fs::permissions(engine, fs::perms::owner_all);
@@ -223,11 +222,8 @@ class ReportsCardUi : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
-    if (old_data_)
-      ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
-    else
-      ::unsetenv("CORVANE_DATA");
-    ::unsetenv("VXR_ENGINE_ARGS");
+    args_env_.reset();
+    data_env_.reset();
     fs::remove_all(base_);
   }
 
@@ -236,7 +232,7 @@ class ReportsCardUi : public ::testing::Test {
   bool click(std::string_view label, std::size_t index = 0) { return d_.click(*app_, label, index); }
 
   fs::path base_, config_, root_;
-  std::optional<std::string> old_data_;
+  std::optional<vxl_test::ScopedEnv> data_env_, args_env_;
   std::unique_ptr<LauncherApp> app_;
   test::UiDriver d_{1000.0f, 2000.0f};
 };

@@ -220,26 +220,18 @@ class UpdatesCardUi : public ::testing::Test {
   void SetUp() override {
     base_ = vxl_test::scratch_dir("main_card_updates", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(base_ / "config");
-    if (const char* old = std::getenv("CORVANE_DATA")) old_data_ = old;
-    ::setenv("CORVANE_DATA", (base_ / "config").c_str(), 1);
+    data_env_.emplace("CORVANE_DATA", (base_ / "config").string());
     // git run in the scratch root must not find the checkout the tests are
     // built in (a pull there would succeed, or change it).
-    if (const char* old = std::getenv("GIT_CEILING_DIRECTORIES")) old_ceiling_ = old;
-    ::setenv("GIT_CEILING_DIRECTORIES", base_.parent_path().c_str(), 1);
+    ceiling_env_.emplace("GIT_CEILING_DIRECTORIES", base_.parent_path().string());
     app_ = test::make_test_app(base_);
     app_->settings_saved = app_->settings;
   }
   void TearDown() override {
     // A job still running posts into the channel, which outlives the record.
     app_.reset();
-    if (old_data_)
-      ::setenv("CORVANE_DATA", old_data_->c_str(), 1);
-    else
-      ::unsetenv("CORVANE_DATA");
-    if (old_ceiling_)
-      ::setenv("GIT_CEILING_DIRECTORIES", old_ceiling_->c_str(), 1);
-    else
-      ::unsetenv("GIT_CEILING_DIRECTORIES");
+    ceiling_env_.reset();
+    data_env_.reset();
     fs::remove_all(base_);
   }
   test::UiDriver::Draw card() {
@@ -256,8 +248,7 @@ class UpdatesCardUi : public ::testing::Test {
   }
 
   fs::path base_;
-  std::optional<std::string> old_data_;
-  std::optional<std::string> old_ceiling_;
+  std::optional<vxl_test::ScopedEnv> data_env_, ceiling_env_;
   std::unique_ptr<LauncherApp> app_;
   test::UiDriver d_;
 };

@@ -20,15 +20,7 @@ namespace {
 // An F12-menu save whose game state bytes are all `fill`.
 std::vector<std::uint8_t> f12_file(std::int64_t stamp, std::uint32_t location, std::uint8_t fill = 7,
                                    std::size_t size = 66832) {
-  std::vector<std::uint8_t> b(size);
-  const char magic[] = "VXRSAVE1";
-  std::copy(magic, magic + 8, b.begin());
-  put_u32(b, 8, 64);
-  put_u32(b, 12, location);
-  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
-  put_u32(b, 24, 2000);
-  put_u32(b, 28, 320);
-  put_u32(b, 32, 200);
+  std::vector<std::uint8_t> b = f12_save_bytes(stamp, location, size);
   for (std::size_t i = 64; i < 2064 && i < size; ++i) b[i] = fill;
   return b;
 }

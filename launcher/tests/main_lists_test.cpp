@@ -12,25 +12,12 @@
 namespace fs = std::filesystem;
 using namespace vxl;
 using vxl_test::fresh_dir;
+using vxl_test::f12_save_bytes;
 using vxl_test::save_bytes;
 using vxl_test::write_bytes;
 using vxl_test::write_text;
 
 namespace {
-
-// An F12-menu save file with a valid header.
-std::vector<std::uint8_t> f12_file(std::int64_t stamp, std::uint32_t location) {
-  std::vector<std::uint8_t> b(66832);
-  const char magic[] = "VXRSAVE1";
-  std::copy(magic, magic + 8, b.begin());
-  vxl_test::put_u32(b, 8, 64);
-  vxl_test::put_u32(b, 12, location);
-  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
-  vxl_test::put_u32(b, 24, 2000);
-  vxl_test::put_u32(b, 28, 320);
-  vxl_test::put_u32(b, 32, 200);
-  return b;
-}
 
 class ListsTest : public ::testing::Test {
  protected:
@@ -60,8 +47,8 @@ TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
   fs::create_directories(root / "saves");
   write_bytes(root / "saves" / "SAVEGM.01", save_bytes(1));
   fs::create_directories(config / "parties" / "en");
-  write_bytes(config / "parties" / "partie-fr.sav", f12_file(10, 1));
-  write_bytes(config / "parties" / "en" / "partie-en.sav", f12_file(20, 2));
+  write_bytes(config / "parties" / "partie-fr.sav", f12_save_bytes(10, 1));
+  write_bytes(config / "parties" / "en" / "partie-en.sav", f12_save_bytes(20, 2));
 
   LauncherApp app;
   app.project_root = root;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "main_draw.h"
+#include "main_page_fixture.h"
 #include "main_textures_gl.h"
 #include "main_update.h"
 #include "main_window.h"
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
   ImGui_ImplOpenGL3_Init("#version 130");
 
   ImVec4 clear(0, 0, 0, 1);
-  const auto frame = [&](auto&& draw) {
+  // The frame's draw data, as the launcher makes it.
+  const auto build = [](auto&& draw) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
     ImGui_ImplOpenGL3_NewFrame();
@@ -129,10 +131,16 @@ int main(int argc, char** argv) {
     ImGui::NewFrame();
     draw();
     ImGui::Render();
-    vxl::drop_clipped_triangles(ImGui::GetDrawData());  // as the launcher does
+    vxl::drop_clipped_triangles(ImGui::GetDrawData());
+  };
+  const auto clear_screen = [&] {
     glViewport(0, 0, 1000, 840);
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT);
+  };
+  const auto frame = [&](auto&& draw) {
+    build(draw);
+    clear_screen();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(w);
     glFinish();
@@ -157,36 +165,16 @@ int main(int argc, char** argv) {
 
   // The whole main page: a project, a found and built game, the normal view
   // with its cards, a few log lines.
-  fs::create_directories(dir / "root" / "runtime");
-  std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
   vxl::LauncherApp page;
   page.textures = vxl::make_gl_texture_factory();
-  page.project_root = dir / "root";
-  page.report.game_dir = dir / "game";
-  page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
-  page.report.engine_can_load_save = true;
-  page.report.zig = dir / "zig";
-  page.report.recompiler = dir / "vxr";
-  page.report.build_dir = dir / "root" / "build";
-  page.setup_view = false;
-  page.settings.ui_scale = 100;
-  page.settings_saved = page.settings;
-  page.game_settings_saved = page.game_settings;
+  vxl_test::show_built_main_page(page, dir);
   for (int i = 0; i < 40; ++i) page.log.push_back(i % 3 ? "plain line " + std::to_string(i) : "> sh build_zig.sh");
   page.log_visible = true;
-  const FrameTimes full = time_frames(300, [&] { frame([&] { vxl::update(page, info, vxl::draw_window); }); });
+  const auto draw_page = [&] { vxl::update(page, info, vxl::draw_window); };
+  const FrameTimes full = time_frames(300, [&] { frame(draw_page); });
   // The same without handing the frame to OpenGL: what the page costs the
   // processor, apart from the software rasteriser.
-  const FrameTimes cpu = time_frames(300, [&] {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    vxl::update(page, info, vxl::draw_window);
-    ImGui::Render();
-    vxl::drop_clipped_triangles(ImGui::GetDrawData());
-  });
+  const FrameTimes cpu = time_frames(300, [&] { build(draw_page); });
   std::size_t vertices = 0, commands = 0, triangles = 0;
   for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i) {
     vertices += std::size_t(ImGui::GetDrawData()->CmdLists[i]->VtxBuffer.Size);
@@ -198,17 +186,8 @@ int main(int argc, char** argv) {
   // thread), rasterising (its worker threads), and showing the picture.
   std::vector<double> hand, raster, show;
   for (int i = 0; i < 300; ++i) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    vxl::update(page, info, vxl::draw_window);
-    ImGui::Render();
-    vxl::drop_clipped_triangles(ImGui::GetDrawData());
-    glViewport(0, 0, 1000, 840);
-    glClearColor(clear.x, clear.y, clear.z, clear.w);
-    glClear(GL_COLOR_BUFFER_BIT);
+    build(draw_page);
+    clear_screen();
     const auto t0 = clock_type::now();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     const auto t1 = clock_type::now();

@@ -23,6 +23,7 @@
 
 #include "main_draw.h"
 #include "main_frame.h"
+#include "main_page_fixture.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
@@ -263,20 +264,8 @@ TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {
   // The main page with a project and a built game, its columns taller than
   // the window so that part of them is scrolled out of view.
   const fs::path dir = vxl_test::scratch_dir("window_render", "page");
-  fs::create_directories(dir / "root" / "runtime");
-  std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
   vxl::LauncherApp page;
-  page.project_root = dir / "root";
-  page.report.game_dir = dir / "game";
-  page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
-  page.report.engine_can_load_save = true;
-  page.report.zig = dir / "zig";
-  page.report.recompiler = dir / "vxr";
-  page.report.build_dir = dir / "root" / "build";
-  page.setup_view = false;
-  page.settings.ui_scale = 100;
-  page.settings_saved = page.settings;
-  page.game_settings_saved = page.game_settings;
+  vxl_test::show_built_main_page(page, dir);
   for (int i = 0; i < 30; ++i) page.log.push_back("> line " + std::to_string(i));
   page.log_visible = true;
   vxl::WindowInfo info;

@@ -69,4 +69,19 @@ inline std::vector<std::uint8_t> save_bytes(std::uint32_t tag, std::uint32_t loc
   return b;
 }
 
+// An F12-menu save of `size` bytes with a valid header: the location, the
+// time stamp, a 2000-byte game state and a 320 x 200 picture; the rest zero.
+inline std::vector<std::uint8_t> f12_save_bytes(std::int64_t stamp, std::uint32_t location, std::size_t size = 66832) {
+  std::vector<std::uint8_t> b(size);
+  const char magic[] = "VXRSAVE1";
+  std::copy(magic, magic + 8, b.begin());
+  put_u32(b, 8, 64);
+  put_u32(b, 12, location);
+  for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(stamp) >> (8 * i));
+  put_u32(b, 24, 2000);
+  put_u32(b, 28, 320);
+  put_u32(b, 32, 200);
+  return b;
+}
+
 }  // namespace vxl_test

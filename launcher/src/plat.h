@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -120,6 +121,10 @@ std::string shell_quote(std::string_view text);
 // A regular file's whole content; nothing when it cannot be read or is not a
 // regular file (a folder or FIFO in its place counts as unreadable).
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
+// Gives `to` the access and modification times of `from`, nanoseconds
+// included: a copy keeps the date its source shows.
+std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether the path is a regular file, or a folder (links followed); false
 // when it cannot be looked at.

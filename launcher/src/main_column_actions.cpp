@@ -193,6 +193,19 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
       action);
 }
 
+bool moves_rows(const SavesAction& action) {
+  return !std::holds_alternative<saves_act::AskDelete>(action) && !std::holds_alternative<saves_act::Cancel>(action) &&
+         !std::holds_alternative<saves_act::AskRestore>(action);
+}
+
+bool moves_rows(const F12SaveAction& action) {
+  return !std::holds_alternative<f12_act::AskDelete>(action) && !std::holds_alternative<f12_act::Cancel>(action);
+}
+
+bool moves_rows(const ReportAction& action) {
+  return !std::holds_alternative<report_act::AskDelete>(action) && !std::holds_alternative<report_act::Cancel>(action);
+}
+
 std::string install_job_command(std::string_view install_command) {
   return "pkexec sh -c " + shell_quote(install_command);
 }

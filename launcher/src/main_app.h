@@ -129,6 +129,7 @@ struct LauncherApp {
   bool music_was_playing = false;
   bool show_all_f12 = false;
   std::optional<bool> last_job_ok;
+  bool last_job_stopped = false;  // the last job ended by Stop
   std::optional<bool> setup_view;  // none: not decided yet
 
   // The language of the interface, for tr().

@@ -257,7 +257,7 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
   ImGui::EndDisabled();
   if (rebuild) start_build(app, false);
 
-  switch (build_outcome(app.busy, app.last_job_ok)) {
+  switch (build_outcome(app.busy, app.last_job_ok, app.last_job_stopped)) {
     case BuildOutcome::Running:
       same_line_if_fits(ImGui::GetTextLineHeight());
       spinner();
@@ -272,6 +272,12 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
       const std::string t = tr(lang, "Échec, voir le journal", "Failed, see the log");
       same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
       ui::text_colored(ui::kRed, t);
+      break;
+    }
+    case BuildOutcome::Stopped: {
+      const std::string t = tr(lang, "Arrêté", "Stopped");
+      same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
+      ui::text_weak(t);
       break;
     }
     case BuildOutcome::Nothing:

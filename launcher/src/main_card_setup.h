@@ -78,8 +78,8 @@ struct VersionLine {
 VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
 
 // What step 3 shows under its buttons.
-enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed };
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok);
+enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed, Stopped };
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped);
 
 // ---- Cards -------------------------------------------------------------------
 

@@ -129,10 +129,11 @@ VersionLine version_line(const RequirementsReport& r, std::uint8_t lang) {
   return line;
 }
 
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok) {
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped) {
   if (busy.is_job()) return BuildOutcome::Running;
   if (!last_job_ok) return BuildOutcome::Nothing;
-  return *last_job_ok ? BuildOutcome::Done : BuildOutcome::Failed;
+  if (*last_job_ok) return BuildOutcome::Done;
+  return stopped ? BuildOutcome::Stopped : BuildOutcome::Failed;
 }
 
 }  // namespace vxl

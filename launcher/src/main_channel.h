@@ -32,6 +32,7 @@ struct Picked {
 };
 struct JobDone {
   bool ok = false;
+  bool stopped = false;  // ended by the player's Stop
 };
 struct GameExited {
   std::int32_t code = 0;  // -1 when a signal ended the game or it could not be waited for
@@ -39,10 +40,14 @@ struct GameExited {
 struct Update {
   UpdateInfo info;
 };
+struct ZipDone {
+  ZipOutcome outcome;
+};
 }  // namespace msg
 
 // What a worker thread posts to the GUI thread.
-using WorkerMsg = std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update>;
+using WorkerMsg =
+    std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update, msg::ZipDone>;
 
 // Idle, a requirements check running, or a job running under its name
 // ("build", "build-nogen", "update", "launcher", "hd", "hd-export", "sdl",

@@ -213,11 +213,14 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
             "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD. (Español)");
   EXPECT_EQ(version_line(r, 1).text, "INTRO.EXE does not match this version: use files from a single CD. (Español)");
 
-  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt), BuildOutcome::Nothing);
-  EXPECT_EQ(build_outcome(BusyState::running("build"), false), BuildOutcome::Running);
+  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt, false), BuildOutcome::Nothing);
+  EXPECT_EQ(build_outcome(BusyState::running("build"), false, false), BuildOutcome::Running);
   // A check after a failed build keeps the failure shown.
-  EXPECT_EQ(build_outcome(BusyState::checking(), false), BuildOutcome::Failed);
-  EXPECT_EQ(build_outcome(BusyState::idle(), true), BuildOutcome::Done);
+  EXPECT_EQ(build_outcome(BusyState::checking(), false, false), BuildOutcome::Failed);
+  EXPECT_EQ(build_outcome(BusyState::idle(), true, false), BuildOutcome::Done);
+  // A job the player stopped did not fail.
+  EXPECT_EQ(build_outcome(BusyState::idle(), false, true), BuildOutcome::Stopped);
+  EXPECT_EQ(build_outcome(BusyState::checking(), false, true), BuildOutcome::Stopped);
 }
 
 // A text cut to one line keeps its start (what it says comes first); a path

@@ -82,10 +82,4 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
   return v;
 }
 
-ReportRowLayout report_row_layout(float avail, float picture_w, float spacing, float buttons_w, float min_text) {
-  const float beside_room = avail - picture_w - spacing - buttons_w - spacing;
-  if (beside_room >= min_text) return {false, beside_room};
-  return {true, std::max(0.0f, avail - picture_w - spacing)};
-}
-
 }  // namespace vxl

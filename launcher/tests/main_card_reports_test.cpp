@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -300,11 +302,15 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
       frame();
       frame();
       const auto& controls = d_.trace().controls;
+      // The card's inner left edge, where its title begins.
+      const ui::Control* title = d_.find(tr(lang, "Rapports de bug", "Bug reports"));
+      ASSERT_NE(title, nullptr);
       std::size_t buttons = 0;
       for (const auto& a : controls) {
         if (a.kind != "button") continue;
         ++buttons;
         EXPECT_LE(a.x1, width) << a.label;
+        if (a.y0 > title->y0) EXPECT_GE(a.x0, title->x0 - 0.5f) << a.label;
         for (const auto& b : controls) EXPECT_FALSE(b.kind == "text" && overlap(a, b)) << a.label << " / " << b.label;
       }
       EXPECT_GE(buttons, 5u * 5u + 2u);

@@ -10,6 +10,6 @@ ln -s "$REPO/third_party/zig-linux" "$ROOT/third_party/zig-linux"
 ln -s "$BUILD/recomp/vxr-recomp-fixture" "$ROOT/recomp/build/release/vxr-recomp"
 ini_set "$DATA/launcher.ini" game_path "$GAME"
 ENV=(VXR_ZIG= VXR_RECOMP=)
-READY="Configurer / recompiler…"
+# Not built yet: the window opens on the set-up view.
+READY="3. Compilation"
 HEIGHT=1100
-ACTIONS=("click:Configurer / recompiler…" "wait:3. Compilation")

@@ -1,9 +1,12 @@
-# `make run` configures both programs again before each start: a configure
-# with nothing changed must leave every generated source as it was, or the
-# launcher recompiles and relinks before its window shows.
+# `make run` configures and builds both programs again before each start:
+# with nothing changed, a configure must leave every generated source as it
+# was and the build step that records the commit must have nothing to do,
+# or the launcher recompiles and relinks before its window shows.
 # Run as a script (cmake -P) it configures each program's release build in
 # WORK twice, with the generated files dated back in between, and fails
-# when a source file was written again; included, it adds that test.
+# when a source file was written again; then it records the launcher's
+# commit twice and fails unless the second time does no work. Included, it
+# adds that test.
 if(CMAKE_SCRIPT_MODE_FILE)
   foreach(_program recomp launcher)
     set(_build "${WORK}/${_program}")
@@ -38,10 +41,20 @@ if(CMAKE_SCRIPT_MODE_FILE)
       endif()
     endforeach()
   endforeach()
+  foreach(_pass 1 2)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK}/launcher" --target vxl_build_commit
+                    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "recording the launcher's commit failed:\n${_out}")
+    endif()
+  endforeach()
+  if(NOT _out MATCHES "ninja: no work to do")
+    message(FATAL_ERROR "recording the launcher's commit again, with nothing changed, did work:\n${_out}")
+  endif()
   return()
 endif()
 
-add_test(NAME launcher_reconfigure_keeps_sources
+add_test(NAME launcher_second_release_does_no_work
   COMMAND ${CMAKE_COMMAND} -DROOT=${VXR_ROOT} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/tmp/reconfigure
     -P ${CMAKE_CURRENT_LIST_FILE})
-set_tests_properties(launcher_reconfigure_keeps_sources PROPERTIES LABELS launcher)
+set_tests_properties(launcher_second_release_does_no_work PROPERTIES LABELS launcher)

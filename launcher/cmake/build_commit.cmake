@@ -1,8 +1,9 @@
 # The launcher's own build commit: `git rev-parse HEAD` of the project,
 # written into a generated source when git's record of the checked-out
-# commit moves (rewritten only when it changes). Only the launcher programs compile it; the library's weak
-# default (empty: built outside a checkout) serves everything else, so a new
-# commit relinks two programs rather than every test.
+# commit moves (rewritten only when it changes). Only the launcher programs
+# compile it; the library's weak default (empty: built outside a checkout)
+# serves everything else, so a new commit relinks two programs rather than
+# every test.
 # Run as a script (cmake -P) it writes the source; included, it sets up the
 # step.
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -66,7 +66,7 @@ bool to_ordinary_form(std::string_view m, std::vector<std::string>& args) {
 
 }  // namespace
 
-Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
+Status translate_fpu(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
   std::vector<std::string> args;
   for (const Operand& op : insn.operands) {
     VXR_TRY(text, fpu_operand(rc, op));

@@ -5,6 +5,7 @@
 
 #include "art_png.h"
 #include "main_app.h"
+#include "plat.h"
 #include "saves_f12.h"
 
 namespace vxl {
@@ -52,7 +53,7 @@ std::optional<TextureRef> save_thumbnail(LauncherApp& app, const fs::path& save)
   if (auto it = app.thumbnails.find(key); it != app.thumbnails.end()) return it->second;
   if (!app.textures) return std::nullopt;
   std::optional<TextureRef> tex;
-  if (auto bytes = read_regular_file(save, kF12SaveSize)) {
+  if (auto bytes = read_file_bytes(save, kF12SaveSize)) {
     if (auto img = thumbnail_from_bytes(*bytes)) {
       if (auto t = app.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
     }

@@ -98,9 +98,15 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
     img->height = img->height * 140 / 200;
     if (img->height == 0) continue;
     img->pixels.resize(img->width * img->height * 4);
-    out[i] = std::move(img);
+    out[i] = shrink_to_fit(std::move(*img), kHdBackdropMaxWidth, kHdBackdropMaxHeight);
   }
   return out;
+}
+
+void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images) {
+  app.art.hd_images_key = std::move(key);
+  app.art.hd_images = std::move(images);
+  app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
 }
 
 std::optional<fs::path> find_hd_replacement(const std::vector<ModInfo>& mods, const std::vector<std::string>& disabled,

@@ -116,6 +116,10 @@ TEST(ReportsCard, CountInEveryLanguage) {
   Case c{"", {report("a")}, 1, 3, {}, true, {}, false, {}};
   const char* expected[] = {"+ 3 autres", "+ 3 more", "+ 3 weitere", "+ 3 más", "+ 3 więcej"};
   for (std::uint8_t lang = 0; lang < 5; ++lang) EXPECT_EQ(view_of(c, lang).more, expected[lang]);
+  // One further report: the word agrees.
+  c = Case{"", {report("a")}, 1, 1, {}, true, {}, false, {}};
+  const char* one[] = {"+ 1 autre", "+ 1 more", "+ 1 weiterer", "+ 1 más", "+ 1 więcej"};
+  for (std::uint8_t lang = 0; lang < 5; ++lang) EXPECT_EQ(view_of(c, lang).more, one[lang]);
 }
 
 // Each button asks for its own row's folder, the form address and the save.

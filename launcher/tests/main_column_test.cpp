@@ -374,3 +374,34 @@ TEST_F(ColumnDriven, ALongStepOneErrorShowsWhole) {
   ASSERT_NE(shown, nullptr);
   EXPECT_GT(shown->y1 - shown->y0, 1.5f * ImGui::GetTextLineHeight());  // wrapped
 }
+
+// A requirement's long path keeps to one line in the grid, its end shown
+// after "…" and the whole on hover; a long text keeps its start.
+TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
+  const std::string recomp = "/home/joueur/projets/tests/failing-recomp/bin/release/x86_64/vxr-recomp-du-projet";
+  app().report = RequirementsReport{};
+  app().report.done = true;
+  app().report.recompiler = fs::path(recomp);
+  app().report.zig.reset();
+  d.io().DisplaySize = ImVec2(760.0f, 2400.0f);
+  frame();
+  ASSERT_NE(find("Traducteur"), nullptr);
+  const float line = find("Traducteur")->y1 - find("Traducteur")->y0;
+  const ui::Control* path = nullptr;
+  for (const auto& c : d.trace().controls)
+    if (c.label.starts_with("…") && recomp.ends_with(c.label.substr(std::string("…").size()))) path = &c;
+  ASSERT_NE(path, nullptr) << d.trace().text();
+  EXPECT_LT(path->y1 - path->y0, 1.5f * line);
+  const std::string shown = path->label;
+  ASSERT_TRUE(d.hover(app(), shown, 0, &column));
+  EXPECT_NE(find(recomp), nullptr);  // the hover text
+
+  // Without the translator, what to run: its start kept, on one line.
+  app().report.recompiler.reset();
+  frame();
+  const ui::Control* missing = nullptr;
+  for (const auto& c : d.trace().controls)
+    if (c.label.starts_with("absent (dans le dossier recomp") && c.label.ends_with("…")) missing = &c;
+  ASSERT_NE(missing, nullptr) << d.trace().text();
+  EXPECT_LT(missing->y1 - missing->y0, 1.5f * line);
+}

@@ -204,7 +204,8 @@ void ui_scale_combo(LauncherApp& app) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
-  if (ui::begin_combo("ui_scale", ui_scale_text(app.settings.ui_scale), px(110.0f))) {
+  // Room for all nine entries: no scroll bar in so short a list.
+  if (ui::begin_combo("ui_scale", ui_scale_text(app.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
     for (std::uint32_t v : kUiScales) {
       ImGui::PushID(int(v));
       if (ui::selectable(ui_scale_text(v), app.settings.ui_scale == v)) app.settings.ui_scale = v;

@@ -1,11 +1,13 @@
 // The window frame: its view models by tables, and its painters through the
 // headless driver (log toggle, setup toggle, Clear, Stop, language).
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "i18n.h"
@@ -597,6 +599,84 @@ TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
   ASSERT_TRUE(d.find("lang"));
   EXPECT_FALSE(d.find("lang")->active);
   EXPECT_FALSE(d.find("Polski"));
+}
+
+// Every control drawn in a card keeps inside the card's inner margin (14 on
+// each side): section headers, the preview's area and its row of choices,
+// in both views, at the narrowest window and a common one, in the languages
+// with the longest texts.
+TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
+  for (const bool setup_view : {true, false}) {
+    for (float width : {float(kMinWidth), 1000.0f}) {
+      for (std::uint8_t lang : {0, 2, 4}) {
+        SCOPED_TRACE(std::string(setup_view ? "setup" : "normal") + " view in " + std::string(language_name(lang)) +
+                     " at " + std::to_string(int(width)));
+        auto app = test::make_test_app(dir_ / "root");
+        app->settings.lang = lang;
+        app->settings_saved = app->settings;
+        app->setup_view = setup_view;
+        app->report.game_dir = dir_ / "game";
+        app->report.done = true;
+        app->art.backdrop_images.push_back(RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
+        test::UiDriver d(width, 2400.0f);
+        d.frames(*app, 3);
+        const auto& cards = d.trace().cards;
+        ASSERT_GE(cards.size(), 3u);
+        std::size_t checked = 0;
+        for (const auto& c : d.trace().controls) {
+          const float cx = (c.x0 + c.x1) * 0.5f, cy = (c.y0 + c.y1) * 0.5f;
+          for (const auto& card : cards) {
+            if (cx < card.x0 || cx > card.x1 || cy < card.y0 || cy > card.y1) continue;
+            ++checked;
+            // The toolkit rounds a text's width up to a whole pixel.
+            EXPECT_GE(c.x0, card.x0 + 14.0f - 1.0f) << c.kind << " " << c.label;
+            EXPECT_LE(c.x1, card.x1 - 14.0f + 1.0f) << c.kind << " " << c.label;
+          }
+        }
+        EXPECT_GT(checked, 20u);
+        if (!setup_view) {
+          EXPECT_TRUE(d.find("preview_area"));
+        }
+      }
+    }
+  }
+}
+
+// The interface-scale pop-up shows its nine entries without scrolling.
+TEST_F(FrameDriverTest, InterfaceScaleListShowsEveryEntry) {
+  test::UiDriver d;
+  d.frame(*app_);
+  ASSERT_TRUE(d.click(*app_, "ui_scale"));
+  d.frame(*app_);
+  ASSERT_TRUE(d.find("200 %"));
+  const ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->ScrollMax.y, 0.0f);
+  EXPECT_LE(d.find("200 %")->y1, popup->Pos.y + popup->Size.y);
+  ASSERT_TRUE(d.click(*app_, "200 %"));
+  EXPECT_EQ(app_->settings.ui_scale, 200u);
+}
+
+// A link in a disabled area fades like the controls around it.
+TEST_F(FrameDriverTest, DisabledLinkIsFaded) {
+  test::UiDriver d;
+  const auto yellow_alphas = [&](bool disabled) {
+    d.frame(*app_, [&] {
+      ImGui::BeginDisabled(disabled);
+      ui::link("Guide des textures HD", ui::kYellow);
+      ImGui::EndDisabled();
+    });
+    std::set<unsigned> alphas;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int i = 0; i < dd->CmdListsCount; ++i)
+      for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer)
+        if ((v.col & ~IM_COL32_A_MASK) == (ui::kYellow & ~IM_COL32_A_MASK)) alphas.insert(v.col >> IM_COL32_A_SHIFT);
+    return alphas;
+  };
+  EXPECT_EQ(yellow_alphas(false), std::set<unsigned>{255});
+  const auto faded = yellow_alphas(true);
+  ASSERT_FALSE(faded.empty());
+  EXPECT_LE(*faded.rbegin(), unsigned(255.0f * ImGui::GetStyle().DisabledAlpha + 1.0f));
 }
 
 TEST(MusicFollowsLanguage, StoppedMusicOnlyChangesTheTrack) {

@@ -291,7 +291,7 @@ StatusRows status_bar(LauncherApp& app) {
   const RequirementsReport report = app.report;  // one clone a frame
   const auto items = status_items(report, app.lang());
   const ImU32 text_colour = ImGui::GetColorU32(ImGuiCol_Text);
-  const float row_start = ImGui::GetCursorScreenPos().x;
+  const ImVec2 row_start = ImGui::GetCursorScreenPos();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) {
       ImGui::SameLine();
@@ -311,19 +311,19 @@ StatusRows status_bar(LauncherApp& app) {
     text_centred_in_frame(tr(app.lang(), "Mise à jour disponible", "Update available"), ui::kYellow);
   }
   const float end = ImGui::GetItemRectMax().x;
-  const float y = ImGui::GetItemRectMin().y;
-  StatusRows rows{end, end, y, y};
+  StatusRows rows{end, end, row_start.y, row_start.y};
   if (!app.busy.is_job()) return rows;
 
   const std::string label = job_label_text(app.busy.job_name(), app.lang());
   const std::string stop = tr(app.lang(), "Arrêter", "Stop");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const JobRowPlan plan = plan_job_row({ImGui::GetCurrentWindow()->WorkRect.Max.x - row_start,
-                                        rows.first_end - row_start, spacing, ImGui::GetFrameHeight(),
+  const JobRowPlan plan = plan_job_row({ImGui::GetCurrentWindow()->WorkRect.Max.x - row_start.x,
+                                        rows.first_end - row_start.x, spacing, ImGui::GetFrameHeight(),
                                         ImGui::CalcTextSize(label.c_str()).x, px(200.0f),
                                         ImGui::CalcTextSize(stop.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f,
                                         ImGui::CalcTextSize("…").x});
   if (!plan.own_row) ImGui::SameLine();
+  const float job_y = ImGui::GetCursorScreenPos().y;
   spinner();
   ImGui::SameLine();
   const std::string shown = shorten_keeping_start(label, plan.label_room, [](std::string_view t) {
@@ -341,7 +341,7 @@ StatusRows status_bar(LauncherApp& app) {
   ui::tooltip(tr(app.lang(), "Arrête la tâche en cours", "Stops the running task"));
   if (plan.own_row) {
     rows.last_end = ImGui::GetItemRectMax().x;
-    rows.last_y = ImGui::GetItemRectMin().y;
+    rows.last_y = job_y;
   } else {
     rows.first_end = rows.last_end = ImGui::GetItemRectMax().x;
   }

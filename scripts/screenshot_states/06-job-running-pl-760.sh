@@ -17,4 +17,5 @@ ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$RECOMP")
 READY="Wygeneruj i skompiluj"
 WIDTH=760
 HEIGHT=1100
-ACTIONS=("click:Wygeneruj i skompiluj" "wait:Zatrzymaj" "sleep:1")
+# The pointer then rests on a status text, so no hover text covers the card.
+ACTIONS=("click:Wygeneruj i skompiluj" "wait:Zatrzymaj" "hover:Znaleziono grę" "sleep:1")

@@ -19,15 +19,10 @@ namespace vxl {
 
 // ---- Rules -----------------------------------------------------------------
 
-enum class BuildRoute : std::uint8_t { None, Zig, Msvc };
+// The build route and whether the requirements are met come from the
+// report's own rules (version_requirements.h).
 
-bool zig_route_complete(const RequirementsReport& r);
-// Never on Linux, where no environment script is found.
-bool msvc_route_complete(const RequirementsReport& r);
-// MSVC when complete and asked for or zig is incomplete; else zig when
-// complete; else none.
-BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
-// Idle, requirements met (requirements_met of the frame) and a recognised
+// Idle, requirements met and a recognised
 // version whose INTRO.EXE matches.
 bool setup_can_build(bool busy, const RequirementsReport& r);
 // The same, and the generated sources of an earlier build are there.

@@ -23,16 +23,6 @@ std::string shown_path(const std::optional<fs::path>& root, const std::optional<
 
 }  // namespace
 
-bool zig_route_complete(const RequirementsReport& r) { return r.zig && r.recompiler; }
-
-bool msvc_route_complete(const RequirementsReport& r) { return r.python_version && r.capstone_version && r.vcvars; }
-
-BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc) {
-  const bool zig = zig_route_complete(r);
-  if (msvc_route_complete(r) && (use_msvc || !zig)) return BuildRoute::Msvc;
-  return zig ? BuildRoute::Zig : BuildRoute::None;
-}
-
 bool setup_can_build(bool busy, const RequirementsReport& r) {
   return !busy && requirements_met(r) && r.version && known_version(*r.version);
 }

@@ -5,14 +5,9 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
+#include "shared/languages.h"
 
 namespace vxl {
-
-bool requirements_met(const RequirementsReport& r) {
-  const bool zig_route = r.zig && r.recompiler;
-  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
-  return r.sdl2_ok && r.gl_ok && (zig_route || msvc_route);
-}
 
 std::vector<StatusItem> status_items(const RequirementsReport& r, std::uint8_t lang) {
   return {
@@ -146,15 +141,7 @@ std::string ui_scale_text(std::uint32_t ui_scale) {
   return ui_scale == 0 ? std::string("Auto") : std::to_string(ui_scale) + " %";
 }
 
-std::string_view language_name(std::uint8_t lang) {
-  switch (lang) {
-    case 1: return "English";
-    case 2: return "Deutsch";
-    case 3: return "Español";
-    case 4: return "Polski";
-    default: return "Français";
-  }
-}
+std::string_view language_name(std::uint8_t lang) { return vxr::language_name(lang); }
 
 std::uint8_t shade_band_alpha(int k) {
   const float alpha = std::clamp(255.0f * std::pow(float(k) / 32.0f, 1.6f), 0.0f, 255.0f);

@@ -25,8 +25,6 @@ struct StatusItem {
 
 // The three dots: game folder, requirements, build.
 std::vector<StatusItem> status_items(const RequirementsReport& report, std::uint8_t lang);
-// Requirements met: both libraries and one complete tool chain.
-bool requirements_met(const RequirementsReport& report);
 // The "update available" mark.
 bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info);
 // The running job's label in the interface language.

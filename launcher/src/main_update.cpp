@@ -20,14 +20,6 @@ void on_log(LauncherApp& app, msg::Log& m) {
   append_log(app, std::move(m.line));
 }
 
-// The window's normal page needs a game folder, both libraries, one complete
-// tool chain and a built engine; anything less opens on the setup steps.
-bool ready_for_normal_page(const RequirementsReport& r) {
-  const bool zig_route = r.zig && r.recompiler;
-  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
-  return r.game_dir && r.sdl2_ok && r.gl_ok && (zig_route || msvc_route) && r.built;
-}
-
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
   app.report = std::move(m.report);
   // The recognised version decides which saves folders are shown.

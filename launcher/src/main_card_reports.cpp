@@ -2,28 +2,18 @@
 #include "main_card_reports.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 
 #include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 
 namespace vxl {
 
 namespace {
-
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
-
-// The screen column where the enclosing card's texts wrap (its inner edge),
-// else the window's working edge.
-float content_right() {
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
-  if (w->DC.TextWrapPos > 0.0f) return w->DC.TextWrapPos + w->Pos.x - w->Scroll.x;
-  return w->WorkRect.Max.x;
-}
 
 void report_row(const ReportRowView& row, const std::optional<TextureRef>& picture,
                 std::optional<ReportAction>* action) {
@@ -52,7 +42,7 @@ void reports_card(const ReportsCardInputs& in) {
   const ReportsCardView v = reports_view(in);
   ImGui::PushID("reports_card");
   ImGui::BeginGroup();
-  const float right = content_right();
+  const float right = card_content_right();
 
   section_title(v.title);
   text_until(right, weak_colour(), v.hint);

@@ -5,13 +5,13 @@
 
 #include "main_card_widgets.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 
 namespace vxl {
 
 namespace {
 
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
 void strong_until(float right, ImU32 colour, std::string_view s) {

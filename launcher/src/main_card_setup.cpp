@@ -9,14 +9,13 @@
 #include "main_card_widgets.h"
 #include "main_tasks.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
 
 namespace vxl {
 
 namespace {
-
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
 void weak_wrapped(std::string_view s) { ui::text_wrapped_colored(weak_colour(), s); }
 
@@ -27,23 +26,9 @@ void small_weak_wrapped(std::string_view s) {
 }
 
 // A turning arc on the text line while work runs.
-void spinner() {
-  const float side = ImGui::GetTextLineHeight();
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(side, side));
+void work_spinner() {
+  spinner({ImGui::GetTextLineHeight(), 0.4f, 4.5f, ImGui::GetColorU32(ImGuiCol_Text), px(2.0f)});
   ui::note("area", "spinner");
-  const float r = side * 0.4f;
-  const ImVec2 c(p.x + side * 0.5f, p.y + side * 0.5f);
-  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PathArcTo(c, r, start, start + 4.5f, 24);
-  dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, px(2.0f));
-}
-
-// Keeps the next item of `width` on this line when it fits, else starts a
-// new line: a row that wraps.
-float button_width(std::string_view text) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
 
 // The card frame's right margin: the content region runs to the column's
@@ -56,20 +41,13 @@ void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value
 void grid_status_row(const StatusRow& row) {
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
-  const float side = px(14.0f);
-  const float line = ImGui::GetTextLineHeight();
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(side, std::max(side, line)));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + std::max(side, line) * 0.5f),
-                                              px(5.5f), row.ok ? ui::kGreen : ui::kRed);
+  status_dot(row.ok, ImGui::GetTextLineHeight());
   ImGui::TableSetColumnIndex(1);
   ui::text(row.label);
   ImGui::TableSetColumnIndex(2);
   // One line each, like the status lines: cut with "…", whole on hover.
   const float room = ImGui::GetContentRegionAvail().x;
-  const std::string shown = fit_shown(row.kind, row.value, room, [](std::string_view t) {
-    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
-  });
+  const std::string shown = fit_shown(row.kind, row.value, room, text_width);
   ui::text_weak(shown);
   if (shown.size() != row.value.size()) ui::tooltip(row.value);
 }
@@ -103,12 +81,12 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
   if (status.row) {
     // The spinner first: the status's text may wrap over several lines.
     if (status.spinner) {
-      spinner();
+      work_spinner();
       ImGui::SameLine();
     }
     status_row(*status.row);
   } else if (status.spinner) {
-    spinner();
+    work_spinner();
   }
   if (ui::collapsing(tr(lang, "Avancé : dossier d'installation", "Advanced: install folder"), false,
                      "install_dir_section")) {
@@ -133,7 +111,7 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
   ImGui::EndDisabled();
   if (app.busy.is_checking()) {
     ImGui::SameLine();
-    spinner();
+    work_spinner();
   }
 
   // Every second row a shade lighter than the card, as a faint stripe.
@@ -254,7 +232,7 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
   switch (build_outcome(app.busy, app.last_job_ok, app.last_job_stopped)) {
     case BuildOutcome::Running:
       same_line_if_fits(ImGui::GetTextLineHeight());
-      spinner();
+      work_spinner();
       break;
     case BuildOutcome::Done: {
       const std::string t = tr(lang, "Terminé", "Done");

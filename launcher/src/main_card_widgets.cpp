@@ -7,6 +7,7 @@
 
 #include "i18n.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 
 namespace vxl {
@@ -19,13 +20,8 @@ void section_title(std::string_view text) {
 }
 
 void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind) {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float side = px(14.0f);
   // The dot sits on the text's middle line.
-  const float line = ImGui::GetTextLineHeight();
-  ImGui::Dummy(ImVec2(side, std::max(side, line)));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + std::max(side, line) * 0.5f),
-                                              px(5.5f), ok ? ui::kGreen : ui::kRed);
+  status_dot(ok, ImGui::GetTextLineHeight());
   ImGui::SameLine();
   ui::text(label);
   ImGui::SameLine();
@@ -42,9 +38,7 @@ void status_line(bool ok, std::string_view label, std::string_view value, ValueK
   // A long value (a path) keeps to one line: its end is what tells paths
   // apart, so the start gives way to "…" and the whole shows on hover.
   const float room = right - ImGui::GetCursorScreenPos().x;
-  const std::string shown = fit_text_end(value, room, [](std::string_view t) {
-    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
-  });
+  const std::string shown = fit_text_end(value, room, text_width);
   ImGui::PushTextWrapPos(-1.0f);
   ui::text_weak(shown);
   ImGui::PopTextWrapPos();

@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "main_card_f12.h"
+#include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using vxl_test::Overloaded;
 
 std::string action_text(const F12SaveAction& a) {
   return std::visit(Overloaded{

@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "main_card_saves.h"
+#include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using vxl_test::Overloaded;
 
 std::string action_text(const SavesAction& a) {
   return std::visit(

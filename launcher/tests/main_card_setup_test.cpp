@@ -6,6 +6,7 @@
 #include "main_frame_model.h"
 
 #include "saves_fixtures.h"
+#include "unit_widths.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -226,11 +227,7 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
 // A text cut to one line keeps its start (what it says comes first); a path
 // keeps its end (what tells paths apart).
 TEST(SetupTexts, CutTextsKeepTheirStartAndPathsTheirEnd) {
-  const auto width = [](std::string_view t) {
-    float n = 0;  // one unit a character
-    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
-    return n;
-  };
+  const auto width = vxl_test::unit_width;  // one unit a character
   EXPECT_EQ(fit_text_start("absent (cmake)", 14, width), "absent (cmake)");
   EXPECT_EQ(fit_text_start("absent (cmake)", 9, width), "absent (…");
   EXPECT_EQ(fit_text_start("échec évident", 4, width), "éch…");  // whole characters only

@@ -18,6 +18,7 @@
 #include "main_page.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
+#include "unit_widths.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -382,11 +383,7 @@ TEST(CardWidgets, FitUvCropsAroundTheFocus) {
 }
 
 TEST(CardWidgets, LongValuesKeepTheirEnd) {
-  const auto width = [](std::string_view t) {
-    float n = 0;  // one unit a character
-    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
-    return n;
-  };
+  const auto width = vxl_test::unit_width;  // one unit a character
   EXPECT_EQ(fit_text_end("/games/PELLAM", 13, width), "/games/PELLAM");
   EXPECT_EQ(fit_text_end("/games/PELLAM", 8, width), "…/PELLAM");
   EXPECT_EQ(fit_text_end("/jeux/été/PELLAM", 11, width), "…été/PELLAM");  // whole characters only

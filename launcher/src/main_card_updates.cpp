@@ -35,7 +35,7 @@ void draw_line(const UpdatesLine& l, UpdateAction& action) {
   if (l.strong) ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
   switch (l.kind) {
     case Kind::Weak:
-      wrapped(ImGui::GetColorU32(ImGuiCol_TextDisabled), l.text);
+      wrapped(weak_colour(), l.text);
       break;
     case Kind::Plain:
       wrapped(ImGui::GetColorU32(ImGuiCol_Text), l.text);

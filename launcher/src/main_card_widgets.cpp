@@ -45,20 +45,6 @@ void status_line(bool ok, std::string_view label, std::string_view value, ValueK
   if (shown.size() != value.size()) ui::tooltip(value);
 }
 
-std::string fit_text_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
-  if (width(text) <= room) return std::string(text);
-  const std::string_view ellipsis = "…";
-  // Drop whole UTF-8 characters from the end until the rest fits.
-  std::size_t end = text.size();
-  while (end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    std::string candidate = std::string(text.substr(0, end)) + std::string(ellipsis);
-    if (width(candidate) <= room) return candidate;
-  }
-  return std::string(ellipsis);
-}
-
 std::string fit_shown(ValueKind kind, std::string_view text, float room,
                       const std::function<float(std::string_view)>& width) {
   return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);
@@ -72,20 +58,6 @@ void same_line_if_fits(float width) {
 float choice_width(std::string_view text) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
          ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-}
-
-std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
-  if (width(text) <= room) return std::string(text);
-  const std::string_view ellipsis = "…";
-  // Drop whole UTF-8 characters from the front until the rest fits.
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++start;
-    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-    std::string candidate = std::string(ellipsis) + std::string(text.substr(start));
-    if (width(candidate) <= room) return candidate;
-  }
-  return std::string(ellipsis);
 }
 
 void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU32 fill, ImU32 text_colour,

@@ -18,16 +18,9 @@
 
 #include "main_textures.h"
 #include "settings_game.h"
+#include "text_fit.h"
 
 namespace vxl {
-
-// `text` when `width(text)` fits in `room`; else "…" and the longest end of
-// it that fits (whole characters).
-std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width);
-
-// `text` when it fits; else the longest start of it that fits followed by
-// "…" (whole characters).
-std::string fit_text_start(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 // What a shown value is: a path keeps its end when cut, a text its start.
 enum class ValueKind : std::uint8_t { Path, Text };

@@ -6,6 +6,7 @@
 #include "i18n.h"
 #include "main_jobs.h"
 #include "shared/languages.h"
+#include "text_fit.h"
 
 namespace vxl {
 
@@ -41,16 +42,7 @@ JobRowPlan plan_job_row(const JobRowWidths& w) {
 }
 
 std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
-  if (width(text) <= room) return std::string(text);
-  // Drop whole UTF-8 characters from the end until the rest fits.
-  std::size_t end = text.size();
-  while (end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    std::string candidate = std::string(text.substr(0, end)) + "…";
-    if (width(candidate) <= room) return candidate;
-  }
-  return "…";
+  return fit_text_start(text, room, width);
 }
 
 LogColour log_line_color(std::string_view line) {

@@ -51,8 +51,8 @@ struct JobRowPlan {
   float progress = 0.0f;
 };
 JobRowPlan plan_job_row(const JobRowWidths& w);
-// `text` when it fits in `room`, else its longest start (whole characters)
-// followed by "…"; "…" alone when nothing more fits.
+// The job label's cut: fit_text_start (text_fit.h) under the status row's
+// name.
 std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 // The header's shade: 32 bands from 35 % of the header's height down to its

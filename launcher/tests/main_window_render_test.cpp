@@ -3,7 +3,8 @@
 // follows, framed controls leave out only the soft edge their border hides,
 // the header's shade drawn from its texture of rows looks like its bands,
 // glyphs land texel for texel from the font texture, and trimming hidden
-// triangles changes no pixel of the whole main page.
+// triangles changes no pixel of the whole main page, and a faded picture
+// gives its share of light.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "main_card_widgets.h"
 #include "main_draw.h"
 #include "main_frame.h"
 #include "main_page_fixture.h"
@@ -256,6 +258,59 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
     EXPECT_LE(worst, 2) << "header to " << b.y;
     // The shade is there: the bottom row is darker than the top one.
     EXPECT_LT(at(pictures[1], 500, int(b.y) - 1)[0] + 60, at(pictures[0], 500, int(a.y) + 1)[0] + 255);
+  }
+  vxl::release_window_textures(app);
+}
+
+// A picture faded in keeps its brightness: over itself nothing changes, over
+// black it gives its share. Straight through the painter, and through the
+// header's cross-fade with a single backdrop fading over itself.
+TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
+  std::shared_ptr<vxl::TextureFactory> factory = vxl::make_gl_texture_factory();
+  vxl::RgbaImage grey{std::vector<std::uint8_t>(8 * 8 * 4, 200), 8, 8};
+  for (std::size_t i = 3; i < grey.pixels.size(); i += 4) grey.pixels[i] = 255;
+  const vxl::TextureRef picture = factory->create("grey", grey, vxl::TextureFilter::Linear);
+  ASSERT_TRUE(picture);
+  struct Case {
+    bool over_itself;
+    float opacity;
+    int want;
+  };
+  const Case cases[] = {{true, 0.25f, 200}, {true, 0.5f, 200}, {true, 0.75f, 200},
+                        {false, 0.25f, 50}, {false, 0.5f, 100}, {false, 0.75f, 150}, {false, 1.0f, 200}};
+  for (const Case& c : cases) {
+    new_frame();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    if (c.over_itself) vxl::paint_image_fit(dl, ImVec2(0, 0), ImVec2(240, 200), *picture, {0, 0, 1, 1}, 1.0f, 0.0f);
+    vxl::paint_image_fit(dl, ImVec2(0, 0), ImVec2(240, 200), *picture, {0, 0, 1, 1}, c.opacity, 0.0f);
+    ImGui::Render();
+    const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+    const std::string what = std::string(c.over_itself ? "over itself" : "over black") + " at " + std::to_string(c.opacity);
+    expect_near(at(px, 120, 100), {c.want, c.want, c.want}, 2, what.c_str());
+  }
+
+  // The header with one backdrop: shown alone at 3 s, fading over itself
+  // at 6.25 s (halfway through the fade). The clock stands still without
+  // the focus.
+  vxl::LauncherApp app;
+  app.textures = factory;
+  app.settings.ui_scale = 100;
+  app.settings_saved = app.settings;
+  app.art.backdrop_names = {"LOC01"};
+  app.art.backdrop_rects = {{0.0f, 0.0f, 1.0f, 1.0f}};
+  app.art.backdrop_textures = {picture};
+  vxl::WindowInfo info;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.focused = false;
+  for (const float clock : {3.0f, 6.25f}) {
+    app.header_clock = clock;
+    new_frame();
+    vxl::update(app, info, vxl::draw_window);
+    ImGui::Render();
+    const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+    const std::string what = "header at " + std::to_string(clock) + " s";
+    // Above the shade, away from the title and the choosers.
+    expect_near(at(px, 30, 30), {200, 200, 200}, 2, what.c_str());
   }
   vxl::release_window_textures(app);
 }

@@ -16,9 +16,9 @@
 
 #include "art_png.h"
 #include "i18n.h"
-#include "main_draw.h"
 #include "main_fonts_accents.h"
 #include "main_frame.h"
+#include "main_present_gl.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
@@ -378,6 +378,12 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   apply_zoom(app->ctx.zoom);
   float applied_zoom = app->ctx.zoom;
 
+  // Frames go through a kept picture of the window: while only the header
+  // animates, only the header is drawn again.
+  FramePresenter presenter;
+  std::uint64_t texture_count = texture_changes(app->textures.get());
+  bool font_uploaded = true;
+
   using clock = std::chrono::steady_clock;
   std::optional<clock::time_point> deadline = clock::now();  // the first frame
   int settle_frames = 0;
@@ -415,6 +421,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     if (app->ctx.zoom != applied_zoom) {
       apply_zoom(app->ctx.zoom);
       applied_zoom = app->ctx.zoom;
+      font_uploaded = true;
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -430,14 +437,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     update(*app, info, draw_window);
     ImGui::Render();
     if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
-    drop_clipped_triangles(ImGui::GetDrawData());
-    int fw = 0, fh = 0;
-    SDL_GL_GetDrawableSize(window, &fw, &fh);
-    glViewport(0, 0, fw, fh);
-    const ImVec4 clear = clear_colour();
-    glClearColor(clear.x, clear.y, clear.z, clear.w);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    const std::uint64_t changes = texture_changes(app->textures.get());
+    presenter.present(ImGui::GetDrawData(), clear_colour(), changes != texture_count || font_uploaded);
+    texture_count = changes;
+    font_uploaded = false;
     SDL_GL_SwapWindow(window);
 
     // A changed zoom shows on the next frame.
@@ -451,6 +454,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   // The record (and any texture it holds) goes before the renderer.
   release_window_textures(*app);
   drop_app(std::move(app));
+  presenter.release();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "main_draw.h"
+#include "main_present_gl.h"
 #include "main_page_fixture.h"
 #include "main_textures_gl.h"
 #include "main_update.h"
@@ -255,18 +256,33 @@ int main(int argc, char** argv) {
     if (pictures) vxl_test::add_header_pictures(p, folder);
     p.last_input_time = ImGui::GetTime();  // input just now: the header animates for a minute
   };
+  // As the launcher shows a frame: through its kept picture, drawing again
+  // only what changed.
+  const auto presented_frame = [&](vxl::FramePresenter& presenter, vxl::LauncherApp& p) {
+    const std::uint64_t changes = vxl::texture_changes(p.textures.get());
+    build([&] { vxl::update(p, info, vxl::draw_window); });
+    const vxl::PixelBox box = presenter.present(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
+    if (getenv("DBG")) std::fprintf(stderr, "box %d %d %d %d\n", box.x0, box.y0, box.x1, box.y1);
+    SDL_GL_SwapWindow(w);
+  };
   const CpuUse bare_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([] {}); });
   vxl::LauncherApp plain, pictured;
   animated_page(plain, dir / "plain", false);
   animated_page(pictured, dir / "pictured", true);
-  const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
+  vxl::FramePresenter plain_presenter, pictured_presenter;
+  const CpuUse plain_whole =
+      paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
+  const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { presented_frame(plain_presenter, plain); });
   const float clock0 = pictured.header_clock;
-  const CpuUse pictured_cpu =
-      paced_cpu(14.0, xvfb, [&] { paced_frame([&] { vxl::update(pictured, info, vxl::draw_window); }); });
-  const bool pictured_animated = pictured.header_clock > clock0 + 10.0f && pictured.art.backdrop_textures.size() == 7;
+  const CpuUse pictured_whole =
+      paced_cpu(7.0, xvfb, [&] { paced_frame([&] { vxl::update(pictured, info, vxl::draw_window); }); });
+  const CpuUse pictured_cpu = paced_cpu(7.0, xvfb, [&] { presented_frame(pictured_presenter, pictured); });
+  const bool pictured_animated = pictured.header_clock > clock0 + 12.0f && pictured.art.backdrop_textures.size() == 7;
 
   vxl::release_window_textures(app);
   vxl::release_window_textures(page);
+  plain_presenter.release();
+  pictured_presenter.release();
   vxl::release_window_textures(plain);
   vxl::release_window_textures(pictured);
   ImGui_ImplOpenGL3_Shutdown();
@@ -337,12 +353,15 @@ int main(int argc, char** argv) {
               "server apart):\n");
   std::printf("  bare toolkit frames: %.1f%% of one core (X server %.1f%%), a frame every %.1f ms\n", bare_cpu.percent,
               bare_cpu.xvfb_percent, bare_cpu.interval_ms);
-  std::printf("  main page at 1000x840 without pictures: %.1f%% (X server %.1f%%; %.2f x bare)\n", plain_cpu.percent,
-              plain_cpu.xvfb_percent, plain_cpu.percent / bare_cpu.percent);
+  std::printf("  main page at 1000x840 without pictures: %.1f%% (X server %.1f%%; %.2f x bare); drawn whole each frame "
+              "%.1f%%\n",
+              plain_cpu.percent, plain_cpu.xvfb_percent, plain_cpu.percent / bare_cpu.percent, plain_whole.percent);
   std::printf("  main page at 1000x840 with the seven backdrops%s: %.1f%% of one core (X server %.1f%%; %.2f x bare; "
               "target 25%%, %.2f of it)\n",
               pictured_animated ? "" : " (NOT ANIMATED)", pictured_cpu.percent, pictured_cpu.xvfb_percent,
               pictured_cpu.percent / bare_cpu.percent, pictured_cpu.percent / 25.0);
+  std::printf("    the same drawn whole each frame: %.1f%% (X server %.1f%%; %.2f x bare)\n", pictured_whole.percent,
+              pictured_whole.xvfb_percent, pictured_whole.percent / bare_cpu.percent);
   std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
   std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
               xvfb_percent, idle_percent / 1.0);

@@ -4,6 +4,8 @@
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <vector>
+
 #include "main_draw.h"
 
 namespace vxl {
@@ -19,6 +21,24 @@ void clear_pixels(const ImVec4& clear, const PixelBox& box, int height, bool who
   glClearColor(clear.x, clear.y, clear.z, clear.w);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+}
+
+// The parts of `whole` outside `box`: the rows above and below it, and the
+// pieces left and right of it.
+std::vector<PixelBox> outside(const PixelBox& whole, const PixelBox& box) {
+  if (box.empty()) return {whole};
+  std::vector<PixelBox> parts = {{whole.x0, whole.y0, whole.x1, box.y0},
+                                 {whole.x0, box.y1, whole.x1, whole.y1},
+                                 {whole.x0, box.y0, box.x0, box.y1},
+                                 {box.x1, box.y0, whole.x1, box.y1}};
+  std::erase_if(parts, [](const PixelBox& p) { return p.empty(); });
+  return parts;
+}
+
+// Copies a box from the bound read framebuffer to the bound draw one.
+void copy_box(const PixelBox& b, int height) {
+  glBlitFramebuffer(b.x0, height - b.y1, b.x1, height - b.y0, b.x0, height - b.y1, b.x1, height - b.y0,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 }  // namespace
@@ -82,17 +102,24 @@ PixelBox FramePresenter::present(ImDrawData* data, ImVec4 clear, bool pictures_c
   if (!all) clip_draw_data(data, redraw);
   drop_clipped_triangles(data);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  // Everything is drawn into the back buffer, as it would be without the
+  // kept picture (blending into another format could round differently);
+  // the kept picture only gives back the pixels that did not change.
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  for (const PixelBox& b : outside(whole, redraw)) copy_box(b, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (!redraw.empty()) {
     clear_pixels(clear, redraw, height, all);
     ImGui_ImplOpenGL3_RenderDrawData(data);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    copy_box(redraw, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return redraw;
 }
 

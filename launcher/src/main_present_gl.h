@@ -1,9 +1,9 @@
 // How a frame reaches the window's back buffer in OpenGL. The window keeps
-// its last picture in an offscreen framebuffer: when only part of the frame
-// changed (the header's slideshow, 25 times a second, while nothing else
-// moves), only that part is drawn again, then the whole picture is copied
-// to the back buffer. A software renderer then fills a fifth of the pixels
-// it would otherwise, and the picture is the same.
+// a copy of its last picture in an offscreen framebuffer: when only part of
+// the frame changed (the header's slideshow, 25 times a second, while
+// nothing else moves), the unchanged pixels are copied back from it and only
+// that part is drawn again. A software renderer then shades a fraction of
+// the pixels it would otherwise, and the picture is the same.
 #pragma once
 
 #include <imgui.h>

@@ -261,8 +261,7 @@ int main(int argc, char** argv) {
   const auto presented_frame = [&](vxl::FramePresenter& presenter, vxl::LauncherApp& p) {
     const std::uint64_t changes = vxl::texture_changes(p.textures.get());
     build([&] { vxl::update(p, info, vxl::draw_window); });
-    const vxl::PixelBox box = presenter.present(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
-    if (getenv("DBG")) std::fprintf(stderr, "box %d %d %d %d\n", box.x0, box.y0, box.x1, box.y1);
+    presenter.present(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
     SDL_GL_SwapWindow(w);
   };
   const CpuUse bare_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([] {}); });

@@ -3,8 +3,9 @@
 // follows, framed controls leave out only the soft edge their border hides,
 // the header's shade drawn from its texture of rows looks like its bands,
 // glyphs land texel for texel from the font texture, and trimming hidden
-// triangles changes no pixel of the whole main page, and a faded picture
-// gives its share of light.
+// triangles changes no pixel of the whole main page, frames that draw again
+// only what changed look like frames drawn whole, and a faded picture gives
+// its share of light.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -26,6 +27,7 @@
 #include "main_draw.h"
 #include "main_frame.h"
 #include "main_page_fixture.h"
+#include "main_present_gl.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
@@ -313,6 +315,54 @@ TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
     expect_near(at(px, 30, 30), {200, 200, 200}, 2, what.c_str());
   }
   vxl::release_window_textures(app);
+}
+
+// Frames through the kept picture look exactly like frames drawn whole:
+// the page with its seven backdrops, the header's clock moved on while
+// nothing else changes (only the header drawn again), through a cross-fade
+// and on to the next picture.
+TEST_F(Renderer, KeptPictureFramesMatchWholeFrames) {
+  const fs::path dir = vxl_test::scratch_dir("window_render", "kept");
+  vxl::LauncherApp page;
+  page.textures = vxl::make_gl_texture_factory();
+  vxl_test::show_built_main_page(page, dir);
+  vxl_test::add_header_pictures(page, dir);
+  ASSERT_EQ(page.art.backdrop_textures.size(), 7u);
+  vxl::WindowInfo info;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.focused = false;  // the clock moves only where the test sets it
+  const auto frame = [&](float clock) {
+    page.header_clock = clock;
+    new_frame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+    return ImGui::GetDrawData();
+  };
+  for (int i = 0; i < 3; ++i) frame(3.0f);  // layout settles
+  const Rgb clear{20, 17, 36};
+  vxl::FramePresenter presenter;
+  EXPECT_EQ(presenter.present(frame(3.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH})) << "first frame";
+  for (const float clock : {6.25f, 6.75f, 7.5f, 13.0f}) {
+    ImDrawData* data = frame(clock);
+    const auto whole = draw(data, clear);
+    const vxl::PixelBox redrawn = presenter.present(data, vxl::clear_colour(), false);
+    glFinish();
+    std::vector<std::uint8_t> kept(whole.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+    // Only the header was drawn again.
+    EXPECT_EQ(redrawn, (vxl::PixelBox{0, 0, kW, 220})) << "at " << clock << " s";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      if (i % 4 != 3) differing += whole[i] != kept[i];
+    EXPECT_EQ(differing, 0u) << "at " << clock << " s";
+  }
+  // A picture made since the last frame: everything is drawn again.
+  vxl::RgbaImage dot{std::vector<std::uint8_t>(4, 255), 1, 1};
+  const vxl::TextureRef made = page.textures->create("dot", dot, vxl::TextureFilter::Nearest);
+  EXPECT_EQ(presenter.present(frame(14.0f), vxl::clear_colour(), true), (vxl::PixelBox{0, 0, kW, kH}));
+  presenter.release();
+  vxl::release_window_textures(page);
 }
 
 TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {

@@ -1,39 +1,44 @@
-// How a frame reaches the window's back buffer in OpenGL. The window keeps
-// a copy of its last picture in an offscreen framebuffer: when only part of
-// the frame changed (the header's slideshow, 25 times a second, while
-// nothing else moves), the unchanged pixels are copied back from it and only
-// that part is drawn again. A software renderer then shades a fraction of
-// the pixels it would otherwise, and the picture is the same.
+// How a frame reaches the window in OpenGL. With a software renderer, every
+// pixel shaded costs the processor: there the window keeps its picture in
+// the front buffer and draws again only the part of the frame that changed
+// (the header's slideshow, 25 times a second, while nothing else moves).
+// Mesa's software renderer keeps that buffer in the program's own memory
+// and copies it whole to the window at each flush, so the picture on screen
+// is the same as when every frame is drawn whole. Other renderers draw each
+// frame whole into the back buffer and swap, as before.
 #pragma once
 
 #include <imgui.h>
 
 #include "main_draw_damage.h"
 
+struct SDL_Window;
+
 namespace vxl {
+
+// The GL renderer's name is one of the software rasterisers'.
+bool is_software_renderer(const char* renderer_name);
 
 class FramePresenter {
  public:
-  FramePresenter() = default;
-  FramePresenter(const FramePresenter&) = delete;
-  FramePresenter& operator=(const FramePresenter&) = delete;
-  ~FramePresenter() { release(); }
+  // `in_place`: draw in the front buffer, only what changed (asked for
+  // software renderers; falls back to whole frames if the context refuses
+  // to draw there). Needs the window's context current.
+  explicit FramePresenter(bool in_place);
 
-  // Draws the frame's data over `clear` and leaves the picture in the
-  // default framebuffer's back buffer, the frame's triangles hidden by their
-  // clip rectangle trimmed. `pictures_changed`: a texture was made, changed
-  // or freed since the last frame, so its name may now show other pixels.
-  // Returns the pixels drawn again (the whole frame when nothing could be
-  // kept).
-  PixelBox present(ImDrawData* data, ImVec4 clear, bool pictures_changed);
+  // Draws the frame's data over `clear`, its triangles hidden by their clip
+  // rectangle trimmed. `pictures_changed`: a texture was made, changed or
+  // freed since the last frame, so its name may now show other pixels.
+  // Returns the pixels drawn again.
+  PixelBox draw(ImDrawData* data, ImVec4 clear, bool pictures_changed);
 
-  // Frees the GL objects; the context must still be current.
-  void release();
+  // Puts the frame on the window: a flush in place, else a swap.
+  void show(SDL_Window* window);
+
+  bool in_place() const { return in_place_; }
 
  private:
-  bool ensure_target(int width, int height);
-  unsigned framebuffer_ = 0, colour_ = 0;
-  int width_ = 0, height_ = 0;
+  bool in_place_ = false;
   ImVec4 clear_{-1, -1, -1, -1};
   DrawHistory history_;
 };

@@ -378,9 +378,9 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   apply_zoom(app->ctx.zoom);
   float applied_zoom = app->ctx.zoom;
 
-  // Frames go through a kept picture of the window: while only the header
-  // animates, only the header is drawn again.
-  FramePresenter presenter;
+  // With a software renderer only what changed is drawn again (the header
+  // while it animates).
+  FramePresenter presenter(is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   std::uint64_t texture_count = texture_changes(app->textures.get());
   bool font_uploaded = true;
 
@@ -438,10 +438,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     ImGui::Render();
     if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
     const std::uint64_t changes = texture_changes(app->textures.get());
-    presenter.present(ImGui::GetDrawData(), clear_colour(), changes != texture_count || font_uploaded);
+    presenter.draw(ImGui::GetDrawData(), clear_colour(), changes != texture_count || font_uploaded);
     texture_count = changes;
     font_uploaded = false;
-    SDL_GL_SwapWindow(window);
+    presenter.show(window);
 
     // A changed zoom shows on the next frame.
     if (app->ctx.zoom != applied_zoom) app->ctx.request_repaint();
@@ -454,7 +454,6 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   // The record (and any texture it holds) goes before the renderer.
   release_window_textures(*app);
   drop_app(std::move(app));
-  presenter.release();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

@@ -256,19 +256,20 @@ int main(int argc, char** argv) {
     if (pictures) vxl_test::add_header_pictures(p, folder);
     p.last_input_time = ImGui::GetTime();  // input just now: the header animates for a minute
   };
-  // As the launcher shows a frame: through its kept picture, drawing again
+  // As the launcher shows a frame: with a software renderer, drawing again
   // only what changed.
   const auto presented_frame = [&](vxl::FramePresenter& presenter, vxl::LauncherApp& p) {
     const std::uint64_t changes = vxl::texture_changes(p.textures.get());
     build([&] { vxl::update(p, info, vxl::draw_window); });
-    presenter.present(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
-    SDL_GL_SwapWindow(w);
+    presenter.draw(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
+    presenter.show(w);
   };
   const CpuUse bare_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([] {}); });
   vxl::LauncherApp plain, pictured;
   animated_page(plain, dir / "plain", false);
   animated_page(pictured, dir / "pictured", true);
-  vxl::FramePresenter plain_presenter, pictured_presenter;
+  const bool software = vxl::is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  vxl::FramePresenter plain_presenter(software), pictured_presenter(software);
   const CpuUse plain_whole =
       paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
   const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { presented_frame(plain_presenter, plain); });
@@ -280,8 +281,6 @@ int main(int argc, char** argv) {
 
   vxl::release_window_textures(app);
   vxl::release_window_textures(page);
-  plain_presenter.release();
-  pictured_presenter.release();
   vxl::release_window_textures(plain);
   vxl::release_window_textures(pictured);
   ImGui_ImplOpenGL3_Shutdown();

@@ -3,9 +3,9 @@
 // follows, framed controls leave out only the soft edge their border hides,
 // the header's shade drawn from its texture of rows looks like its bands,
 // glyphs land texel for texel from the font texture, and trimming hidden
-// triangles changes no pixel of the whole main page, frames that draw again
-// only what changed look like frames drawn whole, and a faded picture gives
-// its share of light.
+// triangles changes no pixel of the whole main page, frames drawn in place
+// (only what changed) look like frames drawn whole, and a faded picture
+// gives its share of light.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -317,12 +317,12 @@ TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
   vxl::release_window_textures(app);
 }
 
-// Frames through the kept picture look exactly like frames drawn whole:
-// the page with its seven backdrops, the header's clock moved on while
-// nothing else changes (only the header drawn again), through a cross-fade
-// and on to the next picture.
-TEST_F(Renderer, KeptPictureFramesMatchWholeFrames) {
-  const fs::path dir = vxl_test::scratch_dir("window_render", "kept");
+// Frames drawn in place, only what changed, look exactly like frames drawn
+// whole: the page with its seven backdrops, the header's clock moved on
+// while nothing else changes (only the header drawn again), through a
+// cross-fade and on to the next picture.
+TEST_F(Renderer, FramesDrawnInPlaceMatchWholeFrames) {
+  const fs::path dir = vxl_test::scratch_dir("window_render", "in_place");
   vxl::LauncherApp page;
   page.textures = vxl::make_gl_texture_factory();
   vxl_test::show_built_main_page(page, dir);
@@ -338,30 +338,41 @@ TEST_F(Renderer, KeptPictureFramesMatchWholeFrames) {
     ImGui::Render();
     return ImGui::GetDrawData();
   };
+  const auto front = [] {
+    std::vector<std::uint8_t> rgba(std::size_t(kW) * kH * 4);
+    glFinish();
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadBuffer(GL_BACK);
+    return rgba;
+  };
   for (int i = 0; i < 3; ++i) frame(3.0f);  // layout settles
   const Rgb clear{20, 17, 36};
-  vxl::FramePresenter presenter;
-  EXPECT_EQ(presenter.present(frame(3.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH})) << "first frame";
+  vxl::FramePresenter presenter(true);
+  ASSERT_TRUE(presenter.in_place()) << "the software renderer draws in its front buffer";
+  EXPECT_EQ(presenter.draw(frame(3.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH})) << "first frame";
   for (const float clock : {6.25f, 6.75f, 7.5f, 13.0f}) {
     ImDrawData* data = frame(clock);
     const auto whole = draw(data, clear);
-    const vxl::PixelBox redrawn = presenter.present(data, vxl::clear_colour(), false);
-    glFinish();
-    std::vector<std::uint8_t> kept(whole.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
+    const vxl::PixelBox redrawn = presenter.draw(data, vxl::clear_colour(), false);
+    const auto in_place = front();
     // Only the header was drawn again.
     EXPECT_EQ(redrawn, (vxl::PixelBox{0, 0, kW, 220})) << "at " << clock << " s";
     std::size_t differing = 0;
     for (std::size_t i = 0; i < whole.size(); ++i)
-      if (i % 4 != 3) differing += whole[i] != kept[i];
+      if (i % 4 != 3) differing += whole[i] != in_place[i];
     EXPECT_EQ(differing, 0u) << "at " << clock << " s";
   }
+  // Nothing changed: one pixel, so that the flush still shows the picture.
+  EXPECT_EQ(presenter.draw(frame(13.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, 1, 1}));
   // A picture made since the last frame: everything is drawn again.
-  vxl::RgbaImage dot{std::vector<std::uint8_t>(4, 255), 1, 1};
-  const vxl::TextureRef made = page.textures->create("dot", dot, vxl::TextureFilter::Nearest);
-  EXPECT_EQ(presenter.present(frame(14.0f), vxl::clear_colour(), true), (vxl::PixelBox{0, 0, kW, kH}));
-  presenter.release();
+  EXPECT_EQ(presenter.draw(frame(14.0f), vxl::clear_colour(), true), (vxl::PixelBox{0, 0, kW, kH}));
+  // Without drawing in place, every frame is whole.
+  vxl::FramePresenter swapped(false);
+  for (const float clock : {15.0f, 15.5f})
+    EXPECT_EQ(swapped.draw(frame(clock), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH}));
+  EXPECT_TRUE(vxl::is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   vxl::release_window_textures(page);
 }
 

@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     if (posix_spawn(&launcher, argv[0], &fa, nullptr, argv, environ) != 0) launcher = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
-  double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1;
+  double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1, animate_percent = -1;
   if (launcher > 0 && !frames_only) {
     const auto started = clock_type::now();
     const auto deadline = started + 60s;
@@ -317,11 +317,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(2s);  // settle frames after start
     // The header animates during the first minute: one frame per 40 ms.
     const std::uint64_t f0 = trace_frame(dir / "trace.txt");
+    const double ac0 = cpu_seconds(launcher);
     const auto a0 = clock_type::now();
     std::this_thread::sleep_for(10s);
     const std::uint64_t f1 = trace_frame(dir / "trace.txt");
-    animate_interval_ms =
-        std::chrono::duration<double, std::milli>(clock_type::now() - a0).count() / double(std::max<std::uint64_t>(1, f1 - f0));
+    const double animate_wall = std::chrono::duration<double>(clock_type::now() - a0).count();
+    animate_percent = 100.0 * (cpu_seconds(launcher) - ac0) / animate_wall;
+    animate_interval_ms = 1000.0 * animate_wall / double(std::max<std::uint64_t>(1, f1 - f0));
     // A minute without input stops it; then the window only waits.
     std::this_thread::sleep_until(started + 64s);
     const double c0 = cpu_seconds(launcher), x0 = cpu_seconds(xvfb);
@@ -360,7 +362,9 @@ int main(int argc, char** argv) {
               pictured_cpu.percent / bare_cpu.percent, pictured_cpu.percent / 25.0);
   std::printf("    the same drawn whole each frame: %.1f%% (X server %.1f%%; %.2f x bare)\n", pictured_whole.percent,
               pictured_whole.xvfb_percent, pictured_whole.percent / bare_cpu.percent);
-  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
+  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms); the program (no project, no "
+              "pictures) %.1f%% of one core\n",
+              animate_interval_ms, animate_percent);
   std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
               xvfb_percent, idle_percent / 1.0);
   return (full.median <= 4.0 && pictured_animated && pictured_cpu.percent <= 25.0 && idle_percent >= 0 && idle_percent < 1.0 && animate_interval_ms >= 38.0) ? 0 : 1;

@@ -72,7 +72,7 @@ void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
   const auto clicked = card_row(
       ImVec2(0, 0), nullptr,
       [&](float right) {
-        ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+        ImGui::PushFont(ui_font(FontFamily::Mono, kSmallSize));
         // Level with the text of its button.
         ImGui::AlignTextToFramePadding();
         text_until(right, text_colour(), row.name);

@@ -76,16 +76,7 @@ bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, f
   return changed;
 }
 
-bool card_section(std::string_view text, std::string_view id) {
-  // The toolkit spans a section header over the whole window and a little
-  // beyond: held to the card's inner edge, it stays inside the card frame.
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const float saved = w->WorkRect.Max.x;
-  w->WorkRect.Max.x = std::min(saved, card_content_right() - IM_FLOOR(ImGui::GetStyle().WindowPadding.x * 0.5f));
-  const bool open = ui::collapsing(text, false, id);
-  w->WorkRect.Max.x = saved;
-  return open;
-}
+bool card_section(std::string_view text, std::string_view id) { return ui::collapsing(text, false, id); }
 
 void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::optional<TextureRef>& picture,
                        ImU32 frame) {

@@ -42,12 +42,6 @@ void spinner() {
 
 // Keeps the next item of `width` on this line when it fits, else starts a
 // new line: a row that wraps.
-void same_line_if_fits(float width) {
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  ImGui::SameLine();
-  if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
-}
-
 float button_width(std::string_view text) {
   return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }

@@ -44,6 +44,16 @@ void status_line(bool ok, std::string_view label, std::string_view value) {
   if (shown.size() != value.size()) ui::tooltip(value);
 }
 
+void same_line_if_fits(float width) {
+  ImGui::SameLine();
+  if (ImGui::GetCursorScreenPos().x + width > ImGui::GetContentRegionMaxAbs().x) ImGui::NewLine();
+}
+
+float choice_width(std::string_view text) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+         ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+}
+
 std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
   if (width(text) <= room) return std::string(text);
   const std::string_view ellipsis = "…";
@@ -325,12 +335,23 @@ CardFrame::CardFrame() {
   ImGui::Indent(m);
   // Wrapped texts stop at the card's inner edge.
   ImGui::PushTextWrapPos(ImGui::GetContentRegionMax().x - m);
+  // The layout's right edge moves in to the inner margin too, so every
+  // control that fills or measures the free width (section headers, the
+  // preview, rows that wrap) keeps inside the card.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  work_right_ = w->WorkRect.Max.x;
+  content_right_ = w->ContentRegionRect.Max.x;
+  w->WorkRect.Max.x = std::max(w->WorkRect.Min.x, ImGui::GetContentRegionMaxAbs().x - m);
+  w->ContentRegionRect.Max.x = std::max(w->ContentRegionRect.Min.x, content_right_ - m);
   ImGui::BeginGroup();
 }
 
 CardFrame::~CardFrame() {
   const float m = px(14.0f);
   ImGui::EndGroup();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->WorkRect.Max.x = work_right_;
+  w->ContentRegionRect.Max.x = content_right_;
   ImGui::PopTextWrapPos();
   ImGui::Unindent(m);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, m - ImGui::GetStyle().ItemSpacing.y)));
@@ -344,6 +365,7 @@ CardFrame::~CardFrame() {
   fill_under_stroke(dl, a, b, ui::rgb(31, 27, 56), px(12.0f));
   dl->AddRect(a, b, ui::rgb(74, 58, 140), px(12.0f), 0, px(2.0f));
   split_.Merge(dl);
+  if (ui::Trace* t = ui::trace()) t->cards.push_back(ui::Control{"card", "card", a.x, a.y, b.x, b.y});
   ImGui::Dummy(ImVec2(0, std::max(0.0f, px(10.0f) - ImGui::GetStyle().ItemSpacing.y)));
 }
 

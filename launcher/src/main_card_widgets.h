@@ -25,6 +25,13 @@ namespace vxl {
 // it that fits (whole characters).
 std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
+// Keeps the next control, `width` wide, on this line when it ends before the
+// layout's right edge (a card's inner edge inside a card), else starts a
+// new line.
+void same_line_if_fits(float width);
+// The width of a check box or radio button with its text.
+float choice_width(std::string_view text);
+
 // A card title: the display face at 25, in yellow.
 void section_title(std::string_view text);
 // A 14 x 14 dot (green when ok, red otherwise), the label, the value weak.
@@ -116,6 +123,8 @@ class CardFrame {
 
  private:
   ImDrawListSplitter split_;  // the frame goes under the content once its height is known
+  float work_right_ = 0.0f;     // the layout's right edges around the card
+  float content_right_ = 0.0f;
 };
 
 }  // namespace vxl

@@ -33,6 +33,31 @@ std::string job_label_text(std::string_view job_name, std::uint8_t lang) {
   return tr(lang, l.fr, l.en);
 }
 
+JobRowPlan plan_job_row(const JobRowWidths& w) {
+  const float fixed = w.spinner + w.spacing + w.spacing + w.spacing + w.stop;  // all but label and progress
+  JobRowPlan plan{false, w.label, w.progress};
+  if (w.items + w.spacing + fixed + w.label + w.progress <= w.row) return plan;
+  plan.own_row = true;
+  const float room = w.row - fixed;
+  if (w.label + w.progress <= room) return plan;
+  plan.label_room = std::max(room - w.progress, w.ellipsis);
+  plan.progress = std::max(room - plan.label_room, 0.0f);
+  return plan;
+}
+
+std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
+  if (width(text) <= room) return std::string(text);
+  // Drop whole UTF-8 characters from the end until the rest fits.
+  std::size_t end = text.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string candidate = std::string(text.substr(0, end)) + "…";
+    if (width(candidate) <= room) return candidate;
+  }
+  return "…";
+}
+
 LogColour log_line_color(std::string_view line) {
   if (line.starts_with("> ")) return LogColour::Yellow;
   if (line.find("error") != std::string_view::npos || line.find("erreur") != std::string_view::npos ||

@@ -28,6 +28,7 @@ extern const unsigned char vxl_embed_icon_png[], vxl_embed_icon_png_end[];
 extern const unsigned char vxl_embed_font_sans[], vxl_embed_font_sans_end[];
 extern const unsigned char vxl_embed_font_sans_bold[], vxl_embed_font_sans_bold_end[];
 extern const unsigned char vxl_embed_font_display[], vxl_embed_font_display_end[];
+extern const unsigned char vxl_embed_font_mono[], vxl_embed_font_mono_end[];
 }
 
 namespace vxl {
@@ -43,6 +44,10 @@ std::span<const std::uint8_t> embedded_font_sans_bold() {
 }
 std::span<const std::uint8_t> embedded_font_display() {
   return {vxl_embed_font_display, std::size_t(vxl_embed_font_display_end - vxl_embed_font_display)};
+}
+
+std::span<const std::uint8_t> embedded_font_mono() {
+  return {vxl_embed_font_mono, std::size_t(vxl_embed_font_mono_end - vxl_embed_font_mono)};
 }
 
 std::pair<int, int> initial_window_size(std::uint32_t w, std::uint32_t h) {
@@ -108,6 +113,7 @@ void build_ui_fonts(float zoom) {
     g_fonts.push_back({FontFamily::Proportional, size, add_font(atlas, embedded_font_sans(), size * zoom, false)});
   for (float size : kBoldSizes)
     g_fonts.push_back({FontFamily::Bold, size, add_font(atlas, embedded_font_sans_bold(), size * zoom, false)});
+  g_fonts.push_back({FontFamily::Mono, kSmallSize, add_font(atlas, embedded_font_mono(), kSmallSize * zoom, false)});
   // The display face's missing accented letters are composed from its own
   // letters rather than taken from the fallback face. Kept for good: the
   // atlas holds on to the ranges.

@@ -257,6 +257,7 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 
 // ---- The real left column, headless, on a scratch saves folder ------------
 
+#include <cmath>
 #include <cstdlib>
 
 #include "main_card_widgets.h"
@@ -482,6 +483,30 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
     }
   }
   EXPECT_FALSE(action);
+}
+
+// Backup names are dates and marks read column by column: the monospace
+// face at the small size.
+TEST(SavesCardLayout, BackupNamesInTheMonospaceFace) {
+  State s;
+  auto app = vxl::test::make_test_app();
+  vxl::test::UiDriver d;
+  const vxl::test::UiDriver::Draw draw = [&] {
+    CardFrame card;
+    saves_card(s.inputs());
+  };
+  d.frames(*app, 2, &draw);
+  ASSERT_TRUE(d.click(*app, "Copies de sécurité (2)", 0, draw));
+  const std::string& name = s.backups[0].name;
+  const ui::Control* shown = d.find(name);
+  ASSERT_TRUE(shown);
+  const auto width = [&](FontFamily family) {
+    ImFont* f = ui_font(family, kSmallSize);
+    return std::floor(f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, name.c_str()).x + 0.95f);
+  };
+  ASSERT_NE(width(FontFamily::Mono), width(FontFamily::Proportional));
+  EXPECT_EQ(shown->x1 - shown->x0, width(FontFamily::Mono));
+  EXPECT_EQ(ui_font(FontFamily::Mono, kSmallSize)->FontSize, kSmallSize);
 }
 
 TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {

@@ -406,4 +406,28 @@ TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {
   expect_near(at(trimmed, 500, 240), {14, 12, 26}, 0, "top bar");
 }
 
+TEST_F(Renderer, ExportConfirmationDimsTheWholeWindowUnderItsBox) {
+  const fs::path dir = vxl_test::scratch_dir("window_render", "export_confirm");
+  vxl::LauncherApp page;
+  vxl_test::show_built_main_page(page, dir);
+  page.export_confirm_open = true;
+  vxl::WindowInfo info;
+  info.maximized = false;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.outer_pos = std::pair{0.0f, 0.0f};
+  for (int frame = 0; frame < 3; ++frame) {
+    new_frame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+  }
+  const auto shot = draw(ImGui::GetDrawData(), {20, 17, 36});
+  // Black at alpha 100 over each panel: 155/255 of its colour.
+  auto dimmed = [](Rgb c) { return Rgb{c[0] * 155 / 255, c[1] * 155 / 255, c[2] * 155 / 255}; };
+  expect_near(at(shot, 5, 235), dimmed({14, 12, 26}), 1, "top bar");
+  expect_near(at(shot, 3, 3), dimmed({14, 12, 26}), 1, "header");
+  expect_near(at(shot, 500, kH - 3), dimmed({20, 17, 36}), 1, "central panel");
+  // The box, centred at 40 % of the height, is not dimmed.
+  expect_near(at(shot, kW / 2 - 250, kH * 2 / 5), {31, 27, 56}, 0, "box");
+}
+
 }  // namespace

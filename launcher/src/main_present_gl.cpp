@@ -1,5 +1,6 @@
 #include "main_present_gl.h"
 
+#include <GL/glx.h>
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -29,6 +30,11 @@ bool is_software_renderer(const char* renderer_name) {
   if (!renderer_name) return false;
   const std::string_view name(renderer_name);
   return name.starts_with("llvmpipe") || name.starts_with("softpipe") || name.find("Software Rasterizer") != name.npos;
+}
+
+bool draw_in_place_here() {
+  return glXGetCurrentContext() != nullptr &&
+         is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 FramePresenter::FramePresenter(bool in_place) {

@@ -19,6 +19,12 @@ namespace vxl {
 // The GL renderer's name is one of the software rasterisers'.
 bool is_software_renderer(const char* renderer_name);
 
+// Whether the window should draw in place: its current context is GLX's (on
+// X11, where Mesa's software renderer keeps the front buffer in the
+// program's memory; an EGL surface on Wayland has no such buffer) and its
+// renderer is a software one.
+bool draw_in_place_here();
+
 class FramePresenter {
  public:
   // `in_place`: draw in the front buffer, only what changed (asked for

@@ -386,7 +386,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
 
   // With a software renderer only what changed is drawn again (the header
   // while it animates).
-  FramePresenter presenter(is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+  FramePresenter presenter(draw_in_place_here());
   std::uint64_t texture_count = texture_changes(app->textures.get());
   bool font_uploaded = true;
 

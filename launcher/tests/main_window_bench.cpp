@@ -268,8 +268,7 @@ int main(int argc, char** argv) {
   vxl::LauncherApp plain, pictured;
   animated_page(plain, dir / "plain", false);
   animated_page(pictured, dir / "pictured", true);
-  const bool software = vxl::is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  vxl::FramePresenter plain_presenter(software), pictured_presenter(software);
+  vxl::FramePresenter plain_presenter(vxl::draw_in_place_here()), pictured_presenter(vxl::draw_in_place_here());
   const CpuUse plain_whole =
       paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
   const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { presented_frame(plain_presenter, plain); });

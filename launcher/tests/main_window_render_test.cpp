@@ -372,7 +372,11 @@ TEST_F(Renderer, FramesDrawnInPlaceMatchWholeFrames) {
   vxl::FramePresenter swapped(false);
   for (const float clock : {15.0f, 15.5f})
     EXPECT_EQ(swapped.draw(frame(clock), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH}));
-  EXPECT_TRUE(vxl::is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+  EXPECT_TRUE(vxl::draw_in_place_here()) << "software OpenGL through GLX";
+  for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 Software Rasterizer"})
+    EXPECT_TRUE(vxl::is_software_renderer(name)) << name;
+  for (const char* name : std::initializer_list<const char*>{"AMD Radeon RX 6600 (radeonsi, navi23)", "", nullptr})
+    EXPECT_FALSE(vxl::is_software_renderer(name)) << (name ? name : "none");
   vxl::release_window_textures(page);
 }
 

@@ -50,7 +50,7 @@ float button_width(std::string_view text) {
 // edge, past the frame's inner edge.
 float inner_width() { return ImGui::GetContentRegionAvail().x - px(14.0f); }
 
-void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value); }
+void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value, row.kind); }
 
 // One striped grid row: dot, name, value.
 void grid_status_row(const StatusRow& row) {
@@ -65,7 +65,13 @@ void grid_status_row(const StatusRow& row) {
   ImGui::TableSetColumnIndex(1);
   ui::text(row.label);
   ImGui::TableSetColumnIndex(2);
-  weak_wrapped(row.value);
+  // One line each, like the status lines: cut with "…", whole on hover.
+  const float room = ImGui::GetContentRegionAvail().x;
+  const std::string shown = fit_shown(row.kind, row.value, room, [](std::string_view t) {
+    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+  });
+  ui::text_weak(shown);
+  if (shown.size() != row.value.size()) ui::tooltip(row.value);
 }
 
 }  // namespace
@@ -93,10 +99,17 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
-  if (const auto row = game_status_row(report, app.busy.is_checking(), lang))
-    status_row(*row);
-  else
+  const GameStatusView status = game_status(report, app.busy.is_checking(), lang);
+  if (status.row) {
+    // The spinner first: the status's text may wrap over several lines.
+    if (status.spinner) {
+      spinner();
+      ImGui::SameLine();
+    }
+    status_row(*status.row);
+  } else if (status.spinner) {
     spinner();
+  }
   if (ui::collapsing(tr(lang, "Avancé : dossier d'installation", "Advanced: install folder"), false,
                      "install_dir_section")) {
     weak_wrapped(tr(lang,
@@ -130,7 +143,9 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
     ImGui::TableSetupColumn("dot", ImGuiTableColumnFlags_WidthFixed, px(14.0f));
     ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
+    // Before the first report nothing is known yet: no red rows.
+    if (report.done)
+      for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
     ImGui::EndTable();
   }
   ImGui::PopStyleColor(2);
@@ -236,7 +251,7 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
   ImGui::EndDisabled();
   if (rebuild) start_build(app, false);
 
-  switch (build_outcome(app.busy, app.last_job_ok)) {
+  switch (build_outcome(app.busy, app.last_job_ok, app.last_job_stopped)) {
     case BuildOutcome::Running:
       same_line_if_fits(ImGui::GetTextLineHeight());
       spinner();
@@ -251,6 +266,12 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
       const std::string t = tr(lang, "Échec, voir le journal", "Failed, see the log");
       same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
       ui::text_colored(ui::kRed, t);
+      break;
+    }
+    case BuildOutcome::Stopped: {
+      const std::string t = tr(lang, "Arrêté", "Stopped");
+      same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
+      ui::text_weak(t);
       break;
     }
     case BuildOutcome::Nothing:

@@ -12,6 +12,7 @@
 
 #include "main_actions.h"
 #include "main_app.h"
+#include "main_card_widgets.h"
 #include "version_requirements.h"
 
 namespace vxl {
@@ -39,6 +40,7 @@ struct StatusRow {
   bool ok = false;
   std::string label;
   std::string value;
+  ValueKind kind = ValueKind::Path;  // how a value too long is shown
   bool operator==(const StatusRow&) const = default;
 };
 
@@ -47,9 +49,14 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
 // The "Jeu compilé" row, shared by the summary and step 3.
 StatusRow built_row(const RequirementsReport& r, std::uint8_t lang);
 
-// Step 1's status: a row, or none (a spinner) while no report has come or a
-// check runs: the report then speaks of a folder typed before.
-std::optional<StatusRow> game_status_row(const RequirementsReport& r, bool checking, std::uint8_t lang);
+// Step 1's status: the last report's row, with a spinner beside it while a
+// check runs; the spinner alone before the first report.
+struct GameStatusView {
+  std::optional<StatusRow> row;
+  bool spinner = false;
+  bool operator==(const GameStatusView&) const = default;
+};
+GameStatusView game_status(const RequirementsReport& r, bool checking, std::uint8_t lang);
 
 // Step 2's grid: zig, translator, SDL2, OpenGL. Paths are shown relative
 // to the project root when they lie under it.
@@ -71,8 +78,8 @@ struct VersionLine {
 VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
 
 // What step 3 shows under its buttons.
-enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed };
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok);
+enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed, Stopped };
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped);
 
 // ---- Cards -------------------------------------------------------------------
 

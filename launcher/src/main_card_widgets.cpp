@@ -18,7 +18,7 @@ void section_title(std::string_view text) {
   ImGui::PopFont();
 }
 
-void status_line(bool ok, std::string_view label, std::string_view value) {
+void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float side = px(14.0f);
   // The dot sits on the text's middle line.
@@ -29,11 +29,18 @@ void status_line(bool ok, std::string_view label, std::string_view value) {
   ImGui::SameLine();
   ui::text(label);
   ImGui::SameLine();
-  // A long value (a path) keeps to one line: its end is what tells paths
-  // apart, so the start gives way to "…" and the whole shows on hover.
   const float wrap = GImGui->CurrentWindow->DC.TextWrapPos;
   const float right =
       wrap > 0.0f ? ImGui::GetWindowPos().x + wrap - ImGui::GetScrollX() : ImGui::GetContentRegionMaxAbs().x;
+  if (kind == ValueKind::Text) {
+    // An error cut short hides its cause: it wraps under itself instead.
+    ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
+    ui::text_weak(value);
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  // A long value (a path) keeps to one line: its end is what tells paths
+  // apart, so the start gives way to "…" and the whole shows on hover.
   const float room = right - ImGui::GetCursorScreenPos().x;
   const std::string shown = fit_text_end(value, room, [](std::string_view t) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
@@ -42,6 +49,25 @@ void status_line(bool ok, std::string_view label, std::string_view value) {
   ui::text_weak(shown);
   ImGui::PopTextWrapPos();
   if (shown.size() != value.size()) ui::tooltip(value);
+}
+
+std::string fit_text_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
+  if (width(text) <= room) return std::string(text);
+  const std::string_view ellipsis = "…";
+  // Drop whole UTF-8 characters from the end until the rest fits.
+  std::size_t end = text.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string candidate = std::string(text.substr(0, end)) + std::string(ellipsis);
+    if (width(candidate) <= room) return candidate;
+  }
+  return std::string(ellipsis);
+}
+
+std::string fit_shown(ValueKind kind, std::string_view text, float room,
+                      const std::function<float(std::string_view)>& width) {
+  return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);
 }
 
 void same_line_if_fits(float width) {

@@ -25,6 +25,15 @@ namespace vxl {
 // it that fits (whole characters).
 std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
+// `text` when it fits; else the longest start of it that fits followed by
+// "…" (whole characters).
+std::string fit_text_start(std::string_view text, float room, const std::function<float(std::string_view)>& width);
+
+// What a shown value is: a path keeps its end when cut, a text its start.
+enum class ValueKind : std::uint8_t { Path, Text };
+std::string fit_shown(ValueKind kind, std::string_view text, float room,
+                      const std::function<float(std::string_view)>& width);
+
 // Keeps the next control, `width` wide, on this line when it ends before the
 // layout's right edge (a card's inner edge inside a card), else starts a
 // new line.
@@ -35,7 +44,9 @@ float choice_width(std::string_view text);
 // A card title: the display face at 25, in yellow.
 void section_title(std::string_view text);
 // A 14 x 14 dot (green when ok, red otherwise), the label, the value weak.
-void status_line(bool ok, std::string_view label, std::string_view value);
+// A path keeps to one line (its start gives way to "…", the whole on
+// hover); a text, an error above all, wraps and shows whole.
+void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind = ValueKind::Path);
 
 // A badge painted at `anchor` (its top edge): align 0 left edge there, 1
 // centred, other values right edge there.

@@ -56,6 +56,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   const std::string name = app.busy.is_job() ? app.busy.job_name() : std::string();
   app.job_progress.reset();
   app.last_job_ok = m.ok;
+  app.last_job_stopped = m.stopped;
   app.busy = BusyState::idle();
   if (app.project_root) {
     if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
@@ -115,6 +116,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
+        else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports_status = zip_status_line(app.lang(), v.outcome);
         else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app, v);
         else if constexpr (std::is_same_v<T, msg::Update>) {
           app.update_info = std::move(v.info);

@@ -109,7 +109,7 @@ std::vector<BugReport> list_reports() {
   return list_reports_in(*dir);
 }
 
-FileResult<fs::path> zip_report(const fs::path& given) {
+FileResult<fs::path> zip_report(const fs::path& given, std::vector<std::string>* output) {
   // "rapports/x/" and "rapports/x/." name the folder x too.
   fs::path folder = given;
   while (folder.has_relative_path() && (folder.filename().empty() || folder.filename() == "."))
@@ -117,7 +117,10 @@ FileResult<fs::path> zip_report(const fs::path& given) {
   const fs::path name = folder.filename();
   if (name.empty() || name == "." || name == "..") return FileError{std::string(kBadReportFolderError)};
   const fs::path zip = folder.parent_path() / (name.string() + ".zip");
-  if (!zip_dir(folder, zip)) return FileError{std::string(kZipFailedError)};
+  if (auto failed = zip_dir(folder, zip)) {
+    if (output) output->insert(output->end(), failed->output.begin(), failed->output.end());
+    return FileError{std::string(kZipFailedError) + " (" + failed->reason + ")"};
+  }
   return zip;
 }
 

@@ -370,6 +370,41 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
   EXPECT_GT(vertices_in(ui::kGreen), green_before);
 }
 
+// After the delete the next row moves up and its "Jouer" lands under the
+// pointer: the second click of a double click must not start the game.
+TEST_F(SavesColumn, DoubleClickOnConfirmDeletesOneSaveAndStartsNothing) {
+  const fs::path game = base_ / "game";
+  fs::create_directories(game);
+  app_->report.game_dir = game;
+  app_->report.build_dir = base_ / "build";
+  app_->report.built = true;
+  app_->report.engine_can_load_save = true;
+  d_.frame(*app_, draw_);
+  ASSERT_EQ(d_.trace().count("Jouer"), 4u);
+  ASSERT_TRUE(click("Supprimer", 2));
+  ASSERT_EQ(app_->pending_delete_slot, 3u);
+  // The gesture only shows its harm when a moved button lies under it.
+  const ui::Control* confirm = d_.find("Confirmer");
+  const ui::Control* play = d_.find("Jouer", 2);  // the fourth row's
+  ASSERT_TRUE(confirm && play);
+  const float x = (confirm->x0 + confirm->x1) * 0.5f;
+  ASSERT_TRUE(x > play->x0 && x < play->x1);
+
+  ASSERT_TRUE(d_.double_click(*app_, "Confirmer", 0, draw_));
+  d_.frame(*app_, draw_);
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.03"), vxl_test::save_bytes(4, 14, 1900));
+  EXPECT_FALSE(fs::exists(saves_ / "SAVEGM.04"));
+  EXPECT_EQ(backup_folders().size(), 1u);
+  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_FALSE(app_->game_running);
+  for (const auto& line : app_->log) EXPECT_FALSE(line.starts_with("> ") || line.starts_with("!! ")) << line;
+
+  // A click of its own a moment later acts again.
+  for (int i = 0; i < 30; ++i) d_.frame(*app_, draw_);
+  ASSERT_TRUE(click("Supprimer", 2));
+  EXPECT_EQ(app_->pending_delete_slot, 3u);
+}
+
 TEST_F(SavesColumn, CancelEndsTheConfirmation) {
   ASSERT_TRUE(click("Supprimer", 0));
   ASSERT_EQ(app_->pending_delete_slot, 1u);

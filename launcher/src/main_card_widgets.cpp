@@ -158,8 +158,11 @@ void paint_image_fit(ImDrawList* dl, ImVec2 a, ImVec2 b, const Texture& texture,
                      float opacity, float focus) {
   if (b.x <= a.x || b.y <= a.y || texture.width == 0 || texture.height == 0) return;
   const auto f = fit_uv(b.x - a.x, b.y - a.y, float(texture.width), float(texture.height), uv, focus);
+  // White premultiplied by the opacity, (o, o, o, o), is plain white at
+  // alpha o for the toolkit, which blends straight alpha: a darker tint
+  // would count the opacity twice and dim the picture.
   const std::uint8_t o = opacity_byte(opacity);
-  dl->AddImage(texture.id, a, b, ImVec2(f[0], f[1]), ImVec2(f[2], f[3]), IM_COL32(o, o, o, o));
+  dl->AddImage(texture.id, a, b, ImVec2(f[0], f[1]), ImVec2(f[2], f[3]), IM_COL32(255, 255, 255, o));
 }
 
 namespace {

@@ -7,4 +7,4 @@ ini_set "$DATA/launcher.ini" lang pl
 READY="+ 3 więcej"
 ACTIONS=("click:Zip#1" "click:Raporty błędów")
 WIDTH=760
-HEIGHT=1700
+HEIGHT=2000

@@ -5,7 +5,7 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
-#include "shared/languages.h"
+#include "common/languages.h"
 #include "text_fit.h"
 
 namespace vxl {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "plat.h"
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "plat.h"
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared/languages.h"
-#include "shared/text_checks.h"
+#include "common/languages.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 

@@ -9,7 +9,7 @@
 
 #include "plat.h"
 #include "settings.h"
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace {

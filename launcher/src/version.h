@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "recomp/src/version.h"
-#include "shared/languages.h"
+#include "common/languages.h"
 
 namespace vxl {
 

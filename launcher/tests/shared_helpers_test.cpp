@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recomp/src/version.h"
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 namespace fs = std::filesystem;
 

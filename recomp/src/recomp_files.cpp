@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 namespace vxr {
 

@@ -4,6 +4,6 @@
 # keeps one target when the top-level build adds the two.
 include_guard(GLOBAL)
 
-file(GLOB VXR_SHARED_SOURCES CONFIGURE_DEPENDS ${VXR_ROOT}/shared/*.cpp)
-add_library(vxr_shared STATIC ${VXR_SHARED_SOURCES} ${VXR_ROOT}/recomp/src/version.cpp)
-target_include_directories(vxr_shared PUBLIC ${VXR_ROOT})
+file(GLOB VXR_COMMON_SOURCES CONFIGURE_DEPENDS ${VXR_ROOT}/common/*.cpp)
+add_library(vxr_common STATIC ${VXR_COMMON_SOURCES} ${VXR_ROOT}/recomp/src/version.cpp)
+target_include_directories(vxr_common PUBLIC ${VXR_ROOT})

@@ -1,4 +1,4 @@
-#include "shared/text_checks.h"
+#include "common/text_checks.h"
 
 #include <limits>
 

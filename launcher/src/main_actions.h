@@ -58,11 +58,20 @@ using ReportAction = std::variant<report_act::Replay, report_act::Zip, report_ac
                                   report_act::AskDelete, report_act::Cancel, report_act::Delete,
                                   report_act::OpenFolder, report_act::Refresh>;
 
-// The requirements card's job request: "install" (or "sdl" on the Windows
-// route, which no Linux card asks for).
-struct SetupJobRequest {
-  std::optional<std::string> job;
-};
+// What the chooser asks for.
+enum class PickKind : std::uint8_t { GameFolder = 0, GameIso = 1, InstallFolder = 2 };
+
+// The set-up cards.
+namespace setup_act {
+struct OpenSetup {};          // the summary's "Configurer / recompiler…"
+struct CheckRequirements {};  // a typed game path, or "Vérifier"
+struct Pick { PickKind kind = PickKind::GameFolder; };
+struct Build { bool regenerate = true; };
+struct Install {};     // the missing libraries, with the distribution's command
+struct InstallSdl {};  // SDL for MSVC (the Windows route; no Linux card asks for it)
+}  // namespace setup_act
+using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequirements, setup_act::Pick,
+                                 setup_act::Build, setup_act::Install, setup_act::InstallSdl>;
 
 // The mods and HD card. All false / none at the start of every frame.
 struct ModsPageRequests {

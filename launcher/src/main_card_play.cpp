@@ -7,8 +7,6 @@
 #include <limits>
 
 #include "i18n.h"
-#include "main_app.h"
-#include "main_art_textures.h"
 #include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_play.h"
@@ -74,6 +72,15 @@ PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pi
             PlayTextStyle::Warning};
   return {tr(lang, "En jeu : F12 réglages · F11 plein écran.", "In game: F12 settings · F11 fullscreen."),
           PlayTextStyle::Weak};
+}
+
+std::optional<std::uint32_t> resume_thumbnail_location(const PlayCardInputs& in) {
+  if (!in.saves) return std::nullopt;
+  const PlayCardView v = play_card_view(in);
+  if (v.resume_row != ResumeRowKind::Chooser || !v.resume_pick) return std::nullopt;
+  const ResumeEntries entries = resume_entries(*in.saves);
+  if (const auto* e = find_entry(entries, *v.resume_pick)) return e->second;
+  return std::nullopt;
 }
 
 PlayCardView play_card_view(const PlayCardInputs& in) {
@@ -148,7 +155,10 @@ void space(float points) { ImGui::Dummy(ImVec2(0.0f, px(points))); }
 
 ImU32 colour(PlayRgb c, int alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
-void play_button(LauncherApp& app, const PlayCardView& v) {
+// PLAY itself; a click on it gives the launch, a moving hover asks for
+// another frame.
+std::optional<PlayAction> play_button(const PlayCardView& v) {
+  std::optional<PlayAction> action;
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 size(std::max(card_content_right() - a.x, 1.0f), px(80.0f));
   ImGui::BeginDisabled(!v.playable);
@@ -162,7 +172,7 @@ void play_button(LauncherApp& app, const PlayCardView& v) {
   const bool target = hovered && v.playable;
   const float before = t;
   t = animate_towards(t, target, ImGui::GetIO().DeltaTime, kHoverSeconds);
-  if (t != before || (t != 0.0f && t != 1.0f)) app.ctx.request_repaint_after(1.0 / 60.0);
+  if (t != before || (t != 0.0f && t != 1.0f)) action = play_act::Animate{};
 
   const float unit = px(1.0f);
   const ImVec2 b(a.x + size.x, a.y + size.y);
@@ -186,7 +196,8 @@ void play_button(LauncherApp& app, const PlayCardView& v) {
   dl->AddText(font, fs, at, colour(body.text), label.data(), label.data() + label.size());
 
   if (hovered && v.playable) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  if (clicked && v.playable) launch_game(app, v.launch_slot);
+  if (clicked && v.playable) action = play_act::Launch{v.launch_slot};
+  return action;
 }
 
 void status_text(const PlayStatus& s) {
@@ -373,23 +384,20 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
   ImGui::EndDisabled();
 }
 
-void play_card(std::uint8_t lang, LauncherApp& app, bool busy, const PlayReport& report) {
+std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edits) {
+  const std::uint8_t lang = in.lang;
+  static const SaveFolderInfo kNoSaves;
+  const SaveFolderInfo& saves = in.saves ? *in.saves : kNoSaves;
   auto inputs = [&] {
-    PlayCardInputs in;
-    in.lang = lang;
-    in.busy = busy;
-    in.game_running = app.game_running;
-    in.last_exit_code = app.last_exit_code;
-    in.resume = app.settings.resume;
-    in.resume_slot = app.settings.resume_slot;
-    in.saves = &app.saves;
-    in.report = report;
-    return in;
+    PlayCardInputs now = in;
+    now.resume = edits.settings.resume;
+    now.resume_slot = edits.settings.resume_slot;
+    return now;
   };
   ImGui::PushID("play_card");
   section_title(tr(lang, "Prêt à jouer", "Ready to play"));
   space(4.0f);
-  start_options_row(lang, app.settings);
+  start_options_row(lang, edits.settings);
 
   // Read after the check boxes so a tick shows in the same frame.
   PlayCardView v = play_card_view(inputs());
@@ -397,26 +405,22 @@ void play_card(std::uint8_t lang, LauncherApp& app, bool busy, const PlayReport&
     case ResumeRowKind::Hidden: break;
     case ResumeRowKind::CannotLoad: ui::text_wrapped_colored(ui::kYellow, v.resume_note); break;
     case ResumeRowKind::NoSaves: status_text({v.resume_note, PlayTextStyle::Weak}); break;
-    case ResumeRowKind::Chooser: {
-      const ResumeEntries entries = resume_entries(app.saves);
-      std::optional<TextureRef> thumbnail;
-      if (v.resume_pick)
-        if (const auto* e = find_entry(entries, *v.resume_pick)) thumbnail = loc_texture(app, e->second);
-      resume_slot_chooser(thumbnail, app.settings.resume_slot, entries, lang, app.saves.current);
+    case ResumeRowKind::Chooser:
+      resume_slot_chooser(in.thumbnail, edits.settings.resume_slot, resume_entries(saves), lang, saves.current);
       break;
-    }
   }
 
   space(4.0f);
-  game_options(v.options_enabled, lang, app.game_settings, app.ctx.screen);
+  game_options(v.options_enabled, lang, edits.game, in.screen);
 
   // The chooser may have changed the save to resume on.
   v = play_card_view(inputs());
   space(12.0f);
-  play_button(app, v);
+  std::optional<PlayAction> action = play_button(v);
   space(6.0f);
   status_text(v.status);
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

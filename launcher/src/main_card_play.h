@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "main_textures.h"
@@ -19,8 +20,6 @@
 #include "settings_game.h"
 
 namespace vxl {
-
-struct LauncherApp;
 
 // The report's fields the card looks at, copied at the start of the frame.
 struct PlayReport {
@@ -40,6 +39,10 @@ struct PlayCardInputs {
   std::uint32_t resume_slot = 0;
   const SaveFolderInfo* saves = nullptr;
   PlayReport report;
+  // Drawn by the painter only: the picture of the save a start resumes on
+  // (see resume_thumbnail_location) and the display's size.
+  std::optional<TextureRef> thumbnail;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;
 };
 
 // (slot, location): the automatic save first when there is one, then the
@@ -85,6 +88,10 @@ bool game_playable(bool busy, bool game_running, bool built, bool has_game_dir);
 
 PlayCardView play_card_view(const PlayCardInputs& in);
 
+// The location whose picture stands beside the resume chooser: the save a
+// start resumes on, when the chooser is shown.
+std::optional<std::uint32_t> resume_thumbnail_location(const PlayCardInputs& in);
+
 // The line under PLAY, the first rule that applies: build first; the save a
 // start resumes on; a non-zero exit code; the in-game key hint.
 PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pick);
@@ -114,8 +121,23 @@ float animate_towards(float value, bool target, float dt, float duration);
 
 // ---- Painters ---------------------------------------------------------------------
 
-// The whole card, inside the caller's card frame.
-void play_card(std::uint8_t lang, LauncherApp& app, bool busy, const PlayReport& report);
+// What the card's widgets edit, kept by the caller across frames: the start
+// options and the save to resume on, and the game's own options.
+struct PlayCardEdits {
+  LauncherSettings& settings;
+  GameSettings& game;
+};
+
+namespace play_act {
+struct Launch { std::optional<std::uint32_t> slot; };  // the save handed to the engine
+struct Animate {};  // PLAY's hover is moving: another frame soon
+}  // namespace play_act
+using PlayAction = std::variant<play_act::Launch, play_act::Animate>;
+
+// The whole card, inside the caller's card frame. The view is worked out
+// from `in` with the edited resume choice, again after the chooser so a
+// change shows in the same frame.
+std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edits);
 
 // The four start options in a wrapping row.
 void start_options_row(std::uint8_t lang, LauncherSettings& settings);

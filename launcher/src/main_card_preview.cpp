@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "i18n.h"
-#include "main_app.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_window.h"
@@ -29,7 +28,13 @@ std::size_t preview_picture_index(double t, std::size_t n) {
 }
 
 bool preview_hd_shown(const GameSettings& s, bool has_hd) {
-  return s.enabled && s.hd_pack && s.hd_decors && s.filter != DisplayFilter::Crt && has_hd;
+  return preview_hd_shown(preview_hd_wanted(s), s.filter, has_hd);
+}
+
+bool preview_hd_wanted(const GameSettings& s) { return s.enabled && s.hd_pack && s.hd_decors; }
+
+bool preview_hd_shown(bool hd_wanted, DisplayFilter filter, bool has_hd) {
+  return hd_wanted && filter != DisplayFilter::Crt && has_hd;
 }
 
 PreviewCrop preview_crop(std::size_t pw, std::size_t ph, std::uint32_t W, std::uint32_t H, bool aspect_43,
@@ -124,46 +129,72 @@ void paint_divider(ImDrawList* dl, ImVec2 a, ImVec2 b, float x) {
 
 }  // namespace
 
-void preview_controls(LauncherApp& app) {
-  const std::uint8_t lang = app.lang();
-  GameSettings& gs = app.game_settings;
-  ImGui::BeginDisabled(app.game_running);
+PreviewView preview_view(const PreviewCardInputs& in) {
+  PreviewView v;
+  v.lang = in.lang;
+  v.filters_enabled = !in.game_running;
+  v.choices = in.choices;
+  v.hd_wanted = in.hd_wanted;
+  v.divider = in.divider;
+  v.hd_source = in.hd_source;
+  v.game_dir = in.game_dir;
+  const std::size_t n = in.pictures ? in.pictures->size() : 0;
+  if (n > 0) {
+    const std::size_t index = preview_picture_index(in.time, n);
+    v.index = index;
+    v.picture = &(*in.pictures)[index];
+    if (in.hd_pictures && index < in.hd_pictures->size() && (*in.hd_pictures)[index])
+      v.hd_picture = &*(*in.hd_pictures)[index];
+  }
+  return v;
+}
+
+namespace {
+
+// The controls row; edits `c` as its widgets are used.
+void preview_controls(std::uint8_t lang, bool filters_enabled, PreviewChoices& c) {
+  ImGui::BeginDisabled(!filters_enabled);
   ImGui::AlignTextToFramePadding();
   ui::text(tr(lang, "Filtre", "Filter"));
   for (int i = 0; i < kDisplayFilterCount; ++i) {
     const auto f = DisplayFilter(i);
     const std::string name = preview_filter_name(f, lang);
     same_line_if_fits(choice_width(name));
-    if (ui::radio(name, gs.filter == f)) gs.filter = f;
+    if (ui::radio(name, c.filter == f)) c.filter = f;
   }
   same_line_if_fits(choice_width("4:3"));
-  ui::checkbox("4:3", &gs.aspect_43);
+  ui::checkbox("4:3", &c.aspect_43);
   ImGui::EndDisabled();
   same_line_if_fits(ImGui::CalcTextSize("|").x);
   ui::text_weak("|");
   same_line_if_fits(choice_width("Zoom ×4"));
-  ui::checkbox("Zoom ×4", &app.settings.preview_zoom);
+  ui::checkbox("Zoom ×4", &c.zoom);
   const std::string compare = tr(lang, "Comparer", "Compare");
   same_line_if_fits(choice_width(compare));
-  ui::checkbox(compare, &app.settings.preview_compare);
+  ui::checkbox(compare, &c.compare);
   ui::tooltip(tr(lang, "Original à gauche, image du jeu à droite : faites glisser le séparateur.",
                  "Original on the left, game picture on the right: drag the divider."));
 }
 
-void preview_card(LauncherApp& app) {
-  const std::uint8_t lang = app.lang();
+}  // namespace
+
+std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& st, TextureFactory* factory) {
+  const std::uint8_t lang = v.lang;
+  std::optional<PreviewAction> action;
   ImGui::PushID("preview");
   section_title(tr(lang, "Aperçu", "Preview"));
-  preview_controls(app);
+  // A choice shows in the same frame; the caller keeps it.
+  PreviewChoices c = v.choices;
+  preview_controls(lang, v.filters_enabled, c);
+  if (c != v.choices) action = preview_act::Choose{c};
 
   const float w = ImGui::GetContentRegionAvail().x;
   const float h = preview_area_height(w);
   if (!(w >= 1.0f) || !(h >= 1.0f)) {
     ImGui::PopID();
-    return;
+    return action;
   }
-  PreviewState& st = app.preview;
-  const bool compare = app.settings.preview_compare;
+  const bool compare = c.compare;
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 b(a.x + w, a.y + h);
   // Only the compare mode's divider reacts to the pointer.
@@ -174,43 +205,42 @@ void preview_card(LauncherApp& app) {
   ui::note("area", "preview_area");
   const bool hovered = compare && ImGui::IsItemHovered();
   const bool active = compare && ImGui::IsItemActive();
-  if (active) st.divider = preview_divider(ImGui::GetIO().MousePos.x, a.x, w);
+  float divider = v.divider;
+  if (active) {
+    divider = preview_divider(ImGui::GetIO().MousePos.x, a.x, w);
+    if (!action) action = preview_act::MoveDivider{divider};
+  }
 
-  const ArtState& art = app.art;
-  const std::size_t n = art.backdrop_images.size();
   bool hd = false;
-  if (n > 0) {
-    const std::size_t index = preview_picture_index(ImGui::GetTime(), n);
-    const RgbaImage* hd_image =
-        index < art.hd_images.size() && art.hd_images[index] ? &*art.hd_images[index] : nullptr;
-    hd = preview_hd_shown(app.game_settings, hd_image != nullptr);
+  if (v.index) {
+    hd = preview_hd_shown(v.hd_wanted, c.filter, v.hd_picture != nullptr);
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     PreviewKey key;
-    key.index = index;
-    key.filter = app.game_settings.filter;
+    key.index = *v.index;
+    key.filter = c.filter;
     key.width = preview_pixels(w, scale.x > 0.0f ? scale.x : 1.0f);
     key.height = preview_pixels(h, scale.y > 0.0f ? scale.y : 1.0f);
-    key.aspect_43 = app.game_settings.aspect_43;
+    key.aspect_43 = c.aspect_43;
     key.hd = hd;
-    key.zoom = app.settings.preview_zoom;
+    key.zoom = c.zoom;
     key.compare = compare;
-    key.game_dir = art.game_dir;
-    if (hd) key.hd_source = art.hd_images_key;
-    render_preview(st, app.textures.get(), art.backdrop_images[index], hd ? hd_image : nullptr, key);
+    key.game_dir = v.game_dir;
+    if (hd) key.hd_source = std::string(v.hd_source);
+    render_preview(st, factory, *v.picture, hd ? v.hd_picture : nullptr, key);
   }
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(a, b, true);
   if (st.preview && *st.preview) dl->AddImage((*st.preview)->id, a, b);
   if (compare) {
-    const float f = st.divider + 0.5f;
+    const float f = divider + 0.5f;
     const float x = a.x + w * f;
     if (st.original && *st.original) dl->AddImage((*st.original)->id, a, ImVec2(x, b.y), ImVec2(0, 0), ImVec2(f, 1));
     paint_divider(dl, a, b, x);
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   }
   dl->AddRect(a, b, IM_COL32(0, 0, 0, 255), 0.0f, 0, px(2.0f));
-  for (const PreviewBadge& badge : preview_badges(compare, hd, app.game_settings.filter, lang)) {
+  for (const PreviewBadge& badge : preview_badges(compare, hd, c.filter, lang)) {
     const ImVec2 anchor(badge.right ? b.x - px(8.0f) : a.x + px(8.0f), a.y + px(8.0f));
     const ImU32 fill = badge.dark ? IM_COL32(20, 20, 20, 255) : ui::kYellow;
     const ImU32 text = badge.dark ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255);
@@ -218,6 +248,7 @@ void preview_card(LauncherApp& app) {
   }
   dl->PopClipRect();
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "art.h"
@@ -60,6 +62,10 @@ std::size_t preview_picture_index(double t, std::size_t n);
 // on, the filter is not CRT (the engine's CRT never uses it) and the
 // picture has one.
 bool preview_hd_shown(const GameSettings& s, bool has_hd);
+// Mods, the HD pack and its backdrops all on.
+bool preview_hd_wanted(const GameSettings& s);
+// The same rule from those switches taken together.
+bool preview_hd_shown(bool hd_wanted, DisplayFilter filter, bool has_hd);
 
 // The part of the picture (pw x ph) shown in W x H pixels: scale 4 when
 // zoomed, else the whole picture fits; 4:3 makes pixels 1.2 times as high.
@@ -90,8 +96,54 @@ std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f,
 bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
                     const PreviewKey& key);
 
-// The card's controls row and the whole card (drawn inside a card frame).
-void preview_controls(LauncherApp& app);
-void preview_card(LauncherApp& app);
+// ---- The card ------------------------------------------------------------------
+
+// What the controls row chooses: the game's filter and 4:3, the card's zoom
+// and compare mode.
+struct PreviewChoices {
+  DisplayFilter filter = DisplayFilter::Nearest;
+  bool aspect_43 = false;
+  bool zoom = false;
+  bool compare = false;
+  bool operator==(const PreviewChoices&) const = default;
+};
+
+namespace preview_act {
+struct Choose { PreviewChoices choices; };
+struct MoveDivider { float divider = 0.0f; };
+}  // namespace preview_act
+using PreviewAction = std::variant<preview_act::Choose, preview_act::MoveDivider>;
+
+struct PreviewCardInputs {
+  std::uint8_t lang = 0;
+  bool game_running = false;
+  PreviewChoices choices;
+  bool hd_wanted = false;  // mods, the HD pack and its backdrops on
+  float divider = 0.0f;
+  double time = 0.0;       // seconds, for the slideshow
+  const std::vector<RgbaImage>* pictures = nullptr;
+  const std::vector<std::optional<RgbaImage>>* hd_pictures = nullptr;
+  std::string_view hd_source;  // which HD pictures were loaded
+  std::optional<std::filesystem::path> game_dir;
+};
+
+struct PreviewView {
+  std::uint8_t lang = 0;
+  bool filters_enabled = true;  // the game's own settings are inert while it runs
+  PreviewChoices choices;
+  bool hd_wanted = false;
+  float divider = 0.0f;
+  std::optional<std::size_t> index;  // none without pictures
+  const RgbaImage* picture = nullptr;
+  const RgbaImage* hd_picture = nullptr;
+  std::string_view hd_source;
+  std::optional<std::filesystem::path> game_dir;
+};
+PreviewView preview_view(const PreviewCardInputs& in);
+
+// The controls row and the picture, inside a card frame. The textures are
+// rendered into `cache` when their key changes. Returns the changed choices,
+// or the divider where it was dragged.
+std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& cache, TextureFactory* factory);
 
 }  // namespace vxl

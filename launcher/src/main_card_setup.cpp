@@ -7,11 +7,9 @@
 
 #include "i18n.h"
 #include "main_card_widgets.h"
-#include "main_tasks.h"
 #include "main_ui.h"
 #include "main_widget_kit.h"
 #include "main_window.h"
-#include "plat.h"
 
 namespace vxl {
 
@@ -54,30 +52,33 @@ void grid_status_row(const StatusRow& row) {
 
 }  // namespace
 
-void setup_summary_card(LauncherApp& app, const RequirementsReport& report) {
-  const std::uint8_t lang = app.lang();
+std::optional<SetupAction> setup_summary_card(const SetupSummaryView& v) {
+  const std::uint8_t lang = v.lang;
+  std::optional<SetupAction> action;
   ImGui::PushID("setup_summary");
   section_title(tr(lang, "Installation", "Setup"));
   ImGui::Dummy(ImVec2(0, px(4.0f)));
-  for (const auto& row : summary_rows(report, app.settings.use_msvc, lang)) status_row(row);
+  for (const auto& row : v.rows) status_row(row);
   ImGui::Dummy(ImVec2(0, px(6.0f)));
-  if (ui::button(tr(lang, "Configurer / recompiler…", "Setup / rebuild…"))) app.setup_view = true;
+  if (ui::button(tr(lang, "Configurer / recompiler…", "Setup / rebuild…"))) action = setup_act::OpenSetup{};
   ImGui::PopID();
+  return action;
 }
 
-void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
-  const std::uint8_t lang = app.lang();
+std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFields fields) {
+  const std::uint8_t lang = v.lang;
+  std::optional<SetupAction> action;
   ImGui::PushID("setup_game");
   section_title(tr(lang, "1. Jeu original", "1. Original game"));
   weak_wrapped(tr(lang, "Dossier du CD, lecteur (ex. E:\\) ou image .iso. Les fichiers sont lus, jamais modifiés.",
                   "CD folder, drive (e.g. E:\\) or .iso image. Files are read, never modified."));
   // Each change is checked; one typed while a check runs is checked when
   // that check ends, so the card always ends on the last text.
-  if (ui::input_text("game_path", &app.settings.game_path, inner_width())) spawn_requirements_check(app);
-  if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
+  if (ui::input_text("game_path", &fields.game_path, inner_width())) action = setup_act::CheckRequirements{};
+  if (ui::button(tr(lang, "Dossier…", "Folder…"))) action = setup_act::Pick{PickKind::GameFolder};
   ImGui::SameLine();
-  if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
-  const GameStatusView status = game_status(report, app.busy.is_checking(), lang);
+  if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) action = setup_act::Pick{PickKind::GameIso};
+  const GameStatusView& status = v.status;
   if (status.row) {
     // The spinner first: the status's text may wrap over several lines.
     if (status.spinner) {
@@ -93,23 +94,24 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
     weak_wrapped(tr(lang,
                     "Optionnel : dossier PELLAM créé par l'installation DOS (C:\\PELLAM). Vide = automatique.",
                     "Optional: PELLAM folder created by the DOS install (C:\\PELLAM). Empty = automatic."));
-    ui::input_text("install_dir", &app.settings.install_dir, inner_width() - px(40.0f));
+    ui::input_text("install_dir", &fields.install_dir, inner_width() - px(40.0f));
     ImGui::SameLine();
-    if (ui::button("…", ImVec2(0, 0), "install_dir_pick")) spawn_picker(app, PickKind::InstallFolder);
+    if (ui::button("…", ImVec2(0, 0), "install_dir_pick")) action = setup_act::Pick{PickKind::InstallFolder};
   }
   ImGui::PopID();
+  return action;
 }
 
-void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsReport& report,
-                             SetupJobRequest& request) {
-  const std::uint8_t lang = app.lang();
+std::optional<SetupAction> setup_requirements_card(const SetupRequirementsView& v) {
+  const std::uint8_t lang = v.lang;
+  std::optional<SetupAction> action;
   ImGui::PushID("setup_requirements");
   section_title(tr(lang, "2. Prérequis", "2. Requirements"));
   ImGui::SameLine();
-  ImGui::BeginDisabled(busy);
-  if (ui::button(tr(lang, "Vérifier", "Check"))) spawn_requirements_check(app);
+  ImGui::BeginDisabled(v.busy);
+  if (ui::button(tr(lang, "Vérifier", "Check"))) action = setup_act::CheckRequirements{};
   ImGui::EndDisabled();
-  if (app.busy.is_checking()) {
+  if (v.checking) {
     ImGui::SameLine();
     work_spinner();
   }
@@ -121,41 +123,39 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
     ImGui::TableSetupColumn("dot", ImGuiTableColumnFlags_WidthFixed, px(14.0f));
     ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    // Before the first report nothing is known yet: no red rows.
-    if (report.done)
-      for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
+    for (const auto& row : v.rows) grid_status_row(row);
     ImGui::EndTable();
   }
   ImGui::PopStyleColor(2);
 
-  if (report.install_command) {
+  if (v.install_command) {
     ui::text_wrapped_colored(ui::kRed, tr(lang,
                                           "Il manque SDL2 ou OpenGL. Le bouton lance cette commande, après votre "
                                           "mot de passe :",
                                           "SDL2 or OpenGL is missing. The button runs this command, after your "
                                           "password:"));
     ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
-    ui::text_wrapped(*report.install_command);
+    ui::text_wrapped(*v.install_command);
     ImGui::PopFont();
-    ImGui::BeginDisabled(busy);
-    if (ui::button(tr(lang, "Installer…", "Install…"))) request.job = "install";
+    ImGui::BeginDisabled(v.busy);
+    if (ui::button(tr(lang, "Installer…", "Install…"))) action = setup_act::Install{};
     ImGui::EndDisabled();
   }
-  if (!in_path("zenity") && !in_path("kdialog"))
+  if (v.no_picker_note)
     small_weak_wrapped(tr(lang, "Ni zenity ni kdialog : tapez le chemin du dossier du jeu dans la case ci-dessus.",
                           "Neither zenity nor kdialog: type the game folder's path in the box above."));
-  if (report.done && !zig_route_complete(report) && !msvc_route_complete(report))
+  if (v.archive_note)
     ui::text_wrapped_colored(ui::kRed, tr(lang,
                                           "zig et le traducteur sont livrés dans le zip de release : décompressez "
                                           "l'archive entière.",
                                           "zig and the translator come with the release zip: extract the whole "
                                           "archive."));
-  small_weak_wrapped(route_note(route_in_use(report, app.settings.use_msvc), lang));
+  small_weak_wrapped(v.route_note);
   ImGui::PopID();
+  return action;
 }
 
-bool game_version_line(const RequirementsReport& report, std::uint8_t lang) {
-  const VersionLine line = version_line(report, lang);
+bool game_version_line(const VersionLine& line, std::uint8_t lang) {
   bool own_hover = false;
   ui::text(tr(lang, "Version du jeu", "Game version"));
   ImGui::SameLine();
@@ -190,8 +190,9 @@ bool game_version_line(const RequirementsReport& report, std::uint8_t lang) {
   return own_hover;
 }
 
-void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool busy) {
-  const std::uint8_t lang = app.lang();
+std::optional<SetupAction> setup_build_card(const SetupBuildView& v) {
+  const std::uint8_t lang = v.lang;
+  std::optional<SetupAction> action;
   ImGui::PushID("setup_build");
   section_title(tr(lang, "3. Compilation", "3. Build"));
   weak_wrapped(tr(lang,
@@ -199,7 +200,7 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
                   "Translates PELLAM.EXE and INTRO.EXE to C, then compiles. About one minute the first time."));
 
   ImGui::BeginGroup();
-  const bool own_hover = game_version_line(report, lang);
+  const bool own_hover = game_version_line(v.version, lang);
   ImGui::EndGroup();
   if (!own_hover)
     ui::tooltip(tr(lang,
@@ -207,29 +208,28 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
                    "build pour la française, build_en, build_de, build_es ou build_pl pour les autres.",
                    "Detected from PELLAM.EXE and INTRO.EXE. Each version is built in its own folder: build for the "
                    "French one, build_en, build_de, build_es or build_pl for the others."));
-  if (report.version && std::holds_alternative<VersionUnknown>(*report.version))
+  if (v.unknown_version_note)
     weak_wrapped(tr(lang,
                     "Ce PELLAM.EXE n'est pas connu : versions prises en charge, française, anglaise, allemande, "
                     "espagnole et polonaise.",
                     "This PELLAM.EXE is unknown: supported versions are French, English, German, Spanish and "
                     "Polish."));
 
-  const bool can_build = setup_can_build(busy, report);
-  ImGui::BeginDisabled(!can_build);
+  ImGui::BeginDisabled(!v.can_build);
   ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
   const bool generate = ui::button(tr(lang, "Générer et compiler", "Generate and build"));
   ImGui::PopFont();
   ImGui::EndDisabled();
-  if (generate) start_build(app, true);
+  if (generate) action = setup_act::Build{true};
 
   const std::string rebuild_label = tr(lang, "Recompiler seulement", "Rebuild only");
   same_line_if_fits(button_width(rebuild_label));
-  ImGui::BeginDisabled(!(can_build && setup_can_rebuild_only(busy, report)));
+  ImGui::BeginDisabled(!v.can_rebuild_only);
   const bool rebuild = ui::button(rebuild_label);
   ImGui::EndDisabled();
-  if (rebuild) start_build(app, false);
+  if (rebuild) action = setup_act::Build{false};
 
-  switch (build_outcome(app.busy, app.last_job_ok, app.last_job_stopped)) {
+  switch (v.outcome) {
     case BuildOutcome::Running:
       same_line_if_fits(ImGui::GetTextLineHeight());
       work_spinner();
@@ -255,8 +255,9 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
     case BuildOutcome::Nothing:
       break;
   }
-  status_row(built_row(report, lang));
+  status_row(v.built);
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

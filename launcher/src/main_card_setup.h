@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main_actions.h"
-#include "main_app.h"
+#include "main_channel.h"
 #include "main_card_widgets.h"
 #include "version_requirements.h"
 
@@ -76,14 +76,72 @@ VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
 enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed, Stopped };
 BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped);
 
+// ---- Views ----------------------------------------------------------------
+
+// What the set-up cards are drawn from, read at the start of the frame.
+struct SetupCardInputs {
+  std::uint8_t lang = 0;
+  bool busy = false;  // a job or the check runs
+  BusyState busy_state;
+  bool use_msvc = false;
+  // setup_can_rebuild_only, worked out by the caller: it looks at the build folder.
+  bool rebuild_only_possible = false;
+  std::optional<bool> last_job_ok;
+  bool last_job_stopped = false;
+  std::optional<std::filesystem::path> project_root;
+  RequirementsReport report;
+};
+
+struct SetupSummaryView {
+  std::uint8_t lang = 0;
+  std::vector<StatusRow> rows;
+};
+SetupSummaryView setup_summary_view(const SetupCardInputs& in);
+
+struct SetupGameView {
+  std::uint8_t lang = 0;
+  GameStatusView status;
+};
+SetupGameView setup_game_view(const SetupCardInputs& in);
+
+struct SetupRequirementsView {
+  std::uint8_t lang = 0;
+  bool busy = false;      // "Vérifier" and "Installer…" are dimmed
+  bool checking = false;  // the spinner beside "Vérifier"
+  std::vector<StatusRow> rows;  // none before the first report
+  std::optional<std::string> install_command;
+  bool no_picker_note = false;  // neither zenity nor kdialog
+  bool archive_note = false;    // no complete tool chain: extract the whole zip
+  std::string route_note;
+};
+SetupRequirementsView setup_requirements_view(const SetupCardInputs& in);
+
+struct SetupBuildView {
+  std::uint8_t lang = 0;
+  VersionLine version;
+  bool unknown_version_note = false;
+  bool can_build = false;
+  bool can_rebuild_only = false;
+  BuildOutcome outcome = BuildOutcome::Nothing;
+  StatusRow built;
+};
+SetupBuildView setup_build_view(const SetupCardInputs& in);
+
 // ---- Cards -------------------------------------------------------------------
 
-void setup_summary_card(LauncherApp& app, const RequirementsReport& report);
-void setup_game_card(LauncherApp& app, const RequirementsReport& report);
-void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsReport& report,
-                             SetupJobRequest& request);
-void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool busy);
+// The texts the game card edits, kept by the caller across frames.
+struct SetupPathFields {
+  std::string& game_path;
+  std::string& install_dir;
+};
+
+// Each draws its card inside the caller's frame and returns what was clicked
+// (a changed game path asks for a check).
+std::optional<SetupAction> setup_summary_card(const SetupSummaryView& v);
+std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFields fields);
+std::optional<SetupAction> setup_requirements_card(const SetupRequirementsView& v);
+std::optional<SetupAction> setup_build_card(const SetupBuildView& v);
 // True when it showed a hover text of its own (the unknown digest).
-bool game_version_line(const RequirementsReport& report, std::uint8_t lang);
+bool game_version_line(const VersionLine& line, std::uint8_t lang);
 
 }  // namespace vxl

@@ -122,31 +122,58 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   carry_out_list_action(app, action, carry_out_report_action);
 }
 
+SetupCardInputs setup_inputs(const LauncherApp& app, const ColumnFlags& f, const RequirementsReport& report) {
+  SetupCardInputs in;
+  in.lang = app.lang();
+  in.busy = f.busy;
+  in.busy_state = app.busy;
+  in.use_msvc = app.settings.use_msvc;
+  in.rebuild_only_possible = setup_can_rebuild_only(f.busy, report);
+  in.last_job_ok = app.last_job_ok;
+  in.last_job_stopped = app.last_job_stopped;
+  in.project_root = app.project_root;
+  in.report = report;
+  return in;
+}
+
 // One card of the column, in its frame, and what it asked for.
 void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const RequirementsReport& report) {
   switch (card) {
     case ColumnCard::SetupGame: {
-      CardFrame frame;
-      setup_game_card(app, report);
+      std::optional<SetupAction> action;
+      {
+        CardFrame frame;
+        action = setup_game_card(setup_game_view(setup_inputs(app, f, report)),
+                                 {app.settings.game_path, app.settings.install_dir});
+      }
+      if (action) carry_out_setup_action(app, *action);
       break;
     }
     case ColumnCard::SetupRequirements: {
-      SetupJobRequest request;
+      std::optional<SetupAction> action;
       {
         CardFrame frame;
-        setup_requirements_card(app, f.busy, report, request);
+        action = setup_requirements_card(setup_requirements_view(setup_inputs(app, f, report)));
       }
-      carry_out_setup_request(app, request);
+      if (action) carry_out_setup_action(app, *action);
       break;
     }
     case ColumnCard::SetupBuild: {
-      CardFrame frame;
-      setup_build_card(app, report, f.busy);
+      std::optional<SetupAction> action;
+      {
+        CardFrame frame;
+        action = setup_build_card(setup_build_view(setup_inputs(app, f, report)));
+      }
+      if (action) carry_out_setup_action(app, *action);
       break;
     }
     case ColumnCard::Summary: {
-      CardFrame frame;
-      setup_summary_card(app, report);
+      std::optional<SetupAction> action;
+      {
+        CardFrame frame;
+        action = setup_summary_card(setup_summary_view(setup_inputs(app, f, report)));
+      }
+      if (action) carry_out_setup_action(app, *action);
       break;
     }
     case ColumnCard::Updates:
@@ -154,7 +181,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       break;
     case ColumnCard::Preview: {
       CardFrame frame;
-      preview_card(app);
+      preview_section(app);
       break;
     }
     case ColumnCard::Saves:
@@ -170,6 +197,23 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
 }
 
 }  // namespace
+
+void preview_section(LauncherApp& app) {
+  const GameSettings& gs = app.game_settings;
+  PreviewCardInputs in;
+  in.lang = app.lang();
+  in.game_running = app.game_running;
+  in.choices = {gs.filter, gs.aspect_43, app.settings.preview_zoom, app.settings.preview_compare};
+  in.hd_wanted = preview_hd_wanted(gs);
+  in.divider = app.preview.divider;
+  in.time = ImGui::GetTime();
+  in.pictures = &app.art.backdrop_images;
+  in.hd_pictures = &app.art.hd_images;
+  in.hd_source = app.art.hd_images_key;
+  in.game_dir = app.art.game_dir;
+  if (auto action = preview_card(preview_view(in), app.preview, app.textures.get()))
+    carry_out_preview_action(app, *action);
+}
 
 ColumnFlags column_flags(const LauncherApp& app) {
   ColumnFlags f;

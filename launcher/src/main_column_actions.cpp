@@ -223,13 +223,37 @@ std::string sdl_job_command() {
   return "powershell -NoProfile -NonInteractive -Command \"" + script + "\"";
 }
 
-void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request) {
-  if (!request.job) return;
-  if (*request.job == "install") {
-    // Without a known package manager there is nothing to run.
-    if (app.report.install_command) start_job(app, "install", {install_job_command(*app.report.install_command)});
-  } else if (*request.job == "sdl") {
-    start_job(app, "sdl", {sdl_job_command()});
+void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, setup_act::OpenSetup>) {
+          app.setup_view = true;
+        } else if constexpr (std::is_same_v<T, setup_act::CheckRequirements>) {
+          spawn_requirements_check(app);
+        } else if constexpr (std::is_same_v<T, setup_act::Pick>) {
+          spawn_picker(app, a.kind);
+        } else if constexpr (std::is_same_v<T, setup_act::Build>) {
+          start_build(app, a.regenerate);
+        } else if constexpr (std::is_same_v<T, setup_act::Install>) {
+          // Without a known package manager there is nothing to run.
+          if (app.report.install_command)
+            start_job(app, "install", {install_job_command(*app.report.install_command)});
+        } else {
+          start_job(app, "sdl", {sdl_job_command()});
+        }
+      },
+      action);
+}
+
+void carry_out_preview_action(LauncherApp& app, const PreviewAction& action) {
+  if (const auto* choose = std::get_if<preview_act::Choose>(&action)) {
+    app.game_settings.filter = choose->choices.filter;
+    app.game_settings.aspect_43 = choose->choices.aspect_43;
+    app.settings.preview_zoom = choose->choices.zoom;
+    app.settings.preview_compare = choose->choices.compare;
+  } else if (const auto* move = std::get_if<preview_act::MoveDivider>(&action)) {
+    app.preview.divider = move->divider;
   }
 }
 

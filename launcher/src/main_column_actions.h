@@ -1,5 +1,5 @@
 // What the left column does with the actions its cards return: the saves,
-// F12-menu saves and bug reports actions, and the set-up job requests. Each
+// F12-menu saves and bug reports actions, and the set-up cards' actions. Each
 // takes the action value alone, so it runs the same with or without a card.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "main_actions.h"
 #include "main_app.h"
+#include "main_card_preview.h"
 
 namespace vxl {
 
@@ -16,7 +17,8 @@ namespace vxl {
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action);
 void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action);
 void carry_out_report_action(LauncherApp& app, const ReportAction& action);
-void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request);
+void carry_out_setup_action(LauncherApp& app, const SetupAction& action);
+void carry_out_preview_action(LauncherApp& app, const PreviewAction& action);
 
 // Whether carrying the action out can move the column's rows under the
 // pointer: everything but the confirmation steps, which swap a row's own

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "i18n.h"
-#include "main_card_play.h"
+#include "main_card_play_actions.h"
 #include "main_card_mods.h"
 #include "main_card_widgets.h"
 #include "main_column.h"
@@ -196,12 +196,9 @@ void main_page(LauncherApp& app) {
   ImGui::TableSetColumnIndex(1);
   ImGui::PushID("right");
   const RequirementsReport report = app.report;
-  const bool busy = !app.busy.is_idle();
-  (void)busy;
   {
     CardFrame card;
-    play_card(app.lang(), app, busy,
-              PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir});
+    play_section(app);
   }
   ModsPageRequests requests;
   {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_actions.h"
 #include "mods.h"
 #include "plat.h"
 #include "version_requirements.h"
@@ -20,9 +21,6 @@ namespace vxl {
 struct LauncherApp;
 struct LauncherSettings;
 class UiSender;
-
-// What the chooser asks for.
-enum class PickKind : std::uint8_t { GameFolder = 0, GameIso = 1, InstallFolder = 2 };
 
 // The chooser's title pair (French, English).
 struct PickTitle {

@@ -39,6 +39,7 @@ RequirementsProbe system_probe() {
   };
   p.has_library = [](const std::string& name) { return has_library(name); };
   p.lib_install_command = [] { return lib_install_command(); };
+  p.in_path = [](std::string_view name) { return in_path(name); };
   p.mount_iso = [](const fs::path& iso, std::string& error) -> std::optional<fs::path> {
     auto r = mount_iso(iso);
     if (auto* folder = std::get_if<fs::path>(&r)) return *folder;
@@ -135,6 +136,9 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
     if (!trimmed.empty()) r.built_version = std::string(trimmed);
   }
   r.engine_can_load_save = engine_knows_load_option(engine);
+
+  // The choosers' programs, searched here rather than on every frame.
+  r.folder_picker = probe.in_path && (probe.in_path("zenity") || probe.in_path("kdialog"));
 
   // 12.
   r.done = true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "version.h"
@@ -33,6 +34,8 @@ struct RequirementsReport {
   bool gl_ok = false;
   bool built = false;
   bool engine_can_load_save = false;
+  // zenity or kdialog is on the PATH: the folder and image choosers work.
+  bool folder_picker = false;
 
   bool operator==(const RequirementsReport&) const = default;
 };
@@ -48,6 +51,8 @@ struct RequirementsProbe {
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path&, std::string& error)> mount_iso;
   // Value of an environment variable (VXR_ZIG, VXR_RECOMP), nothing when unset.
   std::function<std::optional<std::string>(const std::string&)> getenv;
+  // Whether a program is on the PATH; unset: none is.
+  std::function<bool(std::string_view)> in_path;
   // Where the system's SDL2 header is looked for.
   std::filesystem::path system_sdl_header = "/usr/include/SDL2/SDL.h";
   const vxr::KnownDigests* digests = nullptr;  // nullptr: the linked table

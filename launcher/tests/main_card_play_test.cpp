@@ -13,6 +13,7 @@
 
 #include "fake_textures.h"
 #include "main_card_play.h"
+#include "main_card_play_actions.h"
 #include "main_play.h"
 #include "scratch_files.h"
 #include "settings_game.h"
@@ -247,11 +248,7 @@ class PlayCardUi : public ::testing::Test {
 
   // Draws the card as the main page does: the report copied first.
   test::UiDriver::Draw card() {
-    return [this] {
-      const RequirementsReport r = app_->report;
-      play_card(app_->lang(), *app_, !app_->busy.is_idle(),
-                PlayReport{r.done, r.built, r.engine_can_load_save, r.game_dir});
-    };
+    return [this] { play_section(*app_); };
   }
   void frame() { d_.frame(*app_, card()); }
   bool click(std::string_view label, std::size_t index = 0) { return d_.click(*app_, label, index, card()); }

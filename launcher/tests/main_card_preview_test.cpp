@@ -8,6 +8,7 @@
 
 #include "fake_textures.h"
 #include "main_app.h"
+#include "main_column.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 
@@ -202,7 +203,7 @@ TEST_F(PreviewCard, RendersOncePerChangeAndFollowsItsControls) {
   test::UiDriver d;
   PreviewApp p;
   LauncherApp& app = *p.app;
-  const test::UiDriver::Draw card = [&] { preview_card(app); };
+  const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 1u);
   ASSERT_TRUE(app.preview.key);
@@ -237,7 +238,7 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   PreviewApp p(1);
   LauncherApp& app = *p.app;
   app.art.hd_images[0] = picture(1280, 560, 250);
-  const test::UiDriver::Draw card = [&] { preview_card(app); };
+  const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
   ASSERT_TRUE(app.preview.key);
   EXPECT_TRUE(app.preview.key->hd);
@@ -283,12 +284,12 @@ TEST_F(PreviewCard, NarrowAreaKeepsTheLastPicture) {
   test::UiDriver d(1000, 840);
   PreviewApp p;
   LauncherApp& app = *p.app;
-  d.frame(app, [&] { preview_card(app); });
+  d.frame(app, [&] { preview_section(app); });
   EXPECT_EQ(p.renders(), 1u);
   // The area 8 pixels wide: nothing rendered, the old texture stays.
   d.frame(app, [&] {
     ImGui::BeginChild("narrow", ImVec2(8, 400));
-    preview_card(app);
+    preview_section(app);
     ImGui::EndChild();
   });
   EXPECT_EQ(p.renders(), 1u);

@@ -380,7 +380,6 @@ TEST_F(ColumnActions, SetupJobCommands) {
 
   // No install command known: no job.
   app().report.install_command.reset();
-  carry_out_setup_request(app(), SetupJobRequest{"install"});
-  carry_out_setup_request(app(), SetupJobRequest{});
+  carry_out_setup_action(app(), setup_act::Install{});
   EXPECT_TRUE(app().busy.is_idle());
 }

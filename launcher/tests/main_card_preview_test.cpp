@@ -92,6 +92,34 @@ TEST(PreviewRules, PictureIndexHdAndSizes) {
   EXPECT_FLOAT_EQ(preview_divider(5.0f, 0.0f, 0.0f), 0.0f);
 }
 
+// The view picks the slideshow's picture and its HD replacement when one
+// was loaded for that index; the game's filters are inert while it runs.
+TEST(PreviewRules, ViewPicksThePictureOfTheClock) {
+  const std::vector<RgbaImage> pictures(3);
+  std::vector<std::optional<RgbaImage>> hd(2);
+  hd[1] = RgbaImage{};
+  PreviewCardInputs in;
+  EXPECT_FALSE(preview_view(in).index);  // no pictures yet
+  EXPECT_EQ(preview_view(in).picture, nullptr);
+  in.pictures = &pictures;
+  in.hd_pictures = &hd;
+  struct Case {
+    double time;
+    std::size_t index;
+    bool has_hd;
+  } cases[] = {{0.0, 1, true}, {7.0, 2, false}, {14.0, 0, false}};  // index 2 lies past the HD list
+  for (const auto& c : cases) {
+    const PreviewView v = preview_view((in.time = c.time, in));
+    ASSERT_TRUE(v.index) << c.time;
+    EXPECT_EQ(*v.index, c.index) << c.time;
+    EXPECT_EQ(v.picture, &pictures[c.index]) << c.time;
+    EXPECT_EQ(v.hd_picture != nullptr, c.has_hd) << c.time;
+  }
+  EXPECT_TRUE(preview_view(in).filters_enabled);
+  in.game_running = true;
+  EXPECT_FALSE(preview_view(in).filters_enabled);
+}
+
 TEST(PreviewRules, Badges) {
   using B = std::vector<PreviewBadge>;
   EXPECT_EQ(preview_badges(false, false, DisplayFilter::Xbr, 0), B{});

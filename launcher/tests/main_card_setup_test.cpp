@@ -224,6 +224,56 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
   EXPECT_EQ(build_outcome(BusyState::checking(), false, true), BuildOutcome::Stopped);
 }
 
+// The cards' views: what the requirements card notes, and which build
+// buttons are live, from the report and the window's state.
+TEST(SetupViews, RequirementsNotesAndBuildButtons) {
+  struct Case {
+    std::string name;
+    RequirementsReport r;
+    BusyState busy;
+    bool rebuild_possible;
+    bool rows, no_picker, archive, checking;
+    bool can_build, can_rebuild;
+  };
+  RequirementsReport before;  // no report yet
+  RequirementsReport picker = ready();
+  picker.folder_picker = true;
+  RequirementsReport no_tools = picker;
+  no_tools.zig.reset();
+  RequirementsReport unknown = picker;
+  unknown.version = VersionUnknown{"00"};
+  const Case cases[] = {
+      {"before the first report", before, BusyState::checking(), false, false, true, false, true, false, false},
+      {"ready, no chooser program", ready(), BusyState::idle(), false, true, true, false, false, true, false},
+      {"ready, generated sources", picker, BusyState::idle(), true, true, false, false, false, true, true},
+      {"a job runs", picker, BusyState::running("build"), true, true, false, false, false, false, false},
+      {"no zig", no_tools, BusyState::idle(), true, true, false, true, false, false, false},
+      {"unknown copy", unknown, BusyState::idle(), true, true, false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupCardInputs in;
+    in.lang = 1;
+    in.busy_state = c.busy;
+    in.busy = !c.busy.is_idle();
+    in.rebuild_only_possible = c.rebuild_possible;
+    in.report = c.r;
+    const SetupRequirementsView req = setup_requirements_view(in);
+    EXPECT_EQ(!req.rows.empty(), c.rows);
+    EXPECT_EQ(req.no_picker_note, c.no_picker);
+    EXPECT_EQ(req.archive_note, c.archive);
+    EXPECT_EQ(req.checking, c.checking);
+    EXPECT_EQ(req.busy, in.busy);
+    EXPECT_EQ(req.install_command, c.r.install_command);
+    const SetupBuildView build = setup_build_view(in);
+    EXPECT_EQ(build.can_build, c.can_build);
+    EXPECT_EQ(build.can_rebuild_only, c.can_rebuild);
+    EXPECT_EQ(build.unknown_version_note, c.name == "unknown copy");
+    EXPECT_EQ(build.built, built_row(c.r, 1));
+    EXPECT_EQ(setup_game_view(in).status, game_status(c.r, c.checking, 1));
+  }
+}
+
 // A text cut to one line keeps its start (what it says comes first); a path
 // keeps its end (what tells paths apart).
 TEST(SetupTexts, CutTextsKeepTheirStartAndPathsTheirEnd) {

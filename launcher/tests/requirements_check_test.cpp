@@ -282,6 +282,29 @@ TEST_F(RequirementsTest, BuiltEngineAndItsLoadOption) {
   EXPECT_FALSE(r.engine_can_load_save);
 }
 
+// The folder and image choosers need zenity or kdialog; the check looks for
+// them so the card does not search the PATH on every frame.
+TEST_F(RequirementsTest, FolderPickerIsLookedForOnThePath) {
+  struct Case {
+    std::set<std::string> on_path;
+    bool picker;
+  } cases[] = {
+      {{}, false}, {{"zenity"}, true}, {{"kdialog"}, true}, {{"zenity", "kdialog"}, true}, {{"xdg-open"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    probe_.in_path = [&](std::string_view name) {
+      asked.emplace_back(name);
+      return c.on_path.count(std::string(name)) > 0;
+    };
+    EXPECT_EQ(check("").folder_picker, c.picker) << asked.size();
+    for (const auto& name : asked) EXPECT_TRUE(name == "zenity" || name == "kdialog") << name;
+  }
+  // Without the probe (stand-in probes) no chooser is assumed.
+  probe_.in_path = nullptr;
+  EXPECT_FALSE(check("").folder_picker);
+}
+
 // The real probes on this machine: never fails, whatever is installed.
 TEST_F(RequirementsTest, SystemProbeRunsToTheEnd) {
   LauncherSettings settings;

@@ -386,8 +386,6 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
 
 std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edits) {
   const std::uint8_t lang = in.lang;
-  static const SaveFolderInfo kNoSaves;
-  const SaveFolderInfo& saves = in.saves ? *in.saves : kNoSaves;
   auto inputs = [&] {
     PlayCardInputs now = in;
     now.resume = edits.settings.resume;
@@ -405,8 +403,9 @@ std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edit
     case ResumeRowKind::Hidden: break;
     case ResumeRowKind::CannotLoad: ui::text_wrapped_colored(ui::kYellow, v.resume_note); break;
     case ResumeRowKind::NoSaves: status_text({v.resume_note, PlayTextStyle::Weak}); break;
-    case ResumeRowKind::Chooser:
-      resume_slot_chooser(in.thumbnail, edits.settings.resume_slot, resume_entries(saves), lang, saves.current);
+    case ResumeRowKind::Chooser:  // only with saves listed
+      resume_slot_chooser(in.thumbnail, edits.settings.resume_slot, resume_entries(*in.saves), lang,
+                          in.saves->current);
       break;
   }
 

@@ -81,8 +81,7 @@ BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_o
 // What the set-up cards are drawn from, read at the start of the frame.
 struct SetupCardInputs {
   std::uint8_t lang = 0;
-  bool busy = false;  // a job or the check runs
-  BusyState busy_state;
+  BusyState busy;  // a job or the check runs unless idle
   bool use_msvc = false;
   // setup_can_rebuild_only, worked out by the caller: it looks at the build folder.
   bool rebuild_only_possible = false;

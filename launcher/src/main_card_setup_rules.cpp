@@ -131,15 +131,15 @@ SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
 }
 
 SetupGameView setup_game_view(const SetupCardInputs& in) {
-  return {in.lang, game_status(in.report, in.busy_state.is_checking(), in.lang)};
+  return {in.lang, game_status(in.report, in.busy.is_checking(), in.lang)};
 }
 
 SetupRequirementsView setup_requirements_view(const SetupCardInputs& in) {
   const RequirementsReport& r = in.report;
   SetupRequirementsView v;
   v.lang = in.lang;
-  v.busy = in.busy;
-  v.checking = in.busy_state.is_checking();
+  v.busy = !in.busy.is_idle();
+  v.checking = in.busy.is_checking();
   // Before the first report nothing is known yet: no red rows.
   if (r.done) v.rows = requirement_rows(r, in.project_root, in.lang);
   v.install_command = r.install_command;
@@ -155,9 +155,9 @@ SetupBuildView setup_build_view(const SetupCardInputs& in) {
   v.lang = in.lang;
   v.version = version_line(r, in.lang);
   v.unknown_version_note = r.version && std::holds_alternative<VersionUnknown>(*r.version);
-  v.can_build = setup_can_build(in.busy, r);
+  v.can_build = setup_can_build(!in.busy.is_idle(), r);
   v.can_rebuild_only = v.can_build && in.rebuild_only_possible;
-  v.outcome = build_outcome(in.busy_state, in.last_job_ok, in.last_job_stopped);
+  v.outcome = build_outcome(in.busy, in.last_job_ok, in.last_job_stopped);
   v.built = built_row(r, in.lang);
   return v;
 }

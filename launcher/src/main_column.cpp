@@ -122,13 +122,11 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   carry_out_list_action(app, action, carry_out_report_action);
 }
 
-SetupCardInputs setup_inputs(const LauncherApp& app, const ColumnFlags& f, const RequirementsReport& report) {
+SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& report) {
   SetupCardInputs in;
   in.lang = app.lang();
-  in.busy = f.busy;
-  in.busy_state = app.busy;
+  in.busy = app.busy;
   in.use_msvc = app.settings.use_msvc;
-  in.rebuild_only_possible = setup_can_rebuild_only(f.busy, report);
   in.last_job_ok = app.last_job_ok;
   in.last_job_stopped = app.last_job_stopped;
   in.project_root = app.project_root;
@@ -143,7 +141,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       std::optional<SetupAction> action;
       {
         CardFrame frame;
-        action = setup_game_card(setup_game_view(setup_inputs(app, f, report)),
+        action = setup_game_card(setup_game_view(setup_inputs(app, report)),
                                  {app.settings.game_path, app.settings.install_dir});
       }
       if (action) carry_out_setup_action(app, *action);
@@ -153,7 +151,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       std::optional<SetupAction> action;
       {
         CardFrame frame;
-        action = setup_requirements_card(setup_requirements_view(setup_inputs(app, f, report)));
+        action = setup_requirements_card(setup_requirements_view(setup_inputs(app, report)));
       }
       if (action) carry_out_setup_action(app, *action);
       break;
@@ -162,7 +160,10 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       std::optional<SetupAction> action;
       {
         CardFrame frame;
-        action = setup_build_card(setup_build_view(setup_inputs(app, f, report)));
+        SetupCardInputs in = setup_inputs(app, report);
+        // Only this card looks at the build folder.
+        in.rebuild_only_possible = setup_can_rebuild_only(f.busy, report);
+        action = setup_build_card(setup_build_view(in));
       }
       if (action) carry_out_setup_action(app, *action);
       break;
@@ -171,7 +172,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       std::optional<SetupAction> action;
       {
         CardFrame frame;
-        action = setup_summary_card(setup_summary_view(setup_inputs(app, f, report)));
+        action = setup_summary_card(setup_summary_view(setup_inputs(app, report)));
       }
       if (action) carry_out_setup_action(app, *action);
       break;

@@ -254,8 +254,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
     SCOPED_TRACE(c.name);
     SetupCardInputs in;
     in.lang = 1;
-    in.busy_state = c.busy;
-    in.busy = !c.busy.is_idle();
+    in.busy = c.busy;
     in.rebuild_only_possible = c.rebuild_possible;
     in.report = c.r;
     const SetupRequirementsView req = setup_requirements_view(in);
@@ -263,7 +262,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
     EXPECT_EQ(req.no_picker_note, c.no_picker);
     EXPECT_EQ(req.archive_note, c.archive);
     EXPECT_EQ(req.checking, c.checking);
-    EXPECT_EQ(req.busy, in.busy);
+    EXPECT_EQ(req.busy, !c.busy.is_idle());
     EXPECT_EQ(req.install_command, c.r.install_command);
     const SetupBuildView build = setup_build_view(in);
     EXPECT_EQ(build.can_build, c.can_build);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_plan.h"
 #include "plat.h"
 #include "version_requirements.h"
 
@@ -27,19 +28,6 @@ struct PickTitle {
   std::string_view en;
 };
 PickTitle pick_title(PickKind kind);
-
-// What start_build would run, decided from the last report alone.
-struct BuildPlan {
-  std::string job;      // "build" or "build-nogen"
-  std::string command;  // the one shell command of the job
-  bool first_build_note = false;
-};
-
-// Nothing when the build cannot run (no game folder, unknown version, no
-// tool chain). `project_root` decides the first-build note (a missing root
-// or a missing build/zig-cache-linux folder gives it).
-std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
-                                    const std::optional<std::filesystem::path>& project_root);
 
 // The note logged before a first build with zig, in the given language.
 std::string first_build_note(std::uint8_t lang);

@@ -50,18 +50,8 @@ std::string hd_pack_dir_name(const std::vector<HdPart>& parts, const std::string
   return perso_pack_dir_name(game_code);
 }
 
-namespace {
-
-// A folder as a positional value of the script.
-std::string script_folder(const fs::path& folder) {
-  const std::string text = folder.string();
-  return shell_quote(text.starts_with('-') ? "./" + text : text);
-}
-
-}  // namespace
-
 std::string hd_script_base(const fs::path& game_dir, const fs::path& target) {
-  return "python3 -I tools/hd_export.py " + script_folder(game_dir) + " " + script_folder(target);
+  return "python3 -I tools/hd_export.py " + shell_quote_path(game_dir) + " " + shell_quote_path(target);
 }
 
 std::string script_option(std::string_view name, std::string_view value) {

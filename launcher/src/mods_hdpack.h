@@ -59,7 +59,7 @@ std::string hd_pack_dir_name(const std::vector<HdPart>& parts, const std::string
 
 // The picture script's commands. Every value is shell-quoted, and none can
 // pass for one of the script's options: a value that may start with "-"
-// comes as "--option=value", a folder starting with "-" as "./-…".
+// comes as "--option=value", a relative folder as "./folder".
 
 // The base form: python3 -I tools/hd_export.py <game> <target>.
 std::string hd_script_base(const std::filesystem::path& game_dir, const std::filesystem::path& target);

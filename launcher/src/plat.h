@@ -117,6 +117,9 @@ std::string_view trim_ws(std::string_view text);
 
 // The text between single quotes, each inner quote written '\'' .
 std::string shell_quote(std::string_view text);
+// A path as one quoted word that the program given it cannot take for an
+// option or a keyword ("-x", "nogen"): a relative path comes as "./path".
+std::string shell_quote_path(const std::filesystem::path& path);
 
 // ---- Helpers ---------------------------------------------------------------
 

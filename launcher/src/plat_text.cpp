@@ -116,6 +116,11 @@ std::string_view trim_ws(std::string_view text) {
   return text;
 }
 
+std::string shell_quote_path(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  return shell_quote(path.is_absolute() ? text : "./" + text);
+}
+
 std::string shell_quote(std::string_view text) {
   std::string out = "'";
   for (char c : text) {

@@ -115,8 +115,9 @@ void check_pack_ini(const fs::path& pack, const std::string& model, const std::s
   fs::remove_all(pack, ec);
   const std::string list = "décors " + model + ", sprites " + model;
   vxl::write_composite_pack_ini(pack, list, code);
-  VXR_FUZZ_CHECK(fs::exists(pack / "mod.ini") == writable);
-  if (writable) {
+  const bool list_writable = !vxl::mod_ini_value_fault(list) && !vxl::mod_ini_value_fault(code);
+  VXR_FUZZ_CHECK(fs::exists(pack / "mod.ini") == list_writable);
+  if (list_writable) {
     const vxl::ModInfo m = vxl::read_mod(pack);
     VXR_FUZZ_CHECK(m.description == "Agrandi ×4 avec Upscayl, un modèle par partie : " + list);
     VXR_FUZZ_CHECK(!m.model);

@@ -7,8 +7,10 @@
 #   sh build_zig.sh nogen CODE    compile the C already generated for CODE
 #                                 (fr, en, de, es, pl)
 #
-# The engine lands in build/pellam (French) or build_CODE/pellam; the C in
-# generated/CODE. Exit status 0 exactly when the engine was built.
+# The engine lands in build/pellam (French) or build_CODE/pellam, the C beside
+# it in gen_pellam and gen_intro of the same folder (where the launcher looks
+# before offering to compile without translating). Exit status 0 exactly
+# when the engine was built.
 #
 # Tools: the recompiler is $VXR_RECOMP, else bin/vxr-recomp, else
 # recomp/build/release/vxr-recomp; zig is $VXR_ZIG, else
@@ -81,23 +83,24 @@ case $code in
     en | de | es | pl) build=build_$code ;;
     *) die "code de version inconnu : $code" ;;
 esac
-gen=generated/$code
+gen_pellam=$build/gen_pellam
+gen_intro=$build/gen_intro
 
 if [ "$1" != nogen ]; then
     pellam=$(find_nocase "$game" PELLAM.EXE) || die "PELLAM.EXE introuvable dans $game"
     echo "Traduction de $pellam ($code)"
     # A fresh folder: numbered C files of an earlier, larger run would
     # otherwise be compiled too.
-    rm -rf -- "$gen/pellam"
-    "$recomp" "$pellam" "$gen/pellam" pellam F "$code" --runtime runtime
-    rm -rf -- "$gen/intro"
+    rm -rf -- "$gen_pellam"
+    "$recomp" "$pellam" "$gen_pellam" pellam F "$code" --runtime runtime
+    rm -rf -- "$gen_intro"
     if intro=$(find_nocase "$game" INTRO.EXE); then
         echo "Traduction de $intro ($code)"
-        "$recomp" "$intro" "$gen/intro" intro I "$code" --runtime runtime
+        "$recomp" "$intro" "$gen_intro" intro I "$code" --runtime runtime
     fi
 fi
 
-[ -f "$gen/pellam/pellam_fntable.c" ] || die "pas de C généré dans $gen/pellam : lancez d'abord une traduction"
+[ -f "$gen_pellam/pellam_fntable.c" ] || die "pas de C généré dans $gen_pellam : lancez d'abord une traduction"
 
 mkdir -p build/zig-cache-linux "$build"
 if [ -n "$zig" ]; then
@@ -112,9 +115,9 @@ else
 fi
 
 set -- "$@" -std=gnu11 -O1 -fno-strict-aliasing -fwrapv -w -Iruntime -Iruntime/engine \
-    -o "$build/pellam.tmp" "$gen"/pellam/*.c runtime/*.c runtime/engine/*.c
-if [ -f "$gen/intro/intro_fntable.c" ]; then
-    set -- "$@" -DVXR_WITH_INTRO "$gen"/intro/*.c
+    -o "$build/pellam.tmp" "$gen_pellam"/*.c runtime/*.c runtime/engine/*.c
+if [ -f "$gen_intro/intro_fntable.c" ]; then
+    set -- "$@" -DVXR_WITH_INTRO "$gen_intro"/*.c
 fi
 "$@" -lm
 mv -f -- "$build/pellam.tmp" "$build/pellam"

@@ -63,6 +63,11 @@ using FlcFrameFn = std::function<void(const std::vector<std::uint8_t>& indices,
 bool play_flc(std::span<const std::uint8_t> data, std::size_t& width, std::size_t& height,
               const FlcFrameFn& on_frame);
 
+// The picture itself when it fits in max_width x max_height; else scaled
+// down, keeping its proportions, to the largest size that fits (each pixel
+// the average of the pixels it covers).
+RgbaImage shrink_to_fit(RgbaImage image, std::size_t max_width, std::size_t max_height);
+
 // The lit part of a picture as [x0, y0, x1, y1] fractions; [0, 0, 1, 1] when
 // nothing is lit.
 std::array<float, 4> content_rect(const RgbaImage& image);

@@ -1,8 +1,6 @@
 #include "art_png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,24 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "plat.h"
+
 namespace vxl {
 namespace {
-
-// Opens only what is a regular file both before and after the open: the
-// check before keeps devices from being opened at all, O_NONBLOCK keeps a
-// FIFO swapped in meanwhile from blocking, and the check after catches it.
-int open_regular(const std::filesystem::path& path, off_t& size) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  size = st.st_size;
-  return fd;
-}
 
 struct MemorySource {
   const std::uint8_t* data;
@@ -154,35 +138,14 @@ std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> data) {
 }
 
 std::optional<RgbaImage> decode_png_file(const std::filesystem::path& path) {
-  off_t size = 0;
-  const int fd = open_regular(path, size);
+  std::error_code ec;
+  const int fd = open_regular_file(path, ec);
   if (fd < 0) return std::nullopt;
   auto src = std::make_unique<FileSource>();
   src->fd = fd;
   auto img = decode(src.get(), read_file);
   ::close(fd);
   return img;
-}
-
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::size_t cap) {
-  off_t size = 0;
-  const int fd = open_regular(path, size);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (size >= 0 && std::size_t(size) <= cap) {
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += std::size_t(n);
-    }
-    // A file that shrank meanwhile is not the file that was measured.
-    if (got == data.size()) bytes = std::move(data);
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace vxl

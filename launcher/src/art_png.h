@@ -25,8 +25,4 @@ std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> data);
 // device never blocks.
 std::optional<RgbaImage> decode_png_file(const std::filesystem::path& path);
 
-// A regular file read whole, up to `cap` bytes; none for anything else
-// (FIFO, device, folder, missing, larger). Never blocks on special files.
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::size_t cap);
-
 }  // namespace vxl

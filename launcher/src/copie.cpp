@@ -125,17 +125,13 @@ std::optional<ImportError> import_game_copy(const fs::path& source, const fs::pa
   }
 
   // Only a regular file is opened: a FIFO would wait for a writer for ever,
-  // a device or socket is no copy of the CD. The look after the open (which
-  // cannot block) catches one swapped in meanwhile.
+  // a device or socket is no copy of the CD.
   const ImportError not_a_copy = ImportError::wrong_input(
       "This file is neither a CD image (.iso) nor a .zip. Give the .iso of the CD, a .zip of the CD, or the "
       "CD's folder.");
-  if (const auto st = fs::status(source, ec); !ec && !fs::is_regular_file(st)) return not_a_copy;
-  Fd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.ok()) return io_errno(source.string(), errno);
-  struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return io_errno(source.string(), errno);
-  if (!S_ISREG(opened.st_mode)) return not_a_copy;
+  Fd fd(open_regular_file(source, ec));
+  if (ec == std::errc::not_supported) return not_a_copy;
+  if (!fd.ok()) return io_errno(source.string(), ec.value());
   std::array<unsigned char, 6> head{};
   if (pread_all(fd.get(), head.data(), 4, 0) && std::memcmp(head.data(), "PK\x03\x04", 4) == 0)
     return import_zip(fd.get(), destination, progress);

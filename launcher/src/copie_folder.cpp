@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "copie_detail.h"
+#include "plat.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +55,12 @@ std::optional<ImportError> total_size(const fs::path& dir, std::uint64_t& total)
 
 // Copies one file's bytes in the kernel where it can, else through a buffer.
 std::optional<ImportError> copy_file_bytes(const fs::path& from, const fs::path& to, std::uint64_t& copied) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.ok()) return io_errno(from.string(), errno);
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0) return io_errno(from.string(), errno);
-  // The entry may have been swapped for a pipe since it was listed.
-  if (!S_ISREG(st.st_mode)) return not_copyable(from);
+  // The entry may have been swapped for a pipe since it was listed: the
+  // open neither waits on it nor lets it through.
+  std::error_code ec;
+  Fd in(open_regular_file(from, ec));
+  if (ec == std::errc::not_supported) return not_copyable(from);
+  if (!in.ok()) return io_errno(from.string(), ec.value());
   Fd out = create_output(to);
   if (!out.ok()) return io_errno(to.string(), errno);
   copied = 0;

@@ -25,7 +25,12 @@ struct ArtState {
   std::vector<TextureRef> backdrop_textures;
   std::vector<std::optional<RgbaImage>> hd_images;
   std::vector<std::optional<TextureRef>> hd_textures;
-  std::string header_hd_key;  // the key the HD lists were built from
+  // The key the HD lists were last asked for; the pictures come from a
+  // worker, and one posted for another key is dropped.
+  std::string header_hd_key;
+  // The key the HD pictures shown were made for (the last one asked for
+  // once they are posted).
+  std::string hd_images_key;
   std::optional<std::filesystem::path> game_dir;
   // Location number -> texture; an absent handle records a failed load.
   std::map<std::uint32_t, std::optional<TextureRef>> loc_cache;

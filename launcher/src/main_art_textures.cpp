@@ -5,6 +5,7 @@
 
 #include "art_png.h"
 #include "main_app.h"
+#include "plat.h"
 #include "saves_f12.h"
 
 namespace vxl {
@@ -30,7 +31,7 @@ std::optional<TextureRef> save_thumbnail(LauncherApp& app, const fs::path& save)
   if (auto it = app.thumbnails.find(key); it != app.thumbnails.end()) return it->second;
   if (!app.textures) return std::nullopt;
   std::optional<TextureRef> tex;
-  if (auto bytes = read_regular_file(save, kF12SaveSize)) {
+  if (auto bytes = read_file_bytes(save, kF12SaveSize)) {
     if (auto img = thumbnail_from_bytes(*bytes)) {
       if (auto t = app.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
     }
@@ -75,9 +76,15 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
     img->height = img->height * 140 / 200;
     if (img->height == 0) continue;
     img->pixels.resize(img->width * img->height * 4);
-    out[i] = std::move(img);
+    out[i] = shrink_to_fit(std::move(*img), kHdBackdropMaxWidth, kHdBackdropMaxHeight);
   }
   return out;
+}
+
+void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images) {
+  app.art.hd_images_key = std::move(key);
+  app.art.hd_images = std::move(images);
+  app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
 }
 
 void load_header_pictures(LauncherApp& app) {

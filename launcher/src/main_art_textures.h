@@ -41,12 +41,23 @@ std::vector<TextureRef> backdrop_textures(TextureFactory* factory, const std::ve
 std::vector<std::optional<TextureRef>> hd_backdrop_textures(TextureFactory* factory,
                                                             const std::vector<std::optional<RgbaImage>>& images);
 
-// The HD replacement of each picture name (its top 140/200 rows), none when
-// `hd` is off, no mod has one or it does not decode.
+// The header is at most a screen wide (a 4K screen's 3840 pixels) and draws
+// an HD picture across its whole width; 1680 rows are what a 16:10 picture
+// of that width keeps after the cut. HD pictures are kept within this.
+inline constexpr std::size_t kHdBackdropMaxWidth = 3840;
+inline constexpr std::size_t kHdBackdropMaxHeight = 1680;
+
+// The HD replacement of each picture name (its top 140/200 rows, shrunk to
+// fit the bound above), none when `hd` is off, no mod has one or it does
+// not decode. Slow for large pictures: the header calls it on a worker.
 std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<std::string>& names, bool hd,
                                                               const std::vector<ModInfo>& mods,
                                                               const std::vector<std::string>& disabled,
                                                               std::string_view code);
+
+// Shows these HD pictures, made for `key`, in the header (one per backdrop,
+// same index).
+void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images);
 
 // Called on each requirements report: the HD lists are rebuilt on the next
 // frame, and when the report names another game folder than the pictures

@@ -206,7 +206,7 @@ void preview_card(LauncherApp& app) {
     key.zoom = app.settings.preview_zoom;
     key.compare = compare;
     key.game_dir = art.game_dir;
-    if (hd) key.hd_source = art.header_hd_key;
+    if (hd) key.hd_source = art.hd_images_key;
     render_preview(st, app.textures.get(), art.backdrop_images[index], hd ? hd_image : nullptr, key);
   }
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
+
+#include "art.h"
 
 #include "main_tasks.h"
 #include "version_repo.h"
@@ -39,10 +42,16 @@ struct GameExited {
 struct Update {
   UpdateInfo info;
 };
+// The header's HD pictures, decoded for the key they were asked with.
+struct HdBackdrops {
+  std::string key;
+  std::vector<std::optional<RgbaImage>> images;
+};
 }  // namespace msg
 
 // What a worker thread posts to the GUI thread.
-using WorkerMsg = std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update>;
+using WorkerMsg = std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update,
+                               msg::HdBackdrops>;
 
 // Idle, a requirements check running, or a job running under its name
 // ("build", "build-nogen", "update", "launcher", "hd", "hd-export", "sdl",

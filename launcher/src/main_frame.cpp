@@ -12,6 +12,7 @@
 #include "main_frame_model.h"
 #include "main_jobs.h"
 #include "main_page.h"
+#include "main_tasks.h"
 #include "main_ui.h"
 #include "main_window.h"
 #include "plat.h"
@@ -24,16 +25,24 @@ namespace {
 constexpr ImU32 kBarFill = IM_COL32(14, 12, 26, 255);
 constexpr ImU32 kCentralFill = IM_COL32(20, 17, 36, 255);
 
-// HD backdrops are decoded only when what they depend on changed.
+// HD backdrops are made again only when what they depend on changed, and
+// decoded on a worker (a large picture takes most of a second): the header
+// goes on with what it shows until the new ones are posted.
 void refresh_hd_backdrops(LauncherApp& app) {
   const bool hd = header_hd_flag(app.game_settings);
-  const std::string key = header_hd_key(app.art.game_dir, hd, app.game_settings.disabled, mod_list_keys(app.mods),
-                                        recognised_code(app.report));
+  const std::string code(recognised_code(app.report));
+  const std::string key =
+      header_hd_key(app.art.game_dir, hd, app.game_settings.disabled, mod_list_keys(app.mods), code);
   if (key == app.art.header_hd_key) return;
   app.art.header_hd_key = key;
-  app.art.hd_images = hd_replacement_pictures(app.art.backdrop_names, hd, app.mods, app.game_settings.disabled,
-                                              recognised_code(app.report));
-  app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
+  if (!hd) {
+    show_hd_backdrops(app, key, hd_replacement_pictures(app.art.backdrop_names, false, {}, {}, code));
+    return;
+  }
+  const std::size_t n = app.art.backdrop_names.size();
+  app.art.hd_images.resize(n);
+  app.art.hd_textures.resize(n);
+  spawn_hd_backdrops(app, HdBackdropRequest{key, app.art.backdrop_names, app.mods, app.game_settings.disabled, code});
 }
 
 const Texture* backdrop_at(const LauncherApp& app, std::size_t i, bool use_hd) {

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "main_app.h"
 #include "main_channel.h"
+#include "main_art_textures.h"
 #include "main_jobs.h"
 #include "plat.h"
 #include "reports.h"
@@ -109,6 +110,14 @@ void watch_game_job(const UiSender& ui, ChildProcess child) {
   const auto status = child.wait();
   const std::int32_t code = status && status->exited ? status->code : -1;
   ui.post(msg::GameExited{code});
+}
+
+void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& r) {
+  post_message(ui, msg::HdBackdrops{r.key, hd_replacement_pictures(r.names, true, r.mods, r.disabled, r.code)});
+}
+
+void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request) {
+  std::thread([ui = app.tx, request = std::move(request)] { hd_backdrops_job(ui, request); }).detach();
 }
 
 void spawn_game_watch(LauncherApp& app, ChildProcess child) {

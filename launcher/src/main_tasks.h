@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "build_plan.h"
+#include "mods.h"
 #include "plat.h"
 #include "version_requirements.h"
 
@@ -49,9 +51,21 @@ void zip_for_form_job(const UiSender& ui, const std::filesystem::path& report_fo
 // GameExited with its code (-1 for a signal or a failed wait).
 void watch_game_job(const UiSender& ui, ChildProcess child);
 
+// What the header's HD pictures are made from, copied for the worker.
+struct HdBackdropRequest {
+  std::string key;  // the header's key when asked (main_frame_model.h)
+  std::vector<std::string> names;
+  std::vector<ModInfo> mods;
+  std::vector<std::string> disabled;
+  std::string code;
+};
+// Decodes the HD pictures and posts them as HdBackdrops.
+void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request);
+
 // Starters of the threads whose callers live elsewhere.
 void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_folder, bool for_form);
 void spawn_game_watch(LauncherApp& app, ChildProcess child);
+void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request);
 
 // To call when a Requirements message has set `busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.

@@ -53,11 +53,13 @@ void note(std::string_view kind, std::string_view label, bool active) {
 std::string label_for(std::string_view text, std::string_view id) {
   std::string out;
   out.reserve(text.size() + id.size() + 8);
-  // "##" would end the shown text: a zero-width space between the two marks
-  // keeps them visible and harmless.
+  // "##" would end the shown text: a zero-width space after a "#" that the
+  // next character, or the id's "###", would pair with keeps it visible.
+  constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
   for (std::size_t i = 0; i < text.size(); ++i) {
     out += text[i];
-    if (text[i] == '#' && i + 1 < text.size() && text[i + 1] == '#') out += "\xE2\x80\x8B";
+    if (text[i] != '#') continue;
+    if (i + 1 < text.size() ? text[i + 1] == '#' : !id.empty()) out += kZeroWidthSpace;
   }
   if (!id.empty()) {
     out += "###";

@@ -98,6 +98,12 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
                     " ==");
 }
 
+void on_hd_backdrops(LauncherApp& app, msg::HdBackdrops& m) {
+  // Pictures asked for what the header no longer shows are dropped.
+  if (m.key != app.art.header_hd_key || m.images.size() != app.art.backdrop_names.size()) return;
+  show_hd_backdrops(app, std::move(m.key), std::move(m.images));
+}
+
 }  // namespace
 
 void handle_message(LauncherApp& app, WorkerMsg m) {
@@ -109,6 +115,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
+        else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app, v);
         else if constexpr (std::is_same_v<T, msg::Update>) {
           app.update_info = std::move(v.info);
           app.update_check_running = false;

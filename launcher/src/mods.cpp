@@ -148,7 +148,7 @@ ModInfo read_mod(const fs::path& folder) {
   ModInfo info;
   info.folder = folder.filename().string();
   info.path = folder;
-  const auto text = read_whole_file(folder / "mod.ini");
+  const auto text = read_whole_file(folder / "mod.ini", kSmallFileCap);
   if (text && is_valid_utf8(*text))
     parse_mod_ini(*text, info.folder, info);
   else

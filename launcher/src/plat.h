@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -121,11 +122,35 @@ std::string shell_quote(std::string_view text);
 // option or a keyword ("-x", "nogen"): a relative path comes as "./path".
 std::string shell_quote_path(const std::filesystem::path& path);
 
-// ---- Helpers ---------------------------------------------------------------
+// ---- Outside files ---------------------------------------------------------
 
-// A regular file's whole content; nothing when it cannot be read or is not a
-// regular file (a folder or FIFO in its place counts as unreadable).
-std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+// Caps of the files the launcher reads from the data, mods and game folders,
+// by format; a file past its cap reads as unreadable. Pictures have theirs
+// beside their readers (art.h).
+inline constexpr std::size_t kSmallFileCap = std::size_t{1} << 20;  // ini files, reports, stamps, the saves index
+inline constexpr std::size_t kGameExeCap = std::size_t{64} << 20;   // PELLAM.EXE, INTRO.EXE (a few MB on the CD)
+
+// Every file of those folders is opened and read through the three helpers
+// below. Only a regular file (links followed) is opened: anything else is
+// refused on a look at the path before the open, so a device is never
+// opened; the open does not block (O_NONBLOCK), so a FIFO swapped in
+// meanwhile cannot hold the caller; and the open file is looked at again.
+
+// The open file (close-on-exec, for reading; the caller closes it), or -1
+// with `ec` set: the system's error, or std::errc::not_supported for what
+// is not a regular file.
+int open_regular_file(const std::filesystem::path& path, std::error_code& ec);
+
+// The whole file, read to its end (not to the size it claims, which a
+// system file may not tell), when that holds at most `cap` bytes; else none
+// with `ec` set (std::errc::file_too_large past the cap).
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t cap,
+                                                         std::error_code& ec);
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t cap);
+// The same as a string of bytes (not checked for being text).
+std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::size_t cap);
+
+// ---- Helpers ---------------------------------------------------------------
 
 // Whether the path is a regular file, or a folder (links followed); false
 // when it cannot be looked at.

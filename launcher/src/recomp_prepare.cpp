@@ -76,7 +76,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   if (game) fingerprint = source_fingerprint(*game);
 
   std::optional<PreparedInfo> old;
-  if (auto text = read_whole_file(prepared_path)) old = parse_prepared(*text);
+  if (auto text = read_whole_file(prepared_path, kSmallFileCap)) old = parse_prepared(*text);
   if (old) {
     auto v = version_from_code(old->lang);
     if (v && is_regular(build_dir_name(root, *v) / "pellam") && old->release == release &&

@@ -65,11 +65,9 @@ std::string report_date(std::string_view name) {
 }
 
 std::optional<BugReport> read_report(const fs::path& folder) {
-  std::error_code ec;
-  const auto bytes = read_file_bytes(folder / "rapport.txt", ec);
-  if (!bytes) return std::nullopt;
-  const std::string text(bytes->begin(), bytes->end());
-  if (!is_valid_utf8(text)) return std::nullopt;
+  const auto text_read = read_whole_file(folder / "rapport.txt", kSmallFileCap);
+  if (!text_read || !is_valid_utf8(*text_read)) return std::nullopt;
+  const std::string& text = *text_read;
 
   BugReport r;
   r.folder = folder;

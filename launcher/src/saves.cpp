@@ -79,7 +79,8 @@ std::vector<fs::path> save_files_in(const fs::path& dir) {
 }
 
 std::uint32_t save_location(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::error_code ec;
+  const int fd = open_regular_file(file, ec);
   if (fd < 0) return 0;
   std::uint8_t b[4];
   const ssize_t n = ::pread(fd, b, sizeof b, static_cast<off_t>(kLocationOffset));
@@ -105,12 +106,7 @@ SaveFolderInfo scan_saves(const fs::path& dir) {
   std::stable_sort(info.saves.begin(), info.saves.end(),
                    [](const SaveEntry& a, const SaveEntry& b) { return a.slot < b.slot; });
 
-  const int fd = ::open((dir / kIndexName).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::uint8_t b = 0;
-    if (::pread(fd, &b, 1, 4) == 1) info.current = b;
-    ::close(fd);
-  }
+  if (const auto index = read_save_index(dir); index && index->size() > 4) info.current = (*index)[4];
 
   for (fs::directory_iterator it(dir / "backups", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code dir_ec;
@@ -120,6 +116,10 @@ SaveFolderInfo scan_saves(const fs::path& dir) {
   std::sort(info.backups.begin(), info.backups.end(),
             [](const BackupEntry& a, const BackupEntry& b) { return a.name > b.name; });
   return info;
+}
+
+std::optional<std::vector<std::uint8_t>> read_save_index(const fs::path& dir) {
+  return read_file_bytes(dir / kIndexName, kSmallFileCap);
 }
 
 std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason) {

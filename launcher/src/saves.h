@@ -84,6 +84,9 @@ std::uint32_t save_location(const std::filesystem::path& file);
 
 SaveFolderInfo scan_saves(const std::filesystem::path& dir);
 
+// The bytes of the folder's NOFILES.DTA; none when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_save_index(const std::filesystem::path& dir);
+
 // Backup folder name: local "YYYY-MM-DD_HH-MM-SS", then " <reason>" if any.
 std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason);
 

@@ -25,11 +25,6 @@ std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes) {
   return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> read_index(const fs::path& dir) {
-  std::error_code ec;
-  return read_file_bytes(dir / kIndexName, ec);
-}
-
 std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -142,7 +137,7 @@ FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
   }
   std::vector<std::uint32_t> slots;
   for (const SaveEntry& e : info.saves) slots.push_back(e.slot);
-  const auto bytes = nofiles_after_delete(read_index(dir).value_or(std::vector<std::uint8_t>{}), slots, slot);
+  const auto bytes = nofiles_after_delete(read_save_index(dir).value_or(std::vector<std::uint8_t>{}), slots, slot);
   if (auto wec = write_into_place(index, bytes)) return io_error(index, wec);
   return std::monostate{};
 }
@@ -158,7 +153,7 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
 
   if (auto cec = copy_into_place(file, dir / save_file_name(slot), false)) return io_error(file, cec);
   const fs::path index = dir / kIndexName;
-  if (auto wec = write_into_place(index, nofiles_after_import(read_index(dir), slot))) return io_error(index, wec);
+  if (auto wec = write_into_place(index, nofiles_after_import(read_save_index(dir), slot))) return io_error(index, wec);
   return slot;
 }
 

@@ -59,13 +59,12 @@ std::optional<F12SaveEntry> parse_save_header(std::span<const std::uint8_t> h) {
 
 std::optional<F12SaveEntry> read_save_header(const fs::directory_entry& entry) {
   if (!has_save_name(to_text_lossy(entry.path().filename().string()))) return std::nullopt;
-  // Without waiting: a FIFO given a save's name must not hold up the list
-  // (the regular-file check follows on the open file).
-  const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  std::error_code ec;
+  const int fd = open_regular_file(entry.path(), ec);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::uint8_t header[kF12HeaderSize];
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == kF12SaveSize &&
+  bool ok = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == kF12SaveSize &&
             ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
   ::close(fd);
   if (!ok) return std::nullopt;
@@ -95,9 +94,10 @@ std::vector<F12SaveEntry> list_f12_saves(std::string_view code) {
 
 FileDone export_save_state(const fs::path& save, const fs::path& dest) {
   std::error_code ec;
-  const auto bytes = read_file_bytes(save, ec);
-  if (!bytes) return FileError{ec.message()};
-  if (bytes->size() != kF12SaveSize) return FileError{std::string(kBadF12SaveError)};
+  // One byte past the size tells a longer file from a save.
+  const auto bytes = read_file_bytes(save, kF12SaveSize + 1, ec);
+  if (!bytes && ec != std::errc::file_too_large) return FileError{ec.message()};
+  if (!bytes || bytes->size() != kF12SaveSize) return FileError{std::string(kBadF12SaveError)};
   const std::span<const std::uint8_t> state(bytes->data() + kF12StateOffset, kF12StateSize);
   if (auto wec = write_into_place(dest, state)) return FileError{wec.message()};
   return std::monostate{};
@@ -130,8 +130,7 @@ std::optional<RgbaImage> thumbnail_from_bytes(std::span<const std::uint8_t> file
 }
 
 std::optional<RgbaImage> save_thumbnail_rgba(const fs::path& save) {
-  std::error_code ec;
-  const auto bytes = read_file_bytes(save, ec);
+  const auto bytes = read_file_bytes(save, kF12SaveSize);
   if (!bytes) return std::nullopt;
   return thumbnail_from_bytes(*bytes);
 }

@@ -22,9 +22,6 @@ FileError io_error(const std::filesystem::path& path, const std::error_code& ec)
 // A hidden name beside `target` that is no save file's name.
 std::filesystem::path temp_sibling(const std::filesystem::path& target);
 
-// Whole file; none with `ec` set on failure.
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::error_code& ec);
-
 // Renames without ever replacing an existing file (fails instead).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -228,11 +228,9 @@ std::optional<fs::path> config_dir() {
 LauncherSettings load_settings() {
   const auto dir = config_dir();
   if (!dir) return {};
-  std::ifstream in(*dir / "launcher.ini", std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return {};
-  return parse_launcher_ini(text);
+  const auto text = read_whole_file(*dir / "launcher.ini", kSmallFileCap);
+  if (!text || !is_valid_utf8(*text)) return {};
+  return parse_launcher_ini(*text);
 }
 
 void save_settings(const LauncherSettings& s) {

@@ -160,7 +160,7 @@ bool is_steam_deck() { return is_steam_deck_from(env_text("SteamDeck"), "/sys/de
 bool is_steam_deck_from(const std::optional<std::string>& steam_deck_variable, const fs::path& board_vendor_file) {
   // Any other value of the variable ("0", empty) leaves the answer to the board.
   if (steam_deck_variable == "1") return true;
-  if (auto vendor = read_whole_file(board_vendor_file)) return trim_ws(*vendor) == "Valve";
+  if (auto vendor = read_whole_file(board_vendor_file, kSmallFileCap)) return trim_ws(*vendor) == "Valve";
   return false;
 }
 
@@ -330,7 +330,7 @@ GameSettings load_game_settings() {
 
 GameSettings load_game_settings_from(const fs::path& file, bool steam_deck) {
   GameSettings base = default_game_settings(steam_deck);
-  auto text = read_whole_file(file);
+  auto text = read_whole_file(file, kSmallFileCap);
   if (!text || !is_valid_utf8(*text)) return base;
   return parse_game_settings(*text, std::move(base));
 }
@@ -373,7 +373,7 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
   if (exists) {
     // Rewriting from a file read wrongly would replace the player's file by
     // the changed keys alone.
-    auto text = read_whole_file(target);
+    auto text = read_whole_file(target, kSmallFileCap);
     if (!text) return "lecture impossible / cannot read : " + path_text(target);
     if (!is_valid_utf8(*text)) return "pas du texte UTF-8 / not UTF-8 text : " + path_text(target);
     lines = split_ini_lines(*text);

@@ -1,34 +1,19 @@
 #include "version.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "plat.h"
 
 namespace vxl {
 namespace {
 
 constexpr std::array<std::string_view, kGameVersionCount> kCodes = {"fr", "en", "de", "es", "pl"};
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 std::optional<std::string> digest_of(const std::filesystem::path& folder, const std::string& name) {
   auto path = vxr::find_file_nocase_opt(folder, name);
   if (!path) return std::nullopt;
-  auto bytes = read_whole(*path);
+  auto bytes = read_file_bytes(*path, kGameExeCap);
   if (!bytes) return std::nullopt;
   return vxr::digest_text(vxr::md5(*bytes));
 }

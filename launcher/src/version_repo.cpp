@@ -30,7 +30,7 @@ GitResult git_output(const fs::path& folder, const std::vector<std::string>& arg
 }
 
 std::string project_version(const fs::path& root) {
-  if (auto text = read_whole_file(root / "VERSION")) return std::string(trim_ws(to_text_lossy(*text)));
+  if (auto text = read_whole_file(root / "VERSION", kSmallFileCap)) return std::string(trim_ws(to_text_lossy(*text)));
   GitResult r = git_output(root, {"describe", "--tags", "--always"});
   return r.ok ? r.text : std::string();
 }
@@ -104,7 +104,7 @@ UpdateInfo check_repository(const fs::path& root, const fs::path& build_dir, boo
   UpdateInfo info;
   std::error_code ec;
   info.is_git = fs::exists(fs::symlink_status(root / ".git", ec));
-  if (auto text = read_whole_file(root / "VERSION")) info.version = std::string(trim_ws(to_text_lossy(*text)));
+  if (auto text = read_whole_file(root / "VERSION", kSmallFileCap)) info.version = std::string(trim_ws(to_text_lossy(*text)));
   if (!info.is_git) return info;
 
   if (GitResult r = git_output(root, {"rev-parse", "--abbrev-ref", "HEAD"}); r.ok) info.branch = r.text;
@@ -131,7 +131,7 @@ UpdateInfo check_repository(const fs::path& root, const fs::path& build_dir, boo
   bool changed = false;
   if (changed_files(root, own_commit, launcher_paths(), &changed).ok) info.launcher_outdated = changed;
   if (fs::is_regular_file(build_dir / "pellam", ec)) {
-    if (auto stamp = read_whole_file(build_dir / "commit.txt")) {
+    if (auto stamp = read_whole_file(build_dir / "commit.txt", kSmallFileCap)) {
       changed = false;
       if (changed_files(root, trim_ws(to_text_lossy(*stamp)), engine_paths(), &changed).ok)
         info.game_outdated = changed;

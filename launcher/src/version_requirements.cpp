@@ -62,7 +62,9 @@ std::optional<fs::path> find_game_exes(const fs::path& folder) {
 }
 
 bool engine_knows_load_option(const fs::path& engine) {
-  auto bytes = read_whole_file(engine);
+  // The engine holds the whole translated game: tens of megabytes.
+  constexpr std::size_t kEngineFileCap = std::size_t{512} << 20;
+  auto bytes = read_whole_file(engine, kEngineFileCap);
   if (!bytes) return false;
   static constexpr std::string_view kOption("--charger\0", 10);
   return bytes->find(kOption) != std::string::npos;
@@ -128,7 +130,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
   // 9-11. What the build folder holds.
   const fs::path engine = r.build_dir / "pellam";
   r.built = is_regular(engine);
-  if (auto text = read_whole_file(r.build_dir / "version.txt"); text && is_valid_utf8(*text)) {
+  if (auto text = read_whole_file(r.build_dir / "version.txt", kSmallFileCap); text && is_valid_utf8(*text)) {
     const auto trimmed = trim_ws(*text);
     if (!trimmed.empty()) r.built_version = std::string(trimmed);
   }

@@ -460,3 +460,38 @@ TEST(ContentRect, LitPart) {
 }
 
 }  // namespace
+
+// ---- Shrinking -------------------------------------------------------------
+
+namespace {
+
+vxl::RgbaImage image(std::size_t w, std::size_t h, std::vector<std::uint8_t> pixels) {
+  return vxl::RgbaImage{std::move(pixels), w, h};
+}
+
+TEST(ShrinkToFit, KeepsProportionsAndAveragesWhatEachPixelCovers) {
+  // 4 x 2: a left half of (0, 100, 200, 255) and a right half of
+  // (100, 0, 50, 55); each output pixel averages a 2 x 2 block.
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      for (std::uint8_t c : x < 2 ? std::vector<std::uint8_t>{0, 100, 200, 255} : std::vector<std::uint8_t>{100, 0, 50, 55})
+        px.push_back(c);
+  const auto src = image(4, 2, px);
+  struct Case {
+    std::size_t max_w, max_h, w, h;
+  };
+  for (const Case c : {Case{4, 2, 4, 2}, Case{10, 10, 4, 2}, Case{2, 2, 2, 1}, Case{4, 1, 2, 1}, Case{1, 1, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.max_w) + " x " + std::to_string(c.max_h));
+    const auto out = vxl::shrink_to_fit(src, c.max_w, c.max_h);
+    EXPECT_EQ(out.width, c.w);
+    EXPECT_EQ(out.height, c.h);
+    ASSERT_EQ(out.pixels.size(), c.w * c.h * 4);
+  }
+  EXPECT_EQ(vxl::shrink_to_fit(src, 2, 2).pixels, (std::vector<std::uint8_t>{0, 100, 200, 255, 100, 0, 50, 55}));
+  EXPECT_EQ(vxl::shrink_to_fit(src, 1, 1).pixels, (std::vector<std::uint8_t>{50, 50, 125, 155}));
+  // A thin picture keeps at least one row.
+  EXPECT_EQ(vxl::shrink_to_fit(image(1000, 1, std::vector<std::uint8_t>(4000, 9)), 10, 10).height, 1u);
+}
+
+}  // namespace

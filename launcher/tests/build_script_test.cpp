@@ -153,8 +153,11 @@ TEST_F(BuildScript, FixtureGameBecomesAWorkingEngine) {
   const fs::path engine = root / "build" / "pellam";
   ASSERT_TRUE(fs::is_regular_file(engine));
   EXPECT_TRUE(fs::is_directory(root / "build" / "zig-cache-linux"));
-  EXPECT_TRUE(fs::is_regular_file(root / "generated" / "fr" / "pellam" / "pellam_fntable.c"));
-  EXPECT_TRUE(fs::is_regular_file(root / "generated" / "fr" / "intro" / "intro_fntable.c"));
+  // The generated C stays in the version's build folder, where the window
+  // looks for it before offering to compile again without translating.
+  EXPECT_TRUE(fs::is_regular_file(root / "build" / "gen_pellam" / "pellam_fntable.c"));
+  EXPECT_TRUE(fs::is_regular_file(root / "build" / "gen_intro" / "intro_fntable.c"));
+  EXPECT_FALSE(fs::exists(root / "generated"));
   // The launcher's test for a save-loading engine.
   EXPECT_NE(slurp(engine).find(std::string("--charger\0", 10)), std::string::npos);
 

@@ -17,6 +17,13 @@ target_compile_definitions(launcher_column_e2e_fixture PRIVATE
   VXR_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp"
   VXR_FIXTURE_GAME_DIR="${VXR_FIXTURE_GAME_DIR}")
 add_dependencies(launcher_column_e2e_fixture vxr_fixture_game)
+# With the recompiler that recognises the fixture game, the project's own
+# build script runs too.
+if(TARGET vxr-recomp-fixture)
+  add_dependencies(launcher_column_e2e_fixture vxr-recomp-fixture)
+  target_compile_definitions(launcher_column_e2e_fixture PRIVATE
+    VXR_RECOMP_FIXTURE="$<TARGET_FILE:vxr-recomp-fixture>")
+endif()
 gtest_discover_tests(launcher_column_e2e_fixture
   PROPERTIES LABELS launcher
   DISCOVERY_TIMEOUT 60

@@ -6,10 +6,13 @@
 // job finds the engine built.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "column_fixtures.h"
 #include "main_column.h"
 #include "main_frame.h"
 #include "main_tasks.h"
+#include "plat.h"
 #include "ui_driver.h"
 
 namespace fs = std::filesystem;
@@ -117,3 +120,79 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   EXPECT_NE(d.find("build/pellam · 9.8.7"), nullptr);
   EXPECT_EQ(d.find("Échec, voir le journal"), nullptr);
 }
+
+#ifdef VXR_RECOMP_FIXTURE
+// The project's own build script after a real build: the generated C is
+// where step 3 looks for it, so "Recompiler seulement" is offered, and it
+// compiles again without translating anything.
+TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
+  const fs::path base = fresh_dir("column_e2e_nogen");
+  const fs::path root = base / "project";
+  ScopedEnv ceiling("GIT_CEILING_DIRECTORIES", base.string());
+  ScopedEnv data("CORVANE_DATA", (base / "data").string());
+  ScopedEnv no_zig("VXR_ZIG", std::nullopt);
+  ScopedEnv no_recomp("VXR_RECOMP", std::nullopt);
+  ScopedEnv path("PATH", "/usr/bin:" + std::string(std::getenv("PATH")));
+
+  fs::create_directories(root);
+  fs::copy_file(fs::path(VXR_SOURCE_DIR) / "build_zig.sh", root / "build_zig.sh");
+  fs::copy(fs::path(VXR_SOURCE_DIR) / "runtime", root / "runtime", fs::copy_options::recursive);
+  // The translator: the fixture's recompiler, the first argument of each
+  // call noted (a game file to translate, or --version-jeu).
+  const fs::path calls = base / "recomp-calls";
+  stand_in(root / "bin", "vxr-recomp",
+           "echo \"$1\" >> " + shell_quote(calls.string()) + "\nexec " + shell_quote(VXR_RECOMP_FIXTURE) + " \"$@\"");
+  // zig: the system's C compiler under its name (the real one's first run
+  // takes a minute; it has a test of its own).
+  stand_in(root / "third_party" / "zig-linux", "zig", "[ \"$1\" = cc ] || exit 9\nshift\nexec cc \"$@\"");
+  const fs::path game = base / "cd";
+  fs::create_directories(game);
+  fs::copy_file(kGame / "PELLAM.EXE", game / "PELLAM.EXE");
+  fs::copy_file(kGame / "INTRO.EXE", game / "INTRO.EXE");
+
+  test::UiDriver d(1000.0f, 2400.0f);
+  auto app = test::make_test_app(root);
+  app->settings.check_updates = false;
+  app->settings.game_path = game.string();
+  app->settings_saved = app->settings;
+  const test::UiDriver::Draw column = [&] { section_column(*app); };
+  const auto frames_until = [&](const std::function<bool()>& done) {
+    return wait_for([&] {
+      d.frame(*app, column);
+      return done();
+    });
+  };
+  const auto job_done = [&] { return app->last_job_ok.has_value() && app->busy.is_idle(); };
+  const auto translations = [&] {
+    std::istringstream lines(slurp(calls));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.ends_with(".EXE");
+    return n;
+  };
+
+  spawn_requirements_check(*app);
+  ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
+  ASSERT_EQ(app->report.game_dir, game);
+  ASSERT_NE(d.find("Générer et compiler"), nullptr);
+  ASSERT_TRUE(d.find("Générer et compiler")->enabled);
+  EXPECT_FALSE(d.find("Recompiler seulement")->enabled);
+
+  ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
+  ASSERT_TRUE(frames_until(job_done));
+  ASSERT_EQ(app->last_job_ok, true) << ::testing::PrintToString(app->log);
+  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
+  d.frame(*app, column);
+  ASSERT_TRUE(d.find("Recompiler seulement")->enabled);
+  const auto translated = translations();
+  EXPECT_EQ(translated, 2);  // PELLAM.EXE and INTRO.EXE
+
+  fs::remove(root / "build" / "pellam");
+  app->last_job_ok.reset();
+  ASSERT_TRUE(d.click(*app, "Recompiler seulement", 0, column));
+  EXPECT_EQ(app->busy.job_name(), "build-nogen");
+  ASSERT_TRUE(frames_until(job_done));
+  EXPECT_EQ(app->last_job_ok, true) << ::testing::PrintToString(app->log);
+  EXPECT_TRUE(fs::is_regular_file(root / "build" / "pellam"));
+  EXPECT_EQ(translations(), translated);
+}
+#endif

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "picture_fixtures.h"
 #include "saves_f12.h"
 #include "scratch_files.h"
+#include "ui_driver.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -294,6 +297,60 @@ TEST(HdReplacement, PicturesKeepTheGameShareOfRows) {
   const auto off = hd_replacement_pictures(names, false, {m}, {}, "fr");
   ASSERT_EQ(off.size(), 6u);
   for (const auto& e : off) EXPECT_FALSE(e);
+}
+
+// The header's HD pictures are decoded on a worker: the frame that asks for
+// them returns without them, later frames show them once posted, and each
+// is kept no larger than the widest header draws it.
+TEST(HdReplacement, HeaderLoadsThemOffTheFrameAtMostAtHeaderSize) {
+  const fs::path mods = scratch("hd_header");
+  const ModInfo m = mod_at(mods, "pack");
+  // Red at the left edge, blue at the right.
+  make_png(m.path / "hd" / "LOC01.png", "-size 300x4200 gradient:red-blue -rotate -90");
+  make_png(m.path / "hd" / "LOC20.png", "-size 300x4000 xc:green");
+  make_png(m.path / "hd" / "LOC10.png", "-size 1280x800 xc:blue");
+
+  test::UiDriver d;
+  auto app = test::make_test_app();
+  auto fake = std::make_shared<test::FakeTextures>();
+  app->textures = fake;
+  app->art.game_dir = "/games/vexwold";
+  app->art.backdrop_names = {"LOC01", "LOC20", "LOC10"};
+  app->mods = {m};
+  d.frame(*app);
+  ASSERT_EQ(app->art.hd_images.size(), 3u);
+  for (const auto& img : app->art.hd_images) EXPECT_FALSE(img) << "decoded in the frame";
+
+  // Waits for the worker's post, frame after frame as the window would.
+  for (int i = 0; i < 20000 && !app->art.hd_images[0]; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.frame(*app);
+  }
+  ASSERT_EQ(app->art.hd_images.size(), 3u);
+  struct Size {
+    std::size_t w, h;
+  };
+  // 4200 x 210 after the row cut, narrowed to 3840 wide; 300 x 2800 lowered
+  // to 1680 rows; 1280 x 560 as it is.
+  const Size want[] = {{3840, 192}, {180, 1680}, {1280, 560}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(app->art.hd_images[i]);
+    EXPECT_EQ(app->art.hd_images[i]->width, want[i].w);
+    EXPECT_EQ(app->art.hd_images[i]->height, want[i].h);
+    EXPECT_EQ(app->art.hd_images[i]->pixels.size(), want[i].w * want[i].h * 4);
+    ASSERT_TRUE(i < app->art.hd_textures.size() && app->art.hd_textures[i]);
+  }
+  // Pictures posted for what the header no longer asks for are dropped.
+  handle_message(*app, msg::HdBackdrops{"another key", std::vector<std::optional<RgbaImage>>(3)});
+  EXPECT_TRUE(app->art.hd_images[0]);
+
+  // The narrowed picture still runs from red to blue.
+  const auto& wide = *app->art.hd_images[0];
+  EXPECT_GT(wide.pixels[0], 240);
+  EXPECT_LT(wide.pixels[2], 15);
+  EXPECT_LT(wide.pixels[(wide.width - 1) * 4], 15);
+  EXPECT_GT(wide.pixels[(wide.width - 1) * 4 + 2], 240);
 }
 
 TEST(PngReader, ColourTypesDepthsAndRefusals) {

@@ -180,6 +180,7 @@ struct PreviewApp {
     }
     app->art.hd_images.resize(n);
     app->art.header_hd_key = "key";
+    app->art.hd_images_key = "key";
   }
   std::size_t renders() const {
     std::size_t k = 0;
@@ -273,7 +274,7 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   // A new HD pack at the same index renders again.
   app.game_settings.filter = DisplayFilter::Nearest;
   d.frame(app, card);
-  app.art.header_hd_key = "another pack";
+  app.art.hd_images_key = "another pack";
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 5u);
 }

@@ -141,7 +141,13 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
   const ModInfo* pack = find_mod(*app, "hd_perso");
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->hd_images, 4u);
+  // The header's pictures are decoded on a worker and shown once posted.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   d.frame(*app);
+  while ((app->art.hd_images.empty() || !app->art.hd_images[0]) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    d.frame(*app);
+  }
   ASSERT_FALSE(app->art.backdrop_names.empty());
   EXPECT_EQ(app->art.backdrop_names[0], "LOC01");
   ASSERT_EQ(app->art.hd_images.size(), app->art.backdrop_names.size());

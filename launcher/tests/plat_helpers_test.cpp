@@ -3,11 +3,13 @@
 // rest (zenity, kdialog, xdg-open, losetup, udisksctl, findmnt).
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fifo_probe.h"
 #include "plat.h"
 #include "scratch_files.h"
 
@@ -64,6 +67,47 @@ vxl::Command sh(const std::string& script) {
 }
 
 }  // namespace
+
+// The one reader of outside files: regular files only, read to their end
+// (a system file claiming size 0 still gives its text), up to the cap.
+TEST(OutsideFileReader, RegularFilesUpToTheCapElseAnError) {
+  const fs::path dir = test_dir("reader");
+  write_file(dir / "four", "abcd");
+  fs::create_symlink("four", dir / "link");
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device");
+  struct Case {
+    fs::path path;
+    std::size_t cap;
+    std::optional<std::string> content;
+    std::error_code error;
+  };
+  const std::error_code none, not_regular = std::make_error_code(std::errc::not_supported);
+  const Case cases[] = {
+      {dir / "four", 4, "abcd", none},
+      {dir / "four", 3, std::nullopt, std::make_error_code(std::errc::file_too_large)},
+      {dir / "link", 4, "abcd", none},
+      {dir / "folder", 4, std::nullopt, not_regular},
+      {dir / "fifo", 4, std::nullopt, not_regular},
+      {dir / "device", 4, std::nullopt, not_regular},
+      {dir / "missing", 4, std::nullopt, std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string() + " cap " + std::to_string(c.cap));
+    std::error_code ec;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    EXPECT_FALSE(vxl_test::opens_fifo(dir / "fifo", [&] { bytes = vxl::read_file_bytes(c.path, c.cap, ec); }));
+    EXPECT_EQ(bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt,
+              c.content);
+    EXPECT_EQ(ec, c.error);
+    EXPECT_EQ(vxl::read_whole_file(c.path, c.cap), c.content);
+  }
+
+  const auto status = vxl::read_whole_file("/proc/self/status", vxl::kSmallFileCap);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Pid:"), std::string::npos);
+}
 
 TEST(RunCapture, OutputErrorAndFailure) {
   struct Case {

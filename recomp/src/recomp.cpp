@@ -142,13 +142,6 @@ Status write_output_file(const fs::path& out_dir, const std::string& file_name, 
   return write_file(out_dir / file_name, content);
 }
 
-std::map<std::uint32_t, std::vector<std::string>> translate_all(Recompiler& rc,
-                                                                const std::vector<std::uint32_t>& sorted) {
-  std::map<std::uint32_t, std::vector<std::string>> out;
-  for (std::uint32_t a : sorted) out[a] = translate_function(rc, a);
-  return out;
-}
-
 namespace {
 
 Status create_output_folder(const fs::path& out_dir) {

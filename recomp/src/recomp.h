@@ -1,5 +1,6 @@
-// The one state record of a recompiler run, its set-up and the driver that
-// writes the header, the C files, the function table and the report.
+// The state record of a whole recompiler run (the function being translated
+// has its own, FunctionState), its set-up and the driver that writes the
+// header, the C files, the function table and the report.
 #pragma once
 
 #include <cstdint>
@@ -28,19 +29,15 @@ struct Recompiler {
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> jump_tables;
   std::unordered_set<std::uint32_t> jump_table_slots;         // only grows
   std::unordered_set<std::uint32_t> functions;                // filled once, after discovery
-  std::set<std::uint32_t> labels;                             // of the function being translated
   std::unordered_set<std::uint32_t> overrides;
-  InsnMap insns;                                              // of the function being translated
   std::set<std::string> fpu_helpers;                          // N for each "void FPU_N(" of cpu.h
   std::map<std::string, std::size_t> fpu_arity;               // their parameter counts, where readable
   std::map<std::uint32_t, std::string> unresolved_jumps;
   std::map<std::uint32_t, std::string> untranslated;
-  std::int64_t fz_valid_at = -1;
   std::set<std::uint32_t> wait_loops;
   std::set<std::uint32_t> listed_wait_loops;
   std::uint32_t code_base = 0;
   std::uint32_t code_size = 0;  // code range: code_base <= a < code_base + code_size
-  std::uint32_t current_address = 0;
 
   bool in_code(std::uint32_t a) const {
     return a >= code_base && static_cast<std::uint64_t>(a) < static_cast<std::uint64_t>(code_base) + code_size;
@@ -69,11 +66,6 @@ std::set<std::string> scan_fpu_helpers(std::string_view cpu_h);
 // For those names, the number of parameters their declaration lists ("void"
 // or nothing: 0); names whose list does not close are left out.
 std::map<std::string, std::size_t> scan_fpu_arity(std::string_view cpu_h);
-
-// Address -> lines of the generated function, one call of the translator per
-// address, in the given order.
-std::map<std::uint32_t, std::vector<std::string>> translate_all(Recompiler& rc,
-                                                                const std::vector<std::uint32_t>& sorted);
 
 // Report helpers.
 std::vector<std::string> report_address_lines(const std::map<std::uint32_t, std::string>& entries);

@@ -139,6 +139,7 @@ InsnPtr Disassembler::disassemble(std::span<const std::uint8_t> code, std::uint3
   std::memcpy(out.bytes.data_.data(), insn_->bytes, out.bytes.n);
   out.address = address;
   out.size = insn_->size;
+  out.id = static_cast<std::uint16_t>(insn_->id);
   const cs_x86& x = insn_->detail->x86;
   out.operands.resize(x.op_count);
   if (x.op_count > OperandList::kInline) store.note_spilled(out);

@@ -141,6 +141,7 @@ struct DecodedInsn {
   std::string_view mnemonic;  // capstone's, lower case ("ljmp", "lock inc", ...)
   std::string_view op_str;    // Intel syntax, as capstone prints it
   InsnBytes bytes;            // the instruction's bytes
+  std::uint16_t id = 0;       // capstone's instruction id (x86_insn): what translation dispatches on
   OperandList operands;
   std::uint32_t address = 0;
   std::uint32_t size = 0;

@@ -1,41 +1,54 @@
 #include "recomp_flags.h"
 
+#include <capstone/capstone.h>
+
 #include <array>
 #include <utility>
 
 #include "recomp.h"
+#include "recomp_branch.h"
+#include "recomp_dispatch.h"
+#include "recomp_function.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"
-#include "recomp_translate.h"
 
 namespace vxr {
 
 namespace {
 
-// Each conditional jump, its flag expression, and the same over the lazy
-// flag readers.
+// Each conditional jump, the setcc of the same condition, its flag
+// expression, and the same over the lazy flag readers.
 struct Condition {
+  unsigned jump_id, set_id;
   std::string_view jump, flags, readers;
 };
 
 constexpr std::array<Condition, 16> kConditions{{
-    {"jo", "OF", "cOF()"},
-    {"jno", "!OF", "!cOF()"},
-    {"jb", "CF", "cCF()"},
-    {"jae", "!CF", "!cCF()"},
-    {"je", "ZF", "cZF()"},
-    {"jne", "!ZF", "!cZF()"},
-    {"jbe", "(CF||ZF)", "(cCF()||cZF())"},
-    {"ja", "!(CF||ZF)", "!(cCF()||cZF())"},
-    {"js", "SF", "cSF()"},
-    {"jns", "!SF", "!cSF()"},
-    {"jp", "PF", "cPF()"},
-    {"jnp", "!PF", "!cPF()"},
-    {"jl", "(SF!=OF)", "(cSF()!=cOF())"},
-    {"jge", "(SF==OF)", "(cSF()==cOF())"},
-    {"jle", "(ZF||(SF!=OF))", "(cZF()||(cSF()!=cOF()))"},
-    {"jg", "(!ZF&&(SF==OF))", "(!cZF()&&(cSF()==cOF()))"},
+    {X86_INS_JO, X86_INS_SETO, "jo", "OF", "cOF()"},
+    {X86_INS_JNO, X86_INS_SETNO, "jno", "!OF", "!cOF()"},
+    {X86_INS_JB, X86_INS_SETB, "jb", "CF", "cCF()"},
+    {X86_INS_JAE, X86_INS_SETAE, "jae", "!CF", "!cCF()"},
+    {X86_INS_JE, X86_INS_SETE, "je", "ZF", "cZF()"},
+    {X86_INS_JNE, X86_INS_SETNE, "jne", "!ZF", "!cZF()"},
+    {X86_INS_JBE, X86_INS_SETBE, "jbe", "(CF||ZF)", "(cCF()||cZF())"},
+    {X86_INS_JA, X86_INS_SETA, "ja", "!(CF||ZF)", "!(cCF()||cZF())"},
+    {X86_INS_JS, X86_INS_SETS, "js", "SF", "cSF()"},
+    {X86_INS_JNS, X86_INS_SETNS, "jns", "!SF", "!cSF()"},
+    {X86_INS_JP, X86_INS_SETP, "jp", "PF", "cPF()"},
+    {X86_INS_JNP, X86_INS_SETNP, "jnp", "!PF", "!cPF()"},
+    {X86_INS_JL, X86_INS_SETL, "jl", "(SF!=OF)", "(cSF()!=cOF())"},
+    {X86_INS_JGE, X86_INS_SETGE, "jge", "(SF==OF)", "(cSF()==cOF())"},
+    {X86_INS_JLE, X86_INS_SETLE, "jle", "(ZF||(SF!=OF))", "(cZF()||(cSF()!=cOF()))"},
+    {X86_INS_JG, X86_INS_SETG, "jg", "(!ZF&&(SF==OF))", "(!cZF()&&(cSF()==cOF()))"},
 }};
+
+// The row of a conditional jump (or, with `set`, a setcc) by instruction id.
+const Condition* condition_of_id(unsigned id, bool set) {
+  for (const Condition& c : kConditions) {
+    if ((set ? c.set_id : c.jump_id) == id) return &c;
+  }
+  return nullptr;
+}
 
 // The row of "j" + suffix.
 const Condition* condition_of_suffix(std::string_view suffix) {
@@ -120,51 +133,61 @@ namespace {
 
 // The suffix of the condition that the instruction after a cmp or test
 // consumes, and that instruction's address; none when no shortcut applies.
-std::optional<std::pair<std::string_view, std::uint32_t>> shortcut_target(Recompiler& rc, const DecodedInsn& insn) {
+std::optional<std::pair<std::string_view, std::uint32_t>> shortcut_target(Recompiler& rc, const FunctionState& fn,
+                                                                           const DecodedInsn& insn) {
   const std::uint32_t next_address = insn.address + insn.size;
   const InsnPtr next = decode_at(rc, next_address);
   if (!next) return std::nullopt;
+  const unsigned id = plain_id(*next);
   std::string_view suffix;
-  if (jcc_conditions(next->mnemonic)) {
-    suffix = std::string_view(next->mnemonic).substr(1);
-  } else if (setcc_condition(next->mnemonic)) {
-    suffix = std::string_view(next->mnemonic).substr(3);
+  if (const Condition* c = condition_of_id(id, false)) {
+    suffix = c->jump.substr(1);
+  } else if (const Condition* set = condition_of_id(id, true)) {
+    suffix = set->jump.substr(1);
   } else {
     return std::nullopt;
   }
-  if (rc.labels.contains(next->address)) return std::nullopt;
+  if (fn.labels.contains(next->address)) return std::nullopt;
   return std::pair{suffix, next->address};
 }
 
 }  // namespace
 
-std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width) {
-  const auto target = shortcut_target(rc, insn);
+bool is_conditional_jump(const DecodedInsn& insn) { return condition_of_id(plain_id(insn), false) != nullptr; }
+
+std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
+                                            unsigned width) {
+  const auto target = shortcut_target(rc, fn, insn);
   if (!target) return std::nullopt;
   const auto condition = is_cmp ? compare_condition(target->first, width) : result_condition(target->first, width);
   if (!condition) return std::nullopt;
-  rc.fz_valid_at = target->second;
+  fn.fz_valid_at = target->second;
   return "  fz = " + *condition + ";";
 }
 
-void append_compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width, CodeOut& out) {
+void append_compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp, unsigned width,
+                             CodeOut& out) {
   // One short text per cmp or test with a shortcut, beside the five lines of its block.
-  if (auto fz = compare_shortcut(rc, insn, is_cmp, width)) out.line({*fz});
+  if (auto fz = compare_shortcut(rc, fn, insn, is_cmp, width)) out.line({*fz});
 }
 
-Status translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
-  if (jcc_conditions(m)) {
-    std::uint32_t target = 0;
-    if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
-      target = static_cast<std::uint32_t>(insn.operands[0].imm);
-    }
-    out.line({"if (", condition_text(rc.fz_valid_at, m.substr(1), insn.address), ") "});
-    append_branch(rc, target, entry, out.text());
-    return {};
+Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+  const Condition* c = condition_of_id(insn.id, false);
+  if (!c) return error("instruction non gérée");
+  std::uint32_t target = 0;
+  if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
+    target = static_cast<std::uint32_t>(insn.operands[0].imm);
   }
+  out.line({"if (", condition_text(fn.fz_valid_at, c->jump.substr(1), insn.address), ") "});
+  append_branch(rc, fn, target, out.text());
+  return {};
+}
+
+Status translate_setcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+  const Condition* c = condition_of_id(insn.id, true);
+  if (!c) return error("instruction non gérée");
   if (insn.operands.empty()) return error("instruction non gérée");
-  return append_write_operand(rc, insn.operands[0], condition_text(rc.fz_valid_at, m.substr(3), insn.address),
+  return append_write_operand(rc, insn.operands[0], condition_text(fn.fz_valid_at, c->jump.substr(1), insn.address),
                               out.line());
 }
 

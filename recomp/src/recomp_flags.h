@@ -15,6 +15,7 @@
 namespace vxr {
 
 struct Recompiler;
+struct FunctionState;
 
 // The flag expression of one of the 16 conditional jumps ("jl" -> "(SF!=OF)").
 std::optional<std::string_view> jcc_conditions(std::string_view mnemonic);
@@ -32,17 +33,23 @@ std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, st
 std::optional<std::string> result_condition(std::string_view suffix, unsigned width);
 std::optional<std::string> compare_condition(std::string_view suffix, unsigned width);
 
+// Whether the instruction is one of the 16 conditional jumps (by its id).
+bool is_conditional_jump(const DecodedInsn& insn);
+
 // After a cmp (is_cmp) or test at `insn`: the "  fz = ...;" statement when the
-// next instruction is a conditional jump or setcc that is not a label;
-// records that instruction's address in rc.fz_valid_at.
-std::optional<std::string> compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width);
+// next instruction is a conditional jump or setcc that is not a label of
+// `fn`; records that instruction's address in fn.fz_valid_at.
+std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
+                                            unsigned width);
 
 class CodeOut;
 
 // The same shortcut written as a statement of `out`, when there is one.
-void append_compare_shortcut(Recompiler& rc, const DecodedInsn& insn, bool is_cmp, unsigned width, CodeOut& out);
+void append_compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp, unsigned width,
+                             CodeOut& out);
 
-// Conditional jumps and setcc.
-Status translate_condition(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out);
+// Conditional jumps and setcc (translators of the dispatch table).
+Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_setcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

@@ -1,5 +1,7 @@
 #include "recomp_fpu.h"
 
+#include <capstone/capstone.h>
+
 #include <cctype>
 
 #include "recomp.h"
@@ -31,27 +33,29 @@ Result<std::string> fpu_operand(Recompiler& rc, const Operand& op) {
   }
 }
 
-bool is_arith(std::string_view m) {
-  return m == "fadd" || m == "fsub" || m == "fmul" || m == "fdiv" || m == "fsubr" || m == "fdivr";
+bool is_arith(unsigned id) {
+  return id == X86_INS_FADD || id == X86_INS_FSUB || id == X86_INS_FMUL || id == X86_INS_FDIV ||
+         id == X86_INS_FSUBR || id == X86_INS_FDIVR;
 }
 
-bool is_arith_pop(std::string_view m) {
-  return m == "faddp" || m == "fsubp" || m == "fmulp" || m == "fdivp" || m == "fsubrp" || m == "fdivrp";
+bool is_arith_pop(unsigned id) {
+  return id == X86_INS_FADDP || id == X86_INS_FSUBP || id == X86_INS_FMULP || id == X86_INS_FDIVP ||
+         id == X86_INS_FSUBRP || id == X86_INS_FDIVRP;
 }
 
 // capstone gives the alias encodings of fxch (dd c8+i, df c8+i), fcom
 // (dc d0+i), fcomp (dc d8+i, de d0+i) and fstp (df d0+i, df d8+i) extra
 // st(0) operands around the one that matters. Brings them back to their
 // ordinary one-operand form; false when the operands are not that shape.
-bool to_ordinary_form(std::string_view m, std::vector<std::string>& args) {
+bool to_ordinary_form(unsigned id, std::vector<std::string>& args) {
   static const std::string st0 = "ST_REG(0)";
-  if (m == "fxch" || m == "fcom" || m == "fcomp" || m == "fucom" || m == "fucomp") {
+  if (id == X86_INS_FXCH || id == X86_INS_FCOM || id == X86_INS_FCOMP || id == X86_INS_FUCOM || id == X86_INS_FUCOMP) {
     if (args.size() != 2) return true;
     if (args[0] != st0) return false;
     args.erase(args.begin());
     return true;
   }
-  if (m == "fst" || m == "fstp") {
+  if (id == X86_INS_FST || id == X86_INS_FSTP) {
     if (args.size() == 2) {
       if (args[1] != st0) return false;
       args.pop_back();
@@ -66,7 +70,7 @@ bool to_ordinary_form(std::string_view m, std::vector<std::string>& args) {
 
 }  // namespace
 
-Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
+Status translate_fpu(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
   std::vector<std::string> args;
   for (const Operand& op : insn.operands) {
     VXR_TRY(text, fpu_operand(rc, op));
@@ -74,15 +78,15 @@ Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   }
   std::string name;
   for (char c : insn.mnemonic) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!to_ordinary_form(insn.mnemonic, args)) return error("opérandes non gérées");
+  if (!to_ordinary_form(insn.id, args)) return error("opérandes non gérées");
   if (args.size() == 2) {
-    if (is_arith(insn.mnemonic)) {
+    if (is_arith(insn.id)) {
       if (args[0] == "ST_REG(0)") {
         args.erase(args.begin());
       } else {
         name += '2';
       }
-    } else if (is_arith_pop(insn.mnemonic)) {
+    } else if (is_arith_pop(insn.id)) {
       args.pop_back();
     }
   }

@@ -9,9 +9,10 @@
 namespace vxr {
 
 struct Recompiler;
+struct FunctionState;
 
 // "FPU_FADDP(ST_REG(1));" when cpu.h declares FPU_FADDP; otherwise a TRAP
 // statement and an entry of rc.untranslated (no error: the run goes on).
-Status translate_fpu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out);
+Status translate_fpu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

@@ -1,5 +1,6 @@
-// Translation of one integer, control, string or port instruction into C
-// statements (x87 instructions are handed on to the FPU translator).
+// The translators of the integer, control, string and port instructions
+// (each one a rule of the dispatch table, or several ids' with the id
+// telling them apart), and where every translator writes its statements.
 #pragma once
 
 #include <array>
@@ -18,8 +19,7 @@
 namespace vxr {
 
 struct Recompiler;
-
-using Statements = std::vector<std::string>;
+struct FunctionState;
 
 // Where the translators write an instruction's statements: each one on a
 // line of its own after `lead` (the function writer's line break and
@@ -56,16 +56,12 @@ class CodeOut {
   std::array<std::string, kScratch> scratch_;
 };
 
-// Appends the statements of one instruction of the function whose entry is
-// `entry`; on an error (the text that makes the caller emit a TRAP) the
-// caller drops what was appended.
-Status append_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out);
-
-// The same statements as separate texts, or the error.
-Result<Statements> translate_instruction(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry);
-
 // "MOVS8();", "REP_STOS32();", "REPE_CMPS8();", "REPNE_SCAS16();" ...
 Result<std::string> translate_string_op(std::string_view mnemonic, std::optional<std::string_view> prefix);
+
+// "rep", "repe" or "repne" when capstone printed that word before the
+// instruction's name ("rep movsd"); none otherwise.
+std::optional<std::string_view> repeat_word(std::string_view mnemonic);
 
 // The repeat prefix found in the instruction's bytes ("repe" for F3, "repne"
 // for F2, the last one winning), skipping segment, size and lock prefixes.
@@ -78,11 +74,42 @@ bool has_operand_size_prefix(std::span<const std::uint8_t> bytes);
 // operand-size prefix; none when the bytes hold no string opcode.
 std::optional<unsigned> string_width_from_bytes(std::span<const std::uint8_t> bytes);
 
-// The families, each for one instruction whose mnemonic belongs to it.
-Status translate_data_movement(Recompiler& rc, const DecodedInsn& insn, CodeOut& out);
-Status translate_arithmetic(Recompiler& rc, const DecodedInsn& insn, CodeOut& out);
-Status translate_control(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out);
-Status translate_ports(Recompiler& rc, const DecodedInsn& insn, CodeOut& out);
-Status translate_string(const DecodedInsn& insn, CodeOut& out);
+// The translators of the dispatch table (recomp_dispatch.h), all of the
+// InsnTranslator shape; those of several ids tell them apart by the id.
+
+// Data movement (recomp_integer_move.cpp): movzx and movsx share translate_extend, the five
+// far-pointer loads translate_far_load; verr, verw, lar and lsl are the segment checks.
+Status translate_mov(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_extend(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_lea(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_xchg(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_push(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_pop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_far_load(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_segment_check(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+
+// Arithmetic (recomp_integer_alu.cpp): the block of add, adc, sub, sbb, cmp, and, or, xor
+// and test; inc, dec, neg and not; the shifts and rotates; mul, imul, div and idiv; shld
+// and shrd, which are refused.
+Status translate_alu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_unary(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_shift(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_multiply(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_double_shift(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+
+// Control transfers and ports (recomp_integer_control.cpp): ljmp and lcall share
+// translate_far; loop, loope, loopne and jecxz translate_loop; in and out translate_ports.
+Status translate_ret(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_int(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_hlt(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_enter(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_call(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_far(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_loop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+Status translate_ports(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+
+// String instructions (recomp_integer_string.cpp), with or without a repeat prefix.
+Status translate_string(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

@@ -1,5 +1,7 @@
 // The arithmetic and logic block, one-operand arithmetic, shifts and
 // rotates, multiplication and division.
+#include <capstone/capstone.h>
+
 #include <string>
 
 #include "recomp.h"
@@ -21,16 +23,43 @@ unsigned first_width(const DecodedInsn& insn) {
   return insn.operands.empty() ? 32u : insn.operands[0].size * 8u;
 }
 
-Status translate_alu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
+// The expression, the flag record and its tail of each operation of the
+// arithmetic and logic block.
+struct AluOperation {
+  const char* expr;
+  const char* record;
+  const char* tail;
+  bool carry;    // reads CF first (adc, sbb)
+  bool compare;  // writes no operand (cmp, test)
+};
+
+AluOperation alu_operation(unsigned id) {
+  static constexpr const char* kPlain = ", a, b, r, 0);";
+  static constexpr const char* kCarry = ", a, b, r, c);";
+  static constexpr const char* kLogic = ", 0, 0, r, 0);";
+  switch (id) {
+    case X86_INS_ADD: return {"(a + b)", "  LF(LF_ADD, ", kPlain, false, false};
+    case X86_INS_ADC: return {"(a + b + c)", "  LF(LF_ADC, ", kCarry, true, false};
+    case X86_INS_SUB: return {"(a - b)", "  LF(LF_SUB, ", kPlain, false, false};
+    case X86_INS_CMP: return {"(a - b)", "  LF(LF_SUB, ", kPlain, false, true};
+    case X86_INS_SBB: return {"(a - b - c)", "  LF(LF_SBB, ", kCarry, true, false};
+    case X86_INS_AND: return {"(a & b)", "  LF(LF_LOGIC, ", kLogic, false, false};
+    case X86_INS_TEST: return {"(a & b)", "  LF(LF_LOGIC, ", kLogic, false, true};
+    case X86_INS_OR: return {"(a | b)", "  LF(LF_LOGIC, ", kLogic, false, false};
+    default: return {"(a ^ b)", "  LF(LF_LOGIC, ", kLogic, false, false};  // xor
+  }
+}
+
+}  // namespace
+
+Status translate_alu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
   const unsigned w = first_width(insn);
   const char* mask = width_mask(insn);
-  const bool cleared = m == "xor" && ops[0].kind == OperandKind::Register &&
+  const AluOperation op = alu_operation(insn.id);
+  const bool cleared = insn.id == X86_INS_XOR && ops[0].kind == OperandKind::Register &&
                        ops[1].kind == OperandKind::Register && ops[0].reg == ops[1].reg;
-  const bool carry = m == "adc" || m == "sbb";
-  const bool compare = m == "cmp" || m == "test";
 
   out.line({"{"});
   if (cleared) {
@@ -42,40 +71,27 @@ Status translate_alu(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
     t += ", b = ";
     if (auto st = append_read_operand(rc, ops[1], w, t); !st) return st;
     t += ';';
-    if (carry) out.line({"  uint32_t c = cCF();"});
-    const char* expr = m == "add"                  ? "(a + b)"
-                       : m == "adc"                ? "(a + b + c)"
-                       : m == "sub" || m == "cmp"  ? "(a - b)"
-                       : m == "sbb"                ? "(a - b - c)"
-                       : m == "and" || m == "test" ? "(a & b)"
-                       : m == "or"                 ? "(a | b)"
-                                                   : "(a ^ b)";
-    out.line({"  uint32_t r = ", expr, " & ", mask, ";"});
+    if (op.carry) out.line({"  uint32_t c = cCF();"});
+    out.line({"  uint32_t r = ", op.expr, " & ", mask, ";"});
   }
-  const char* record = m == "add"                 ? "  LF(LF_ADD, "
-                       : m == "adc"               ? "  LF(LF_ADC, "
-                       : m == "sub" || m == "cmp" ? "  LF(LF_SUB, "
-                       : m == "sbb"               ? "  LF(LF_SBB, "
-                                                  : "  LF(LF_LOGIC, ";
-  const char* tail = m == "add" || m == "sub" || m == "cmp" ? ", a, b, r, 0);" : carry ? ", a, b, r, c);" : ", 0, 0, r, 0);";
-  append_dec(out.line() += record, w);
-  out.text() += tail;
-  if (!compare) {
+  append_dec(out.line() += op.record, w);
+  out.text() += op.tail;
+  if (!op.compare) {
     if (auto st = append_write_operand(rc, ops[0], "r", out.line() += "  "); !st) return st;
   } else {
-    append_compare_shortcut(rc, insn, m == "cmp", w, out);
+    append_compare_shortcut(rc, fn, insn, insn.id == X86_INS_CMP, w, out);
   }
   out.line({"}"});
   return {};
 }
 
-Status translate_unary(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
+Status translate_unary(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  const unsigned id = insn.id;
   if (insn.operands.empty()) return error("instruction non gérée");
   const Operand& op = insn.operands[0];
   std::string& value = out.scratch(0);
   if (auto st = append_read_operand(rc, op, std::nullopt, value); !st) return st;
-  if (m == "not") {
+  if (id == X86_INS_NOT) {
     std::string& inverted = out.scratch(1);
     inverted += '~';
     inverted += value;
@@ -85,9 +101,10 @@ Status translate_unary(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   std::string& store = out.scratch(1);
   if (auto st = append_write_operand(rc, op, "r", store); !st) return st;
   out.line({"{"});
-  out.line({"  uint32_t a = ", value, "; uint32_t c = ", m == "neg" ? "0" : "cCF()", ";"});
-  const std::string_view form = m == "inc" ? "(a + 1)" : m == "dec" ? "(a - 1)" : "(0u - a)";
-  const std::string_view record = m == "inc" ? "  LF(LF_INC, " : m == "dec" ? "  LF(LF_DEC, " : "  LF(LF_NEG, ";
+  out.line({"  uint32_t a = ", value, "; uint32_t c = ", id == X86_INS_NEG ? "0" : "cCF()", ";"});
+  const std::string_view form = id == X86_INS_INC ? "(a + 1)" : id == X86_INS_DEC ? "(a - 1)" : "(0u - a)";
+  const std::string_view record =
+      id == X86_INS_INC ? "  LF(LF_INC, " : id == X86_INS_DEC ? "  LF(LF_DEC, " : "  LF(LF_NEG, ";
   out.line({"  uint32_t r = ", form, " & ", mask, ";"});
   append_dec(out.line() += record, first_width(insn));
   out.text() += ", a, 0, r, c);";
@@ -96,16 +113,16 @@ Status translate_unary(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   return {};
 }
 
-Status translate_shift(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
+Status translate_shift(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
-  const char* routine = m == "shl" || m == "sal" ? "SHL"
-                        : m == "shr"             ? "SHR"
-                        : m == "sar"             ? "SAR"
-                        : m == "rol"             ? "ROL"
-                        : m == "ror"             ? "ROR"
-                        : m == "rcl"             ? "RCL"
-                                                 : "RCR";
+  const unsigned id = insn.id;
+  const char* routine = id == X86_INS_SHL || id == X86_INS_SAL ? "SHL"
+                        : id == X86_INS_SHR                    ? "SHR"
+                        : id == X86_INS_SAR                    ? "SAR"
+                        : id == X86_INS_ROL                    ? "ROL"
+                        : id == X86_INS_ROR                    ? "ROR"
+                        : id == X86_INS_RCL                    ? "RCL"
+                                                               : "RCR";
   std::string& count = out.scratch(0);
   if (insn.operands.size() > 1) {
     if (auto st = append_read_operand(rc, insn.operands[1], 8u, count); !st) return st;
@@ -130,13 +147,13 @@ Status translate_shift(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   return {};
 }
 
-Status translate_multiply(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
+Status translate_multiply(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  const unsigned id = insn.id;
   const auto& ops = insn.operands;
   if (ops.empty()) return error("instruction non gérée");
   const unsigned w = first_width(insn);
 
-  if (m == "imul" && ops.size() >= 2) {
+  if (id == X86_INS_IMUL && ops.size() >= 2) {
     const char* wide = w == 32 ? "int64_t" : w == 16 ? "int32_t" : nullptr;
     const char* narrow = w == 32 ? "int32_t" : "int16_t";
     if (!wide) return error("imul " + std::to_string(w));
@@ -161,9 +178,9 @@ Status translate_multiply(Recompiler& rc, const DecodedInsn& insn, CodeOut& out)
 
   std::string& v = out.scratch(0);
   if (auto st = append_read_operand(rc, ops[0], std::nullopt, v); !st) return st;
-  if (m == "div" || m == "idiv") {
+  if (id == X86_INS_DIV || id == X86_INS_IDIV) {
     std::string& t = out.line();
-    t += m == "div" ? "DIV" : "IDIV";
+    t += id == X86_INS_DIV ? "DIV" : "IDIV";
     append_dec(t, w);
     t += '(';
     t += v;
@@ -172,7 +189,7 @@ Status translate_multiply(Recompiler& rc, const DecodedInsn& insn, CodeOut& out)
     t += ");";
     return {};
   }
-  if (m == "mul") {
+  if (id == X86_INS_MUL) {
     if (w == 32) {
       out.line({"{ uint64_t p = (uint64_t)R(0) * ", v, ";"});
       out.line({"  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }"});
@@ -198,16 +215,6 @@ Status translate_multiply(Recompiler& rc, const DecodedInsn& insn, CodeOut& out)
   return {};
 }
 
-}  // namespace
-
-Status translate_arithmetic(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
-  if (m == "inc" || m == "dec" || m == "neg" || m == "not") return translate_unary(rc, insn, out);
-  if (m == "shl" || m == "sal" || m == "shr" || m == "sar" || m == "rol" || m == "ror" || m == "rcl" || m == "rcr") {
-    return translate_shift(rc, insn, out);
-  }
-  if (m == "mul" || m == "imul" || m == "div" || m == "idiv") return translate_multiply(rc, insn, out);
-  return translate_alu(rc, insn, out);
-}
+Status translate_double_shift(Recompiler&, FunctionState&, const DecodedInsn&, CodeOut&) { return error("shld/shrd"); }
 
 }  // namespace vxr

@@ -1,9 +1,12 @@
 // Jumps (direct, through a jump table, indirect, far), calls, returns,
 // loops, interrupts, enter, and port input and output.
+#include <capstone/capstone.h>
+
 #include "recomp.h"
+#include "recomp_branch.h"
+#include "recomp_function.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"
-#include "recomp_translate.h"
 
 namespace vxr {
 
@@ -24,8 +27,8 @@ bool is_far_pointer(const DecodedInsn& insn) {
   return !insn.operands.empty() && insn.operands[0].kind == OperandKind::Memory && insn.operands[0].size == 6;
 }
 
-Status translate_jump_table(Recompiler& rc, const DecodedInsn& insn, const std::vector<std::uint32_t>& targets,
-                           std::uint32_t entry, CodeOut& out) {
+Status translate_jump_table(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
+                            const std::vector<std::uint32_t>& targets, CodeOut& out) {
   const Operand& op = insn.operands[0];
   std::string& selector = out.scratch(0);
   if (op.index != 0) {
@@ -43,23 +46,33 @@ Status translate_jump_table(Recompiler& rc, const DecodedInsn& insn, const std::
     t += "  case ";
     append_dec(t, i);
     t += ": ";
-    append_branch(rc, targets[i], entry, t);
+    append_branch(rc, fn, targets[i], t);
   }
   out.line({"  default: JUMP_INDIRECT(RD32(", ea, ")); return;"});
   out.line({"}"});
   return {};
 }
 
-Status translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
+// "TRAP(0x...u); return;" for the instruction at `address`.
+void append_trap(std::uint32_t address, std::string& t) {
+  t += "TRAP(";
+  append_hex_u(t, address);
+  t += "); return;";
+}
+
+}  // namespace
+
+Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.empty()) return error("instruction non gérée");
   if (is_direct(insn)) {
-    append_branch(rc, direct_target(insn), entry, out.line());
+    append_branch(rc, fn, direct_target(insn), out.line());
     return {};
   }
   const auto table = rc.jump_tables.find(insn.address);
   if (table != rc.jump_tables.end() && !table->second.empty() && insn.operands[0].kind == OperandKind::Memory) {
     // The targets are copied: translating a branch may look the table map up.
     const std::vector<std::uint32_t> targets = table->second;
-    return translate_jump_table(rc, insn, targets, entry, out);
+    return translate_jump_table(rc, fn, insn, targets, out);
   }
   std::string& t = out.line();
   if (is_far_pointer(insn)) {
@@ -73,14 +86,8 @@ Status translate_jmp(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entr
   return {};
 }
 
-// "TRAP(0x...u); return;" for the instruction at `address`.
-void append_trap(std::uint32_t address, std::string& t) {
-  t += "TRAP(";
-  append_hex_u(t, address);
-  t += "); return;";
-}
-
-Status translate_call(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
+Status translate_call(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.empty()) return error("instruction non gérée");
   const std::uint32_t next = insn.address + insn.size;
   if (is_direct(insn)) {
     const std::uint32_t target = direct_target(insn);
@@ -124,9 +131,9 @@ Status translate_call(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
 // capstone prints the far forms "ljmp" and "lcall". Through a 6-byte pointer
 // in memory they are the far jump and call; the direct ptr16:32 form has no
 // pointer in memory to hand to the runtime.
-Status translate_far(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
+Status translate_far(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
   if (!is_far_pointer(insn)) return error("instruction non gérée");
-  const bool jump = insn.mnemonic == "ljmp";
+  const bool jump = insn.id == X86_INS_LJMP;
   std::string& t = out.line();
   t += jump ? "JUMP_FAR(" : "CALL_FAR(";
   if (auto st = append_effective_address(rc, insn.operands[0], t); !st) return st;
@@ -140,61 +147,51 @@ Status translate_far(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
   return {};
 }
 
-}  // namespace
-
-Status translate_control(Recompiler& rc, const DecodedInsn& insn, std::uint32_t entry, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
-  if (m == "ret") {
-    std::uint64_t drop = 4;
-    if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
-      drop += static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffffu;
-    }
-    append_dec(out.line() += "R(4) += ", drop);
-    out.text() += "u; return;";
-    return {};
+Status translate_ret(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  std::uint64_t drop = 4;
+  if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
+    drop += static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffffu;
   }
-  if (m == "iretd") {
-    out.line({"R(4) += 12u; return;"});
-    return {};
-  }
-  if (m == "int3") {
-    out.line({"rt_int(3u);"});
-    return {};
-  }
-  if (m == "int") {
-    const std::uint64_t number = is_direct(insn) ? static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffu : 0;
-    append_hex_u(out.line() += "rt_int(", number);
-    out.text() += ");";
-    return {};
-  }
-  if (m == "hlt") {
-    append_trap(insn.address, out.line());
-    return {};
-  }
-  if (m == "enter") {
-    if (insn.operands.size() > 1 && insn.operands[1].kind == OperandKind::Immediate && insn.operands[1].imm != 0) {
-      return error("enter imbriqué");
-    }
-    const std::int64_t size = is_direct(insn) ? insn.operands[0].imm : 0;
-    out.line({"PUSH32(R(5)); R(5) = R(4); R(4) -= ", signed_hex(size), "u;"});
-    return {};
-  }
-  if (insn.operands.empty()) return error("instruction non gérée");
-  if (m == "jmp") return translate_jmp(rc, insn, entry, out);
-  if (m == "call") return translate_call(rc, insn, out);
-  if (m == "ljmp" || m == "lcall") return translate_far(rc, insn, out);
-  const std::string_view test = m == "loop"     ? "if (--R(1) != 0) "
-                                : m == "loope"  ? "if (--R(1) != 0 && cZF()) "
-                                : m == "loopne" ? "if (--R(1) != 0 && !cZF()) "
-                                                : "if (R(1) == 0) ";  // jecxz
-  append_branch(rc, direct_target(insn), entry, out.line() += test);
+  append_dec(out.line() += "R(4) += ", drop);
+  out.text() += "u; return;";
   return {};
 }
 
-Status translate_ports(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
+Status translate_int(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  const std::uint64_t number = is_direct(insn) ? static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffu : 0;
+  append_hex_u(out.line() += "rt_int(", number);
+  out.text() += ");";
+  return {};
+}
+
+Status translate_hlt(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  append_trap(insn.address, out.line());
+  return {};
+}
+
+Status translate_enter(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() > 1 && insn.operands[1].kind == OperandKind::Immediate && insn.operands[1].imm != 0) {
+    return error("enter imbriqué");
+  }
+  const std::int64_t size = is_direct(insn) ? insn.operands[0].imm : 0;
+  out.line({"PUSH32(R(5)); R(5) = R(4); R(4) -= ", signed_hex(size), "u;"});
+  return {};
+}
+
+Status translate_loop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.empty()) return error("instruction non gérée");
+  const std::string_view test = insn.id == X86_INS_LOOP     ? "if (--R(1) != 0) "
+                                : insn.id == X86_INS_LOOPE  ? "if (--R(1) != 0 && cZF()) "
+                                : insn.id == X86_INS_LOOPNE ? "if (--R(1) != 0 && !cZF()) "
+                                                            : "if (R(1) == 0) ";  // jecxz
+  append_branch(rc, fn, direct_target(insn), out.line() += test);
+  return {};
+}
+
+Status translate_ports(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
-  const bool is_in = insn.mnemonic == "in";
+  const bool is_in = insn.id == X86_INS_IN;
   const Operand& port_op = is_in ? ops[1] : ops[0];
   std::string& port = out.scratch(0);
   if (port_op.kind == OperandKind::Register) {

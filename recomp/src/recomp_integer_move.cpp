@@ -1,4 +1,7 @@
-// mov, movzx, movsx, lea, xchg, push, pop and the far-pointer loads.
+// mov, movzx, movsx, lea, xchg, push, pop, the far-pointer loads and the
+// segment checks.
+#include <capstone/capstone.h>
+
 #include "recomp.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"
@@ -7,7 +10,7 @@ namespace vxr {
 
 namespace {
 
-Status translate_mov(Recompiler& rc, const Operand& dst, const Operand& src, CodeOut& out) {
+Status move(Recompiler& rc, const Operand& dst, const Operand& src, CodeOut& out) {
   VXR_TRY(to_segment, is_segment_register(rc, dst));
   std::string& value = out.scratch(0);
   // A segment register takes the source at its own width.
@@ -16,8 +19,7 @@ Status translate_mov(Recompiler& rc, const Operand& dst, const Operand& src, Cod
   return append_write_operand(rc, dst, value, out.line());
 }
 
-Status translate_extend(Recompiler& rc, std::string_view m, const Operand& dst, const Operand& src, CodeOut& out) {
-  const bool sign = m == "movsx";
+Status extend(Recompiler& rc, std::string_view m, bool sign, const Operand& dst, const Operand& src, CodeOut& out) {
   const unsigned src_width = src.size * 8u;
   const char* narrow = nullptr;
   if (src_width == 8) narrow = sign ? "int8_t" : "uint8_t";
@@ -45,7 +47,7 @@ Status translate_extend(Recompiler& rc, std::string_view m, const Operand& dst, 
   return append_write_operand(rc, dst, value, out.line());
 }
 
-Status translate_xchg(Recompiler& rc, const Operand& x, const Operand& y, CodeOut& out) {
+Status exchange(Recompiler& rc, const Operand& x, const Operand& y, CodeOut& out) {
   if (x.kind == OperandKind::Register && y.kind == OperandKind::Register && x.reg == y.reg) {
     out.line({";"});
     return {};
@@ -62,7 +64,7 @@ Status translate_xchg(Recompiler& rc, const Operand& x, const Operand& y, CodeOu
   return {};
 }
 
-Status translate_push(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
+Status push(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
   // With the operand-size prefix an immediate or a segment register takes two
   // bytes of stack, as on the CPU.
   if (op.kind == OperandKind::Immediate) {
@@ -90,7 +92,7 @@ Status translate_push(Recompiler& rc, const DecodedInsn& insn, const Operand& op
   return {};
 }
 
-Status translate_pop(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
+Status pop(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
   VXR_TRY(segment, is_segment_register(rc, op));
   const bool word = segment ? has_operand_size_prefix(insn.bytes) : op.size == 2;
   if (!segment && !word && op.kind == OperandKind::Register) return append_write_operand(rc, op, "POP32()", out.line());
@@ -103,8 +105,8 @@ Status translate_pop(Recompiler& rc, const DecodedInsn& insn, const Operand& op,
 
 // les/lss/lds/lfs/lgs: offset then selector. A 16-bit destination takes a
 // 2-byte offset, so the selector follows at ea+2, not ea+4.
-Status translate_far_load(Recompiler& rc, std::string_view m, const Operand& dst, const Operand& src, CodeOut& out) {
-  const int segment = m == "les" ? 0 : m == "lss" ? 2 : m == "lds" ? 3 : m == "lfs" ? 4 : 5;
+Status far_load(Recompiler& rc, unsigned id, const Operand& dst, const Operand& src, CodeOut& out) {
+  const int segment = id == X86_INS_LES ? 0 : id == X86_INS_LSS ? 2 : id == X86_INS_LDS ? 3 : id == X86_INS_LFS ? 4 : 5;
   std::string& ea = out.scratch(0);
   if (auto st = append_effective_address(rc, src, ea); !st) return st;
   const bool word = dst.size == 2;
@@ -123,23 +125,55 @@ Status translate_far_load(Recompiler& rc, std::string_view m, const Operand& dst
 
 }  // namespace
 
-Status translate_data_movement(Recompiler& rc, const DecodedInsn& insn, CodeOut& out) {
-  const std::string_view m = insn.mnemonic;
-  const auto& ops = insn.operands;
-  if (m == "push" || m == "pop") {
-    if (ops.empty()) return error("instruction non gérée");
-    return m == "push" ? translate_push(rc, insn, ops[0], out) : translate_pop(rc, insn, ops[0], out);
+Status translate_mov(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() < 2) return error("instruction non gérée");
+  return move(rc, insn.operands[0], insn.operands[1], out);
+}
+
+Status translate_extend(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() < 2) return error("instruction non gérée");
+  return extend(rc, insn.mnemonic, insn.id == X86_INS_MOVSX, insn.operands[0], insn.operands[1], out);
+}
+
+Status translate_lea(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() < 2) return error("instruction non gérée");
+  std::string& offset = out.scratch(0);
+  if (auto st = append_lea_address(rc, insn.operands[1], offset); !st) return st;
+  return append_write_operand(rc, insn.operands[0], offset, out.line());
+}
+
+Status translate_xchg(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() < 2) return error("instruction non gérée");
+  return exchange(rc, insn.operands[0], insn.operands[1], out);
+}
+
+Status translate_push(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.empty()) return error("instruction non gérée");
+  return push(rc, insn, insn.operands[0], out);
+}
+
+Status translate_pop(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.empty()) return error("instruction non gérée");
+  return pop(rc, insn, insn.operands[0], out);
+}
+
+Status translate_far_load(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.operands.size() < 2) return error("instruction non gérée");
+  return far_load(rc, insn.id, insn.operands[0], insn.operands[1], out);
+}
+
+// verr and verw find every selector valid; lar and lsl load the access rights
+// and the limit of a flat 4 GiB data segment.
+Status translate_segment_check(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  if (insn.id == X86_INS_VERR || insn.id == X86_INS_VERW) {
+    out.line({"LF_ZF(1);"});
+    return {};
   }
-  if (ops.size() < 2) return error("instruction non gérée");
-  if (m == "mov") return translate_mov(rc, ops[0], ops[1], out);
-  if (m == "movzx" || m == "movsx") return translate_extend(rc, m, ops[0], ops[1], out);
-  if (m == "lea") {
-    std::string& offset = out.scratch(0);
-    if (auto st = append_lea_address(rc, ops[1], offset); !st) return st;
-    return append_write_operand(rc, ops[0], offset, out.line());
-  }
-  if (m == "xchg") return translate_xchg(rc, ops[0], ops[1], out);
-  return translate_far_load(rc, m, ops[0], ops[1], out);
+  if (insn.operands.empty()) return error("instruction non gérée");
+  const char* value = insn.id == X86_INS_LAR ? "0x00cff300u" : "0xffffffffu";
+  if (auto st = append_write_operand(rc, insn.operands[0], value, out.line()); !st) return st;
+  out.text() += " LF_ZF(1);";
+  return {};
 }
 
 }  // namespace vxr

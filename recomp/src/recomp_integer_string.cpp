@@ -1,4 +1,6 @@
 // String instructions: routine, width and repeat prefix.
+#include <capstone/capstone.h>
+
 #include "recomp_integer.h"
 #include "recomp_operands.h"
 
@@ -17,6 +19,13 @@ bool is_plain_prefix(std::uint8_t b) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> repeat_word(std::string_view mnemonic) {
+  for (std::string_view word : {"rep", "repe", "repne"}) {
+    if (mnemonic.size() > word.size() && mnemonic.starts_with(word) && mnemonic[word.size()] == ' ') return word;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string_view> scan_repeat_prefix(std::span<const std::uint8_t> bytes) {
   std::optional<std::string_view> prefix;
@@ -71,14 +80,16 @@ Result<std::string> translate_string_op(std::string_view mnemonic, std::optional
   return std::string(*prefix == "repne" ? "REPNE_" : "REPE_") + routine;
 }
 
-Status translate_string(const DecodedInsn& insn, CodeOut& out) {
+Status translate_string(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+  // The SSE2 "movsd xmm, ..." shares the id; it has a register first.
+  const bool sse_move = insn.id == X86_INS_MOVSD && insn.operands.size() == 2 &&
+                        insn.operands[0].kind == OperandKind::Register;
+  if (sse_move) return error("instruction non gérée");
   const std::string_view mnemonic = insn.mnemonic;
   std::string_view name = mnemonic;
-  std::optional<std::string_view> prefix;
-  if (mnemonic.starts_with("rep ") || mnemonic.starts_with("repe ") || mnemonic.starts_with("repne ")) {
-    const auto blank = mnemonic.find(' ');
-    prefix = mnemonic.substr(0, blank);
-    name = mnemonic.substr(blank + 1);
+  std::optional<std::string_view> prefix = repeat_word(mnemonic);
+  if (prefix) {
+    name = mnemonic.substr(prefix->size() + 1);
   } else {
     prefix = scan_repeat_prefix(insn.bytes);
   }

@@ -101,24 +101,6 @@ void c_file_head(std::string& out, const std::string& module) {
   out += "\"\n\n";
 }
 
-std::vector<std::pair<std::string, std::string>> c_files(
-    const std::string& module, const std::vector<std::uint32_t>& sorted,
-    const std::map<std::uint32_t, std::vector<std::string>>& bodies) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (std::size_t start = 0; start < sorted.size(); start += kFunctionsPerFile) {
-    std::string text;
-    c_file_head(text, module);
-    const std::size_t stop = std::min(sorted.size(), start + kFunctionsPerFile);
-    for (std::size_t i = start; i < stop; ++i) {
-      auto it = bodies.find(sorted[i]);
-      if (it != bodies.end()) text += join(it->second, "\n");
-      text += "\n\n";
-    }
-    files.emplace_back(c_file_name(module, start / kFunctionsPerFile), std::move(text));
-  }
-  return files;
-}
-
 std::string fntable_text(const Recompiler& rc, const std::string& module, const std::vector<std::uint32_t>& sorted) {
   std::string out = "#include \"cpu.h\"\n#include \"" + header_file_name(module) + "\"\n\nconst FnEntry " + module +
                     "_fn_table[] = {\n";

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vxr {
@@ -23,10 +21,6 @@ std::string header_text(const Recompiler& rc, const std::string& module, const s
 std::string c_file_name(const std::string& module, std::size_t number);
 // The includes that start every numbered C file, appended to `out`.
 void c_file_head(std::string& out, const std::string& module);
-// (file name, content) of each numbered C file; none without functions.
-std::vector<std::pair<std::string, std::string>> c_files(
-    const std::string& module, const std::vector<std::uint32_t>& sorted,
-    const std::map<std::uint32_t, std::vector<std::string>>& bodies);
 std::string fntable_text(const Recompiler& rc, const std::string& module, const std::vector<std::uint32_t>& sorted);
 // The lines of rapport.txt (written joined with "\n" plus a final "\n").
 std::vector<std::string> report_lines(const Recompiler& rc, std::size_t function_count);

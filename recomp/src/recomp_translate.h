@@ -1,35 +1,25 @@
-// Translation of one function of the game into the lines of one C function:
-// head, labels, per-instruction comments, gap jumps, TRAP lines, and the
-// branch forms (tail call, forward goto, WAIT_LOOP, POLL).
+// Translation of one function of the game into the text of one C function:
+// head, labels, per-instruction comments, gap jumps and TRAP lines.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "recomp_function.h"
 
 namespace vxr {
 
 struct Recompiler;
 
-// The lines of the C function for the function at `entry` (the writer joins
-// them with "\n"). Never fails: what cannot be translated becomes a TRAP line
-// and an entry of `untranslated`.
-std::vector<std::string> translate_function(Recompiler& rc, std::uint32_t entry);
-// The same lines joined with "\n" (no final one), appended to `out`.
+// The set-up of the function at `entry`: its instructions from exploration,
+// its labels (the branch targets reached and the gap addresses), no `fz`.
+FunctionState begin_function(Recompiler& rc, std::uint32_t entry);
+
+// The C function of `fn` (set up by begin_function), its lines joined with
+// "\n" and no final one, appended to `out`. Never fails: what cannot be
+// translated becomes a TRAP line and an entry of `untranslated`.
+void append_function(Recompiler& rc, FunctionState& fn, std::string& out);
+// The same for the function at `entry`, set up on the way.
 void append_function(Recompiler& rc, std::uint32_t entry, std::string& out);
-
-// One C statement that moves control to `target` from the instruction at
-// `rc.current_address` inside the function whose entry is `entry`.
-std::string translate_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry);
-// The same statement appended to `out`.
-void append_branch(Recompiler& rc, std::uint32_t target, std::uint32_t entry, std::string& out);
-
-// True when the backward jump at `rc.current_address` closes a loop that
-// only reads memory and compares (a body of at most 8 instructions).
-bool is_wait_loop(Recompiler& rc, std::uint32_t target);
-
-// "eax", "ax", "al", "ah" -> "ax"; "esi" -> "si"; other names unchanged.
-std::string register_family(std::string_view name);
 
 }  // namespace vxr

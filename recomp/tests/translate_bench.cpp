@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench_floor.h"
 #include "recomp.h"
+#include "recomp_translate.h"
 
 using vxr_bench::Clock;
 using vxr_bench::seconds_since;
@@ -70,8 +72,12 @@ int main(int argc, char** argv) {
     std::sort(sorted.begin(), sorted.end());
     if (share == 0) sorted.resize(std::max<std::size_t>(1, sorted.size() / 4));
     const auto t0 = Clock::now();
-    const auto texts = vxr::translate_all(*rc, sorted);
-    per_function[share] = seconds_since(t0) / static_cast<double>(texts.size());
+    std::string text;
+    for (std::uint32_t entry : sorted) {
+      text.clear();
+      vxr::append_function(*rc, entry, text);
+    }
+    per_function[share] = seconds_since(t0) / static_cast<double>(sorted.size());
   }
 
   const double ratio = best_run / best_floor;

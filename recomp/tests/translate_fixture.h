@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "recomp.h"
+#include "recomp_dispatch.h"
+#include "recomp_function.h"
 #include "recomp_integer.h"
 #include "recomp_translate.h"
 
@@ -62,14 +64,69 @@ inline vxr::Recompiler make_recompiler(std::string_view hex, std::uint32_t base 
   return make_recompiler(hex_bytes(hex), base);
 }
 
+// The lines of a generated text: the pieces between its "\n".
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', at);
+    lines.emplace_back(text, at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
+// The lines of the C function of `fn` (from begin_function).
+inline std::vector<std::string> function_lines(vxr::Recompiler& rc, vxr::FunctionState& fn) {
+  std::string text;
+  vxr::append_function(rc, fn, text);
+  return lines_of(text);
+}
+
+// The lines of the C function at `entry`.
+inline std::vector<std::string> function_lines(vxr::Recompiler& rc, std::uint32_t entry) {
+  std::string text;
+  vxr::append_function(rc, entry, text);
+  return lines_of(text);
+}
+
+using Statements = std::vector<std::string>;
+
+// The statements of `insn` translated inside `fn`, or the error.
+inline vxr::Result<Statements> translate_instruction(vxr::Recompiler& rc, vxr::FunctionState& fn,
+                                                     const vxr::DecodedInsn& insn) {
+  std::string text;
+  vxr::CodeOut out(text, "\n");
+  fn.current_address = insn.address;
+  if (auto st = vxr::append_instruction(rc, fn, insn, out); !st) return std::move(st).take_error();
+  // Every statement follows a line break of its own.
+  Statements lines = lines_of(text);
+  lines.erase(lines.begin());
+  return lines;
+}
+
+// The same inside the function at `entry`, with no labels.
+inline vxr::Result<Statements> translate_instruction(vxr::Recompiler& rc, const vxr::DecodedInsn& insn,
+                                                     std::uint32_t entry) {
+  vxr::FunctionState fn;
+  fn.entry = entry;
+  return translate_instruction(rc, fn, insn);
+}
+
 // The statements of the one instruction at `address`, translated inside
-// the function at `entry` (the function's labels are whatever rc holds).
-inline vxr::Result<vxr::Statements> translate_at(vxr::Recompiler& rc, std::uint32_t address,
-                                                 std::uint32_t entry = kBase) {
+// `fn` (the function's labels are whatever fn holds).
+inline vxr::Result<Statements> translate_at(vxr::Recompiler& rc, vxr::FunctionState& fn, std::uint32_t address) {
   const vxr::InsnPtr insn = vxr::decode_at(rc, address);
   if (!insn) return vxr::error("undecodable test bytes");
-  rc.current_address = address;
-  return vxr::translate_instruction(rc, *insn, entry);
+  return translate_instruction(rc, fn, *insn);
+}
+
+// The same inside the function at `entry`, with no labels.
+inline vxr::Result<Statements> translate_at(vxr::Recompiler& rc, std::uint32_t address, std::uint32_t entry = kBase) {
+  vxr::FunctionState fn;
+  fn.entry = entry;
+  return translate_at(rc, fn, address);
 }
 
 inline std::string joined(const std::vector<std::string>& lines) {

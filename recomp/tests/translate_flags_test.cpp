@@ -89,13 +89,15 @@ struct Pair {
 
 Pair translate_pair(const std::string& hex, std::set<std::uint32_t> labels = {}) {
   auto rc = make_recompiler(hex);
-  rc.labels = std::move(labels);
-  auto first = translate_at(rc, 0x1000);
+  vxr::FunctionState fn;
+  fn.entry = vxr_test::kBase;
+  fn.labels = std::move(labels);
+  auto first = translate_at(rc, fn, 0x1000);
   if (!first) ADD_FAILURE() << first.error();
   const auto next = vxr::decode_at(rc, 0x1000)->size + 0x1000u;
-  auto second = translate_at(rc, next);
+  auto second = translate_at(rc, fn, next);
   if (!second) ADD_FAILURE() << second.error();
-  return {*first, *second, rc.fz_valid_at};
+  return {*first, *second, fn.fz_valid_at};
 }
 
 TEST(TranslateFlags, CompareFollowedByJumpHandsTheConditionOver) {

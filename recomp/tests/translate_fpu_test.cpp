@@ -22,7 +22,7 @@ std::vector<std::string> translate_fpu_at(const std::string& hex, const std::set
   rc.fpu_helpers = helpers;
   vxr::DecodedInsn insn = *vxr::decode_at(rc, 0x1000);
   if (edit) edit(insn);
-  const auto r = vxr::translate_instruction(rc, insn, 0x1000);
+  const auto r = vxr_test::translate_instruction(rc, insn, 0x1000);
   if (untranslated) *untranslated = rc.untranslated;
   return r ? *r : std::vector<std::string>{"error: " + r.error()};
 }
@@ -100,7 +100,7 @@ TEST(TranslateFpu, AliasEncodingsTakeTheirOrdinaryForm) {
   auto rc = make_recompiler("dc c3 c3");  // fadd st(3), st(0)
   rc.fpu_helpers = {"FADD2"};
   rc.fpu_arity = {{"FADD2", 1}};
-  const std::string text = vxr_test::joined(vxr::translate_function(rc, 0x1000));
+  const std::string text = vxr_test::joined(vxr_test::function_lines(rc, 0x1000));
   EXPECT_NE(text.find("    TRAP(0x1000u); return; /* fadd st(3), st(0) */\n"), std::string::npos) << text;
   EXPECT_EQ(rc.untranslated.at(0x1000), "fadd st(3), st(0) (opérandes non gérées)");
 }
@@ -114,7 +114,7 @@ TEST(TranslateFpu, UndeclaredRoutineTrapsAndIsReportedWithoutReason) {
 
   // In a whole function the TRAP follows the instruction's comment.
   auto rc = make_recompiler("d9 fa c3");
-  const std::string text = vxr_test::joined(vxr::translate_function(rc, 0x1000));
+  const std::string text = vxr_test::joined(vxr_test::function_lines(rc, 0x1000));
   EXPECT_NE(text.find("    /* 00001000  fsqrt  */\n    TRAP(0x1000u); return;\n"), std::string::npos) << text;
   EXPECT_EQ(rc.untranslated.at(0x1000), "fsqrt ");
 }

@@ -5,21 +5,23 @@
 
 #include "recomp.h"
 #include "recomp_text.h"
+#include "recomp_branch.h"
 #include "recomp_translate.h"
 #include "translate_fixture.h"
 
+using vxr_test::function_lines;
 using vxr_test::joined;
 using vxr_test::make_recompiler;
 
 namespace {
 
 std::string translate(vxr::Recompiler& rc, std::uint32_t entry) {
-  return joined(vxr::translate_function(rc, entry));
+  return joined(function_lines(rc, entry));
 }
 
 TEST(TranslateFunction, SingleRetIsTheWholeLayout) {
   auto rc = make_recompiler("c3");
-  EXPECT_EQ(vxr::translate_function(rc, 0x1000),
+  EXPECT_EQ(function_lines(rc, 0x1000),
             (std::vector<std::string>{"void F_00001000(void) {", "    int fz = 0; (void)fz;", "    POLL();",
                                       "    goto L_00001000;", "L_00001000:", "    /* 00001000  ret  */",
                                       "    R(4) += 4u; return;", "}"}));
@@ -30,7 +32,8 @@ TEST(TranslateFunction, FallThroughToAnAddressThatIsNotNextGetsAJumpAndALabel) {
   // every fall-through lands on an address that is not the next in order.
   //   1000 jne 0x1001 | 1001 inc eax | 1002 rol bl, 1 | 1003 ret | 1005 ret
   auto rc = make_recompiler("75 ff c0 c3 01 c3");
-  EXPECT_EQ(translate(rc, 0x1000),
+  vxr::FunctionState fn = vxr::begin_function(rc, 0x1000);
+  EXPECT_EQ(joined(function_lines(rc, fn)),
             "void F_00001000(void) {\n"
             "    int fz = 0; (void)fz;\n"
             "    POLL();\n"
@@ -63,7 +66,7 @@ TEST(TranslateFunction, FallThroughToAnAddressThatIsNotNextGetsAJumpAndALabel) {
             "    /* 00001005  ret  */\n"
             "    R(4) += 4u; return;\n"
             "}\n");
-  EXPECT_EQ(rc.labels, (std::set<std::uint32_t>{0x1000, 0x1001, 0x1002, 0x1003, 0x1005}));
+  EXPECT_EQ(fn.labels, (std::set<std::uint32_t>{0x1000, 0x1001, 0x1002, 0x1003, 0x1005}));
 }
 
 TEST(TranslateFunction, FallThroughIntoAnotherFunctionIsATailCall) {
@@ -118,7 +121,7 @@ TEST(TranslateFunction, AnInstructionFailingHalfWayLeavesOnlyItsTrap) {
       << text;
   EXPECT_EQ(text.find("uint32_t a"), std::string::npos) << text;
   EXPECT_EQ(rc.untranslated.at(0x1000), "add eax, dword ptr [ecx] (registre cr0)");
-  EXPECT_EQ(vxr::translate_instruction(rc, *add, 0x1000).error(), "registre cr0");
+  EXPECT_EQ(vxr_test::translate_instruction(rc, *add, 0x1000).error(), "registre cr0");
 }
 
 TEST(TranslateFunction, OverriddenFunctionIsEmittedUnderTheOrigName) {
@@ -126,7 +129,7 @@ TEST(TranslateFunction, OverriddenFunctionIsEmittedUnderTheOrigName) {
   auto rc = make_recompiler("e8 01 00 00 00 c3 c3");
   rc.functions = {0x1000, 0x1006};
   rc.overrides = {0x1006};
-  EXPECT_EQ(vxr::translate_function(rc, 0x1006).front(), "void F_00001006_orig(void) {");
+  EXPECT_EQ(function_lines(rc, 0x1006).front(), "void F_00001006_orig(void) {");
   const std::string caller = translate(rc, 0x1000);
   EXPECT_EQ(caller.find("void F_00001000(void) {"), 0u);
   EXPECT_NE(caller.find("    PUSH32(0x1005u); F_00001006();\n"), std::string::npos) << caller;
@@ -149,9 +152,13 @@ TEST(TranslateFunction, BranchesToTheOwnEntryAndToOtherEntries) {
   forward.functions = {0x1000, 0x1003};
   EXPECT_NE(translate(forward, 0x1000).find("    { F_00001003(); return; }\n"), std::string::npos);
   auto own = make_recompiler("90 eb fd");
-  own.current_address = 0x1001;
   own.functions = {0x1000};
-  EXPECT_EQ(vxr::translate_branch(own, 0x1002, 0x1000), "goto L_00001002;");
+  vxr::FunctionState at_jump;
+  at_jump.entry = 0x1000;
+  at_jump.current_address = 0x1001;
+  std::string branch;
+  vxr::append_branch(own, at_jump, 0x1002, branch);
+  EXPECT_EQ(branch, "goto L_00001002;");
 }
 
 // A loop `nop; <body>; jcc head` at 0x1000 whose head is 0x1001; returns the
@@ -171,7 +178,7 @@ LoopResult translate_loop(const std::string& body_hex, const std::string& jump_o
   code.push_back(0xc3);
   auto rc = make_recompiler(code);
   rc.listed_wait_loops = std::move(listed);
-  const auto lines = vxr::translate_function(rc, 0x1000);
+  const auto lines = function_lines(rc, 0x1000);
   LoopResult out{"", rc.wait_loops.contains(0x1001)};
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i].starts_with("    /* " + vxr::hex8(jump_at))) out.jump = lines[i + 1];

@@ -174,7 +174,7 @@ TEST(TranslateInteger, ShiftsAndRotates) {
   auto rc = make_recompiler("d1 e0 c3");
   vxr::DecodedInsn one = *vxr::decode_at(rc, 0x1000);
   one.operands.resize(1);
-  EXPECT_EQ(vxr::translate_instruction(rc, one, 0x1000)->at(1), "  uint32_t n = (1u) & 31u;");
+  EXPECT_EQ(vxr_test::translate_instruction(rc, one, 0x1000)->at(1), "  uint32_t n = (1u) & 31u;");
 }
 
 TEST(TranslateInteger, MultiplyAndDivide) {
@@ -211,7 +211,7 @@ TEST(TranslateInteger, MultiplyAndDivide) {
   vxr::DecodedInsn narrow = *vxr::decode_at(rc, 0x1000);
   narrow.operands[0].size = 1;
   narrow.operands[1].size = 1;
-  EXPECT_EQ(vxr::translate_instruction(rc, narrow, 0x1000).error(), "imul 8");
+  EXPECT_EQ(vxr_test::translate_instruction(rc, narrow, 0x1000).error(), "imul 8");
 }
 
 TEST(TranslateInteger, ControlTransfers) {
@@ -252,7 +252,7 @@ TEST(TranslateInteger, JumpTablesBecomeSwitches) {
   code.resize(0x10c, 0x00);
   auto rc = make_recompiler(code);
   rc.image.fixups = {{0x1100, 0x100d}, {0x1104, 0x100e}, {0x1108, 0x100f}};
-  const auto lines = vxr::translate_function(rc, 0x1000);
+  const auto lines = vxr_test::function_lines(rc, 0x1000);
   const std::string text = vxr_test::joined(lines);
   EXPECT_NE(text.find("    /* 00001000  jmp dword ptr [eax*4 + 0x1100] */\n"
                       "    switch (R(0)) {\n"
@@ -265,7 +265,7 @@ TEST(TranslateInteger, JumpTablesBecomeSwitches) {
       << text;
   auto base = make_recompiler(code);
   base.image.fixups = rc.image.fixups;
-  const std::string second = vxr_test::joined(vxr::translate_function(base, 0x1007));
+  const std::string second = vxr_test::joined(vxr_test::function_lines(base, 0x1007));
   EXPECT_NE(second.find("    switch ((R(3) >> 2)) {\n"), std::string::npos) << second;
   EXPECT_NE(second.find("      default: JUMP_INDIRECT(RD32((uint32_t)(SB(3)+R(3)+0x1100u))); return;\n"), std::string::npos);
 }
@@ -312,7 +312,7 @@ TEST(TranslateInteger, StringInstructions) {
   auto rc = make_recompiler("f3 c3");
   vxr::DecodedInsn rep_ret = *vxr::decode_at(rc, 0x1000);
   rep_ret.mnemonic = "rep ret";
-  EXPECT_EQ(vxr::translate_instruction(rc, rep_ret, 0x1000).error(), "chaîne ret");
+  EXPECT_EQ(vxr_test::translate_instruction(rc, rep_ret, 0x1000).error(), "chaîne ret");
   EXPECT_EQ(vxr::scan_repeat_prefix(vxr_test::hex_bytes("26 f3 f2 a6")), "repne");
   EXPECT_EQ(vxr::scan_repeat_prefix(vxr_test::hex_bytes("a6 f3")), std::nullopt);
 }
@@ -325,6 +325,9 @@ TEST(TranslateInteger, UnhandledInstructions) {
       {"d7", "xlatb ", {"error: instruction non gérée"}},
       {"0f a4 c3 02", "shld ebx, eax, 2", {"error: shld/shrd"}},
       {"0f ac c3 02", "shrd ebx, eax, 2", {"error: shld/shrd"}},
+      // A prefix word other than a repeat one is not the plain instruction.
+      {"f0 ff 00", "lock inc dword ptr [eax]", {"error: instruction non gérée"}},
+      {"f2 c3", "bnd ret ", {"error: instruction non gérée"}},
   });
 }
 

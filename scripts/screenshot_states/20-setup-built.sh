@@ -3,7 +3,6 @@
 ROOT=$(make_root)
 GAME=$(add_game)
 build_game "$ROOT" "$GAME"
-mkdir -p "$ROOT/build/gen_pellam"
 ini_set "$DATA/launcher.ini" game_path "$GAME"
 ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
 READY="Configurer / recompiler…"

@@ -135,11 +135,19 @@ TEST_F(LauncherModes, StatusesTwoAndThree) {
 #ifdef VXR_RECOMP_FIXTURE
 // The project's build script and engine: the fixture game translated,
 // compiled and run through --prepare and --play.
-TEST_F(LauncherModes, RealBuildScriptAndEngine) {
-  fs::remove_all(project);
-  fs::create_directories(project);
-  fs::copy_file(fs::path(VXR_SOURCE_DIR) / "build_zig.sh", project / "build_zig.sh");
-  fs::copy(fs::path(VXR_SOURCE_DIR) / "runtime", project / "runtime", fs::copy_options::recursive);
+class RealBuild : public LauncherModes {
+ protected:
+  // The project's own build script and runtime in place of the stand-ins.
+  void SetUp() override {
+    LauncherModes::SetUp();
+    fs::remove_all(project);
+    fs::create_directories(project);
+    fs::copy_file(fs::path(VXR_SOURCE_DIR) / "build_zig.sh", project / "build_zig.sh");
+    fs::copy(fs::path(VXR_SOURCE_DIR) / "runtime", project / "runtime", fs::copy_options::recursive);
+  }
+};
+
+TEST_F(RealBuild, ScriptAndEngine) {
   const std::vector<std::string> env = {std::string("VXR_RECOMP=") + VXR_RECOMP_FIXTURE, "VXR_ZIG="};
 
   Result r = launcher({"--prepare", "--data", data.string(), "--game", game.string()}, false, env);
@@ -166,5 +174,23 @@ TEST_F(LauncherModes, RealBuildScriptAndEngine) {
                    project);
   EXPECT_EQ(r.code, direct);
   EXPECT_EQ(log, read_file(direct_err));
+}
+
+// The zig that scripts/setup installs, not the system compiler: the build
+// names it, and the engine it makes runs the fixture game to its end.
+TEST_F(RealBuild, WithTheSetupsZig) {
+  const fs::path zig = fs::path(VXR_SOURCE_DIR) / "third_party" / "zig-linux" / "zig";
+  if (!fs::is_regular_file(zig)) GTEST_SKIP() << zig << " is missing: scripts/setup could not install it";
+  const std::vector<std::string> env = {std::string("VXR_RECOMP=") + VXR_RECOMP_FIXTURE, "VXR_ZIG=" + zig.string(),
+                                        "CC=false"};
+  Result r = launcher({"--prepare", "--data", data.string(), "--game", game.string()}, false, env);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nCompilation avec zig (build/pellam)\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_directory(project / "build" / "zig-cache-linux"));
+  EXPECT_TRUE(r.out.ends_with("progress 1.00 Ready to play\n")) << r.out;
+
+  // The fixture game ends with the status 7.
+  r = launcher({"--play", "--data", data.string()});
+  EXPECT_EQ(r.code, 7) << read_file(data / "logs" / "pellam.log");
 }
 #endif

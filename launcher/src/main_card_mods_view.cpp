@@ -29,24 +29,30 @@ void set_mod_enabled(std::vector<std::string>& disabled, const std::string& fold
 std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model) {
   const auto fault = mod_ini_value_fault(model);
   if (!fault) return std::nullopt;
-  std::string why;
   switch (*fault) {
     case ModIniFault::Empty:
-      why = tr(lang, "Nom de modèle vide", "Empty model name");
-      break;
+      return tr(lang, "Nom de modèle vide : le mod.ini du pack ne pourrait pas le garder.",
+                "Empty model name: the pack's mod.ini could not keep it.");
     case ModIniFault::NotUtf8:
-      why = tr(lang, "Ce nom de modèle n'est pas du texte UTF-8", "This model name is not UTF-8 text");
-      break;
+      return tr(lang,
+                "Ce nom de modèle n'est pas du texte UTF-8 : le mod.ini du pack ne pourrait pas le garder. Renommez "
+                "le fichier .param du modèle.",
+                "This model name is not UTF-8 text: the pack's mod.ini could not keep it. Rename the model's .param "
+                "file.");
     case ModIniFault::Control:
-      why = tr(lang, "Ce nom de modèle contient un saut de ligne ou un caractère de contrôle",
-               "This model name holds a line break or a control character");
-      break;
+      return tr(lang,
+                "Ce nom de modèle contient un saut de ligne ou un caractère de contrôle : le mod.ini du pack ne "
+                "pourrait pas le garder. Renommez le fichier .param du modèle.",
+                "This model name holds a line break or a control character: the pack's mod.ini could not keep it. "
+                "Rename the model's .param file.");
     case ModIniFault::OuterBlank:
-      why = tr(lang, "Ce nom de modèle commence ou finit par un blanc", "This model name starts or ends with a blank");
       break;
   }
-  return why + tr(lang, " : le mod.ini du pack ne pourrait pas le garder. Renommez le fichier .param du modèle.",
-                  ": the pack's mod.ini could not keep it. Rename the model's .param file.");
+  return tr(lang,
+            "Ce nom de modèle commence ou finit par un blanc : le mod.ini du pack ne pourrait pas le garder. Renommez "
+            "le fichier .param du modèle.",
+            "This model name starts or ends with a blank: the pack's mod.ini could not keep it. Rename the model's "
+            ".param file.");
 }
 
 std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code) {

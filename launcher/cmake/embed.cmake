@@ -5,11 +5,13 @@ include_guard(GLOBAL)
 
 find_file(VXL_FONT_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
 find_file(VXL_FONT_SANS_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
+find_file(VXL_FONT_MONO DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
 find_file(VXL_FONT_DISPLAY TomsonTalks.ttf PATHS /usr/share/fonts/truetype/tomsontalks NO_DEFAULT_PATH REQUIRED)
 
 set(_vxl_embeds
   font_sans "${VXL_FONT_SANS}"
   font_sans_bold "${VXL_FONT_SANS_BOLD}"
+  font_mono "${VXL_FONT_MONO}"
   font_display "${VXL_FONT_DISPLAY}"
   icon_png "${CMAKE_CURRENT_LIST_DIR}/../assets/icon.png"
   translations "${CMAKE_CURRENT_LIST_DIR}/../assets/translations.tsv")

@@ -18,18 +18,18 @@ std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regen
   BuildPlan plan;
   plan.job = regenerate ? "build" : "build-nogen";
 
-  const bool msvc_ready = report.python_version && report.capstone_version && report.vcvars;
-  const bool zig_ready = report.zig && report.recompiler;
-  if (msvc_ready && (use_msvc || !zig_ready)) {
-    // Only a Windows report names an environment script.
-    plan.command = "call \"" + report.vcvars->string() + "\" >nul && .\\build.bat " + argument;
-  } else if (zig_ready) {
-    plan.first_build_note = !project_root || !is_dir(*project_root / "build" / "zig-cache-linux");
-    plan.command = "sh build_zig.sh " + argument;
-  } else {
-    return std::nullopt;
+  switch (route_in_use(report, use_msvc)) {
+    case BuildRoute::Msvc:
+      // Only a Windows report names an environment script.
+      plan.command = "call \"" + report.vcvars->string() + "\" >nul && .\\build.bat " + argument;
+      return plan;
+    case BuildRoute::Zig:
+      plan.first_build_note = !project_root || !is_dir(*project_root / "build" / "zig-cache-linux");
+      plan.command = "sh build_zig.sh " + argument;
+      return plan;
+    case BuildRoute::None: break;
   }
-  return plan;
+  return std::nullopt;
 }
 
 }  // namespace vxl

@@ -84,6 +84,32 @@ std::string tr(std::uint8_t lang, std::string_view fr, std::string_view en) {
   return text.empty() ? std::string(en) : text;
 }
 
+std::string tr_count(std::uint8_t lang, std::uint64_t n, const CountWords& w) {
+  std::string text;
+  switch (lang) {
+    case 0:  // French counts 0 and 1 as singular
+      text = std::string(n <= 1 ? w.fr_one : w.fr_many);
+      break;
+    case 1:
+      text = std::string(n == 1 ? w.en_one : w.en_many);
+      break;
+    case 4: {
+      if (n == 1) {
+        text = tr(lang, w.fr_one, w.en_one);
+        break;
+      }
+      const std::string forms = tr(lang, w.fr_many, w.en_many);
+      const bool few = n % 10 >= 2 && n % 10 <= 4 && !(n % 100 >= 12 && n % 100 <= 14);
+      const auto bar = forms.find('|');
+      text = bar == std::string::npos ? forms : few ? forms.substr(0, bar) : forms.substr(bar + 1);
+      break;
+    }
+    default:
+      text = n == 1 ? tr(lang, w.fr_one, w.en_one) : tr(lang, w.fr_many, w.en_many);
+  }
+  return subst(std::move(text), "{n}", std::to_string(n));
+}
+
 std::string subst(std::string text, std::string_view key, std::string_view value) {
   if (key.empty()) return text;
   std::size_t pos = 0;

@@ -14,6 +14,16 @@ namespace vxl {
 // missing from the table shows in English.
 std::string tr(std::uint8_t lang, std::string_view fr, std::string_view en);
 
+// A count and its word agreeing in number: "{n}" of the text replaced by
+// `n`. The code gives the singular and plural as French and English pairs;
+// German and Spanish take the table rows of the French singular and plural.
+// Polish has three forms: 1 takes the singular's row; the plural's row holds
+// "few|many", few for 2–4, 22–24, … (not 12–14), many for the rest.
+struct CountWords {
+  std::string_view fr_one, fr_many, en_one, en_many;
+};
+std::string tr_count(std::uint8_t lang, std::uint64_t n, const CountWords& words);
+
 // Replaces every `key` (such as "{n}") in `text` by `value`.
 std::string subst(std::string text, std::string_view key, std::string_view value);
 

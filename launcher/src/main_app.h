@@ -17,6 +17,7 @@
 #include "main_card_preview.h"
 #include "main_channel.h"
 #include "main_jobs.h"
+#include "main_list_guard.h"
 #include "mods.h"
 #include "music.h"
 #include "reports.h"
@@ -100,6 +101,9 @@ struct LauncherApp {
   std::optional<JobProgress> job_progress;  // present exactly while a job runs
   std::optional<std::int32_t> last_exit_code;
   std::optional<std::uint32_t> pending_delete_slot;
+  // Keeps the second click of a double click off the rows a list change
+  // moved under the pointer (the left column's lists).
+  ListClickGuard list_guard;
   MusicPlayer music;
   PreviewState preview;  // the preview card's textures, divider and render key
   std::optional<HeaderShadeTexture> header_shade;
@@ -125,6 +129,7 @@ struct LauncherApp {
   bool music_was_playing = false;
   bool show_all_f12 = false;
   std::optional<bool> last_job_ok;
+  bool last_job_stopped = false;  // the last job ended by Stop
   std::optional<bool> setup_view;  // none: not decided yet
 
   // The language of the interface, for tr().

@@ -5,6 +5,7 @@
 
 #include "main_card_widgets.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 
 namespace vxl {
@@ -20,7 +21,7 @@ void f12_save_list(const F12CardView& v, std::optional<F12SaveAction>* action) {
           ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
           text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
           ImGui::PopFont();
-          text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), row.location);
+          text_until(right, weak_colour(), row.location);
         },
         faces_of(row.buttons));
     // A control that sets the action replaces one set earlier in the frame.
@@ -39,8 +40,8 @@ void f12_saves_card(const F12CardInputs& in) {
   ImGui::BeginGroup();
   const float right = card_content_right();
   section_title(v.title);
-  text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), v.hint);
-  if (v.empty) text_until(right, ImGui::GetColorU32(ImGuiCol_TextDisabled), *v.empty);
+  text_until(right, weak_colour(), v.hint);
+  if (v.empty) text_until(right, weak_colour(), *v.empty);
   f12_save_list(v, in.action);
   ImGui::Dummy(ImVec2(0.0f, px(4)));
   f12_saves_buttons(v, in.action);

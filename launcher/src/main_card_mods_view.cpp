@@ -64,7 +64,6 @@ std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_c
 
 namespace {
 
-std::string count_text(std::size_t n, const std::string& word) { return std::to_string(n) + " " + word; }
 
 ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app, const std::string& code,
                    bool can_work) {
@@ -90,8 +89,11 @@ ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app
   const bool hd = mod.hd_images > 0;
   const bool sprites = mod.sprite_images > 0;
   const bool upscayl = app.upscayl_bin.has_value();
-  if (hd) row.hd_badge = "HD · " + count_text(mod.hd_images, tr(lang, "images", "pictures"));
-  if (sprites) row.sprite_badge = count_text(mod.sprite_images, "sprites");
+  if (hd)
+    row.hd_badge =
+        "HD · " + tr_count(lang, mod.hd_images, {"{n} image", "{n} images", "{n} picture", "{n} pictures"});
+  if (sprites)
+    row.sprite_badge = tr_count(lang, mod.sprite_images, {"{n} sprite", "{n} sprites", "{n} sprite", "{n} sprites"});
   if (mod.model && upscayl) {
     const std::string& model = *mod.model;
     if (hd && !mod.sprites_complete)
@@ -125,7 +127,7 @@ ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app
                 "{model}", model),
           can_work};
   }
-  if (mod.files > 0) row.files_badge = count_text(mod.files, tr(lang, "fichiers", "files"));
+  if (mod.files > 0) row.files_badge = tr_count(lang, mod.files, {"{n} fichier", "{n} fichiers", "{n} file", "{n} files"});
   if (!mod.description.empty() && !mod.author.empty())
     row.note = mod.description + " · " + mod.author;
   else if (!mod.author.empty())

@@ -201,23 +201,13 @@ void status_text(const PlayStatus& s) {
   }
 }
 
-// A section header that ends at the card's inner edge (the toolkit's own
-// reaches out to the column's).
-bool section_header(std::string_view text, bool default_open, std::string_view id, float right) {
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const float saved = w->WorkRect.Max.x;
-  w->WorkRect.Max.x = std::min(saved, right - IM_FLOOR(w->WindowPadding.x * 0.5f));
-  const bool open = ui::collapsing(text, default_open, id);
-  w->WorkRect.Max.x = saved;
-  return open;
-}
 
 // A row of radio buttons for one value; true when it changed.
 template <class T>
 bool radio_row(std::initializer_list<std::pair<std::string, T>> choices, T& value) {
   bool changed = false;
   for (const auto& [text, choice] : choices) {
-    ImGui::SameLine();
+    same_line_if_fits(choice_width(text));
     if (ui::radio(text, value == choice) && value != choice) {
       value = choice;
       changed = true;
@@ -301,7 +291,7 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
   ImGui::PushID("game_options");
   const float right = card_content_right();
 
-  if (section_header(tr(lang, "Affichage", "Display"), true, "display", right)) {
+  if (ui::collapsing(tr(lang, "Affichage", "Display"), true, "display")) {
     ui::checkbox(tr(lang, "Plein écran", "Fullscreen"), &s.fullscreen);
     ImGui::AlignTextToFramePadding();
     ui::text(tr(lang, "Filtre", "Filter"));
@@ -328,11 +318,11 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
                    "in pink, the rest in yellow."));
     ImGui::AlignTextToFramePadding();
     ui::text(tr(lang, "Résolution de la fenêtre", "Window resolution"));
-    ImGui::SameLine();
+    same_line_if_fits(px(200.0f));
     resolution_combo(s, screen, lang);
   }
 
-  if (section_header(tr(lang, "Jeu", "Game"), false, "game", right)) {
+  if (ui::collapsing(tr(lang, "Jeu", "Game"), false, "game")) {
     ui::checkbox(tr(lang, "Passer les dialogues au clic", "Skip dialogue lines with a click"), &s.skip_speech);
     ui::tooltip(tr(lang,
                    "Un clic gauche pendant une réplique coupe la voix et fait disparaître la bulle. Ce clic ne "
@@ -355,7 +345,7 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
                    "Only when Oss walks at your request: cutscenes, music and voices keep their speed."));
   }
 
-  if (section_header(tr(lang, "Volumes", "Volume"), false, "volume", right)) {
+  if (ui::collapsing(tr(lang, "Volumes", "Volume"), false, "volume")) {
     const float width = std::max(right - ImGui::GetCursorScreenPos().x, 1.0f);
     if (ImGui::BeginTable("volumes", 2, ImGuiTableFlags_SizingFixedFit, ImVec2(width, 0.0f))) {
       ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);

@@ -111,17 +111,6 @@ bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImag
 
 namespace {
 
-// Keeps the next control on this line when it fits, else starts a new line.
-void next_in_row(float width) {
-  ImGui::SameLine();
-  if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
-}
-
-float check_width(std::string_view text) {
-  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
-         ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-}
-
 void paint_divider(ImDrawList* dl, ImVec2 a, ImVec2 b, float x) {
   const ImU32 yellow = ui::kYellow;
   const ImU32 black = IM_COL32(0, 0, 0, 255);
@@ -144,18 +133,18 @@ void preview_controls(LauncherApp& app) {
   for (int i = 0; i < kDisplayFilterCount; ++i) {
     const auto f = DisplayFilter(i);
     const std::string name = preview_filter_name(f, lang);
-    next_in_row(check_width(name));
+    same_line_if_fits(choice_width(name));
     if (ui::radio(name, gs.filter == f)) gs.filter = f;
   }
-  next_in_row(check_width("4:3"));
+  same_line_if_fits(choice_width("4:3"));
   ui::checkbox("4:3", &gs.aspect_43);
   ImGui::EndDisabled();
-  next_in_row(ImGui::CalcTextSize("|").x);
+  same_line_if_fits(ImGui::CalcTextSize("|").x);
   ui::text_weak("|");
-  next_in_row(check_width("Zoom ×4"));
+  same_line_if_fits(choice_width("Zoom ×4"));
   ui::checkbox("Zoom ×4", &app.settings.preview_zoom);
   const std::string compare = tr(lang, "Comparer", "Compare");
-  next_in_row(check_width(compare));
+  same_line_if_fits(choice_width(compare));
   ui::checkbox(compare, &app.settings.preview_compare);
   ui::tooltip(tr(lang, "Original à gauche, image du jeu à droite : faites glisser le séparateur.",
                  "Original on the left, game picture on the right: drag the divider."));

@@ -70,15 +70,6 @@ std::string report_comment_text(std::string_view comment);
 
 ReportsCardView reports_view(const ReportsCardInputs& in);
 
-// Where a row's texts end and whether its buttons fit beside them: when the
-// texts would be left less than `min_text` of width, the buttons go on a
-// line of their own under them, still at the right edge.
-struct ReportRowLayout {
-  bool buttons_below = false;
-  float text_width = 0;
-};
-ReportRowLayout report_row_layout(float avail, float picture_w, float spacing, float buttons_w, float min_text);
-
 // Draws the card body in the current layout.
 void reports_card(const ReportsCardInputs& in);
 

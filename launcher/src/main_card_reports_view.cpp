@@ -76,16 +76,10 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
   const std::size_t shown = std::min(in.rows.size(), in.pictures.size());
   if (shown == 0) v.empty = tr(lang, "Aucun rapport.", "No report.");
   for (std::size_t i = 0; i < shown; ++i) v.rows.push_back(row_view(lang, in.rows[i], in.pending_delete, in.can_replay));
-  if (in.more > 0) v.more = "+ " + std::to_string(in.more) + " " + tr(lang, "autres", "more");
+  if (in.more > 0) v.more = tr_count(lang, in.more, {"+ {n} autre", "+ {n} autres", "+ {n} more", "+ {n} more"});
   v.open_folder = tr(lang, "Ouvrir le dossier des rapports", "Open the reports folder");
   v.refresh = tr(lang, "Actualiser", "Refresh");
   return v;
-}
-
-ReportRowLayout report_row_layout(float avail, float picture_w, float spacing, float buttons_w, float min_text) {
-  const float beside_room = avail - picture_w - spacing - buttons_w - spacing;
-  if (beside_room >= min_text) return {false, beside_room};
-  return {true, std::max(0.0f, avail - picture_w - spacing)};
 }
 
 }  // namespace vxl

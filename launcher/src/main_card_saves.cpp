@@ -5,13 +5,13 @@
 
 #include "main_card_widgets.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 
 namespace vxl {
 
 namespace {
 
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
 void strong_until(float right, ImU32 colour, std::string_view s) {
@@ -72,7 +72,7 @@ void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
   const auto clicked = card_row(
       ImVec2(0, 0), nullptr,
       [&](float right) {
-        ImGui::PushFont(ui_font(FontFamily::Proportional, kSmallSize));
+        ImGui::PushFont(ui_font(FontFamily::Mono, kSmallSize));
         // Level with the text of its button.
         ImGui::AlignTextToFramePadding();
         text_until(right, text_colour(), row.name);

@@ -70,11 +70,12 @@ float card_button_width(const ButtonFace& face);
 // A horizontal row: the leading area of `lead` size (painted by
 // `paint_lead`), the texts (drawn by `texts`, which wraps them at the screen
 // column it is given), then `buttons` right to left from the row's end (the
-// first at the right edge), centred on the row's height. Returns the index
-// of the clicked button.
+// first at the right edge), centred on the row's height; below the texts
+// when those would keep less than `min_text` points, on as many lines as
+// they need. Returns the index of the clicked button.
 std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDrawList*, ImVec2, ImVec2)>& paint_lead,
                                     const std::function<void(float right)>& texts,
-                                    const std::vector<const ButtonFace*>& buttons);
+                                    const std::vector<const ButtonFace*>& buttons, float min_text = 120.0f);
 
 // A row picture: the texture over the whole area (cropped around its centre)
 // or the dark placeholder, framed by a 1.5-point line of `frame`.

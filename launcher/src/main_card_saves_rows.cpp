@@ -76,16 +76,7 @@ bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, f
   return changed;
 }
 
-bool card_section(std::string_view text, std::string_view id) {
-  // The toolkit spans a section header over the whole window and a little
-  // beyond: held to the card's inner edge, it stays inside the card frame.
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const float saved = w->WorkRect.Max.x;
-  w->WorkRect.Max.x = std::min(saved, card_content_right() - IM_FLOOR(ImGui::GetStyle().WindowPadding.x * 0.5f));
-  const bool open = ui::collapsing(text, false, id);
-  w->WorkRect.Max.x = saved;
-  return open;
-}
+bool card_section(std::string_view text, std::string_view id) { return ui::collapsing(text, false, id); }
 
 void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::optional<TextureRef>& picture,
                        ImU32 frame) {
@@ -100,7 +91,7 @@ void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::option
 
 std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDrawList*, ImVec2, ImVec2)>& paint_lead,
                                     const std::function<void(float right)>& texts,
-                                    const std::vector<const ButtonFace*>& buttons) {
+                                    const std::vector<const ButtonFace*>& buttons, float min_text) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float avail = std::max(0.0f, card_content_right() - start.x);
@@ -112,7 +103,7 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
     buttons_w += widths.back();
   }
   if (!widths.empty()) buttons_w += style.ItemSpacing.x * float(widths.size() - 1);
-  const CardRowLayout layout = card_row_layout(avail, lead.x, style.ItemSpacing.x, buttons_w, px(120));
+  const CardRowLayout layout = card_row_layout(avail, lead.x, style.ItemSpacing.x, buttons_w, px(min_text));
 
   ImGui::BeginGroup();
   if (lead.x > 0) {
@@ -136,8 +127,15 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
       // under the whole row.
       y = buttons_w <= layout.text_width ? texts_bottom + style.ItemSpacing.y : start.y + row_h + style.ItemSpacing.y;
     }
+    // Under the whole row the buttons may be more than the card is wide:
+    // they go on to a further line, still from the right edge.
+    const float left = start.x;
     float right = start.x + avail;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (i > 0 && right - widths[i] < left) {
+        right = start.x + avail;
+        y += frame_h + style.ItemSpacing.y;
+      }
       right -= widths[i];
       ImGui::SetCursorScreenPos(ImVec2(right, y));
       if (card_button(*buttons[i])) clicked = i;

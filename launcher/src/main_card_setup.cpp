@@ -9,14 +9,13 @@
 #include "main_card_widgets.h"
 #include "main_tasks.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
 
 namespace vxl {
 
 namespace {
-
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
 void weak_wrapped(std::string_view s) { ui::text_wrapped_colored(weak_colour(), s); }
 
@@ -27,51 +26,30 @@ void small_weak_wrapped(std::string_view s) {
 }
 
 // A turning arc on the text line while work runs.
-void spinner() {
-  const float side = ImGui::GetTextLineHeight();
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(side, side));
+void work_spinner() {
+  spinner({ImGui::GetTextLineHeight(), 0.4f, 4.5f, ImGui::GetColorU32(ImGuiCol_Text), px(2.0f)});
   ui::note("area", "spinner");
-  const float r = side * 0.4f;
-  const ImVec2 c(p.x + side * 0.5f, p.y + side * 0.5f);
-  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PathArcTo(c, r, start, start + 4.5f, 24);
-  dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, px(2.0f));
-}
-
-// Keeps the next item of `width` on this line when it fits, else starts a
-// new line: a row that wraps.
-void same_line_if_fits(float width) {
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  ImGui::SameLine();
-  if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
-}
-
-float button_width(std::string_view text) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
 
 // The card frame's right margin: the content region runs to the column's
 // edge, past the frame's inner edge.
 float inner_width() { return ImGui::GetContentRegionAvail().x - px(14.0f); }
 
-void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value); }
+void status_row(const StatusRow& row) { status_line(row.ok, row.label, row.value, row.kind); }
 
 // One striped grid row: dot, name, value.
 void grid_status_row(const StatusRow& row) {
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
-  const float side = px(14.0f);
-  const float line = ImGui::GetTextLineHeight();
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(side, std::max(side, line)));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + std::max(side, line) * 0.5f),
-                                              px(5.5f), row.ok ? ui::kGreen : ui::kRed);
+  status_dot(row.ok, ImGui::GetTextLineHeight());
   ImGui::TableSetColumnIndex(1);
   ui::text(row.label);
   ImGui::TableSetColumnIndex(2);
-  weak_wrapped(row.value);
+  // One line each, like the status lines: cut with "…", whole on hover.
+  const float room = ImGui::GetContentRegionAvail().x;
+  const std::string shown = fit_shown(row.kind, row.value, room, text_width);
+  ui::text_weak(shown);
+  if (shown.size() != row.value.size()) ui::tooltip(row.value);
 }
 
 }  // namespace
@@ -99,10 +77,17 @@ void setup_game_card(LauncherApp& app, const RequirementsReport& report) {
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) spawn_picker(app, PickKind::GameFolder);
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) spawn_picker(app, PickKind::GameIso);
-  if (const auto row = game_status_row(report, app.busy.is_checking(), lang))
-    status_row(*row);
-  else
-    spinner();
+  const GameStatusView status = game_status(report, app.busy.is_checking(), lang);
+  if (status.row) {
+    // The spinner first: the status's text may wrap over several lines.
+    if (status.spinner) {
+      work_spinner();
+      ImGui::SameLine();
+    }
+    status_row(*status.row);
+  } else if (status.spinner) {
+    work_spinner();
+  }
   if (ui::collapsing(tr(lang, "Avancé : dossier d'installation", "Advanced: install folder"), false,
                      "install_dir_section")) {
     weak_wrapped(tr(lang,
@@ -126,7 +111,7 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
   ImGui::EndDisabled();
   if (app.busy.is_checking()) {
     ImGui::SameLine();
-    spinner();
+    work_spinner();
   }
 
   // Every second row a shade lighter than the card, as a faint stripe.
@@ -136,7 +121,9 @@ void setup_requirements_card(LauncherApp& app, bool busy, const RequirementsRepo
     ImGui::TableSetupColumn("dot", ImGuiTableColumnFlags_WidthFixed, px(14.0f));
     ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
+    // Before the first report nothing is known yet: no red rows.
+    if (report.done)
+      for (const auto& row : requirement_rows(report, app.project_root, lang)) grid_status_row(row);
     ImGui::EndTable();
   }
   ImGui::PopStyleColor(2);
@@ -242,10 +229,10 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
   ImGui::EndDisabled();
   if (rebuild) start_build(app, false);
 
-  switch (build_outcome(app.busy, app.last_job_ok)) {
+  switch (build_outcome(app.busy, app.last_job_ok, app.last_job_stopped)) {
     case BuildOutcome::Running:
       same_line_if_fits(ImGui::GetTextLineHeight());
-      spinner();
+      work_spinner();
       break;
     case BuildOutcome::Done: {
       const std::string t = tr(lang, "Terminé", "Done");
@@ -257,6 +244,12 @@ void setup_build_card(LauncherApp& app, const RequirementsReport& report, bool b
       const std::string t = tr(lang, "Échec, voir le journal", "Failed, see the log");
       same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
       ui::text_colored(ui::kRed, t);
+      break;
+    }
+    case BuildOutcome::Stopped: {
+      const std::string t = tr(lang, "Arrêté", "Stopped");
+      same_line_if_fits(ImGui::CalcTextSize(t.c_str()).x);
+      ui::text_weak(t);
       break;
     }
     case BuildOutcome::Nothing:

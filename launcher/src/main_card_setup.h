@@ -12,21 +12,17 @@
 
 #include "main_actions.h"
 #include "main_app.h"
+#include "main_card_widgets.h"
 #include "version_requirements.h"
 
 namespace vxl {
 
 // ---- Rules -----------------------------------------------------------------
 
-enum class BuildRoute : std::uint8_t { None, Zig, Msvc };
+// The build route and whether the requirements are met come from the
+// report's own rules (version_requirements.h).
 
-bool zig_route_complete(const RequirementsReport& r);
-// Never on Linux, where no environment script is found.
-bool msvc_route_complete(const RequirementsReport& r);
-// MSVC when complete and asked for or zig is incomplete; else zig when
-// complete; else none.
-BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
-// Idle, requirements met (requirements_met of the frame) and a recognised
+// Idle, requirements met and a recognised
 // version whose INTRO.EXE matches.
 bool setup_can_build(bool busy, const RequirementsReport& r);
 // The same, and the generated sources of an earlier build are there.
@@ -39,6 +35,7 @@ struct StatusRow {
   bool ok = false;
   std::string label;
   std::string value;
+  ValueKind kind = ValueKind::Path;  // how a value too long is shown
   bool operator==(const StatusRow&) const = default;
 };
 
@@ -47,9 +44,14 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
 // The "Jeu compilé" row, shared by the summary and step 3.
 StatusRow built_row(const RequirementsReport& r, std::uint8_t lang);
 
-// Step 1's status: a row, or none (a spinner) while no report has come or a
-// check runs: the report then speaks of a folder typed before.
-std::optional<StatusRow> game_status_row(const RequirementsReport& r, bool checking, std::uint8_t lang);
+// Step 1's status: the last report's row, with a spinner beside it while a
+// check runs; the spinner alone before the first report.
+struct GameStatusView {
+  std::optional<StatusRow> row;
+  bool spinner = false;
+  bool operator==(const GameStatusView&) const = default;
+};
+GameStatusView game_status(const RequirementsReport& r, bool checking, std::uint8_t lang);
 
 // Step 2's grid: zig, translator, SDL2, OpenGL. Paths are shown relative
 // to the project root when they lie under it.
@@ -71,8 +73,8 @@ struct VersionLine {
 VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
 
 // What step 3 shows under its buttons.
-enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed };
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok);
+enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed, Stopped };
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped);
 
 // ---- Cards -------------------------------------------------------------------
 

@@ -23,16 +23,6 @@ std::string shown_path(const std::optional<fs::path>& root, const std::optional<
 
 }  // namespace
 
-bool zig_route_complete(const RequirementsReport& r) { return r.zig && r.recompiler; }
-
-bool msvc_route_complete(const RequirementsReport& r) { return r.python_version && r.capstone_version && r.vcvars; }
-
-BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc) {
-  const bool zig = zig_route_complete(r);
-  if (msvc_route_complete(r) && (use_msvc || !zig)) return BuildRoute::Msvc;
-  return zig ? BuildRoute::Zig : BuildRoute::None;
-}
-
 bool setup_can_build(bool busy, const RequirementsReport& r) {
   return !busy && requirements_met(r) && r.version && known_version(*r.version);
 }
@@ -57,13 +47,17 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
   return rows;
 }
 
-std::optional<StatusRow> game_status_row(const RequirementsReport& r, bool checking, std::uint8_t lang) {
-  if (checking) return std::nullopt;
-  if (r.game_dir) return StatusRow{true, tr(lang, "Jeu trouvé", "Game found"), r.game_dir->string()};
-  if (r.game_error && !r.game_error->empty())
-    return StatusRow{false, tr(lang, "Jeu introuvable", "Game not found"), *r.game_error};
-  if (r.done) return StatusRow{false, tr(lang, "Choisissez le jeu", "Choose the game"), ""};
-  return std::nullopt;
+GameStatusView game_status(const RequirementsReport& r, bool checking, std::uint8_t lang) {
+  if (!r.done) return {std::nullopt, true};
+  GameStatusView v;
+  v.spinner = checking;
+  if (r.game_dir)
+    v.row = StatusRow{true, tr(lang, "Jeu trouvé", "Game found"), r.game_dir->string()};
+  else if (r.game_error && !r.game_error->empty())
+    v.row = StatusRow{false, tr(lang, "Jeu introuvable", "Game not found"), *r.game_error, ValueKind::Text};
+  else
+    v.row = StatusRow{false, tr(lang, "Choisissez le jeu", "Choose the game"), ""};
+  return v;
 }
 
 std::string translator_missing_text(std::uint8_t lang) {
@@ -77,11 +71,13 @@ std::vector<StatusRow> requirement_rows(const RequirementsReport& r, const std::
   const bool msvc = msvc_route_complete(r);
   const std::string missing_lib = tr(lang, "absente du système", "missing from the system");
   std::vector<StatusRow> rows;
-  rows.push_back({r.zig || msvc, "zig", shown_path(root, r.zig, tr(lang, "absent", "missing"))});
+  const auto kind_of = [](const std::optional<fs::path>& p) { return p ? ValueKind::Path : ValueKind::Text; };
+  rows.push_back({r.zig || msvc, "zig", shown_path(root, r.zig, tr(lang, "absent", "missing")), kind_of(r.zig)});
   rows.push_back({r.recompiler || msvc, tr(lang, "Traducteur", "Translator"),
-                  shown_path(root, r.recompiler, translator_missing_text(lang))});
-  rows.push_back({r.sdl2_ok, "SDL2", r.sdl2_ok ? std::string("libSDL2-2.0.so.0") : missing_lib});
-  rows.push_back({r.gl_ok, "OpenGL", r.gl_ok ? std::string("libGL.so.1") : missing_lib});
+                  shown_path(root, r.recompiler, translator_missing_text(lang)), kind_of(r.recompiler)});
+  rows.push_back(
+      {r.sdl2_ok, "SDL2", r.sdl2_ok ? std::string("libSDL2-2.0.so.0") : missing_lib, ValueKind::Text});
+  rows.push_back({r.gl_ok, "OpenGL", r.gl_ok ? std::string("libGL.so.1") : missing_lib, ValueKind::Text});
   return rows;
 }
 
@@ -123,10 +119,11 @@ VersionLine version_line(const RequirementsReport& r, std::uint8_t lang) {
   return line;
 }
 
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok) {
+BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped) {
   if (busy.is_job()) return BuildOutcome::Running;
   if (!last_job_ok) return BuildOutcome::Nothing;
-  return *last_job_ok ? BuildOutcome::Done : BuildOutcome::Failed;
+  if (*last_job_ok) return BuildOutcome::Done;
+  return stopped ? BuildOutcome::Stopped : BuildOutcome::Failed;
 }
 
 }  // namespace vxl

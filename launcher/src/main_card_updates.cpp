@@ -10,6 +10,7 @@
 #include "main_card_setup.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
 
@@ -22,15 +23,7 @@ constexpr ImU32 kLinkColour = IM_COL32(110, 170, 255, 255);
 // A turning arc the height of a button, while the repository check runs
 // (the per-frame update asks for repaints meanwhile).
 void check_spinner() {
-  const float h = ImGui::GetFrameHeight();
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(h, h));
-  const ImVec2 centre(at.x + h * 0.5f, at.y + h * 0.5f);
-  const float r = h * 0.32f;
-  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PathArcTo(centre, r, start, start + 4.2f, 24);
-  dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, px(2.5f));
+  spinner({ImGui::GetFrameHeight(), 0.32f, 4.2f, ImGui::GetColorU32(ImGuiCol_Text), px(2.5f)});
 }
 
 // Plain text wraps at the card's inner edge, which the card frame sets.
@@ -42,7 +35,7 @@ void draw_line(const UpdatesLine& l, UpdateAction& action) {
   if (l.strong) ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
   switch (l.kind) {
     case Kind::Weak:
-      wrapped(ImGui::GetColorU32(ImGuiCol_TextDisabled), l.text);
+      wrapped(weak_colour(), l.text);
       break;
     case Kind::Plain:
       wrapped(ImGui::GetColorU32(ImGuiCol_Text), l.text);

@@ -7,6 +7,7 @@
 
 #include "i18n.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
 
@@ -19,44 +20,45 @@ void section_title(std::string_view text) {
   ImGui::PopFont();
 }
 
-void status_line(bool ok, std::string_view label, std::string_view value) {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float side = px(14.0f);
+void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind) {
   // The dot sits on the text's middle line.
-  const float line = ImGui::GetTextLineHeight();
-  ImGui::Dummy(ImVec2(side, std::max(side, line)));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + std::max(side, line) * 0.5f),
-                                              px(5.5f), ok ? ui::kGreen : ui::kRed);
+  status_dot(ok, ImGui::GetTextLineHeight());
   ImGui::SameLine();
   ui::text(label);
   ImGui::SameLine();
-  // A long value (a path) keeps to one line: its end is what tells paths
-  // apart, so the start gives way to "…" and the whole shows on hover.
   const float wrap = GImGui->CurrentWindow->DC.TextWrapPos;
   const float right =
       wrap > 0.0f ? ImGui::GetWindowPos().x + wrap - ImGui::GetScrollX() : ImGui::GetContentRegionMaxAbs().x;
+  if (kind == ValueKind::Text) {
+    // An error cut short hides its cause: it wraps under itself instead.
+    ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
+    ui::text_weak(value);
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  // A long value (a path) keeps to one line: its end is what tells paths
+  // apart, so the start gives way to "…" and the whole shows on hover.
   const float room = right - ImGui::GetCursorScreenPos().x;
-  const std::string shown = fit_text_end(value, room, [](std::string_view t) {
-    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
-  });
+  const std::string shown = fit_text_end(value, room, text_width);
   ImGui::PushTextWrapPos(-1.0f);
   ui::text_weak(shown);
   ImGui::PopTextWrapPos();
   if (shown.size() != value.size()) ui::tooltip(value);
 }
 
-std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
-  if (width(text) <= room) return std::string(text);
-  const std::string_view ellipsis = "…";
-  // Drop whole UTF-8 characters from the front until the rest fits.
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++start;
-    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-    std::string candidate = std::string(ellipsis) + std::string(text.substr(start));
-    if (width(candidate) <= room) return candidate;
-  }
-  return std::string(ellipsis);
+std::string fit_shown(ValueKind kind, std::string_view text, float room,
+                      const std::function<float(std::string_view)>& width) {
+  return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);
+}
+
+void same_line_if_fits(float width) {
+  ImGui::SameLine();
+  if (ImGui::GetCursorScreenPos().x + width > ImGui::GetContentRegionMaxAbs().x) ImGui::NewLine();
+}
+
+float choice_width(std::string_view text) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+         ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
 }
 
 void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU32 fill, ImU32 text_colour,
@@ -157,8 +159,11 @@ void paint_image_fit(ImDrawList* dl, ImVec2 a, ImVec2 b, const Texture& texture,
                      float opacity, float focus) {
   if (b.x <= a.x || b.y <= a.y || texture.width == 0 || texture.height == 0) return;
   const auto f = fit_uv(b.x - a.x, b.y - a.y, float(texture.width), float(texture.height), uv, focus);
+  // White premultiplied by the opacity, (o, o, o, o), is plain white at
+  // alpha o for the toolkit, which blends straight alpha: a darker tint
+  // would count the opacity twice and dim the picture.
   const std::uint8_t o = opacity_byte(opacity);
-  dl->AddImage(texture.id, a, b, ImVec2(f[0], f[1]), ImVec2(f[2], f[3]), IM_COL32(o, o, o, o));
+  dl->AddImage(texture.id, a, b, ImVec2(f[0], f[1]), ImVec2(f[2], f[3]), IM_COL32(255, 255, 255, o));
 }
 
 std::string shown_text(std::string_view text) {
@@ -342,12 +347,23 @@ CardFrame::CardFrame() {
   ImGui::Indent(m);
   // Wrapped texts stop at the card's inner edge.
   ImGui::PushTextWrapPos(ImGui::GetContentRegionMax().x - m);
+  // The layout's right edge moves in to the inner margin too, so every
+  // control that fills or measures the free width (section headers, the
+  // preview, rows that wrap) keeps inside the card.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  work_right_ = w->WorkRect.Max.x;
+  content_right_ = w->ContentRegionRect.Max.x;
+  w->WorkRect.Max.x = std::max(w->WorkRect.Min.x, ImGui::GetContentRegionMaxAbs().x - m);
+  w->ContentRegionRect.Max.x = std::max(w->ContentRegionRect.Min.x, content_right_ - m);
   ImGui::BeginGroup();
 }
 
 CardFrame::~CardFrame() {
   const float m = px(14.0f);
   ImGui::EndGroup();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->WorkRect.Max.x = work_right_;
+  w->ContentRegionRect.Max.x = content_right_;
   ImGui::PopTextWrapPos();
   ImGui::Unindent(m);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, m - ImGui::GetStyle().ItemSpacing.y)));
@@ -361,6 +377,7 @@ CardFrame::~CardFrame() {
   fill_under_stroke(dl, a, b, ui::rgb(31, 27, 56), px(12.0f));
   dl->AddRect(a, b, ui::rgb(74, 58, 140), px(12.0f), 0, px(2.0f));
   split_.Merge(dl);
+  if (ui::Trace* t = ui::trace()) t->cards.push_back(ui::Control{"card", "card", a.x, a.y, b.x, b.y});
   ImGui::Dummy(ImVec2(0, std::max(0.0f, px(10.0f) - ImGui::GetStyle().ItemSpacing.y)));
 }
 

@@ -18,17 +18,28 @@
 
 #include "main_textures.h"
 #include "settings_game.h"
+#include "text_fit.h"
 
 namespace vxl {
 
-// `text` when `width(text)` fits in `room`; else "…" and the longest end of
-// it that fits (whole characters).
-std::string fit_text_end(std::string_view text, float room, const std::function<float(std::string_view)>& width);
+// What a shown value is: a path keeps its end when cut, a text its start.
+enum class ValueKind : std::uint8_t { Path, Text };
+std::string fit_shown(ValueKind kind, std::string_view text, float room,
+                      const std::function<float(std::string_view)>& width);
+
+// Keeps the next control, `width` wide, on this line when it ends before the
+// layout's right edge (a card's inner edge inside a card), else starts a
+// new line.
+void same_line_if_fits(float width);
+// The width of a check box or radio button with its text.
+float choice_width(std::string_view text);
 
 // A card title: the display face at 25, in yellow.
 void section_title(std::string_view text);
 // A 14 x 14 dot (green when ok, red otherwise), the label, the value weak.
-void status_line(bool ok, std::string_view label, std::string_view value);
+// A path keeps to one line (its start gives way to "…", the whole on
+// hover); a text, an error above all, wraps and shows whole.
+void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind = ValueKind::Path);
 
 // A badge painted at `anchor` (its top edge): align 0 left edge there, 1
 // centred, other values right edge there.
@@ -128,6 +139,8 @@ class CardFrame {
 
  private:
   ImDrawListSplitter split_;  // the frame goes under the content once its height is known
+  float work_right_ = 0.0f;     // the layout's right edges around the card
+  float content_right_ = 0.0f;
 };
 
 }  // namespace vxl

@@ -35,12 +35,16 @@ struct Picked {
 };
 struct JobDone {
   bool ok = false;
+  bool stopped = false;  // ended by the player's Stop
 };
 struct GameExited {
   std::int32_t code = 0;  // -1 when a signal ended the game or it could not be waited for
 };
 struct Update {
   UpdateInfo info;
+};
+struct ZipDone {
+  ZipOutcome outcome;
 };
 // The header's HD pictures, decoded for the key they were asked with.
 struct HdBackdrops {
@@ -51,7 +55,7 @@ struct HdBackdrops {
 
 // What a worker thread posts to the GUI thread.
 using WorkerMsg = std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update,
-                               msg::HdBackdrops>;
+                               msg::HdBackdrops, msg::ZipDone>;
 
 // Idle, a requirements check running, or a job running under its name
 // ("build", "build-nogen", "update", "launcher", "hd", "hd-export", "sdl",

@@ -19,6 +19,7 @@
 #include "main_card_widgets.h"
 #include "main_column_actions.h"
 #include "main_frame_model.h"
+#include "main_list_guard.h"
 #include "main_rows.h"
 #include "plat.h"
 
@@ -28,6 +29,16 @@ namespace {
 
 constexpr std::size_t kF12Shown = 6;
 constexpr std::size_t kReportsShown = 5;
+
+// Carries out a list card's action unless its click was the rest of the
+// gesture that just changed a list; a change arms the guard again.
+template <class Action>
+void carry_out_list_action(LauncherApp& app, const std::optional<Action>& action,
+                           void (*carry_out)(LauncherApp&, const Action&)) {
+  if (!action || list_click_dropped(app.list_guard)) return;
+  carry_out(app, *action);
+  if (moves_rows(*action)) list_changed_now(app.list_guard);
+}
 
 void saves_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<SaveRow> rows = save_rows(app.saves.saves);
@@ -59,7 +70,7 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
     in.action = &action;
     saves_card(in);
   }
-  if (action) carry_out_saves_action(app, *action);
+  carry_out_list_action(app, action, carry_out_saves_action);
 }
 
 void f12_section(LauncherApp& app, const ColumnFlags& f) {
@@ -84,7 +95,7 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
     in.status = app.f12_status;
     f12_saves_card(in);
   }
-  if (action) carry_out_f12_action(app, *action);
+  carry_out_list_action(app, action, carry_out_f12_action);
 }
 
 void reports_section(LauncherApp& app, const ColumnFlags& f) {
@@ -108,7 +119,7 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
     in.status = app.reports_status;
     reports_card(in);
   }
-  if (action) carry_out_report_action(app, *action);
+  carry_out_list_action(app, action, carry_out_report_action);
 }
 
 // One card of the column, in its frame, and what it asked for.
@@ -195,6 +206,7 @@ std::size_t f12_listed_count(std::size_t total, bool show_all) {
 std::size_t reports_further(std::size_t total) { return total >= kReportsShown ? total - kReportsShown : 0; }
 
 void section_column(LauncherApp& app) {
+  list_guard_frame_now(app.list_guard);
   const ColumnFlags f = column_flags(app);
   // The cards read one copy of the report all frame long.
   const RequirementsReport report = app.report;

@@ -158,15 +158,14 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           app.reports_status.reset();
           launch_game(app, std::get<std::uint32_t>(copied));
         } else if constexpr (std::is_same_v<T, report_act::Zip>) {
+          // Until the zip job's own line replaces it.
           app.reports_status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
-          spawn_zip_report(app, a.folder, false);
+          spawn_zip_report(app, a.folder, {});
         } else if constexpr (std::is_same_v<T, report_act::Report>) {
-          open_path(a.url);
-          app.reports_status = std::make_pair(
-              true, tr(lang,
-                       "Formulaire ouvert dans le navigateur. Glissez-y le zip qui s'affiche dans l'Explorateur.",
-                       "Form opened in the browser. Drop into it the zip shown in Explorer."));
-          spawn_zip_report(app, a.folder, true);
+          // The job opens the form and says whether it could.
+          app.reports_status =
+              std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…", "Opening the form and making the zip…"));
+          spawn_zip_report(app, a.folder, a.url);
         } else if constexpr (std::is_same_v<T, report_act::Open>) {
           make_folder(a.folder);
           open_path(a.folder.string());
@@ -191,6 +190,19 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
         }
       },
       action);
+}
+
+bool moves_rows(const SavesAction& action) {
+  return !std::holds_alternative<saves_act::AskDelete>(action) && !std::holds_alternative<saves_act::Cancel>(action) &&
+         !std::holds_alternative<saves_act::AskRestore>(action);
+}
+
+bool moves_rows(const F12SaveAction& action) {
+  return !std::holds_alternative<f12_act::AskDelete>(action) && !std::holds_alternative<f12_act::Cancel>(action);
+}
+
+bool moves_rows(const ReportAction& action) {
+  return !std::holds_alternative<report_act::AskDelete>(action) && !std::holds_alternative<report_act::Cancel>(action);
 }
 
 std::string install_job_command(std::string_view install_command) {

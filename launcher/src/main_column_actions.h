@@ -18,6 +18,13 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action);
 void carry_out_report_action(LauncherApp& app, const ReportAction& action);
 void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request);
 
+// Whether carrying the action out can move the column's rows under the
+// pointer: everything but the confirmation steps, which swap a row's own
+// buttons in place.
+bool moves_rows(const SavesAction& action);
+bool moves_rows(const F12SaveAction& action);
+bool moves_rows(const ReportAction& action);
+
 // The "install" job's one step: the distribution's command run as root
 // after the desktop's password prompt.
 std::string install_job_command(std::string_view install_command);

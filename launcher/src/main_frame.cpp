@@ -213,7 +213,8 @@ void ui_scale_combo(LauncherApp& app) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
-  if (ui::begin_combo("ui_scale", ui_scale_text(app.settings.ui_scale), px(110.0f))) {
+  // Room for all nine entries: no scroll bar in so short a list.
+  if (ui::begin_combo("ui_scale", ui_scale_text(app.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
     for (std::uint32_t v : kUiScales) {
       ImGui::PushID(int(v));
       if (ui::selectable(ui_scale_text(v), app.settings.ui_scale == v)) app.settings.ui_scale = v;
@@ -295,10 +296,11 @@ void text_centred_in_frame(std::string_view s, ImU32 colour) {
 
 }  // namespace
 
-void status_bar(LauncherApp& app) {
+StatusRows status_bar(LauncherApp& app) {
   const RequirementsReport report = app.report;  // one clone a frame
   const auto items = status_items(report, app.lang());
   const ImU32 text_colour = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImVec2 row_start = ImGui::GetCursorScreenPos();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) {
       ImGui::SameLine();
@@ -317,17 +319,42 @@ void status_bar(LauncherApp& app) {
     ImGui::SameLine();
     text_centred_in_frame(tr(app.lang(), "Mise à jour disponible", "Update available"), ui::kYellow);
   }
-  if (app.busy.is_job()) {
+  const float end = ImGui::GetItemRectMax().x;
+  StatusRows rows{end, end, row_start.y, row_start.y};
+  if (!app.busy.is_job()) return rows;
+
+  const std::string label = job_label_text(app.busy.job_name(), app.lang());
+  const std::string stop = tr(app.lang(), "Arrêter", "Stop");
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const JobRowPlan plan = plan_job_row({ImGui::GetCurrentWindow()->WorkRect.Max.x - row_start.x,
+                                        rows.first_end - row_start.x, spacing, ImGui::GetFrameHeight(),
+                                        ImGui::CalcTextSize(label.c_str()).x, px(200.0f),
+                                        ImGui::CalcTextSize(stop.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f,
+                                        ImGui::CalcTextSize("…").x});
+  if (!plan.own_row) ImGui::SameLine();
+  const float job_y = ImGui::GetCursorScreenPos().y;
+  spinner();
+  ImGui::SameLine();
+  const std::string shown = shorten_keeping_start(label, plan.label_room, [](std::string_view t) {
+    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+  });
+  text_centred_in_frame(shown, ui::kYellow);
+  if (shown != label) ui::tooltip(label);
+  ImGui::SameLine();
+  if (plan.progress > 0.0f) {
+    job_progress(app, plan.progress);
+    if (app.job_progress) ui::note("progress", "job_progress");
     ImGui::SameLine();
-    spinner();
-    ImGui::SameLine();
-    text_centred_in_frame(job_label_text(app.busy.job_name(), app.lang()), ui::kYellow);
-    ImGui::SameLine();
-    job_progress(app, px(200.0f));
-    ImGui::SameLine();
-    if (ui::small_button(tr(app.lang(), "Arrêter", "Stop"))) stop_running_job(app);
-    ui::tooltip(tr(app.lang(), "Arrête la tâche en cours", "Stops the running task"));
   }
+  if (ui::small_button(stop)) stop_running_job(app);
+  ui::tooltip(tr(app.lang(), "Arrête la tâche en cours", "Stops the running task"));
+  if (plan.own_row) {
+    rows.last_end = ImGui::GetItemRectMax().x;
+    rows.last_y = job_y;
+  } else {
+    rows.first_end = rows.last_end = ImGui::GetItemRectMax().x;
+  }
+  return rows;
 }
 
 void support_footer(std::uint8_t lang) {
@@ -414,18 +441,23 @@ void top_bar(LauncherApp& app) {
     ImGui::Dummy(ImVec2(0.0f, px(2.0f)));
   }
   ImGui::BeginGroup();
-  status_bar(app);
+  const StatusRows rows = status_bar(app);
   ImGui::EndGroup();
-  const float items_end = ImGui::GetItemRectMax().x;
-  const float row_y = ImGui::GetItemRectMin().y;
   const RightGroupLayout l = right_group_layout(app);
   const float right_edge = ImGui::GetCurrentWindow()->WorkRect.Max.x;
   const float group_start = right_edge - l.width;
-  // A narrow window puts the group on a row of its own rather than over the
-  // status items.
-  if (items_end + ImGui::GetStyle().ItemSpacing.x <= group_start) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  // The group joins the first status row, else the job's row, where it has
+  // room; a narrow window gives it a row of its own rather than drawing it
+  // over the status items.
+  float items_end = rows.last_end;
+  if (rows.first_end + spacing <= group_start) {
+    items_end = rows.first_end;
     ImGui::SameLine();
-    ImGui::SetCursorScreenPos(ImVec2(group_start, row_y));
+    ImGui::SetCursorScreenPos(ImVec2(group_start, rows.first_y));
+  } else if (rows.last_y != rows.first_y && rows.last_end + spacing <= group_start) {
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(group_start, rows.last_y));
   }
   status_bar_right_group(app);
   if (update_slot_fit(group_start - items_end, measured, slot_w, fit)) {

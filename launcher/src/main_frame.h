@@ -19,7 +19,15 @@ inline constexpr float kLogDefaultHeight = 180.0f;
 // The panels, in the order the frame adds them.
 void header_panel(LauncherApp& app, float width);
 void top_bar(LauncherApp& app);
-void status_bar(LauncherApp& app);
+// Where the status row's items end: on its first row, and on the job's own
+// row when the job gave way to a second one (then the same as the first).
+struct StatusRows {
+  float first_end = 0.0f;
+  float last_end = 0.0f;
+  float first_y = 0.0f;
+  float last_y = 0.0f;
+};
+StatusRows status_bar(LauncherApp& app);
 void status_bar_right_group(LauncherApp& app);
 void support_footer(std::uint8_t lang);
 void log_panel(LauncherApp& app);

@@ -5,14 +5,10 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
+#include "common/languages.h"
+#include "text_fit.h"
 
 namespace vxl {
-
-bool requirements_met(const RequirementsReport& r) {
-  const bool zig_route = r.zig && r.recompiler;
-  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
-  return r.sdl2_ok && r.gl_ok && (zig_route || msvc_route);
-}
 
 std::vector<StatusItem> status_items(const RequirementsReport& r, std::uint8_t lang) {
   return {
@@ -31,6 +27,22 @@ bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& i
 std::string job_label_text(std::string_view job_name, std::uint8_t lang) {
   const JobLabel l = job_label(job_name);
   return tr(lang, l.fr, l.en);
+}
+
+JobRowPlan plan_job_row(const JobRowWidths& w) {
+  const float fixed = w.spinner + w.spacing + w.spacing + w.spacing + w.stop;  // all but label and progress
+  JobRowPlan plan{false, w.label, w.progress};
+  if (w.items + w.spacing + fixed + w.label + w.progress <= w.row) return plan;
+  plan.own_row = true;
+  const float room = w.row - fixed;
+  if (w.label + w.progress <= room) return plan;
+  plan.label_room = std::max(room - w.progress, w.ellipsis);
+  plan.progress = std::max(room - plan.label_room, 0.0f);
+  return plan;
+}
+
+std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
+  return fit_text_start(text, room, width);
 }
 
 LogColour log_line_color(std::string_view line) {
@@ -121,15 +133,7 @@ std::string ui_scale_text(std::uint32_t ui_scale) {
   return ui_scale == 0 ? std::string("Auto") : std::to_string(ui_scale) + " %";
 }
 
-std::string_view language_name(std::uint8_t lang) {
-  switch (lang) {
-    case 1: return "English";
-    case 2: return "Deutsch";
-    case 3: return "Español";
-    case 4: return "Polski";
-    default: return "Français";
-  }
-}
+std::string_view language_name(std::uint8_t lang) { return vxr::language_name(lang); }
 
 std::uint8_t shade_band_alpha(int k) {
   const float alpha = std::clamp(255.0f * std::pow(float(k) / 32.0f, 1.6f), 0.0f, 255.0f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,35 @@ struct StatusItem {
 
 // The three dots: game folder, requirements, build.
 std::vector<StatusItem> status_items(const RequirementsReport& report, std::uint8_t lang);
-// Requirements met: both libraries and one complete tool chain.
-bool requirements_met(const RequirementsReport& report);
 // The "update available" mark.
 bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info);
 // The running job's label in the interface language.
 std::string job_label_text(std::string_view job_name, std::uint8_t lang);
+
+// The running job's part of the status row: spinner, label, progress and
+// Stop. It follows the status items when their row has room for it, else
+// takes a row of its own; on that row the label gives way first (cut, whole
+// on hover), then the progress bar. Widths in pixels; `items_width` is what
+// the status items take from the row's start.
+struct JobRowWidths {
+  float row = 0.0f;
+  float items = 0.0f;
+  float spacing = 0.0f;
+  float spinner = 0.0f;
+  float label = 0.0f;
+  float progress = 0.0f;
+  float stop = 0.0f;
+  float ellipsis = 0.0f;  // of "…" alone: the least a cut label keeps
+};
+struct JobRowPlan {
+  bool own_row = false;
+  float label_room = 0.0f;  // the label is cut when this is less than its width
+  float progress = 0.0f;
+};
+JobRowPlan plan_job_row(const JobRowWidths& w);
+// The job label's cut: fit_text_start (text_fit.h) under the status row's
+// name.
+std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 // The header's shade: 32 bands from 35 % of the header's height down to its
 // bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching

@@ -120,7 +120,9 @@ void run_job_steps(const JobSink& sink, const std::vector<std::string>& commands
 
 JobSink ui_job_sink(UiSender ui) {
   return {[ui](std::string line) { ui.post(msg::Log{std::move(line)}); },
-          [ui](bool ok) { ui.post(msg::JobDone{ok}); }};
+          // The runner ends a job as stopped exactly when a stop was asked
+          // for, and only a new job clears the request.
+          [ui](bool ok) { ui.post(msg::JobDone{ok, !ok && stop_requested}); }};
 }
 
 void pump_child_output(const UiSender& ui, int fd) {
@@ -132,6 +134,7 @@ void start_job(LauncherApp& app, std::string_view name, std::vector<std::string>
   if (!app.project_root) return;
   app.busy = BusyState::running(std::string(name));
   app.last_job_ok.reset();
+  app.last_job_stopped = false;
   app.log_visible = true;
   stop_requested = false;
   app.job_progress = new_job_progress(commands.size());

@@ -1,6 +1,7 @@
 #include "main_page.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <system_error>
 
@@ -89,12 +90,19 @@ void export_confirm_window(LauncherApp& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings;
-  // The dimmed layer over the whole window.
+  // The dimmed layer over the whole window, above every panel: the topmost
+  // window under the pointer takes the click, so nothing under the layer
+  // can. It is raised by hand each frame, never by a click on it, so the
+  // box drawn next stays above it.
   ImGui::SetNextWindowPos(vp->Pos);
   ImGui::SetNextWindowSize(vp->Size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::Begin("export_confirm", nullptr, kLayer | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   const bool layer_clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   ImGui::End();
 

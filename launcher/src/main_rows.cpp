@@ -22,32 +22,6 @@ OtherSaveRow other_row(std::string label, const SaveEntry& e, std::uint8_t versi
 
 }  // namespace
 
-std::string_view game_language_name(GameVersion v) {
-  switch (v) {
-    case GameVersion::fr: return "Français";
-    case GameVersion::en: return "English";
-    case GameVersion::de: return "Deutsch";
-    case GameVersion::es: return "Español";
-    case GameVersion::pl: return "Polski";
-  }
-  return "?";
-}
-
-std::optional<GameVersion> recognised_version(const RequirementsReport& report) {
-  if (!report.version) return std::nullopt;
-  return known_version(*report.version);
-}
-
-std::string_view recognised_code(const RequirementsReport& report) {
-  const auto v = recognised_version(report);
-  return v ? lang_code(*v) : std::string_view("fr");
-}
-
-std::string_view recognised_name(const RequirementsReport& report) {
-  const auto v = recognised_version(report);
-  return v ? game_language_name(*v) : std::string_view("?");
-}
-
 VersionSaves saves_by_version(const fs::path& root, std::uint8_t current) {
   VersionSaves out;
   for (unsigned i = 0; i < unsigned(kGameVersionCount); ++i) {

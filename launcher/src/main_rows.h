@@ -55,15 +55,6 @@ struct ReportRow {
 // The saves of one version's folder, by version index.
 using VersionSaves = std::vector<std::pair<std::uint8_t, SaveFolderInfo>>;
 
-// The language name of a game version ("Français", "English", "Deutsch",
-// "Español", "Polski"), the same in every interface language.
-std::string_view game_language_name(GameVersion v);
-// The recognised version of a report (Known only), and its code and name:
-// "fr" and "?" when none is recognised.
-std::optional<GameVersion> recognised_version(const RequirementsReport& report);
-std::string_view recognised_code(const RequirementsReport& report);
-std::string_view recognised_name(const RequirementsReport& report);
-
 // The saves of every version but `current` found under the project root,
 // in version order; folders without a numbered or automatic save are left
 // out.

@@ -4,6 +4,7 @@
 
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <utility>
 
 #include "i18n.h"
@@ -21,15 +22,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void zip_job(const UiSender& ui, const fs::path& folder, bool log_success) {
-  auto result = zip_report(folder);
+void zip_job(const UiSender& ui, const fs::path& folder, const std::string& url) {
+  ZipOutcome o;
+  o.url = url;
+  // The form first: the player reads it while the zip is made.
+  if (!url.empty()) o.form_error = open_path_checked(url);
+  std::vector<std::string> output;
+  auto result = zip_report(folder, &output);
+  for (auto& line : output) ui.post(msg::Log{std::move(line)});
   if (file_failed(result)) {
-    ui.post(msg::Log{"!! zip : " + file_error_text(result)});
-    return;
+    const std::string error = file_error_text(result);
+    ui.post(msg::Log{"!! zip : " + error});
+    // The result line says "zip not made" in the player's language: the
+    // reason alone follows.
+    const std::string head = std::string(kZipFailedError) + " (";
+    o.zip_error = error.starts_with(head) && error.ends_with(")")
+                      ? error.substr(head.size(), error.size() - head.size() - 1)
+                      : error;
+  } else {
+    o.zip = std::get<fs::path>(result);
+    ui.post(msg::Log{"zip : " + o.zip->string()});
+    if (o.zip->has_parent_path()) o.folder_error = open_path_checked(o.zip->parent_path().string());
   }
-  const fs::path& zip = std::get<fs::path>(result);
-  if (zip.has_parent_path()) open_path(zip.parent_path().string());
-  if (log_success) ui.post(msg::Log{"zip : " + zip.string()});
+  if (o.form_error) ui.post(msg::Log{"!! " + url + " : " + *o.form_error});
+  if (o.folder_error) ui.post(msg::Log{"!! " + o.zip->parent_path().string() + " : " + *o.folder_error});
+  ui.post(msg::ZipDone{std::move(o)});
 }
 
 }  // namespace
@@ -90,18 +107,42 @@ void update_check_job(const UiSender& ui, const fs::path& root, const fs::path& 
   ui.post(msg::Update{check_repository(root, build_dir, fetch)});
 }
 
-void zip_report_job(const UiSender& ui, const fs::path& report_folder) { zip_job(ui, report_folder, true); }
+void zip_report_job(const UiSender& ui, const fs::path& report_folder) { zip_job(ui, report_folder, {}); }
 
-// The left column has already said what to do with the zip on the web form.
-void zip_for_form_job(const UiSender& ui, const fs::path& report_folder) { zip_job(ui, report_folder, false); }
+void zip_for_form_job(const UiSender& ui, const fs::path& report_folder, const std::string& url) {
+  zip_job(ui, report_folder, url);
+}
 
-void spawn_zip_report(LauncherApp& app, const fs::path& report_folder, bool for_form) {
-  std::thread([ui = app.tx, report_folder, for_form] {
-    if (for_form)
-      zip_for_form_job(ui, report_folder);
-    else
-      zip_report_job(ui, report_folder);
-  }).detach();
+void spawn_zip_report(LauncherApp& app, const fs::path& report_folder, const std::string& url) {
+  std::thread([ui = app.tx, report_folder, url] { zip_job(ui, report_folder, url); }).detach();
+}
+
+std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o) {
+  const bool form = !o.url.empty();
+  if (!o.form_error && o.zip && !o.folder_error) {
+    if (form)
+      return {true, tr(lang, "Formulaire ouvert dans le navigateur. Glissez-y le zip qui s'affiche dans l'Explorateur.",
+                       "Form opened in the browser. Drop into it the zip shown in Explorer.") +
+                        " (" + o.zip->filename().string() + ")"};
+    return {true, subst(tr(lang, "Zip créé : {s}", "Zip made: {s}"), "{s}", o.zip->filename().string())};
+  }
+  std::vector<std::string> parts;
+  if (o.form_error)
+    parts.push_back(subst(tr(lang, "Impossible d'ouvrir le formulaire : {s}.", "Couldn't open the form: {s}."), "{s}",
+                          o.url + " (" + *o.form_error + ")"));
+  if (!o.zip) {
+    parts.push_back(subst(tr(lang, "Zip non créé : {s}", "Zip not made: {s}"), "{s}", o.zip_error));
+  } else if (o.folder_error) {
+    // The whole path: the player has to find the zip by hand.
+    parts.push_back(subst(tr(lang, "Zip créé : {s}", "Zip made: {s}"), "{s}", o.zip->string()));
+    parts.push_back(subst(tr(lang, "Impossible d'ouvrir le dossier : {s}.", "Couldn't open the folder: {s}."), "{s}",
+                          o.zip->parent_path().string() + " (" + *o.folder_error + ")"));
+  } else {
+    parts.push_back(subst(tr(lang, "Zip créé : {s}", "Zip made: {s}"), "{s}", o.zip->filename().string()));
+  }
+  std::string text;
+  for (const auto& p : parts) text += (text.empty() ? "" : " ") + p;
+  return {false, text};
 }
 
 void watch_game_job(const UiSender& ui, ChildProcess child) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "build_plan.h"
@@ -31,6 +32,19 @@ struct PickTitle {
 };
 PickTitle pick_title(PickKind kind);
 
+// What a report's "Zip" or "Signaler" came to, for the card's result line.
+struct ZipOutcome {
+  std::string url;                          // "Signaler": the form's address; empty for "Zip"
+  std::optional<std::string> form_error;    // the form could not be opened: why
+  std::optional<std::filesystem::path> zip;  // the zip made
+  std::string zip_error;                    // when none was made: why
+  std::optional<std::string> folder_error;  // the zip's folder could not be shown: why
+};
+
+// The result line: green when everything happened, else red naming what
+// could not be done and why, in the interface language.
+std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o);
+
 // The note logged before a first build with zig, in the given language.
 std::string first_build_note(std::uint8_t lang);
 
@@ -45,8 +59,11 @@ void picker_job(const UiSender& ui, const std::string& title, PickKind kind);
 void requirements_job(const UiSender& ui, const std::filesystem::path& root, const LauncherSettings& settings);
 void update_check_job(const UiSender& ui, const std::filesystem::path& root, const std::filesystem::path& build_dir,
                       bool fetch);
+// "Zip" and "Signaler" of a report: the zip made beside the report folder
+// and its folder shown; "Signaler" opens the form's address first. Each
+// posts the programs' lines to the log, then ZipDone.
 void zip_report_job(const UiSender& ui, const std::filesystem::path& report_folder);
-void zip_for_form_job(const UiSender& ui, const std::filesystem::path& report_folder);
+void zip_for_form_job(const UiSender& ui, const std::filesystem::path& report_folder, const std::string& url);
 // Streams the game's standard error into the log, waits for it and posts
 // GameExited with its code (-1 for a signal or a failed wait).
 void watch_game_job(const UiSender& ui, ChildProcess child);
@@ -63,7 +80,8 @@ struct HdBackdropRequest {
 void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request);
 
 // Starters of the threads whose callers live elsewhere.
-void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_folder, bool for_form);
+// `url` empty: "Zip"; else "Signaler" with the form's address.
+void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_folder, const std::string& url);
 void spawn_game_watch(LauncherApp& app, ChildProcess child);
 void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request);
 

@@ -15,6 +15,7 @@ namespace {
 struct GlContextState {
   bool open = true;
   std::thread::id gui_thread = std::this_thread::get_id();
+  std::uint64_t changes = 0;  // textures made and freed so far
 };
 
 class GlTextureFactory final : public TextureFactory {
@@ -43,6 +44,7 @@ class GlTextureFactory final : public TextureFactory {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.pixels.data());
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    ++state_->changes;
     auto* tex = new Texture{reinterpret_cast<void*>(std::intptr_t(id)), image.width, image.height, name};
     return TextureRef(tex, [state = state_](const Texture* t) {
       // GL calls belong to the thread of the context; elsewhere, or after
@@ -50,12 +52,14 @@ class GlTextureFactory final : public TextureFactory {
       if (state->open && std::this_thread::get_id() == state->gui_thread) {
         const GLuint gl_id = GLuint(reinterpret_cast<std::intptr_t>(t->id));
         glDeleteTextures(1, &gl_id);
+        ++state->changes;  // the name may come back for another picture
       }
       delete t;
     });
   }
 
   void close() { state_->open = false; }
+  std::uint64_t changes() const { return state_->changes; }
 
  private:
   std::shared_ptr<GlContextState> state_ = std::make_shared<GlContextState>();
@@ -64,6 +68,11 @@ class GlTextureFactory final : public TextureFactory {
 }  // namespace
 
 std::shared_ptr<TextureFactory> make_gl_texture_factory() { return std::make_shared<GlTextureFactory>(); }
+
+std::uint64_t texture_changes(const TextureFactory* factory) {
+  if (const auto* gl = dynamic_cast<const GlTextureFactory*>(factory)) return gl->changes();
+  return 0;
+}
 
 void release_window_textures(LauncherApp& app) {
   auto game_dir = app.art.game_dir;

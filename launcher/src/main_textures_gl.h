@@ -1,6 +1,7 @@
 // The window's textures in OpenGL.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "main_textures.h"
@@ -13,6 +14,11 @@ struct LauncherApp;
 // there: RGBA8, clamp to edge, no mipmaps, the filter asked for both ways.
 // A picture wider or higher than the driver's largest texture gets none.
 std::shared_ptr<TextureFactory> make_gl_texture_factory();
+
+// How many textures the factory made and freed so far: a frame whose count
+// differs from the last one's may show other pixels under a texture name
+// the driver handed out again. 0 for another kind of factory.
+std::uint64_t texture_changes(const TextureFactory* factory);
 
 // Frees every texture the record holds (header pictures and shade, location
 // and save caches, preview) while the GL context still exists, and makes any handle

@@ -164,14 +164,14 @@ bool selectable(std::string_view text, bool selected, std::string_view id) {
   return r;
 }
 
-bool begin_combo(std::string_view id, std::string_view preview, float width) {
+bool begin_combo(std::string_view id, std::string_view preview, float width, ImGuiComboFlags flags) {
   ImGui::SetNextItemWidth(width);
   // The box's rectangle is taken before the call: an open pop-up becomes the
   // toolkit's current window and its last item.
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 b(a.x + (width > 0 ? width : ImGui::CalcItemWidth()), a.y + ImGui::GetFrameHeight());
   const bool disabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
-  const bool open = ImGui::BeginCombo(("##" + std::string(id)).c_str(), label_for(preview).c_str());
+  const bool open = ImGui::BeginCombo(("##" + std::string(id)).c_str(), label_for(preview).c_str(), flags);
   if (Trace* t = trace()) t->controls.push_back(Control{"combo", std::string(id), a.x, a.y, b.x, b.y, !disabled, open});
   return open;
 }
@@ -190,8 +190,18 @@ bool input_text(std::string_view id, std::string* value, float width, std::strin
 }
 
 bool collapsing(std::string_view text, bool default_open, std::string_view id) {
+  // The toolkit's header reaches about half the window padding beyond the
+  // layout on each side, over a card's margin: held to the layout instead.
+  ImGuiWindow* w = GImGui->CurrentWindow;
+  const float left = IM_FLOOR(w->WindowPadding.x * 0.5f - 1.0f);
+  const float right = IM_FLOOR(w->WindowPadding.x * 0.5f);
+  const float saved = w->WorkRect.Max.x;
+  w->WorkRect.Max.x -= right;
+  if (left > 0.0f) ImGui::Indent(left);
   const bool open =
       ImGui::CollapsingHeader(label_for(text, id).c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+  if (left > 0.0f) ImGui::Unindent(left);
+  w->WorkRect.Max.x = saved;
   note("header", text, open);
   return open;
 }
@@ -203,10 +213,12 @@ bool link(std::string_view text, ImU32 colour, std::string_view id) {
   const bool clicked = ImGui::InvisibleButton(lid.c_str(), ImVec2(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1));
   const bool hovered = ImGui::IsItemHovered();
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddText(pos, colour, text.data(), text.data() + text.size());
+  // Faded like every control in a disabled area (the style's alpha).
+  const ImU32 shown = ImGui::GetColorU32(colour);
+  dl->AddText(pos, shown, text.data(), text.data() + text.size());
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), colour, 1.0f);
+    dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), shown, 1.0f);
   }
   note("link", text);
   return clicked;

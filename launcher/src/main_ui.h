@@ -27,7 +27,11 @@ struct Control {
 // The controls of the frame being drawn, in drawing order.
 struct Trace {
   std::vector<Control> controls;
-  void clear() { controls.clear(); }
+  std::vector<Control> cards;  // the card frames around them (kind "card")
+  void clear() {
+    controls.clear();
+    cards.clear();
+  }
   // The `index`-th control (0 first) whose label is `label`; null when there
   // is none.
   const Control* find(std::string_view label, std::size_t index = 0) const;
@@ -63,8 +67,9 @@ bool checkbox(std::string_view text, bool* value, std::string_view id = {});
 bool radio(std::string_view text, bool active, std::string_view id = {});
 bool selectable(std::string_view text, bool selected, std::string_view id = {});
 // A combo box whose pop-up is open when true (then end_combo); `id` is its
-// identity and its traced label.
-bool begin_combo(std::string_view id, std::string_view preview, float width);
+// identity and its traced label. The pop-up shows 8 entries before it
+// scrolls unless `flags` ask for another height.
+bool begin_combo(std::string_view id, std::string_view preview, float width, ImGuiComboFlags flags = 0);
 void end_combo();
 // A one-line text field bound to `value`; `id` identifies it and is its
 // traced label. True when the text changed this frame.

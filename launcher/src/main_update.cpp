@@ -20,14 +20,6 @@ void on_log(LauncherApp& app, msg::Log& m) {
   append_log(app, std::move(m.line));
 }
 
-// The window's normal page needs a game folder, both libraries, one complete
-// tool chain and a built engine; anything less opens on the setup steps.
-bool ready_for_normal_page(const RequirementsReport& r) {
-  const bool zig_route = r.zig && r.recompiler;
-  const bool msvc_route = r.python_version && r.capstone_version && r.vcvars;
-  return r.game_dir && r.sdl2_ok && r.gl_ok && (zig_route || msvc_route) && r.built;
-}
-
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
   app.report = std::move(m.report);
   // The recognised version decides which saves folders are shown.
@@ -56,6 +48,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   const std::string name = app.busy.is_job() ? app.busy.job_name() : std::string();
   app.job_progress.reset();
   app.last_job_ok = m.ok;
+  app.last_job_stopped = m.stopped;
   app.busy = BusyState::idle();
   if (app.project_root) {
     if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
@@ -115,6 +108,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
+        else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports_status = zip_status_line(app.lang(), v.outcome);
         else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app, v);
         else if constexpr (std::is_same_v<T, msg::Update>) {
           app.update_info = std::move(v.info);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "main_update.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -41,16 +42,7 @@ void append_log(LauncherApp& app, std::string line) {
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view t) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t d = std::uint64_t(c - '0');
-    if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
+  return vxr::parse_unsigned(t, std::numeric_limits<std::uint64_t>::max());
 }
 
 void read_progress_line(JobProgress& p, std::string_view line, system_clock::time_point wall_now,

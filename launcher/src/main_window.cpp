@@ -16,9 +16,9 @@
 
 #include "art_png.h"
 #include "i18n.h"
-#include "main_draw.h"
 #include "main_fonts_accents.h"
 #include "main_frame.h"
+#include "main_present_gl.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
@@ -28,6 +28,7 @@ extern const unsigned char vxl_embed_icon_png[], vxl_embed_icon_png_end[];
 extern const unsigned char vxl_embed_font_sans[], vxl_embed_font_sans_end[];
 extern const unsigned char vxl_embed_font_sans_bold[], vxl_embed_font_sans_bold_end[];
 extern const unsigned char vxl_embed_font_display[], vxl_embed_font_display_end[];
+extern const unsigned char vxl_embed_font_mono[], vxl_embed_font_mono_end[];
 }
 
 namespace vxl {
@@ -43,6 +44,10 @@ std::span<const std::uint8_t> embedded_font_sans_bold() {
 }
 std::span<const std::uint8_t> embedded_font_display() {
   return {vxl_embed_font_display, std::size_t(vxl_embed_font_display_end - vxl_embed_font_display)};
+}
+
+std::span<const std::uint8_t> embedded_font_mono() {
+  return {vxl_embed_font_mono, std::size_t(vxl_embed_font_mono_end - vxl_embed_font_mono)};
 }
 
 std::pair<int, int> initial_window_size(std::uint32_t w, std::uint32_t h) {
@@ -108,6 +113,7 @@ void build_ui_fonts(float zoom) {
     g_fonts.push_back({FontFamily::Proportional, size, add_font(atlas, embedded_font_sans(), size * zoom, false)});
   for (float size : kBoldSizes)
     g_fonts.push_back({FontFamily::Bold, size, add_font(atlas, embedded_font_sans_bold(), size * zoom, false)});
+  g_fonts.push_back({FontFamily::Mono, kSmallSize, add_font(atlas, embedded_font_mono(), kSmallSize * zoom, false)});
   // The display face's missing accented letters are composed from its own
   // letters rather than taken from the fallback face. Kept for good: the
   // atlas holds on to the ranges.
@@ -378,6 +384,12 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   apply_zoom(app->ctx.zoom);
   float applied_zoom = app->ctx.zoom;
 
+  // With a software renderer only what changed is drawn again (the header
+  // while it animates).
+  FramePresenter presenter(draw_in_place_here());
+  std::uint64_t texture_count = texture_changes(app->textures.get());
+  bool font_uploaded = true;
+
   using clock = std::chrono::steady_clock;
   std::optional<clock::time_point> deadline = clock::now();  // the first frame
   int settle_frames = 0;
@@ -415,6 +427,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     if (app->ctx.zoom != applied_zoom) {
       apply_zoom(app->ctx.zoom);
       applied_zoom = app->ctx.zoom;
+      font_uploaded = true;
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -430,15 +443,11 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     update(*app, info, draw_window);
     ImGui::Render();
     if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
-    drop_clipped_triangles(ImGui::GetDrawData());
-    int fw = 0, fh = 0;
-    SDL_GL_GetDrawableSize(window, &fw, &fh);
-    glViewport(0, 0, fw, fh);
-    const ImVec4 clear = clear_colour();
-    glClearColor(clear.x, clear.y, clear.z, clear.w);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(window);
+    const std::uint64_t changes = texture_changes(app->textures.get());
+    presenter.draw(ImGui::GetDrawData(), clear_colour(), changes != texture_count || font_uploaded);
+    texture_count = changes;
+    font_uploaded = false;
+    presenter.show(window);
 
     // A changed zoom shows on the next frame.
     if (app->ctx.zoom != applied_zoom) app->ctx.request_repaint();

@@ -50,11 +50,12 @@ std::span<const std::uint8_t> embedded_icon_png();
 std::span<const std::uint8_t> embedded_font_sans();
 std::span<const std::uint8_t> embedded_font_sans_bold();
 std::span<const std::uint8_t> embedded_font_display();
+std::span<const std::uint8_t> embedded_font_mono();
 
-// Font families: the proportional face, its bold face, and the display face
+// Font families: the proportional face, its bold face, the display face
 // registered as "bangers" (with the bold face as fallback for the letters it
-// lacks).
-enum class FontFamily : std::uint8_t { Proportional, Bold, Bangers };
+// lacks), and the monospace face (small size only).
+enum class FontFamily : std::uint8_t { Proportional, Bold, Bangers, Mono };
 // The loaded font of the family nearest to `size` (in points, before zoom).
 ImFont* ui_font(FontFamily family, float size);
 // The text sizes of the interface, in points.

@@ -82,6 +82,8 @@ class ChildProcess {
   // Blocks until the child has ended, without reaping it: its pid (and its
   // process group) cannot be reused until wait() below.
   void wait_ended();
+  // Whether the child has ended, without waiting or reaping it.
+  bool has_ended();
   // Reaps the child; nullopt when it could not be waited for.
   std::optional<ExitStatus> wait();
 
@@ -152,6 +154,10 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file, st
 
 // ---- Helpers ---------------------------------------------------------------
 
+// Gives `to` the access and modification times of `from`, nanoseconds
+// included: a copy keeps the date its source shows.
+std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether the path is a regular file, or a folder (links followed); false
 // when it cannot be looked at.
 bool is_regular(const std::filesystem::path& p);
@@ -191,13 +197,26 @@ bool is_managed_install();
 // The shared library is in a standard folder or listed by `ldconfig -p`.
 bool has_library(std::string_view name);
 
+// Why a zip was not made: a short reason for a result line, and every line
+// the programs wrote (their error output is the launcher's log's, never its
+// own standard error).
+struct ZipFailure {
+  std::string reason;
+  std::vector<std::string> output;
+};
+
 // Zips the folder's content into `zip` (zip, else python3 -m zipfile).
-// True when `zip` is a regular file afterwards.
-bool zip_dir(const std::filesystem::path& folder, const std::filesystem::path& zip);
+// None when `zip` is a regular file afterwards.
+std::optional<ZipFailure> zip_dir(const std::filesystem::path& folder, const std::filesystem::path& zip);
 
 // Opens a file, folder or web address in the desktop's default application;
 // returns at once, errors ignored.
 void open_path(const std::string& target);
+
+// The same, saying whether it could: none when the opener started and did
+// not fail within `grace_ms` (it may go on running with the program it
+// started), else why not.
+std::optional<std::string> open_path_checked(const std::string& target, int grace_ms = 2000);
 
 // Moves the item to the desktop trash (gio, else the freedesktop layout by
 // hand). True when nothing exists at the path afterwards.

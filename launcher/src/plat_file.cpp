@@ -72,6 +72,14 @@ bool is_dir(const std::filesystem::path& p) {
   return std::filesystem::is_directory(p, ec);
 }
 
+std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return errno_code();
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) return errno_code();
+  return {};
+}
+
 int open_regular_file(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
   struct stat st {};

@@ -109,6 +109,15 @@ void ChildProcess::wait_ended() {
   }
 }
 
+bool ChildProcess::has_ended() {
+  if (reaped_ || pid_ <= 0) return true;
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return info.si_pid != 0;
+}
+
 std::optional<ExitStatus> ChildProcess::wait() {
   if (reaped_ || pid_ <= 0) return std::nullopt;
   int status = 0;

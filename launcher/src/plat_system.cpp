@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "plat.h"
 
@@ -143,6 +145,29 @@ bool has_library(std::string_view name) {
   c.args = {"-c", "ldconfig -p 2>/dev/null || /sbin/ldconfig -p"};
   const auto answer = run_capture(c);
   return answer && answer->find(name) != std::string::npos;
+}
+
+std::optional<std::string> open_path_checked(const std::string& target, int grace_ms) {
+  Command c;
+  c.program = "xdg-open";
+  c.args = {target};
+  c.in = c.out = c.err = Stdio::Null;
+  auto started = spawn_process(c);
+  if (auto* e = std::get_if<std::string>(&started)) return "xdg-open : " + *e;
+  auto& child = std::get<ChildProcess>(started);
+  // The opener either hands the target over and ends, or fails at once; on
+  // a bare desktop it may stay with the program it started, which is no
+  // failure either.
+  for (int waited = 0; waited < grace_ms; waited += 20) {
+    if (child.has_ended()) {
+      const auto status = child.wait();
+      if (status && status->success()) return std::nullopt;
+      if (status && status->exited) return "xdg-open : code " + std::to_string(status->code);
+      return std::string("xdg-open");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
 }
 
 void open_path(const std::string& target) {

@@ -1,4 +1,6 @@
-// Zipping a folder's content: zip, else Python's zipfile module.
+// Zipping a folder's content: zip, else Python's zipfile module. Both run
+// with their output captured, so their complaints reach the log and the
+// result line, not the launcher's own standard error.
 #include <string>
 
 #include "plat.h"
@@ -9,29 +11,57 @@ namespace vxl {
 
 namespace {
 
-bool run_and_wait(const Command& c) {
-  auto started = spawn_process(c);
-  auto* child = std::get_if<ChildProcess>(&started);
-  if (!child) return false;
-  const auto status = child->wait();
-  return status && status->success();
+// Runs the program; none when it succeeded, else its complaint: the last
+// line it wrote (Python's error comes after its traceback), or how it ended.
+std::optional<std::string> run_for_zip(const Command& c, std::vector<std::string>& output) {
+  auto ran = capture_process(c);
+  if (auto* e = std::get_if<std::string>(&ran)) return c.program + " : " + *e;
+  const Captured& r = std::get<Captured>(ran);
+  std::string last, last_err;
+  for (const std::string* text : {&r.out, &r.err}) {
+    const std::string lossy = to_text_lossy(*text);
+    std::size_t start = 0;
+    while (start <= lossy.size()) {
+      const std::size_t end = lossy.find('\n', start);
+      const std::string line(trim_ws(std::string_view(lossy).substr(start, end == std::string::npos ? end : end - start)));
+      if (!line.empty()) {
+        output.push_back(c.program + " : " + line);
+        (text == &r.err ? last_err : last) = line;
+      }
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  if (r.status && r.status->success()) return std::nullopt;
+  if (!last_err.empty()) return c.program + " : " + last_err;
+  if (!last.empty()) return c.program + " : " + last;
+  if (r.status && r.status->exited) return c.program + " : code " + std::to_string(r.status->code);
+  return c.program;
 }
 
 }  // namespace
 
-bool zip_dir(const fs::path& folder, const fs::path& zip_in) {
+std::optional<ZipFailure> zip_dir(const fs::path& folder, const fs::path& zip_in) {
+  ZipFailure failure;
   std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    failure.reason = folder.string() + " : " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return failure;
+  }
   // The programs run inside `folder`: a relative zip path would land there.
   const fs::path zip = fs::absolute(zip_in, ec);
-  if (ec) return false;
+  if (ec) {
+    failure.reason = zip_in.string() + " : " + ec.message();
+    return failure;
+  }
   fs::remove(zip, ec);
 
   Command c;
   c.program = "zip";
   c.args = {"-r", "-q", zip.native(), "."};
   c.cwd = folder;
-  c.in = Stdio::Null;
-  if (!run_and_wait(c)) {
+  auto why = run_for_zip(c, failure.output);
+  if (why) {
     Command py;
     py.program = "python3";
     py.args = {"-m", "zipfile", "-c", zip.native()};
@@ -41,10 +71,12 @@ bool zip_dir(const fs::path& folder, const fs::path& zip_in) {
       py.args.push_back("./" + it->path().filename().native());
     }
     py.cwd = folder;
-    py.in = Stdio::Null;
-    (void)run_and_wait(py);
+    if (auto py_why = run_for_zip(py, failure.output)) why = *why + " · " + *py_why;
+    else why.reset();
   }
-  return fs::is_regular_file(zip, ec);
+  if (!why && fs::is_regular_file(zip, ec)) return std::nullopt;
+  failure.reason = why ? *why : zip.string() + " : " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+  return failure;
 }
 
 }  // namespace vxl

@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 namespace vxl {
 namespace {
 
-const char* version_name(GameVersion v) {
-  switch (v) {
-    case GameVersion::fr: return "Français";
-    case GameVersion::en: return "English";
-    case GameVersion::de: return "Deutsch";
-    case GameVersion::es: return "Español";
-    case GameVersion::pl: return "Polski";
-  }
-  return "";
-}
-
 // One message line; a line break inside a name it quotes must not start a
 // line the caller would read as progress.
 void line(std::FILE* out, std::string text) {
@@ -138,7 +127,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   }
   const GameVersion v = std::get<VersionKnown>(check).version;
   print_progress(out, 0.35,
-                 std::string("Translating and compiling the game (") + version_name(v) +
+                 "Translating and compiling the game (" + std::string(game_language_name(v)) +
                      " version), about a minute the first time");
 
   const std::string command = "sh build_zig.sh " + shell_quote(cd.string());

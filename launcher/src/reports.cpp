@@ -7,6 +7,7 @@
 #include "plat.h"
 #include "saves_files.h"
 #include "settings.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 
@@ -17,18 +18,6 @@ namespace {
 // True when a cut at `at` would fall inside a character of several bytes.
 bool inside_char(std::string_view s, std::size_t at) {
   return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
-}
-
-std::optional<std::uint32_t> parse_location(std::string_view v) {
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(n);
 }
 
 }  // namespace
@@ -76,7 +65,7 @@ std::optional<BugReport> read_report(const fs::path& folder) {
   r.comment = report_field(text, "Commentaire").value_or("");
   if (r.comment == "(aucun)") r.comment.clear();
   r.version = report_field(text, "Version").value_or("");
-  if (auto lieu = report_field(text, "Lieu")) r.location = parse_location(*lieu);
+  if (auto lieu = report_field(text, "Lieu")) r.location = vxr::parse_u32(*lieu);
   if (is_regular(folder / "SAVEGM.98")) {
     r.save = folder / "SAVEGM.98";
   } else if (is_regular(folder / "SAVEGM.99")) {
@@ -109,7 +98,7 @@ std::vector<BugReport> list_reports() {
   return list_reports_in(*dir);
 }
 
-FileResult<fs::path> zip_report(const fs::path& given) {
+FileResult<fs::path> zip_report(const fs::path& given, std::vector<std::string>* output) {
   // "rapports/x/" and "rapports/x/." name the folder x too.
   fs::path folder = given;
   while (folder.has_relative_path() && (folder.filename().empty() || folder.filename() == "."))
@@ -117,7 +106,10 @@ FileResult<fs::path> zip_report(const fs::path& given) {
   const fs::path name = folder.filename();
   if (name.empty() || name == "." || name == "..") return FileError{std::string(kBadReportFolderError)};
   const fs::path zip = folder.parent_path() / (name.string() + ".zip");
-  if (!zip_dir(folder, zip)) return FileError{std::string(kZipFailedError)};
+  if (auto failed = zip_dir(folder, zip)) {
+    if (output) output->insert(output->end(), failed->output.begin(), failed->output.end());
+    return FileError{std::string(kZipFailedError) + " (" + failed->reason + ")"};
+  }
   return zip;
 }
 

@@ -46,8 +46,10 @@ std::optional<std::string> report_field(std::string_view text, std::string_view 
 // "YYYY-MM-DD HH:MM" from a folder name "YYYY-MM-DD_HHMM…", else the name.
 std::string report_date(std::string_view folder_name);
 
-// Packs the folder into <name>.zip beside it; returns the zip's path.
-FileResult<std::filesystem::path> zip_report(const std::filesystem::path& folder);
+// Packs the folder into <name>.zip beside it; returns the zip's path, or
+// "zip : échec / failed (<reason>)". The zip programs' lines go to `output`.
+FileResult<std::filesystem::path> zip_report(const std::filesystem::path& folder,
+                                             std::vector<std::string>* output = nullptr);
 
 // The first `count` Unicode characters of a UTF-8 text.
 std::string cut_chars(std::string_view text, std::size_t count);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "plat.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 
@@ -47,16 +48,7 @@ std::string save_file_name(std::uint32_t slot) {
 std::optional<std::uint32_t> parse_save_slot(std::string_view name) {
   if (name.size() <= kSavePrefix.size() || !equals_ascii_nocase(name.substr(0, kSavePrefix.size()), kSavePrefix))
     return std::nullopt;
-  std::string_view digits = name.substr(kSavePrefix.size());
-  if (digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  return vxr::parse_u32(name.substr(kSavePrefix.size()));
 }
 
 bool is_save_file(const fs::path& path) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "plat.h"
+
 namespace vxl {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,9 @@ std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool r
   const fs::path tmp = temp_sibling(dst);
   std::error_code ec;
   fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+  // The copy's date is the save's: the card shows it and PLAY resumes on
+  // the newest save by it.
+  if (!ec) ec = copy_file_times(src, tmp);
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);

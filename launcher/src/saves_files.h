@@ -25,8 +25,9 @@ std::filesystem::path temp_sibling(const std::filesystem::path& target);
 // Renames without ever replacing an existing file (fails instead).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies `src` to `dst` through a temporary file. With `replace` false an
-// existing `dst` is an error and is left alone.
+// Copies `src` to `dst` through a temporary file, with the source's
+// modification time. With `replace` false an existing `dst` is an error and
+// is left alone.
 std::error_code copy_into_place(const std::filesystem::path& src, const std::filesystem::path& dst, bool replace);
 
 // Writes `bytes` to `dst` through a temporary file, replacing it.

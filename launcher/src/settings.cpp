@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "plat.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -26,20 +27,6 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-// Unsigned 32-bit decimal with an optional leading "+".
-std::optional<std::uint32_t> parse_u32(std::string_view v) {
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty()) return std::nullopt;
-  std::uint32_t out = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t next = std::uint64_t{out} * 10 + std::uint64_t(c - '0');
-    if (next > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    out = std::uint32_t(next);
-  }
-  return out;
-}
-
 // Signed 32-bit decimal with an optional leading "+" or "-".
 std::optional<std::int32_t> parse_i32(std::string_view v) {
   bool neg = false;
@@ -47,16 +34,10 @@ std::optional<std::int32_t> parse_i32(std::string_view v) {
     neg = v.front() == '-';
     v.remove_prefix(1);
   }
-  if (v.empty()) return std::nullopt;
-  std::int64_t out = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    out = out * 10 + (c - '0');
-    if (out > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (neg) out = -out;
-  if (out < std::numeric_limits<std::int32_t>::min() || out > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
+  const auto magnitude = vxr::parse_digits(v, std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1);
+  if (!magnitude) return std::nullopt;
+  const std::int64_t out = neg ? -std::int64_t(*magnitude) : std::int64_t(*magnitude);
+  if (out > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return std::int32_t(out);
 }
 
@@ -70,44 +51,6 @@ std::string_view path_value(const std::string& v) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view t) {
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(t[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
 
 LauncherSettings parse_launcher_ini(std::string_view text) {
   LauncherSettings s;
@@ -138,13 +81,13 @@ LauncherSettings parse_launcher_ini(std::string_view text) {
     } else if (key == "resume") {
       s.resume = on;
     } else if (key == "resume_slot") {
-      s.resume_slot = parse_u32(val).value_or(0);
+      s.resume_slot = vxr::parse_u32(val).value_or(0);
     } else if (key == "verbose") {
       s.verbose = on;
     } else if (key == "window_width") {
-      s.window_width = parse_u32(val).value_or(0);
+      s.window_width = vxr::parse_u32(val).value_or(0);
     } else if (key == "window_height") {
-      s.window_height = parse_u32(val).value_or(0);
+      s.window_height = vxr::parse_u32(val).value_or(0);
     } else if (key == "maximized") {
       s.maximized = on;
     } else if (key == "window_x") {
@@ -158,10 +101,10 @@ LauncherSettings parse_launcher_ini(std::string_view text) {
     } else if (key == "music_mute") {
       s.music_mute = on;
     } else if (key == "music_volume") {
-      const auto v = parse_u32(val);
+      const auto v = vxr::parse_u32(val);
       s.music_volume = v ? std::min<std::uint32_t>(*v, 100) : 25;
     } else if (key == "ui_scale") {
-      const auto v = parse_u32(val);
+      const auto v = vxr::parse_u32(val);
       s.ui_scale = v ? std::min<std::uint32_t>(*v, 300) : 0;
     } else if (key == "check_updates") {
       s.check_updates = on;

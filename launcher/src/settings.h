@@ -10,10 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/languages.h"
+#include "common/text_checks.h"
+
 namespace vxl {
 
 // Interface language codes by index: French, English, German, Spanish, Polish.
-inline constexpr std::array<std::string_view, 5> kLanguageCodes = {"fr", "en", "de", "es", "pl"};
+using vxr::kLanguageCodes;
 
 // The record of `launcher.ini`, fields in the file's key order.
 struct LauncherSettings {
@@ -77,7 +80,8 @@ std::optional<std::filesystem::path> find_tool(const char* variable,
 // The value of an environment variable that is set and is valid UTF-8.
 std::optional<std::string> env_text(const char* name);
 
-bool is_valid_utf8(std::string_view text);
+// Well-formed UTF-8 (the rule both programs share).
+using vxr::is_valid_utf8;
 
 // The running program's own file, when the system tells it.
 std::optional<std::filesystem::path> current_exe_path();

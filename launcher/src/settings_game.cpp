@@ -9,6 +9,7 @@
 
 #include "plat.h"
 #include "settings.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace {
@@ -26,19 +27,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-// Unsigned 32-bit decimal with an optional leading "+"; nothing otherwise.
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > 0xffffffffull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(v);
 }
 
 // One key of the file: where it lives, how its value is read into the
@@ -62,7 +50,7 @@ Field number(std::string_view section, std::string_view key, std::uint32_t GameS
              std::uint32_t max, std::uint32_t zero_becomes = 0) {
   return {section, key,
           [=](GameSettings& s, std::string_view v) {
-            if (auto n = parse_u32(v)) {
+            if (auto n = vxr::parse_u32(v)) {
               std::uint32_t x = std::min(*n, max);
               if (x == 0) x = zero_becomes;
               s.*member = x;

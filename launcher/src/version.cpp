@@ -8,7 +8,8 @@
 namespace vxl {
 namespace {
 
-constexpr std::array<std::string_view, kGameVersionCount> kCodes = {"fr", "en", "de", "es", "pl"};
+constexpr const auto& kCodes = vxr::kLanguageCodes;
+static_assert(vxr::kLanguageCount == kGameVersionCount);
 
 std::optional<std::string> digest_of(const std::filesystem::path& folder, const std::string& name) {
   auto path = vxr::find_file_nocase_opt(folder, name);
@@ -23,6 +24,11 @@ std::optional<std::string> digest_of(const std::filesystem::path& folder, const 
 std::string_view lang_code(GameVersion v) {
   const auto i = version_index(v);
   return i < kCodes.size() ? kCodes[i] : kCodes[0];
+}
+
+std::string_view game_language_name(GameVersion v) {
+  const auto i = version_index(v);
+  return i < vxr::kLanguageCount ? vxr::kLanguageNames[i] : std::string_view("?");
 }
 
 std::optional<GameVersion> version_from_code(std::string_view code) {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "recomp/src/version.h"
+#include "common/languages.h"
 
 namespace vxl {
 
@@ -21,6 +22,10 @@ inline constexpr int kGameVersionCount = 5;
 
 // "fr", "en", "de", "es" or "pl".
 std::string_view lang_code(GameVersion v);
+
+// The language name of a game version ("Français", "English", "Deutsch",
+// "Español", "Polski"), the same in every interface language.
+std::string_view game_language_name(GameVersion v);
 
 // The version of a two-letter code, exactly as lang_code writes it.
 std::optional<GameVersion> version_from_code(std::string_view code);

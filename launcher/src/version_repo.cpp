@@ -47,14 +47,15 @@ void write_build_stamp(const fs::path& root, const fs::path& build_dir) {
 __attribute__((weak)) std::string_view launcher_build_commit() { return {}; }
 
 const std::vector<std::string>& launcher_paths() {
-  static const std::vector<std::string> paths = {"launcher"};
+  // common/ holds code compiled into both programs.
+  static const std::vector<std::string> paths = {"launcher", "common"};
   return paths;
 }
 
 const std::vector<std::string>& engine_paths() {
   static const std::vector<std::string> paths = {"runtime",   "tools/recomp.py", "tools/le.py",
                                                  "tools/version.py", "build.bat", "build_zig.bat",
-                                                 "recomp/src", "assets/icon"};
+                                                 "recomp/src", "common",          "assets/icon"};
   return paths;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,27 @@ struct RequirementsProbe {
 };
 
 RequirementsProbe system_probe();
+
+// ---- What a report means --------------------------------------------------
+
+enum class BuildRoute : std::uint8_t { None, Zig, Msvc };
+
+bool zig_route_complete(const RequirementsReport& r);
+// Never on Linux, where no environment script is found.
+bool msvc_route_complete(const RequirementsReport& r);
+// MSVC when complete and asked for or zig is incomplete; else zig when
+// complete; else none.
+BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
+// Requirements met: both libraries and one complete tool chain.
+bool requirements_met(const RequirementsReport& r);
+// The window's normal page needs a game folder, the requirements met and a
+// built engine; anything less opens on the setup steps.
+bool ready_for_normal_page(const RequirementsReport& r);
+// The recognised version of a report (Known only), and its code and name:
+// "fr" and "?" when none is recognised.
+std::optional<GameVersion> recognised_version(const RequirementsReport& r);
+std::string_view recognised_code(const RequirementsReport& r);
+std::string_view recognised_name(const RequirementsReport& r);
 
 // The game folder for a folder: the folder itself or its PELLAM sub-folder
 // (any ASCII case), whichever first holds both PELLAM.EXE and INTRO.EXE.

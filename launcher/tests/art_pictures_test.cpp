@@ -5,18 +5,14 @@
 
 #include "art.h"
 #include "picture_fixtures.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 using namespace picture_fixtures;
 
 namespace {
 
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "art_pictures" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path scratch(const std::string& name) { return vxl_test::scratch_dir("art_pictures", name); }
 
 std::uint8_t rescale6(std::uint8_t c) { return static_cast<std::uint8_t>(((c >> 2) * 255 + 31) / 63); }
 

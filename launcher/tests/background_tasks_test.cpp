@@ -9,6 +9,7 @@
 #include "main_app.h"
 #include "main_tasks.h"
 #include "main_update.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -261,31 +262,70 @@ TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {
   const fs::path report = dir / "rapports" / "2026-12-14_07-00-00";
   fs::create_directories(report);
   std::ofstream(report / "rapport.txt") << "type=bug\n";
+  const fs::path zip = dir / "rapports" / "2026-12-14_07-00-00.zip";
   auto [tx, rx] = make_channel();
 
   zip_report_job(tx, report);
   auto msgs = drain(rx);
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(std::get<msg::Log>(msgs[0]).line, "zip : " + (dir / "rapports" / "2026-12-14_07-00-00.zip").string());
-  EXPECT_TRUE(fs::is_regular_file(dir / "rapports" / "2026-12-14_07-00-00.zip"));
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(std::get<msg::Log>(msgs[0]).line, "zip : " + zip.string());
+  EXPECT_TRUE(fs::is_regular_file(zip));
+  // The card's line ends on the zip made.
+  ZipOutcome o = std::get<msg::ZipDone>(msgs[1]).outcome;
+  EXPECT_EQ(o.zip, zip);
+  EXPECT_FALSE(o.folder_error);
+  EXPECT_EQ(zip_status_line(0, o), std::pair(true, std::string("Zip créé : 2026-12-14_07-00-00.zip")));
 
-  zip_for_form_job(tx, report);
-  EXPECT_TRUE(drain(rx).empty());
+  // "Signaler": the form's address first, then the zip's folder.
+  zip_for_form_job(tx, report, "https://example.invalid/form?x=1");
+  msgs = drain(rx);
+  ASSERT_EQ(msgs.size(), 2u);
+  o = std::get<msg::ZipDone>(msgs[1]).outcome;
+  EXPECT_FALSE(o.form_error);
+  EXPECT_EQ(zip_status_line(1, o).first, true);
 
   zip_report_job(tx, fs::path(".."));
   msgs = drain(rx);
-  ASSERT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 2u);
   EXPECT_EQ(std::get<msg::Log>(msgs[0]).line.rfind("!! zip : ", 0), 0u);
+  EXPECT_FALSE(std::get<msg::ZipDone>(msgs[1]).outcome.zip);
 
-  // The folder was opened once per zip made (the opener does not wait).
-  std::string opened;
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream in(dir / "opened");
-    opened.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (std::count(opened.begin(), opened.end(), '\n') >= 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The opener is waited for a moment, so it ran in this order.
   const std::string folder = (dir / "rapports").string() + "\n";
-  EXPECT_EQ(opened, folder + folder);
+  EXPECT_EQ(vxl_test::slurp(dir / "opened"), folder + "https://example.invalid/form?x=1\n" + folder);
+  fs::remove_all(dir);
+}
+
+// Without zip, Python or an opener, the line says what failed and why, and
+// the programs' complaints go to the log, not the launcher's error output.
+TEST(WorkerThreads, ReportZipFailuresReachTheLogAndTheLine) {
+  const fs::path dir = temp_dir("zip_fail");
+  StandInPath path(dir / "bin");
+  write_script(path.dir() / "zip", "echo 'zip warning: name not matched' >&2; echo 'zip error: Nothing to do!' >&2; exit 12\n");
+  write_script(path.dir() / "python3", "echo 'Traceback (most recent call last):' >&2; echo 'OSError: disk full' >&2; exit 1\n");
+  const fs::path report = dir / "rapports" / "2026-12-14_08-00-00";
+  fs::create_directories(report);
+  std::ofstream(report / "rapport.txt") << "type=bug\n";
+  auto [tx, rx] = make_channel();
+
+  testing::internal::CaptureStderr();
+  zip_for_form_job(tx, report, "https://example.invalid/form");
+  const std::string own_stderr = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(own_stderr, "");
+  auto msgs = drain(rx);
+  std::vector<std::string> log;
+  for (std::size_t i = 0; i + 1 < msgs.size(); ++i) log.push_back(std::get<msg::Log>(msgs[i]).line);
+  const std::vector<std::string> want_start = {"zip : zip warning: name not matched", "zip : zip error: Nothing to do!",
+                                               "python3 : Traceback (most recent call last):",
+                                               "python3 : OSError: disk full"};
+  ASSERT_GE(log.size(), want_start.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), want_start);
+  const ZipOutcome o = std::get<msg::ZipDone>(msgs.back()).outcome;
+  ASSERT_TRUE(o.form_error);
+  EXPECT_FALSE(o.zip);
+  const auto [ok, text] = zip_status_line(0, o);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(text, "Impossible d'ouvrir le formulaire : https://example.invalid/form (" + *o.form_error +
+                      "). Zip non créé : zip : zip error: Nothing to do! · python3 : OSError: disk full");
   fs::remove_all(dir);
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "scratch_files.h"
 #include "settings_game.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +21,7 @@ GameSettings parse(const std::string& text) { return parse_game_settings(text, d
 class GameSettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(VXR_TEST_TMP) / "game_settings" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = vxl_test::current_test_dir("game_settings");
     file_ = dir_ / "settings.ini";
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "scratch_files.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +41,7 @@ vxr::KnownDigests test_table() {
 class GameVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(VXR_TEST_TMP) / "game_version" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = vxl_test::current_test_dir("game_version");
   }
   void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::string& content) {

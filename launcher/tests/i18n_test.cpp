@@ -239,3 +239,30 @@ TEST(Translations, EveryTextOfTheCodeHasARow) {
     }
   }
 }
+
+// A count agrees with its word in every language; Polish has a form for
+// 2–4 (not 12–14) and one for the rest.
+TEST(Tr, CountsAgreeInNumber) {
+  const vxl::CountWords more{"+ {n} autre", "+ {n} autres", "+ {n} more", "+ {n} more"};
+  const vxl::CountWords pictures{"{n} image", "{n} images", "{n} picture", "{n} pictures"};
+  const vxl::CountWords files{"{n} fichier", "{n} fichiers", "{n} file", "{n} files"};
+  struct Case {
+    const vxl::CountWords* words;
+    std::uint8_t lang;
+    std::uint64_t n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {&more, 0, 1, "+ 1 autre"},        {&more, 0, 3, "+ 3 autres"},       {&more, 1, 1, "+ 1 more"},
+      {&more, 2, 1, "+ 1 weiterer"},     {&more, 2, 4, "+ 4 weitere"},      {&more, 3, 2, "+ 2 más"},
+      {&more, 4, 5, "+ 5 więcej"},       {&pictures, 0, 1, "1 image"},      {&pictures, 0, 0, "0 image"},
+      {&pictures, 0, 148, "148 images"}, {&pictures, 1, 1, "1 picture"},    {&pictures, 1, 0, "0 pictures"},
+      {&pictures, 2, 1, "1 Bild"},       {&pictures, 2, 12, "12 Bilder"},   {&pictures, 3, 1, "1 imagen"},
+      {&pictures, 3, 7, "7 imágenes"},   {&pictures, 4, 1, "1 obraz"},      {&pictures, 4, 2, "2 obrazy"},
+      {&pictures, 4, 4, "4 obrazy"},     {&pictures, 4, 5, "5 obrazów"},    {&pictures, 4, 12, "12 obrazów"},
+      {&pictures, 4, 14, "14 obrazów"},  {&pictures, 4, 22, "22 obrazy"},   {&pictures, 4, 111, "111 obrazów"},
+      {&pictures, 4, 0, "0 obrazów"},    {&files, 4, 3, "3 pliki"},         {&files, 4, 25, "25 plików"},
+      {&files, 2, 1, "1 Datei"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::tr_count(c.lang, c.n, *c.words), c.want) << int(c.lang) << " " << c.n;
+}

@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "main_card_f12.h"
+#include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using vxl_test::Overloaded;
 
 std::string action_text(const F12SaveAction& a) {
   return std::visit(Overloaded{
@@ -219,6 +215,46 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
   const std::string got = vxl_test::slurp(args);
   EXPECT_NE(got.find("--saves\n" + (data / "saves").string() + "\n"), std::string::npos) << got;
   EXPECT_NE(got.find("--charger\n97\n"), std::string::npos) << got;
+  app->rx.close();
+  fs::remove_all(base);
+}
+
+// A double click on "Mettre à la corbeille": the next save moves up under
+// the pointer and must take nothing of the gesture.
+TEST(F12Column, DoubleClickOnMoveToTheBinDeletesOneSaveAndNothingElse) {
+  const fs::path base = vxl_test::scratch_dir("main_card_f12", "double");
+  const fs::path root = base / "project", game = base / "game", data = base / "data";
+  fs::create_directories(root / "build");
+  fs::create_directories(game);
+  fs::create_directories(data / "parties");
+  vxl_test::ScopedEnv data_env("CORVANE_DATA", data.string());
+  vxl_test::ScopedEnv trash_env("XDG_DATA_HOME", (base / "share").string());
+  vxl_test::ScopedEnv path_env("PATH", (base / "bin").string());  // no gio: the bin by hand
+  for (int i = 1; i <= 3; ++i)
+    vxl_test::write_bytes(data / "parties" / ("partie-" + std::to_string(i) + ".sav"), f12_file(i, i, 1000 * i));
+  auto app = vxl::test::make_test_app(root);
+  app->setup_view = false;
+  app->report.game_dir = game;
+  app->report.build_dir = root / "build";
+  app->report.built = true;
+  app->report.engine_can_load_save = true;
+  refresh_lists(*app);
+  ASSERT_EQ(app->f12_saves.size(), 3u);
+
+  vxl::test::UiDriver d(1000.0f, 2400.0f);
+  const vxl::test::UiDriver::Draw draw = [&] { section_column(*app); };
+  d.frames(*app, 2, &draw);
+  ASSERT_TRUE(d.click(*app, "Supprimer", 0, draw));
+  d.frame(*app, draw);
+  ASSERT_TRUE(d.find("Mettre à la corbeille"));
+  ASSERT_TRUE(d.double_click(*app, "Mettre à la corbeille", 0, draw));
+  d.frame(*app, draw);
+  EXPECT_EQ(app->f12_saves.size(), 2u);
+  EXPECT_FALSE(fs::exists(data / "parties" / "partie-3.sav"));  // the newest, listed first
+  EXPECT_TRUE(fs::exists(data / "parties" / "partie-2.sav"));
+  EXPECT_EQ(app->pending_f12_delete, std::nullopt);
+  EXPECT_FALSE(app->game_running);
+  EXPECT_FALSE(fs::exists(data / "saves" / "SAVEGM.97"));
   app->rx.close();
   fs::remove_all(base);
 }

@@ -51,6 +51,9 @@ TEST(ModsCardView, ThisVersionRows) {
       {"no pictures at all", 0, 0, false, false, true, true, nullptr, false, false, nullptr, nullptr},
       {"no model", 12, 0, false, false, false, true, nullptr, false, false, "HD · 12 images", nullptr},
       {"Upscayl missing", 12, 0, false, false, true, false, nullptr, false, false, "HD · 12 images", nullptr},
+      // One of each: the words agree.
+      {"one picture, one sprite", 1, 1, false, true, true, true, "Compléter les sprites HD", false, true,
+       "HD · 1 image", "1 sprite"},
   };
   for (const auto& c : cases) {
     ModInfo m = mod("pack");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -114,6 +116,10 @@ TEST(ReportsCard, CountInEveryLanguage) {
   Case c{"", {report("a")}, 1, 3, {}, true, {}, false, {}};
   const char* expected[] = {"+ 3 autres", "+ 3 more", "+ 3 weitere", "+ 3 más", "+ 3 więcej"};
   for (std::uint8_t lang = 0; lang < 5; ++lang) EXPECT_EQ(view_of(c, lang).more, expected[lang]);
+  // One further report: the word agrees.
+  c = Case{"", {report("a")}, 1, 1, {}, true, {}, false, {}};
+  const char* one[] = {"+ 1 autre", "+ 1 more", "+ 1 weiterer", "+ 1 más", "+ 1 więcej"};
+  for (std::uint8_t lang = 0; lang < 5; ++lang) EXPECT_EQ(view_of(c, lang).more, one[lang]);
 }
 
 // Each button asks for its own row's folder, the form address and the save.
@@ -300,11 +306,15 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
       frame();
       frame();
       const auto& controls = d_.trace().controls;
+      // The card's inner left edge, where its title begins.
+      const ui::Control* title = d_.find(tr(lang, "Rapports de bug", "Bug reports"));
+      ASSERT_NE(title, nullptr);
       std::size_t buttons = 0;
       for (const auto& a : controls) {
         if (a.kind != "button") continue;
         ++buttons;
         EXPECT_LE(a.x1, width) << a.label;
+        if (a.y0 > title->y0) EXPECT_GE(a.x0, title->x0 - 0.5f) << a.label;
         for (const auto& b : controls) EXPECT_FALSE(b.kind == "text" && overlap(a, b)) << a.label << " / " << b.label;
       }
       EXPECT_GE(buttons, 5u * 5u + 2u);

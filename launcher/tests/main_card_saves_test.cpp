@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "main_card_saves.h"
+#include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using vxl_test::Overloaded;
 
 std::string action_text(const SavesAction& a) {
   return std::visit(
@@ -257,6 +253,7 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 
 // ---- The real left column, headless, on a scratch saves folder ------------
 
+#include <cmath>
 #include <cstdlib>
 
 #include "main_card_widgets.h"
@@ -367,6 +364,41 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
   EXPECT_EQ(d_.trace().count("Confirmer"), 0u);
   // The result line is painted in green.
   EXPECT_GT(vertices_in(ui::kGreen), green_before);
+}
+
+// After the delete the next row moves up and its "Jouer" lands under the
+// pointer: the second click of a double click must not start the game.
+TEST_F(SavesColumn, DoubleClickOnConfirmDeletesOneSaveAndStartsNothing) {
+  const fs::path game = base_ / "game";
+  fs::create_directories(game);
+  app_->report.game_dir = game;
+  app_->report.build_dir = base_ / "build";
+  app_->report.built = true;
+  app_->report.engine_can_load_save = true;
+  d_.frame(*app_, draw_);
+  ASSERT_EQ(d_.trace().count("Jouer"), 4u);
+  ASSERT_TRUE(click("Supprimer", 2));
+  ASSERT_EQ(app_->pending_delete_slot, 3u);
+  // The gesture only shows its harm when a moved button lies under it.
+  const ui::Control* confirm = d_.find("Confirmer");
+  const ui::Control* play = d_.find("Jouer", 2);  // the fourth row's
+  ASSERT_TRUE(confirm && play);
+  const float x = (confirm->x0 + confirm->x1) * 0.5f;
+  ASSERT_TRUE(x > play->x0 && x < play->x1);
+
+  ASSERT_TRUE(d_.double_click(*app_, "Confirmer", 0, draw_));
+  d_.frame(*app_, draw_);
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.03"), vxl_test::save_bytes(4, 14, 1900));
+  EXPECT_FALSE(fs::exists(saves_ / "SAVEGM.04"));
+  EXPECT_EQ(backup_folders().size(), 1u);
+  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_FALSE(app_->game_running);
+  for (const auto& line : app_->log) EXPECT_FALSE(line.starts_with("> ") || line.starts_with("!! ")) << line;
+
+  // A click of its own a moment later acts again.
+  for (int i = 0; i < 30; ++i) d_.frame(*app_, draw_);
+  ASSERT_TRUE(click("Supprimer", 2));
+  EXPECT_EQ(app_->pending_delete_slot, 3u);
 }
 
 TEST_F(SavesColumn, CancelEndsTheConfirmation) {
@@ -482,6 +514,30 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
     }
   }
   EXPECT_FALSE(action);
+}
+
+// Backup names are dates and marks read column by column: the monospace
+// face at the small size.
+TEST(SavesCardLayout, BackupNamesInTheMonospaceFace) {
+  State s;
+  auto app = vxl::test::make_test_app();
+  vxl::test::UiDriver d;
+  const vxl::test::UiDriver::Draw draw = [&] {
+    CardFrame card;
+    saves_card(s.inputs());
+  };
+  d.frames(*app, 2, &draw);
+  ASSERT_TRUE(d.click(*app, "Copies de sécurité (2)", 0, draw));
+  const std::string& name = s.backups[0].name;
+  const ui::Control* shown = d.find(name);
+  ASSERT_TRUE(shown);
+  const auto width = [&](FontFamily family) {
+    ImFont* f = ui_font(family, kSmallSize);
+    return std::floor(f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, name.c_str()).x + 0.95f);
+  };
+  ASSERT_NE(width(FontFamily::Mono), width(FontFamily::Proportional));
+  EXPECT_EQ(shown->x1 - shown->x0, width(FontFamily::Mono));
+  EXPECT_EQ(ui_font(FontFamily::Mono, kSmallSize)->FontSize, kSmallSize);
 }
 
 TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {

@@ -6,6 +6,7 @@
 #include "main_frame_model.h"
 
 #include "saves_fixtures.h"
+#include "unit_widths.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -114,7 +115,7 @@ TEST(SetupTexts, SummaryAndGameStatus) {
   EXPECT_EQ(start[0], (StatusRow{false, "Jeu original", ""}));
   EXPECT_EQ(start[1].value, "zig · traducteur · SDL2");
   EXPECT_EQ(start[2], (StatusRow{false, "Jeu compilé", "build/pellam"}));
-  EXPECT_EQ(game_status_row(none, false, 0), std::nullopt);
+  EXPECT_EQ(game_status(none, false, 0), (GameStatusView{std::nullopt, true}));
 
   RequirementsReport r = ready();
   r.build_dir = "/root/build_de";
@@ -126,15 +127,35 @@ TEST(SetupTexts, SummaryAndGameStatus) {
   EXPECT_EQ(rows[2], (StatusRow{true, "Game built", "build_de/pellam · 1.2"}));
   EXPECT_EQ(summary_rows(msvc_only(), false, 1)[1].value, "MSVC · Python · capstone · SDL2");
 
-  EXPECT_EQ(game_status_row(r, false, 0), (StatusRow{true, "Jeu trouvé", "/cd/PELLAM"}));
-  // While a check runs the report may be of an older folder.
-  EXPECT_EQ(game_status_row(r, true, 0), std::nullopt);
+  // The spinner alone only before the first report; after it, the last
+  // report's status stays while a check runs, the spinner beside it.
   RequirementsReport missing;
   missing.done = true;
   missing.game_error = "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)";
-  EXPECT_EQ(game_status_row(missing, false, 0), (StatusRow{false, "Jeu introuvable", "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)"}));
-  missing.game_error = "";
-  EXPECT_EQ(game_status_row(missing, false, 0), (StatusRow{false, "Choisissez le jeu", ""}));
+  RequirementsReport unchosen;
+  unchosen.done = true;
+  unchosen.game_error = "";
+  const StatusRow found{true, "Jeu trouvé", "/cd/PELLAM"};
+  // An error is a text: shown whole, wrapped; a folder is a path.
+  const StatusRow not_found{false, "Jeu introuvable", "PELLAM.EXE / INTRO.EXE ? (/tmp/x%s##)", ValueKind::Text};
+  const StatusRow choose{false, "Choisissez le jeu", ""};
+  struct Case {
+    const char* what;
+    RequirementsReport report;
+    bool checking;
+    GameStatusView want;
+  };
+  const std::vector<Case> cases = {
+      {"no report, no check", none, false, {std::nullopt, true}},
+      {"no report, first check", none, true, {std::nullopt, true}},
+      {"game found", r, false, {found, false}},
+      {"game found, checking again", r, true, {found, true}},
+      {"error", missing, false, {not_found, false}},
+      {"error, checking again", missing, true, {not_found, true}},
+      {"nothing chosen", unchosen, false, {choose, false}},
+      {"nothing chosen, checking", unchosen, true, {choose, true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(game_status(c.report, c.checking, 0), c.want) << c.what;
 }
 
 TEST(SetupTexts, RequirementsGrid) {
@@ -145,8 +166,8 @@ TEST(SetupTexts, RequirementsGrid) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (StatusRow{true, "zig", "third_party/zig-linux/zig"}));
   EXPECT_EQ(rows[1], (StatusRow{true, "Traducteur", "bin/vxr-recomp"}));
-  EXPECT_EQ(rows[2], (StatusRow{false, "SDL2", "absente du système"}));
-  EXPECT_EQ(rows[3], (StatusRow{true, "OpenGL", "libGL.so.1"}));
+  EXPECT_EQ(rows[2], (StatusRow{false, "SDL2", "absente du système", ValueKind::Text}));
+  EXPECT_EQ(rows[3], (StatusRow{true, "OpenGL", "libGL.so.1", ValueKind::Text}));
 
   // Without a project root the paths show whole; outside it too.
   r.zig = fs::path("/usr/local/bin/zig");
@@ -157,16 +178,17 @@ TEST(SetupTexts, RequirementsGrid) {
   r.recompiler.reset();
   r.sdl2_ok = true;
   const auto en = requirement_rows(r, root, 1);
-  EXPECT_EQ(en[0], (StatusRow{false, "zig", "missing"}));
+  EXPECT_EQ(en[0], (StatusRow{false, "zig", "missing", ValueKind::Text}));
+  EXPECT_EQ(en[1].kind, ValueKind::Text);
   EXPECT_EQ(en[1].label, "Translator");
   EXPECT_FALSE(en[1].ok);
   EXPECT_EQ(en[1].value, "missing (in the recomp folder: cmake -S . -B build/release -G Ninja "
                          "-DCMAKE_BUILD_TYPE=Release && cmake --build build/release)");
-  EXPECT_EQ(en[2], (StatusRow{true, "SDL2", "libSDL2-2.0.so.0"}));
+  EXPECT_EQ(en[2], (StatusRow{true, "SDL2", "libSDL2-2.0.so.0", ValueKind::Text}));
 
   // A complete MSVC route needs neither: green dots with the missing texts.
   const auto msvc = requirement_rows(msvc_only(), root, 0);
-  EXPECT_EQ(msvc[0], (StatusRow{true, "zig", "absent"}));
+  EXPECT_EQ(msvc[0], (StatusRow{true, "zig", "absent", ValueKind::Text}));
   EXPECT_TRUE(msvc[1].ok);
   EXPECT_EQ(msvc[1].value.rfind("absent (dans le dossier recomp : cmake ", 0), 0u);
 
@@ -192,9 +214,24 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
             "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD. (Español)");
   EXPECT_EQ(version_line(r, 1).text, "INTRO.EXE does not match this version: use files from a single CD. (Español)");
 
-  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt), BuildOutcome::Nothing);
-  EXPECT_EQ(build_outcome(BusyState::running("build"), false), BuildOutcome::Running);
+  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt, false), BuildOutcome::Nothing);
+  EXPECT_EQ(build_outcome(BusyState::running("build"), false, false), BuildOutcome::Running);
   // A check after a failed build keeps the failure shown.
-  EXPECT_EQ(build_outcome(BusyState::checking(), false), BuildOutcome::Failed);
-  EXPECT_EQ(build_outcome(BusyState::idle(), true), BuildOutcome::Done);
+  EXPECT_EQ(build_outcome(BusyState::checking(), false, false), BuildOutcome::Failed);
+  EXPECT_EQ(build_outcome(BusyState::idle(), true, false), BuildOutcome::Done);
+  // A job the player stopped did not fail.
+  EXPECT_EQ(build_outcome(BusyState::idle(), false, true), BuildOutcome::Stopped);
+  EXPECT_EQ(build_outcome(BusyState::checking(), false, true), BuildOutcome::Stopped);
+}
+
+// A text cut to one line keeps its start (what it says comes first); a path
+// keeps its end (what tells paths apart).
+TEST(SetupTexts, CutTextsKeepTheirStartAndPathsTheirEnd) {
+  const auto width = vxl_test::unit_width;  // one unit a character
+  EXPECT_EQ(fit_text_start("absent (cmake)", 14, width), "absent (cmake)");
+  EXPECT_EQ(fit_text_start("absent (cmake)", 9, width), "absent (…");
+  EXPECT_EQ(fit_text_start("échec évident", 4, width), "éch…");  // whole characters only
+  EXPECT_EQ(fit_text_start("abc", 0, width), "…");
+  EXPECT_EQ(fit_shown(ValueKind::Path, "/tests/failing-recomp", 9, width), "…g-recomp");
+  EXPECT_EQ(fit_shown(ValueKind::Text, "missing (in recomp)", 9, width), "missing …");
 }

@@ -314,9 +314,11 @@ TEST_F(ColumnActions, ReportActions) {
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
   EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Création du zip…")));
-  ASSERT_TRUE(p->drain_until<msg::Log>());
+  ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
+  // The line ends on the zip made.
+  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
   // The zip's folder is opened.
   const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
   EXPECT_EQ(opened(opened_zip), opened_zip);
@@ -326,17 +328,14 @@ TEST_F(ColumnActions, ReportActions) {
   fs::remove(reports / "2025-03-14_153012.zip");
   app().settings.lang = 1;
   carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
+  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Opening the form and making the zip…")));
+  ASSERT_TRUE(p->drain_until<msg::ZipDone>());
+  EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
+  // The form, then the zip's folder, each opened before the line was set.
+  EXPECT_EQ(slurp(p->calls), "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n");
   EXPECT_EQ(app().reports_status,
-            std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer.")));
-  wait_for([&] { return fs::is_regular_file(reports / "2025-03-14_153012.zip"); });
-  const std::string both = "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n";
-  wait_for([&] { return slurp(p->calls).size() >= both.size(); });
-  const std::string calls = slurp(p->calls);
-  EXPECT_NE(calls.find("[https://example.org/new?x=1&y=é]\n"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("[" + reports.string() + "]\n"), std::string::npos) << calls;
-  const std::size_t lines = app().log.size();
-  while (auto m = app().rx.try_recv()) handle_message(app(), std::move(*m));
-  EXPECT_EQ(app().log.size(), lines);
+            std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
+                                             "(2025-03-14_153012.zip)")));
 
   // Open makes a missing folder first.
   fs::remove(p->calls);

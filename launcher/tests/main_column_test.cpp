@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "column_fixtures.h"
 #include "main_card_setup.h"
 #include "ui_driver.h"
@@ -331,4 +333,75 @@ TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
   frame();
   EXPECT_NE(find("PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)"), nullptr);
   EXPECT_NE(find("pkexec %n %s ##"), nullptr);
+}
+
+// Before the first report the set-up cards know nothing: spinners, no red
+// rows. Once a report exists, a new check keeps its status in view.
+TEST_F(ColumnDriven, ChecksKeepTheLastStatusAndNothingIsRedBeforeTheFirstReport) {
+  app().report = RequirementsReport{};
+  app().busy = BusyState::checking();
+  frame();
+  EXPECT_EQ(d.trace().count("spinner"), 2u);  // step 1, and beside "Vérifier"
+  for (const char* red : {"zig", "absent", "absente du système", "Jeu introuvable", "Choisissez le jeu"})
+    EXPECT_EQ(find(red), nullptr) << red;
+
+  app().report.done = true;
+  app().report.game_dir = p->game;
+  frame();
+  EXPECT_NE(find("Jeu trouvé"), nullptr);
+  // The folder, its end kept when the line is too short for it.
+  EXPECT_TRUE(std::any_of(d.trace().controls.begin(), d.trace().controls.end(),
+                          [](const ui::Control& c) { return c.label.ends_with("/game"); }));
+  EXPECT_EQ(d.trace().count("spinner"), 2u);
+  EXPECT_NE(find("zig"), nullptr);
+
+  app().busy = BusyState::idle();
+  frame();
+  EXPECT_NE(find("Jeu trouvé"), nullptr);
+  EXPECT_EQ(d.trace().count("spinner"), 0u);
+}
+
+// An error tells its cause first: shown whole over several lines, never
+// cut from its start like a path.
+TEST_F(ColumnDriven, ALongStepOneErrorShowsWhole) {
+  const std::string error = "/home/joueur/Téléchargements/Vexwold (copie du CD).iso : udisksctl loop-setup : "
+                            "échec / failed (décompressez l'image / extract the image)";
+  app().report = RequirementsReport{};
+  app().report.done = true;
+  app().report.game_error = error;
+  frame();
+  const ui::Control* shown = find(error);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GT(shown->y1 - shown->y0, 1.5f * ImGui::GetTextLineHeight());  // wrapped
+}
+
+// A requirement's long path keeps to one line in the grid, its end shown
+// after "…" and the whole on hover; a long text keeps its start.
+TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
+  const std::string recomp = "/home/joueur/projets/tests/failing-recomp/bin/release/x86_64/vxr-recomp-du-projet";
+  app().report = RequirementsReport{};
+  app().report.done = true;
+  app().report.recompiler = fs::path(recomp);
+  app().report.zig.reset();
+  d.io().DisplaySize = ImVec2(760.0f, 2400.0f);
+  frame();
+  ASSERT_NE(find("Traducteur"), nullptr);
+  const float line = find("Traducteur")->y1 - find("Traducteur")->y0;
+  const ui::Control* path = nullptr;
+  for (const auto& c : d.trace().controls)
+    if (c.label.starts_with("…") && recomp.ends_with(c.label.substr(std::string("…").size()))) path = &c;
+  ASSERT_NE(path, nullptr) << d.trace().text();
+  EXPECT_LT(path->y1 - path->y0, 1.5f * line);
+  const std::string shown = path->label;
+  ASSERT_TRUE(d.hover(app(), shown, 0, &column));
+  EXPECT_NE(find(recomp), nullptr);  // the hover text
+
+  // Without the translator, what to run: its start kept, on one line.
+  app().report.recompiler.reset();
+  frame();
+  const ui::Control* missing = nullptr;
+  for (const auto& c : d.trace().controls)
+    if (c.label.starts_with("absent (dans le dossier recomp") && c.label.ends_with("…")) missing = &c;
+  ASSERT_NE(missing, nullptr) << d.trace().text();
+  EXPECT_LT(missing->y1 - missing->y0, 1.5f * line);
 }

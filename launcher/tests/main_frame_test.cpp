@@ -1,10 +1,13 @@
 // The window frame: its view models by tables, and its painters through the
 // headless driver (log toggle, setup toggle, Clear, Stop, language).
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "i18n.h"
@@ -16,6 +19,7 @@
 #include "mods_hdpack.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
+#include "unit_widths.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -110,6 +114,43 @@ TEST(StatusItems, JobLabelForEveryJobName) {
   for (const auto& [job, label] : fr) EXPECT_EQ(job_label_text(job, 0), label) << job;
   EXPECT_EQ(job_label_text("hd", 1), "Creating the HD pack…");
   EXPECT_EQ(job_label_text("install", 1), "Working…");
+}
+
+// Widths: row, items, spacing 8, spinner 20, label, progress 200, Stop 60,
+// "…" 10. Spinner, three gaps and Stop take 104 of any row.
+TEST(StatusRow, JobPartGivesWayInOrder) {
+  struct Case {
+    float row, items, label;
+    bool own_row;
+    float label_room, progress;
+  };
+  const Case cases[] = {
+      {1000, 300, 150, false, 150, 200},  // all on one row
+      {762, 300, 150, false, 150, 200},   // exactly full: 300 + 8 + 104 + 150 + 200
+      {761, 300, 150, true, 150, 200},    // one pixel short: a row of its own, whole
+      {400, 300, 150, true, 96, 200},     // the label is cut to what is left
+      {320, 300, 150, true, 16, 200},     // down to "…" and a little
+      {300, 0, 150, true, 10, 186},       // then the progress bar gives way
+      {100, 0, 150, true, 10, 0},         // nothing left for it
+  };
+  for (const Case& c : cases) {
+    const JobRowPlan p = plan_job_row({c.row, c.items, 8, 20, c.label, 200, 60, 10});
+    EXPECT_EQ(p.own_row, c.own_row) << c.row;
+    EXPECT_EQ(p.label_room, c.label_room) << c.row;
+    EXPECT_EQ(p.progress, c.progress) << c.row;
+  }
+}
+
+TEST(StatusRow, LabelKeepsItsStartAndWholeLetters) {
+  const auto bytes = [](std::string_view t) { return float(t.size()); };
+  EXPECT_EQ(shorten_keeping_start("Trwa kompilacja…", 100, bytes), "Trwa kompilacja…");
+  EXPECT_EQ(shorten_keeping_start("abcdef", 6, bytes), "abcdef");
+  EXPECT_EQ(shorten_keeping_start("abcdef", 5, bytes), "ab…");  // "…" is three bytes
+  // "é" (two bytes) is kept whole or dropped whole.
+  EXPECT_EQ(shorten_keeping_start("Créée", 4, bytes), "C…");
+  EXPECT_EQ(shorten_keeping_start("Créée", 6, bytes), "Cr…");
+  EXPECT_EQ(shorten_keeping_start("Créées", 7, bytes), "Cré…");
+  EXPECT_EQ(shorten_keeping_start("abcdef", 1, bytes), "…");
 }
 
 TEST(LogColours, CaseSensitiveRulesInOrder) {
@@ -343,11 +384,7 @@ TEST(CardWidgets, FitUvCropsAroundTheFocus) {
 }
 
 TEST(CardWidgets, LongValuesKeepTheirEnd) {
-  const auto width = [](std::string_view t) {
-    float n = 0;  // one unit a character
-    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
-    return n;
-  };
+  const auto width = vxl_test::unit_width;  // one unit a character
   EXPECT_EQ(fit_text_end("/games/PELLAM", 13, width), "/games/PELLAM");
   EXPECT_EQ(fit_text_end("/games/PELLAM", 8, width), "…/PELLAM");
   EXPECT_EQ(fit_text_end("/jeux/été/PELLAM", 11, width), "…été/PELLAM");  // whole characters only
@@ -476,6 +513,168 @@ TEST_F(FrameDriverTest, NoProjectRootShowsOnlyTheMessage) {
   d.frame(*app_);
   EXPECT_TRUE(d.find("Journal"));  // header and bars stay usable
   EXPECT_FALSE(d.find("Générer et compiler"));
+}
+
+// Every job in every language at the narrowest window and a common one:
+// Stop and the progress bar stay whole inside the window and clear of the
+// right-hand group, with the widest status row there is (nothing found, an
+// update mark).
+TEST_F(FrameDriverTest, StopAndProgressStayInsideTheWindow) {
+  const char* jobs[] = {"build", "build-nogen", "install", "sdl", "hd", "update", "launcher", "hd-export"};
+  for (float width : {float(kMinWidth), 1000.0f}) {
+    for (std::uint8_t lang = 0; lang < 5; ++lang) {
+      for (const char* job : jobs) {
+        SCOPED_TRACE(std::string(job) + " in " + std::string(language_name(lang)) + " at " +
+                     std::to_string(int(width)));
+        auto app = test::make_test_app(dir_ / "root");
+        app->settings.lang = lang;
+        app->settings_saved = app->settings;
+        app->launcher_rebuilt = true;
+        app->busy = BusyState::running(job);
+        app->job_progress = new_job_progress(2);
+        app->job_progress->total = 10;
+        app->job_progress->done = 3;
+        test::UiDriver d(width, 840.0f);
+        d.frames(*app, 3);  // the bar's height settles
+        const ui::Control* stop = d.find(tr(lang, "Arrêter", "Stop"));
+        const ui::Control* bar = d.find("job_progress");
+        ASSERT_TRUE(stop);
+        ASSERT_TRUE(bar);
+        for (const ui::Control* c : {stop, bar}) {
+          EXPECT_GE(c->x0, 0.0f) << c->label;
+          EXPECT_LE(c->x1, width) << c->label << " ends at " << c->x1;
+          for (const std::string& other : {tr(lang, "Journal", "Log"), tr(lang, "Replier la configuration", "Collapse setup")}) {
+            const ui::Control* o = d.find(other);
+            ASSERT_TRUE(o) << other;
+            const bool overlap = c->x0 < o->x1 && o->x0 < c->x1 && c->y0 < o->y1 && o->y0 < c->y1;
+            EXPECT_FALSE(overlap) << c->label << " over " << other;
+          }
+        }
+        // The job's label shows whole, or cut with the whole text on hover.
+        const std::string label = job_label_text(job, lang);
+        if (!d.find(label)) {
+          const auto& cs = d.trace().controls;
+          const auto cut = std::find_if(cs.begin(), cs.end(), [&](const ui::Control& c) {
+            return c.label.size() > 3 && c.label.ends_with("…") && label.starts_with(c.label.substr(0, c.label.size() - 3));
+          });
+          ASSERT_NE(cut, cs.end()) << label;
+          const std::string shown = cut->label;
+          ASSERT_TRUE(d.hover(*app, shown));
+          EXPECT_TRUE(d.find(label)) << "no whole text on hover of " << shown;
+        }
+      }
+    }
+  }
+}
+
+// The export confirmation holds the whole window: a click outside its box
+// closes it and reaches nothing under it; a click inside keeps it open.
+TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
+  test::UiDriver d;
+  app_->export_confirm_open = true;
+  d.frames(*app_, 2);
+  ASSERT_TRUE(d.find("Lancer l'export"));
+  // Inside the box: its title is no way out.
+  ASSERT_TRUE(d.click(*app_, "Exporter les images d'origine ?"));
+  EXPECT_TRUE(app_->export_confirm_open);
+  // "Journal" under the layer: the box closes, the log stays closed.
+  d.frame(*app_);
+  ASSERT_TRUE(d.click(*app_, "Journal"));
+  EXPECT_FALSE(app_->export_confirm_open);
+  EXPECT_FALSE(app_->log_visible);
+  d.frame(*app_);
+  EXPECT_FALSE(d.find("Lancer l'export"));
+  // Then the page is live again.
+  ASSERT_TRUE(d.click(*app_, "Journal"));
+  EXPECT_TRUE(app_->log_visible);
+
+  // The same over the header's language chooser: its pop-up stays shut.
+  app_->export_confirm_open = true;
+  d.frames(*app_, 2);
+  ASSERT_TRUE(d.click(*app_, "lang"));
+  EXPECT_FALSE(app_->export_confirm_open);
+  d.frame(*app_);
+  ASSERT_TRUE(d.find("lang"));
+  EXPECT_FALSE(d.find("lang")->active);
+  EXPECT_FALSE(d.find("Polski"));
+}
+
+// Every control drawn in a card keeps inside the card's inner margin (14 on
+// each side): section headers, the preview's area and its row of choices,
+// in both views, at the narrowest window and a common one, in the languages
+// with the longest texts.
+TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
+  for (const bool setup_view : {true, false}) {
+    for (float width : {float(kMinWidth), 1000.0f}) {
+      for (std::uint8_t lang : {0, 2, 4}) {
+        SCOPED_TRACE(std::string(setup_view ? "setup" : "normal") + " view in " + std::string(language_name(lang)) +
+                     " at " + std::to_string(int(width)));
+        auto app = test::make_test_app(dir_ / "root");
+        app->settings.lang = lang;
+        app->settings_saved = app->settings;
+        app->setup_view = setup_view;
+        app->report.game_dir = dir_ / "game";
+        app->report.done = true;
+        app->art.backdrop_images.push_back(RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
+        test::UiDriver d(width, 2400.0f);
+        d.frames(*app, 3);
+        const auto& cards = d.trace().cards;
+        ASSERT_GE(cards.size(), 3u);
+        std::size_t checked = 0;
+        for (const auto& c : d.trace().controls) {
+          const float cx = (c.x0 + c.x1) * 0.5f, cy = (c.y0 + c.y1) * 0.5f;
+          for (const auto& card : cards) {
+            if (cx < card.x0 || cx > card.x1 || cy < card.y0 || cy > card.y1) continue;
+            ++checked;
+            // The toolkit rounds a text's width up to a whole pixel.
+            EXPECT_GE(c.x0, card.x0 + 14.0f - 1.0f) << c.kind << " " << c.label;
+            EXPECT_LE(c.x1, card.x1 - 14.0f + 1.0f) << c.kind << " " << c.label;
+          }
+        }
+        EXPECT_GT(checked, 20u);
+        if (!setup_view) {
+          EXPECT_TRUE(d.find("preview_area"));
+        }
+      }
+    }
+  }
+}
+
+// The interface-scale pop-up shows its nine entries without scrolling.
+TEST_F(FrameDriverTest, InterfaceScaleListShowsEveryEntry) {
+  test::UiDriver d;
+  d.frame(*app_);
+  ASSERT_TRUE(d.click(*app_, "ui_scale"));
+  d.frame(*app_);
+  ASSERT_TRUE(d.find("200 %"));
+  const ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->ScrollMax.y, 0.0f);
+  EXPECT_LE(d.find("200 %")->y1, popup->Pos.y + popup->Size.y);
+  ASSERT_TRUE(d.click(*app_, "200 %"));
+  EXPECT_EQ(app_->settings.ui_scale, 200u);
+}
+
+// A link in a disabled area fades like the controls around it.
+TEST_F(FrameDriverTest, DisabledLinkIsFaded) {
+  test::UiDriver d;
+  const auto yellow_alphas = [&](bool disabled) {
+    d.frame(*app_, [&] {
+      ImGui::BeginDisabled(disabled);
+      ui::link("Guide des textures HD", ui::kYellow);
+      ImGui::EndDisabled();
+    });
+    std::set<unsigned> alphas;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int i = 0; i < dd->CmdListsCount; ++i)
+      for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer)
+        if ((v.col & ~IM_COL32_A_MASK) == (ui::kYellow & ~IM_COL32_A_MASK)) alphas.insert(v.col >> IM_COL32_A_SHIFT);
+    return alphas;
+  };
+  EXPECT_EQ(yellow_alphas(false), std::set<unsigned>{255});
+  const auto faded = yellow_alphas(true);
+  ASSERT_FALSE(faded.empty());
+  EXPECT_LE(*faded.rbegin(), unsigned(255.0f * ImGui::GetStyle().DisabledAlpha + 1.0f));
 }
 
 TEST(MusicFollowsLanguage, StoppedMusicOnlyChangesTheTrack) {

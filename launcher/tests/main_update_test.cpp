@@ -197,6 +197,7 @@ TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
     handle_message(app_, msg::JobDone{ok});
     EXPECT_FALSE(app_.job_progress);
     EXPECT_EQ(app_.last_job_ok, ok);
+    EXPECT_FALSE(app_.last_job_stopped);
     EXPECT_FALSE(app_.update_error) << ok;
     EXPECT_TRUE(app_.update_check_running) << ok;  // the repository check runs again
     EXPECT_TRUE(app_.busy.is_checking()) << ok;   // and so does the requirements check
@@ -204,6 +205,16 @@ TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
     app_.busy = BusyState::idle();
   }
   EXPECT_EQ(read_file(app_.report.build_dir / "version.txt"), "0.3.1\n");
+}
+
+TEST_F(UpdateTest, AStoppedJobIsRememberedAsStoppedNotFailed) {
+  app_.busy = BusyState::running("build");
+  handle_message(app_, msg::JobDone{false, true});
+  EXPECT_EQ(app_.last_job_ok, false);
+  EXPECT_TRUE(app_.last_job_stopped);
+  app_.busy = BusyState::running("build");
+  handle_message(app_, msg::JobDone{false});
+  EXPECT_FALSE(app_.last_job_stopped);
 }
 
 TEST_F(UpdateTest, OtherJobsLeaveTheUpdateStateAlone) {

@@ -1,8 +1,10 @@
 // Speed of the launcher's window under a private Xvfb with software OpenGL:
 // the time of one frame of the whole main page (and of the window without a
 // project, as before the page existed) against a bare frame of the same
-// toolkit, median and 95th percentile; the repaint rate while the header
-// animates; and the processor an idle launcher uses once it has stopped.
+// toolkit, median and 95th percentile; the processor time the page costs
+// while its header animates with the seven backdrops, against bare frames
+// at the same pace; the repaint rate while the header animates; and the
+// processor an idle launcher uses once it has stopped.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -13,6 +15,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "main_draw.h"
+#include "main_present_gl.h"
 #include "main_page_fixture.h"
 #include "main_textures_gl.h"
 #include "main_update.h"
@@ -53,6 +57,38 @@ double cpu_seconds(pid_t pid) {
     if (i == 15) stime = std::stoull(field);
   }
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of this whole process, every thread of the software
+// renderer included, in seconds.
+double own_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct CpuUse {
+  double percent = 0;       // of one core, this process
+  double xvfb_percent = 0;  // the X server showing the frames
+  double interval_ms = 0;   // wall time from one frame to the next
+};
+
+// Frames paced as the launcher paces them while its header animates (a
+// frame, then 40 ms of waiting) for `seconds`: the processor time they cost
+// per second.
+template <typename F>
+CpuUse paced_cpu(double seconds, pid_t xvfb, F&& body) {
+  for (int i = 0; i < 5; ++i) body();  // warm up
+  const double c0 = own_cpu_seconds(), x0 = cpu_seconds(xvfb);
+  const auto t0 = clock_type::now();
+  int frames = 0;
+  while (std::chrono::duration<double>(clock_type::now() - t0).count() < seconds) {
+    body();
+    ++frames;
+    std::this_thread::sleep_for(40ms);
+  }
+  const double wall = std::chrono::duration<double>(clock_type::now() - t0).count();
+  return {100.0 * (own_cpu_seconds() - c0) / wall, 100.0 * (cpu_seconds(xvfb) - x0) / wall, 1000.0 * wall / frames};
 }
 
 struct FrameTimes {
@@ -205,8 +241,47 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
 
+  // Processor time while the header animates, frames paced as the launcher
+  // paces them. Each backdrop shows for 7 s, the next fading in over its
+  // last 1.5 s: the page with pictures is watched for whole cycles.
+  const auto paced_frame = [&](auto&& draw) {
+    build(draw);
+    clear_screen();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(w);
+  };
+  const auto animated_page = [&](vxl::LauncherApp& p, const fs::path& folder, bool pictures) {
+    p.textures = vxl::make_gl_texture_factory();
+    vxl_test::show_built_main_page(p, folder);
+    if (pictures) vxl_test::add_header_pictures(p, folder);
+    p.last_input_time = ImGui::GetTime();  // input just now: the header animates for a minute
+  };
+  // As the launcher shows a frame: with a software renderer, drawing again
+  // only what changed.
+  const auto presented_frame = [&](vxl::FramePresenter& presenter, vxl::LauncherApp& p) {
+    const std::uint64_t changes = vxl::texture_changes(p.textures.get());
+    build([&] { vxl::update(p, info, vxl::draw_window); });
+    presenter.draw(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
+    presenter.show(w);
+  };
+  const CpuUse bare_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([] {}); });
+  vxl::LauncherApp plain, pictured;
+  animated_page(plain, dir / "plain", false);
+  animated_page(pictured, dir / "pictured", true);
+  vxl::FramePresenter plain_presenter(vxl::draw_in_place_here()), pictured_presenter(vxl::draw_in_place_here());
+  const CpuUse plain_whole =
+      paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
+  const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { presented_frame(plain_presenter, plain); });
+  const float clock0 = pictured.header_clock;
+  const CpuUse pictured_whole =
+      paced_cpu(7.0, xvfb, [&] { paced_frame([&] { vxl::update(pictured, info, vxl::draw_window); }); });
+  const CpuUse pictured_cpu = paced_cpu(7.0, xvfb, [&] { presented_frame(pictured_presenter, pictured); });
+  const bool pictured_animated = pictured.header_clock > clock0 + 12.0f && pictured.art.backdrop_textures.size() == 7;
+
   vxl::release_window_textures(app);
   vxl::release_window_textures(page);
+  vxl::release_window_textures(plain);
+  vxl::release_window_textures(pictured);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
@@ -233,7 +308,7 @@ int main(int argc, char** argv) {
     if (posix_spawn(&launcher, argv[0], &fa, nullptr, argv, environ) != 0) launcher = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
-  double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1;
+  double idle_percent = -1, xvfb_percent = -1, animate_interval_ms = -1, animate_percent = -1;
   if (launcher > 0 && !frames_only) {
     const auto started = clock_type::now();
     const auto deadline = started + 60s;
@@ -241,11 +316,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(2s);  // settle frames after start
     // The header animates during the first minute: one frame per 40 ms.
     const std::uint64_t f0 = trace_frame(dir / "trace.txt");
+    const double ac0 = cpu_seconds(launcher);
     const auto a0 = clock_type::now();
     std::this_thread::sleep_for(10s);
     const std::uint64_t f1 = trace_frame(dir / "trace.txt");
-    animate_interval_ms =
-        std::chrono::duration<double, std::milli>(clock_type::now() - a0).count() / double(std::max<std::uint64_t>(1, f1 - f0));
+    const double animate_wall = std::chrono::duration<double>(clock_type::now() - a0).count();
+    animate_percent = 100.0 * (cpu_seconds(launcher) - ac0) / animate_wall;
+    animate_interval_ms = 1000.0 * animate_wall / double(std::max<std::uint64_t>(1, f1 - f0));
     // A minute without input stops it; then the window only waits.
     std::this_thread::sleep_until(started + 64s);
     const double c0 = cpu_seconds(launcher), x0 = cpu_seconds(xvfb);
@@ -271,8 +348,23 @@ int main(int argc, char** argv) {
               cpu.median, cpu.p95, vertices, triangles, commands);
   std::printf("  stages, medians: handing to OpenGL %.3f ms, rasterising %.3f ms, showing %.3f ms\n", median(hand),
               median(raster), median(show));
-  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms)\n", animate_interval_ms);
+  std::printf("processor while the header animates, frames paced as the launcher's (this process, all threads; X "
+              "server apart):\n");
+  std::printf("  bare toolkit frames: %.1f%% of one core (X server %.1f%%), a frame every %.1f ms\n", bare_cpu.percent,
+              bare_cpu.xvfb_percent, bare_cpu.interval_ms);
+  std::printf("  main page at 1000x840 without pictures: %.1f%% (X server %.1f%%; %.2f x bare); drawn whole each frame "
+              "%.1f%%\n",
+              plain_cpu.percent, plain_cpu.xvfb_percent, plain_cpu.percent / bare_cpu.percent, plain_whole.percent);
+  std::printf("  main page at 1000x840 with the seven backdrops%s: %.1f%% of one core (X server %.1f%%; %.2f x bare; "
+              "target 25%%, %.2f of it)\n",
+              pictured_animated ? "" : " (NOT ANIMATED)", pictured_cpu.percent, pictured_cpu.xvfb_percent,
+              pictured_cpu.percent / bare_cpu.percent, pictured_cpu.percent / 25.0);
+  std::printf("    the same drawn whole each frame: %.1f%% (X server %.1f%%; %.2f x bare)\n", pictured_whole.percent,
+              pictured_whole.xvfb_percent, pictured_whole.percent / bare_cpu.percent);
+  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms); the program (no project, no "
+              "pictures) %.1f%% of one core\n",
+              animate_interval_ms, animate_percent);
   std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
               xvfb_percent, idle_percent / 1.0);
-  return (full.median <= 4.0 && idle_percent >= 0 && idle_percent < 1.0 && animate_interval_ms >= 38.0) ? 0 : 1;
+  return (full.median <= 4.0 && pictured_animated && pictured_cpu.percent <= 25.0 && idle_percent >= 0 && idle_percent < 1.0 && animate_interval_ms >= 38.0) ? 0 : 1;
 }

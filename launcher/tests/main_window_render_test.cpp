@@ -3,7 +3,9 @@
 // follows, framed controls leave out only the soft edge their border hides,
 // the header's shade drawn from its texture of rows looks like its bands,
 // glyphs land texel for texel from the font texture, and trimming hidden
-// triangles changes no pixel of the whole main page.
+// triangles changes no pixel of the whole main page, frames drawn in place
+// (only what changed) look like frames drawn whole, and a faded picture
+// gives its share of light.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -21,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "main_card_widgets.h"
 #include "main_draw.h"
 #include "main_frame.h"
 #include "main_page_fixture.h"
+#include "main_present_gl.h"
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
@@ -260,6 +264,122 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
   vxl::release_window_textures(app);
 }
 
+// A picture faded in keeps its brightness: over itself nothing changes, over
+// black it gives its share. Straight through the painter, and through the
+// header's cross-fade with a single backdrop fading over itself.
+TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
+  std::shared_ptr<vxl::TextureFactory> factory = vxl::make_gl_texture_factory();
+  vxl::RgbaImage grey{std::vector<std::uint8_t>(8 * 8 * 4, 200), 8, 8};
+  for (std::size_t i = 3; i < grey.pixels.size(); i += 4) grey.pixels[i] = 255;
+  const vxl::TextureRef picture = factory->create("grey", grey, vxl::TextureFilter::Linear);
+  ASSERT_TRUE(picture);
+  struct Case {
+    bool over_itself;
+    float opacity;
+    int want;
+  };
+  const Case cases[] = {{true, 0.25f, 200}, {true, 0.5f, 200}, {true, 0.75f, 200},
+                        {false, 0.25f, 50}, {false, 0.5f, 100}, {false, 0.75f, 150}, {false, 1.0f, 200}};
+  for (const Case& c : cases) {
+    new_frame();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    if (c.over_itself) vxl::paint_image_fit(dl, ImVec2(0, 0), ImVec2(240, 200), *picture, {0, 0, 1, 1}, 1.0f, 0.0f);
+    vxl::paint_image_fit(dl, ImVec2(0, 0), ImVec2(240, 200), *picture, {0, 0, 1, 1}, c.opacity, 0.0f);
+    ImGui::Render();
+    const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+    const std::string what = std::string(c.over_itself ? "over itself" : "over black") + " at " + std::to_string(c.opacity);
+    expect_near(at(px, 120, 100), {c.want, c.want, c.want}, 2, what.c_str());
+  }
+
+  // The header with one backdrop: shown alone at 3 s, fading over itself
+  // at 6.25 s (halfway through the fade). The clock stands still without
+  // the focus.
+  vxl::LauncherApp app;
+  app.textures = factory;
+  app.settings.ui_scale = 100;
+  app.settings_saved = app.settings;
+  app.art.backdrop_names = {"LOC01"};
+  app.art.backdrop_rects = {{0.0f, 0.0f, 1.0f, 1.0f}};
+  app.art.backdrop_textures = {picture};
+  vxl::WindowInfo info;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.focused = false;
+  for (const float clock : {3.0f, 6.25f}) {
+    app.header_clock = clock;
+    new_frame();
+    vxl::update(app, info, vxl::draw_window);
+    ImGui::Render();
+    const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+    const std::string what = "header at " + std::to_string(clock) + " s";
+    // Above the shade, away from the title and the choosers.
+    expect_near(at(px, 30, 30), {200, 200, 200}, 2, what.c_str());
+  }
+  vxl::release_window_textures(app);
+}
+
+// Frames drawn in place, only what changed, look exactly like frames drawn
+// whole: the page with its seven backdrops, the header's clock moved on
+// while nothing else changes (only the header drawn again), through a
+// cross-fade and on to the next picture.
+TEST_F(Renderer, FramesDrawnInPlaceMatchWholeFrames) {
+  const fs::path dir = vxl_test::scratch_dir("window_render", "in_place");
+  vxl::LauncherApp page;
+  page.textures = vxl::make_gl_texture_factory();
+  vxl_test::show_built_main_page(page, dir);
+  vxl_test::add_header_pictures(page, dir);
+  ASSERT_EQ(page.art.backdrop_textures.size(), 7u);
+  vxl::WindowInfo info;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.focused = false;  // the clock moves only where the test sets it
+  const auto frame = [&](float clock) {
+    page.header_clock = clock;
+    new_frame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+    return ImGui::GetDrawData();
+  };
+  const auto front = [] {
+    std::vector<std::uint8_t> rgba(std::size_t(kW) * kH * 4);
+    glFinish();
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadBuffer(GL_BACK);
+    return rgba;
+  };
+  for (int i = 0; i < 3; ++i) frame(3.0f);  // layout settles
+  const Rgb clear{20, 17, 36};
+  vxl::FramePresenter presenter(true);
+  ASSERT_TRUE(presenter.in_place()) << "the software renderer draws in its front buffer";
+  EXPECT_EQ(presenter.draw(frame(3.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH})) << "first frame";
+  for (const float clock : {6.25f, 6.75f, 7.5f, 13.0f}) {
+    ImDrawData* data = frame(clock);
+    const auto whole = draw(data, clear);
+    const vxl::PixelBox redrawn = presenter.draw(data, vxl::clear_colour(), false);
+    const auto in_place = front();
+    // Only the header was drawn again.
+    EXPECT_EQ(redrawn, (vxl::PixelBox{0, 0, kW, 220})) << "at " << clock << " s";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      if (i % 4 != 3) differing += whole[i] != in_place[i];
+    EXPECT_EQ(differing, 0u) << "at " << clock << " s";
+  }
+  // Nothing changed: one pixel, so that the flush still shows the picture.
+  EXPECT_EQ(presenter.draw(frame(13.0f), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, 1, 1}));
+  // A picture made since the last frame: everything is drawn again.
+  EXPECT_EQ(presenter.draw(frame(14.0f), vxl::clear_colour(), true), (vxl::PixelBox{0, 0, kW, kH}));
+  // Without drawing in place, every frame is whole.
+  vxl::FramePresenter swapped(false);
+  for (const float clock : {15.0f, 15.5f})
+    EXPECT_EQ(swapped.draw(frame(clock), vxl::clear_colour(), false), (vxl::PixelBox{0, 0, kW, kH}));
+  EXPECT_TRUE(vxl::draw_in_place_here()) << "software OpenGL through GLX";
+  for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 Software Rasterizer"})
+    EXPECT_TRUE(vxl::is_software_renderer(name)) << name;
+  for (const char* name : std::initializer_list<const char*>{"AMD Radeon RX 6600 (radeonsi, navi23)", "", nullptr})
+    EXPECT_FALSE(vxl::is_software_renderer(name)) << (name ? name : "none");
+  vxl::release_window_textures(page);
+}
+
 TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {
   // The main page with a project and a built game, its columns taller than
   // the window so that part of them is scrolled out of view.
@@ -288,6 +408,30 @@ TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {
   EXPECT_EQ(differing, 0u);
   // And the page is there: the top bar's fill, the central panel's colour.
   expect_near(at(trimmed, 500, 240), {14, 12, 26}, 0, "top bar");
+}
+
+TEST_F(Renderer, ExportConfirmationDimsTheWholeWindowUnderItsBox) {
+  const fs::path dir = vxl_test::scratch_dir("window_render", "export_confirm");
+  vxl::LauncherApp page;
+  vxl_test::show_built_main_page(page, dir);
+  page.export_confirm_open = true;
+  vxl::WindowInfo info;
+  info.maximized = false;
+  info.inner_size = std::pair{float(kW), float(kH)};
+  info.outer_pos = std::pair{0.0f, 0.0f};
+  for (int frame = 0; frame < 3; ++frame) {
+    new_frame();
+    vxl::update(page, info, vxl::draw_window);
+    ImGui::Render();
+  }
+  const auto shot = draw(ImGui::GetDrawData(), {20, 17, 36});
+  // Black at alpha 100 over each panel: 155/255 of its colour.
+  auto dimmed = [](Rgb c) { return Rgb{c[0] * 155 / 255, c[1] * 155 / 255, c[2] * 155 / 255}; };
+  expect_near(at(shot, 5, 235), dimmed({14, 12, 26}), 1, "top bar");
+  expect_near(at(shot, 3, 3), dimmed({14, 12, 26}), 1, "header");
+  expect_near(at(shot, 500, kH - 3), dimmed({20, 17, 36}), 1, "central panel");
+  // The box, centred at 40 % of the height, is not dimmed.
+  expect_near(at(shot, kW / 2 - 250, kH * 2 / 5), {31, 27, 56}, 0, "box");
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST(ZipDir, WithZipAndWithThePythonFallback) {
 
   // A stale archive is replaced, not added to.
   write_file(dir / "out.zip", "stale");
-  ASSERT_TRUE(vxl::zip_dir(src, dir / "out.zip"));
+  ASSERT_EQ(vxl::zip_dir(src, dir / "out.zip"), std::nullopt);
   const auto with_zip = zip_names(dir / "out.zip");
   EXPECT_TRUE(with_zip.count("a.txt") && with_zip.count("-dash.txt") && with_zip.count("sub/b.txt"))
       << ::testing::PrintToString(with_zip);
@@ -270,7 +270,7 @@ TEST(ZipDir, WithZipAndWithThePythonFallback) {
   stand_in(bin, "zip", "exit 12");
   {
     ScopedPath p(ScopedPath::prepend(bin));
-    ASSERT_TRUE(vxl::zip_dir(src, dir / "py.zip"));
+    ASSERT_EQ(vxl::zip_dir(src, dir / "py.zip"), std::nullopt);
   }
   const auto with_py = zip_names(dir / "py.zip");
   EXPECT_TRUE(with_py.count("a.txt") && with_py.count("-dash.txt") && with_py.count("sub/b.txt"))
@@ -279,7 +279,10 @@ TEST(ZipDir, WithZipAndWithThePythonFallback) {
   // Neither works: false, and no archive.
   stand_in(bin, "python3", "exit 1");
   ScopedPath p(ScopedPath::prepend(bin));
-  EXPECT_FALSE(vxl::zip_dir(src, dir / "none.zip"));
+  const auto failed = vxl::zip_dir(src, dir / "none.zip");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->reason.rfind("zip : ", 0), 0u) << failed->reason;  // why each program failed
+  EXPECT_NE(failed->reason.find(" · python3 : code 1"), std::string::npos) << failed->reason;
   EXPECT_FALSE(fs::exists(dir / "none.zip"));
 }
 
@@ -288,7 +291,7 @@ TEST(ZipDir, RelativeArchivePathIsTheCallersFolder) {
   write_file(dir / "src" / "a.txt", "alpha");
   const fs::path old = fs::current_path();
   fs::current_path(dir);
-  const bool ok = vxl::zip_dir("src", "rel.zip");
+  const bool ok = !vxl::zip_dir("src", "rel.zip");
   fs::current_path(old);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(fs::is_regular_file(dir / "rel.zip"));

@@ -251,7 +251,9 @@ TEST(ZipReportErrors, FolderWithoutPlainNameOrZipFailure) {
   const fs::path root = fresh_dir("zip_missing");
   const auto r = zip_report(root / "no-such-report");
   ASSERT_TRUE(file_failed(r));
-  EXPECT_EQ(file_error_text(r), "zip : échec / failed");
+  // The reason follows: here the folder that is not there.
+  EXPECT_EQ(file_error_text(r).rfind("zip : échec / failed (" + (root / "no-such-report").string() + " : ", 0), 0u)
+      << file_error_text(r);
 }
 
 TEST(ReportReplay, CopiesTheSaveIntoSlot98) {

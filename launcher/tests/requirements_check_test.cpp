@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "scratch_files.h"
 #include "settings.h"
 #include "version_requirements.h"
 
@@ -29,9 +30,7 @@ void put(const fs::path& file, const std::string& content = "x") {
 class RequirementsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::path(VXR_TEST_TMP) / "requirements" /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(base_);
+    base_ = vxl_test::current_test_dir("requirements");
     root_ = base_ / "root";
     fs::create_directories(root_);
     unsetenv("VXR_ZIG");

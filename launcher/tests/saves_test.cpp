@@ -8,10 +8,18 @@
 #include <regex>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "main_play.h"
 #include "saves_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
+
+namespace vxl {
+void PrintTo(const FileTime& t, std::ostream* os) { *os << t.seconds << "." << t.nanos; }
+}  // namespace vxl
 using namespace vxl_test;
 
 namespace {
@@ -42,6 +50,24 @@ std::map<std::string, std::uint32_t> tags_by_name(const fs::path& dir) {
       if (bytes == save_bytes(tag, tag + 100)) out[name] = tag;
     }
   }
+  return out;
+}
+
+// Gives a file a modification time of its own, to the nanosecond.
+void set_mtime(const fs::path& p, FileTime t) {
+  timespec times[2];
+  times[0].tv_sec = t.seconds;
+  times[0].tv_nsec = t.nanos;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
+// Each listed save's time by slot (the automatic save as 99).
+std::map<std::uint32_t, std::optional<FileTime>> times_by_slot(const fs::path& dir) {
+  const SaveFolderInfo info = scan_saves(dir);
+  std::map<std::uint32_t, std::optional<FileTime>> out;
+  for (const SaveEntry& e : info.saves) out[e.slot] = e.modified;
+  if (info.autosave) out[99] = info.autosave->modified;
   return out;
 }
 
@@ -359,4 +385,54 @@ TEST(CopySaveToSlot, CreatesFolderAndReplacesOnlyOnSuccess) {
   EXPECT_TRUE(file_failed(copy_save_to_slot(dir, root / "missing.sav", 97)));
   EXPECT_EQ(read_bytes(dir / "SAVEGM.97"), save_bytes(8, 1));
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SAVEGM.97"}));
+}
+
+// Every copy keeps its source's modification time to the nanosecond: the
+// saves card shows it as the save's date, and PLAY resumes on the newest.
+TEST(SaveTimes, KeptByBackupDeleteRestoreAndImport) {
+  const fs::path dir = fresh_dir("times_kept");
+  make_saves(dir, {1, 2, 3, 99});
+  write_bytes(dir / "NOFILES.DTA", index_bytes(3, 0));
+  // 01/05/2024, save 2 the newest of the numbered ones, the automatic save
+  // between 1 and 2; nanoseconds tell 2 and 3 apart.
+  const std::int64_t may_2024 = 1714557600;
+  const std::map<std::uint32_t, FileTime> when = {
+      {1, {may_2024, 100}}, {2, {may_2024 + 600, 999'999'999}}, {3, {may_2024 + 600, 5}}, {99, {may_2024 + 60, 7}}};
+  for (const auto& [slot, t] : when) set_mtime(dir / save_file_name(slot), t);
+  set_mtime(dir / "NOFILES.DTA", {may_2024, 0});
+  ASSERT_EQ(pick_resume_slot(true, 0, scan_saves(dir)), 2u);
+  const auto before = times_by_slot(dir);
+
+  // The backup made before deleting holds the saves with their times.
+  ASSERT_FALSE(file_failed(delete_save(dir, 1)));
+  const SaveFolderInfo after_delete = scan_saves(dir);
+  ASSERT_EQ(after_delete.backups.size(), 1u);
+  const fs::path kept = after_delete.backups[0].path;
+  EXPECT_EQ(times_by_slot(kept), before);
+  // Renumbered saves keep theirs: 2 and 3 are now 1 and 2.
+  EXPECT_EQ(times_by_slot(dir),
+            (std::map<std::uint32_t, std::optional<FileTime>>{{1, when.at(2)}, {2, when.at(3)}, {99, when.at(99)}}));
+  EXPECT_EQ(pick_resume_slot(true, 0, after_delete), 1u);
+
+  // Restoring that backup brings back the saves with their own dates, and
+  // PLAY resumes where it did before the delete.
+  ASSERT_FALSE(file_failed(restore_backup(dir, kept)));
+  EXPECT_EQ(times_by_slot(dir), before);
+  EXPECT_EQ(pick_resume_slot(true, 0, scan_saves(dir)), 2u);
+  // The safety copy of the restore kept the renumbered saves' times too.
+  const SaveFolderInfo after_restore = scan_saves(dir);
+  ASSERT_EQ(after_restore.backups.size(), 2u);
+  const auto safety = std::find_if(after_restore.backups.begin(), after_restore.backups.end(),
+                                   [](const BackupEntry& b) { return b.name.ends_with(" avant-restauration"); });
+  ASSERT_NE(safety, after_restore.backups.end());
+  EXPECT_EQ(times_by_slot(safety->path),
+            (std::map<std::uint32_t, std::optional<FileTime>>{{1, when.at(2)}, {2, when.at(3)}, {99, when.at(99)}}));
+
+  // "Copier ici" keeps the copied save's time.
+  const fs::path other = fresh_dir("times_other") / "SAVEGM.04";
+  write_bytes(other, save_bytes(40, 140));
+  set_mtime(other, {may_2024 - 86400, 123'456'789});
+  const auto slot = import_save(dir, other);
+  ASSERT_FALSE(file_failed(slot));
+  EXPECT_EQ(times_by_slot(dir)[std::get<std::uint32_t>(slot)], (FileTime{may_2024 - 86400, 123'456'789}));
 }

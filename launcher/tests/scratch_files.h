@@ -1,6 +1,7 @@
 // Scratch folders and whole-file reads shared by the launcher's tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,15 @@ namespace vxl_test {
 // An empty folder of the test's own: <test tmp>/<area>/<name>-<pid>.
 inline std::filesystem::path scratch_dir(const std::string& area, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(VXR_TEST_TMP) / area / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// An empty folder named after the running test: <test tmp>/<area>/<test name>.
+inline std::filesystem::path current_test_dir(const std::string& area) {
+  const std::filesystem::path dir =
+      std::filesystem::path(VXR_TEST_TMP) / area / ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -7,24 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "scratch_files.h"
+
 namespace fs = std::filesystem;
 using vxl::LauncherSettings;
 
 namespace {
 
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "settings" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path scratch(const std::string& name) { return vxl_test::scratch_dir("settings", name); }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_file(const fs::path& p) { return vxl_test::slurp(p); }
 
 void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;

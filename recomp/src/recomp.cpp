@@ -8,6 +8,7 @@
 #include "recomp_files.h"
 #include "recomp_output.h"
 #include "recomp_translate.h"
+#include "common/text_checks.h"
 
 namespace vxr {
 
@@ -94,25 +95,12 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// Hexadecimal, with an optional "0x" and then an optional "+".
 std::optional<std::uint32_t> parse_address(std::string_view s) {
   if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    const int d = hex_digit(c);
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<unsigned>(d);
-    if (v > 0xffffffffu) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(v);
+  const auto v = parse_unsigned(s, 0xffffffffu, 16);
+  if (!v) return std::nullopt;
+  return static_cast<std::uint32_t>(*v);
 }
 
 }  // namespace

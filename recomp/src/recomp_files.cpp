@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/text_checks.h"
+
 namespace vxr {
 
 std::string file_error(const std::filesystem::path& path, int err) {
@@ -42,49 +44,11 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
   return out;
 }
 
-bool valid_utf8(const std::string& text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xe0) == 0xc0) {
-      len = 2;
-      cp = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      len = 3;
-      cp = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3f);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 Result<std::string> read_file_text(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::move(bytes).take_error();
   std::string text(bytes->begin(), bytes->end());
-  if (!valid_utf8(text)) return error(file_error(path, EILSEQ));
+  if (!is_valid_utf8(text)) return error(file_error(path, EILSEQ));
   return text;
 }
 

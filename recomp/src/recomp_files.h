@@ -20,6 +20,4 @@ Result<std::string> read_file_text(const std::filesystem::path& path);
 // Created or truncated, written in one go.
 Status write_file(const std::filesystem::path& path, const std::string& content);
 
-bool valid_utf8(const std::string& text);
-
 }  // namespace vxr

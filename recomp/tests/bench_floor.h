@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,19 @@ inline Floor capstone_floor(const vxr::Recompiler& rc) {
   cs_free(insn, 1);
   cs_close(&h);
   return floor;
+}
+
+// One round's floor: keeps the best time and the run's instruction count;
+// false, after a message, when capstone alone decoded fewer than the run.
+inline bool measure_floor(const vxr::Recompiler& rc, double& best_floor, std::size_t& insns) {
+  const Floor alone = capstone_floor(rc);
+  insns = alone.instructions;
+  best_floor = std::min(best_floor, alone.seconds);
+  if (alone.decoded != insns) {
+    std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", alone.decoded, insns);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vxr_bench

@@ -34,13 +34,7 @@ int main(int argc, char** argv) {
     best_discovery = std::min(best_discovery, seconds_since(t0));
     functions = rc->functions.size();
 
-    const vxr_bench::Floor alone = vxr_bench::capstone_floor(*rc);
-    insns = alone.instructions;
-    best_floor = std::min(best_floor, alone.seconds);
-    if (alone.decoded != insns) {
-      std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", alone.decoded, insns);
-      return 1;
-    }
+    if (!vxr_bench::measure_floor(*rc, best_floor, insns)) return 1;
   }
   const double ratio = best_discovery / best_floor;
   std::printf("discovery: %zu functions, %zu instructions\n", functions, insns);

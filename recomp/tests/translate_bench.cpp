@@ -41,13 +41,7 @@ int main(int argc, char** argv) {
     best_run = std::min(best_run, seconds_since(t0));
     functions = rc->functions.size();
 
-    const vxr_bench::Floor alone = vxr_bench::capstone_floor(*rc);
-    insns = alone.instructions;
-    best_floor = std::min(best_floor, alone.seconds);
-    if (alone.decoded != insns) {
-      std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", alone.decoded, insns);
-      return 1;
-    }
+    if (!vxr_bench::measure_floor(*rc, best_floor, insns)) return 1;
   }
   std::filesystem::remove_all(out);
 

@@ -99,3 +99,14 @@ CMAKE
   ini_set "$DATA/launcher.ini" game_path "$GAME"
   ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
 }
+
+# reports_failing_zip: zip and Python's zipfile stand-ins that fail as on a
+# full disk, first on the launcher's PATH (Python runs as usual otherwise).
+reports_failing_zip() {
+  local bin="$STATE_DIR/bin"
+  mkdir -p "$bin"
+  printf '#!/bin/sh\necho "zip I/O error: No space left on device" >&2\nexit 15\n' > "$bin/zip"
+  printf '#!/bin/sh\nif [ "$1 $2" = "-m zipfile" ]; then\n  echo "Traceback (most recent call last):" >&2\n  echo "OSError: [Errno 28] No space left on device" >&2\n  exit 1\nfi\nexec /usr/bin/python3 "$@"\n' > "$bin/python3"
+  chmod +x "$bin/zip" "$bin/python3"
+  ENV+=(PATH="$bin:$PATH")
+}

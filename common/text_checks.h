@@ -1,0 +1,24 @@
+// Small text rules both programs apply to what they read: whether bytes are
+// UTF-8 text, and unsigned numbers written in digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vxr {
+
+// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// Digits only (0-9, or 0-9 a-f A-F for base 16), at least one, whose value
+// is at most `max`; nothing otherwise.
+std::optional<std::uint64_t> parse_digits(std::string_view text, std::uint64_t max, unsigned base = 10);
+
+// The same after an optional leading "+".
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max, unsigned base = 10);
+
+// An unsigned 32-bit decimal with an optional leading "+".
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+}  // namespace vxr

@@ -12,6 +12,7 @@
 #include "main_frame_model.h"
 #include "main_jobs.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "mods.h"
 #include "plat.h"
@@ -22,8 +23,6 @@ namespace vxl {
 namespace {
 
 constexpr ImU32 kLinkColour = IM_COL32(110, 170, 255, 255);
-
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
 // The screen column where the card's texts wrap (its inner edge).
 float content_right() {
@@ -39,8 +38,6 @@ struct FontScope {
   FontScope& operator=(const FontScope&) = delete;
 };
 
-float text_width(std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; }
-float button_width(std::string_view s) { return text_width(s) + 2.0f * ImGui::GetStyle().FramePadding.x; }
 float checkbox_width(std::string_view s) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(s);
 }
@@ -147,7 +144,7 @@ void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
   if (app.same_model_for_all) {
     WrapRow row;
     row.next(px(200.0f));
-    model_combo("upscayl_model", app.upscayl_model, app.upscayl_models);
+    model_combo("upscayl_model", app.upscayl_model, v.models);
   }
   ImGui::Indent(px(24.0f));
   for (std::size_t g = 0; g < v.parts.size(); ++g) {
@@ -162,7 +159,7 @@ void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     }
     if (!app.same_model_for_all) {
       row.next(px(200.0f));
-      model_combo_salted("part_model", g, app.part_models[g], app.upscayl_models);
+      model_combo_salted("part_model", g, app.part_models[g], v.models);
     }
     ImGui::PopID();
   }

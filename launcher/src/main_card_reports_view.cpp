@@ -67,6 +67,7 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
               "In game: F12, then “Report a bug”. Nothing is sent by itself: “Report” opens the project's bug form "
               "on GitHub, already filled in, and prepares the zip to drop into it. You review it and post it with "
               "your GitHub account.");
+  v.crash_report = in.crash_report;
   v.crash_label = tr(lang, "Rapport automatique si le jeu plante", "Automatic report if the game crashes");
   v.crash_hover = tr(lang,
                      "Le jeu écrit un rapport tout seul s'il plante (pas si c'est le pilote de la carte graphique "
@@ -75,10 +76,15 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
   // A row needs its picture slot: the two lists are read side by side.
   const std::size_t shown = std::min(in.rows.size(), in.pictures.size());
   if (shown == 0) v.empty = tr(lang, "Aucun rapport.", "No report.");
-  for (std::size_t i = 0; i < shown; ++i) v.rows.push_back(row_view(lang, in.rows[i], in.pending_delete, in.can_replay));
+  for (std::size_t i = 0; i < shown; ++i) {
+    v.rows.push_back(row_view(lang, in.rows[i], in.pending_delete, in.can_replay));
+    v.rows.back().id = in.rows[i].folder.string();
+    v.rows.back().picture = in.pictures[i];
+  }
   if (in.more > 0) v.more = tr_count(lang, in.more, {"+ {n} autre", "+ {n} autres", "+ {n} more", "+ {n} more"});
   v.open_folder = tr(lang, "Ouvrir le dossier des rapports", "Open the reports folder");
   v.refresh = tr(lang, "Actualiser", "Refresh");
+  v.status = in.status;
   return v;
 }
 

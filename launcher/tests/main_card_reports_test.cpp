@@ -321,3 +321,13 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
     }
   }
 }
+
+TEST_F(ReportsCardUi, TheCrashReportBoxTogglesTheGameSetting) {
+  frame();
+  const bool before = app_->game_settings.crash_report;
+  ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
+  EXPECT_EQ(app_->game_settings.crash_report, !before);
+  EXPECT_EQ(d_.find("Rapport automatique si le jeu plante")->active, !before);
+  ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
+  EXPECT_EQ(app_->game_settings.crash_report, before);
+}

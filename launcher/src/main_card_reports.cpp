@@ -16,11 +16,6 @@ namespace vxl {
 namespace {
 
 std::optional<ReportAction> report_row(const ReportRowView& row) {
-  std::vector<ButtonFace> faces;
-  faces.reserve(row.buttons.size());
-  for (const auto& b : row.buttons) faces.emplace_back(b.label, b.style, b.hover);
-  std::vector<const ButtonFace*> shown;
-  for (const auto& f : faces) shown.push_back(&f);
   const auto clicked = card_row(
       ImVec2(px(96), px(50)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.picture, ui::rgb(0, 0, 0)); },
@@ -31,7 +26,7 @@ std::optional<ReportAction> report_row(const ReportRowView& row) {
         text_until(right, weak_colour(), row.date_line);
         if (row.comment_line) text_until(right, ImGui::GetColorU32(ImGuiCol_Text), *row.comment_line);
       },
-      shown, 150.0f);
+      faces_of(row.buttons), 150.0f);
   if (clicked) return row.buttons[*clicked].action;
   return std::nullopt;
 }

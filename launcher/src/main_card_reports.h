@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main_actions.h"
+#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_rows.h"
 #include "main_textures.h"
@@ -35,12 +36,7 @@ struct ReportsCardInputs {
   std::optional<std::pair<bool, std::string>> status;
 };
 
-struct ReportButton {
-  std::string label;
-  std::string hover;  // empty: no hover text
-  ButtonLook style = ButtonLook::Plain;
-  ReportAction action;
-};
+using ReportButton = CardButton<ReportAction>;
 
 struct ReportRowView {
   std::string id;  // the report's folder: every row repeats the same labels

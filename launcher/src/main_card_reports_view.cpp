@@ -20,31 +20,30 @@ ReportRowView row_view(std::uint8_t lang, const ReportRow& row, const std::optio
   if (!row.comment.empty()) v.comment_line = report_comment_text(row.comment);
 
   if (pending && *pending == row.folder) {
-    v.buttons.push_back({tr(lang, "Annuler", "Cancel"), {}, ButtonLook::Plain, report_act::Cancel{}});
-    v.buttons.push_back({tr(lang, "Mettre à la corbeille", "Move to the bin"), {}, ButtonLook::Confirm,
-                         report_act::Delete{row.folder}});
+    v.buttons.push_back({{tr(lang, "Annuler", "Cancel")}, report_act::Cancel{}});
+    v.buttons.push_back(
+        {{tr(lang, "Mettre à la corbeille", "Move to the bin"), ButtonLook::Confirm}, report_act::Delete{row.folder}});
     return v;
   }
-  v.buttons.push_back({tr(lang, "Supprimer", "Delete"), {}, ButtonLook::Plain,
-                       report_act::AskDelete{row.folder}});
-  v.buttons.push_back({tr(lang, "Ouvrir", "Open"), {}, ButtonLook::Plain, report_act::Open{row.folder}});
+  v.buttons.push_back({{tr(lang, "Supprimer", "Delete")}, report_act::AskDelete{row.folder}});
+  v.buttons.push_back({{tr(lang, "Ouvrir", "Open")}, report_act::Open{row.folder}});
   v.buttons.push_back(
-      {tr(lang, "Signaler", "Report"),
-       tr(lang,
+      {{tr(lang, "Signaler", "Report"), ButtonLook::Plain,
+        tr(lang,
           "Ouvre le formulaire de bug du projet sur GitHub, pré-rempli avec ce rapport, et montre son zip : "
           "glissez-le dans le formulaire, relisez, publiez. Il faut un compte GitHub (gratuit).",
           "Opens the project's bug form on GitHub, prefilled with this report, and shows its zip: drop it into the "
-          "form, review, post. A (free) GitHub account is needed."),
-       ButtonLook::Plain, report_act::Report{row.folder, row.url}});
-  v.buttons.push_back({"Zip",
-                       tr(lang, "Crée un zip du rapport, prêt à joindre à un message.",
-                          "Makes a zip of the report, ready to attach to a message."),
-                       ButtonLook::Plain, report_act::Zip{row.folder}});
+          "form, review, post. A (free) GitHub account is needed.")},
+       report_act::Report{row.folder, row.url}});
+  v.buttons.push_back({{"Zip", ButtonLook::Plain,
+                        tr(lang, "Crée un zip du rapport, prêt à joindre à un message.",
+                           "Makes a zip of the report, ready to attach to a message.")},
+                       report_act::Zip{row.folder}});
   if (row.save && can_replay)
-    v.buttons.push_back({tr(lang, "Rejouer", "Replay"),
-                         tr(lang, "Lance le jeu sur la partie enregistrée par le rapport, au moment du bug.",
-                            "Starts the game on the save stored by the report, at the moment of the bug."),
-                         ButtonLook::Play, report_act::Replay{*row.save}});
+    v.buttons.push_back({{tr(lang, "Rejouer", "Replay"), ButtonLook::Play,
+                          tr(lang, "Lance le jeu sur la partie enregistrée par le rapport, au moment du bug.",
+                             "Starts the game on the save stored by the report, at the moment of the bug.")},
+                         report_act::Replay{*row.save}});
   return v;
 }
 

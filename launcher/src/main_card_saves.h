@@ -5,8 +5,8 @@
 // nothing: it returns the SavesAction clicked (the switch's too), which its
 // caller carries out.
 //
-// Also here: the row pieces the F12-menu saves card shares (a picture, a
-// column of texts, buttons laid out from the right edge).
+// Also here: the row pieces the F12-menu saves and reports cards share (a
+// picture, a column of texts, buttons laid out from the right edge).
 #pragma once
 
 #include <imgui.h>

@@ -21,9 +21,7 @@ std::optional<F12SaveAction> f12_save_list(const F12CardView& v) {
         ImVec2(px(96), px(60)),
         [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.thumbnail, ui::rgb(0, 0, 0)); },
         [&](float right) {
-          ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-          text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
-          ImGui::PopFont();
+          strong_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
           text_until(right, weak_colour(), row.location);
         },
         faces_of(row.buttons));

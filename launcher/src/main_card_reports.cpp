@@ -20,9 +20,7 @@ std::optional<ReportAction> report_row(const ReportRowView& row) {
       ImVec2(px(96), px(50)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.picture, ui::rgb(0, 0, 0)); },
       [&](float right) {
-        ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-        text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.kind);
-        ImGui::PopFont();
+        strong_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.kind);
         text_until(right, weak_colour(), row.date_line);
         if (row.comment_line) text_until(right, ImGui::GetColorU32(ImGuiCol_Text), *row.comment_line);
       },

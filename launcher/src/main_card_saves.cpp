@@ -14,12 +14,6 @@ namespace {
 
 ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
-void strong_until(float right, ImU32 colour, std::string_view s) {
-  ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-  text_until(right, colour, s);
-  ImGui::PopFont();
-}
-
 std::optional<SavesAction> save_row(const SaveRowView& row) {
   const auto clicked = card_row(
       ImVec2(px(96), px(50)),

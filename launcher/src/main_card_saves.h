@@ -95,8 +95,9 @@ float card_content_right();
 // open state survives a change of its title), as wide as the card's content.
 bool card_section(std::string_view text, std::string_view id);
 
-// Text wrapped at the screen column `right`.
+// Text wrapped at the screen column `right`; in the bold face for a row's title.
 void text_until(float right, ImU32 colour, std::string_view s);
+void strong_until(float right, ImU32 colour, std::string_view s);
 
 // A check box whose text wraps at the screen column `right` (a long label in
 // a narrow column stays readable); a click on the text toggles it too. True

@@ -143,7 +143,8 @@ SetupRequirementsView setup_requirements_view(const SetupCardInputs& in) {
   // Before the first report nothing is known yet: no red rows.
   if (r.done) v.rows = requirement_rows(r, in.project_root, in.lang);
   v.install_command = r.install_command;
-  v.no_picker_note = !r.folder_picker;
+  // Whether a chooser program exists is known only once the check has looked.
+  v.no_picker_note = r.done && !r.folder_picker;
   v.archive_note = r.done && !zig_route_complete(r) && !msvc_route_complete(r);
   v.route_note = route_note(route_in_use(r, in.use_msvc), in.lang);
   return v;

@@ -243,7 +243,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
   RequirementsReport unknown = picker;
   unknown.version = VersionUnknown{"00"};
   const Case cases[] = {
-      {"before the first report", before, BusyState::checking(), false, false, true, false, true, false, false},
+      {"before the first report", before, BusyState::checking(), false, false, false, false, true, false, false},
       {"ready, no chooser program", ready(), BusyState::idle(), false, true, true, false, false, true, false},
       {"ready, generated sources", picker, BusyState::idle(), true, true, false, false, false, true, true},
       {"a job runs", picker, BusyState::running("build"), true, true, false, false, false, false, false},

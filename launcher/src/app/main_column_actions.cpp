@@ -6,6 +6,7 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_lists.h"
 #include "main_play.h"
 #include "main_rows.h"

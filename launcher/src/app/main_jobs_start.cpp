@@ -6,7 +6,7 @@
 
 #include "main_app.h"
 #include "main_channel.h"
-#include "main_jobs.h"
+#include "main_jobs_start.h"
 
 namespace vxl {
 

@@ -5,6 +5,7 @@
 #include "main_app.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "mods.h"
 #include "plat.h"
 #include "main_rows.h"

@@ -6,9 +6,10 @@
 #include "i18n.h"
 #include "main_app.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_tasks.h"
 #include "plat.h"
-#include "version_repo.h"
+#include "version_repo_update_actions.h"
 
 namespace fs = std::filesystem;
 

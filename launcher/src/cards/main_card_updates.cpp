@@ -13,6 +13,7 @@
 #include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
+#include "version_repo_update_actions.h"
 
 namespace vxl {
 

@@ -192,6 +192,27 @@ void text_seeds(const fs::path& root) {
        "[MOD]\nname=Pack HD (Upscayl, digital-art-4x)\nauthor=créé par le launcher\nmodel=digital-art-4x\ngame=fr\n");
   seed(root, "mod_ini", "other.ini", "; comment\n[mod] x\nname=not read\n[other]\nname=no\n");
 
+  // mods_folder: records of a kind byte and two length-prefixed fields.
+  const auto record = [](std::uint8_t kind, const std::string& a, const std::string& b) {
+    return std::string(1, char(kind)) + char(a.size()) + a + char(b.size()) + b;
+  };
+  seed(root, "mods_folder", "pack.bin",
+       record(0, "hd_upscayl_en", "") +
+           record(1, "hd_upscayl_en", "[mod]\nname=Pack\nmodel=digital-art-4x\ngame=en\n") +
+           record(2, "hd_upscayl_en", "LOC01") + record(2, "hd_upscayl_en", "PANEL1") +
+           record(3, "hd_upscayl_en", "A01_04.png") + record(6, "hd_upscayl_en", "readme.txt") +
+           record(7, "digital-art-4x", "") + record(7, "-x", "") + record(10, "loc01", "") + record(11, "m", "en"));
+  seed(root, "mods_folder", "hostile.bin",
+       record(0, ".git", "") + record(0, "_tmp", "") + record(4, "loop", "\x04") + record(4, "zero", "") +
+           record(5, "fifo", "x") + record(7, "evil\ngame=de\nmodel=other", "") + record(8, "dir", "ab") +
+           record(9, "hd_upscayl_en", "") + record(11, " lead", "fr"));
+  // job_commands: bytes for the folders, models and parts (see the target).
+  seed(root, "job_commands", "plain.bin",
+       std::string("/g/PELLAM\n/home/me/mods\n/opt/Upscayl/resources/bin/upscayl-bin\ndigital-art-4x\n-x\n") +
+           std::string(16, '\x03'));
+  seed(root, "job_commands", "hostile.bin", std::string("x$(touch P)\n-g\n'q\"`id`\nnogen\n;rm\n") +
+                                                std::string(16, '\x81'));
+
   seed(root, "rapport", "crash.txt", "Type: Crash\nCommentaire: (aucun)\nVersion: 1.2.3\nLieu: 12\n");
   seed(root, "rapport", "bug.txt", "Type : Bug\r\nCommentaire : la porte ne s'ouvre pas\r\nLieu: LOC07\r\n");
 }

@@ -14,6 +14,8 @@ Options:
     --motif P1,P2   only the full pictures whose names match these patterns
     --upscayl MODEL enlarge with Upscayl, using this model
     --upscayl-bin P the Upscayl program (else UPSCAYL_BIN, PATH, /opt/Upscayl)
+  A value that may start with "-" is given as --upscayl=MODEL (the
+  launcher does so for every value it passes).
     --sans-decors   leave the full pictures out
     --planches      include the sprite sheets
     --sprites       include the sprites
@@ -41,6 +43,12 @@ CELL = 32  # sprite cell size on a sheet
 
 
 def say(text):
+    # File names come from the system with each byte that is not UTF-8 as a
+    # lone surrogate, which no output encodes: show U+FFFD in its place.
+    try:
+        text = text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    except UnicodeEncodeError:
+        pass  # another lone surrogate: the output's own replacement
     print(text, flush=True)
 
 
@@ -318,6 +326,9 @@ def main():
     # Stop ends the job with SIGTERM: leave through the normal exit so the
     # temporary folder is removed.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    # The launcher reads UTF-8 whatever the locale (-I ignores the job's
+    # PYTHONIOENCODING); a character the output cannot take is replaced.
+    sys.stdout.reconfigure(encoding="utf-8", errors="replace")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("game")
     parser.add_argument("target")

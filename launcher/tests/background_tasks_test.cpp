@@ -86,6 +86,9 @@ TEST(BuildPlan, CommandsAndJobNames) {
       {"quote", ready_report("/cd/Oss's game", GameVersion::fr), true, "build",
        "sh build_zig.sh '/cd/Oss'\\''s game'"},
       {"blanks", ready_report("/media/my cd", GameVersion::de), true, "build", "sh build_zig.sh '/media/my cd'"},
+      // A relative folder can be neither the script's keyword nor an option.
+      {"folder named nogen", ready_report("nogen", GameVersion::fr), true, "build", "sh build_zig.sh './nogen'"},
+      {"folder starting with a dash", ready_report("-x", GameVersion::fr), true, "build", "sh build_zig.sh './-x'"},
       {"nogen es", ready_report("/g", GameVersion::es), false, "build-nogen", "sh build_zig.sh nogen es"},
       {"nogen de", ready_report("/g", GameVersion::de), false, "build-nogen", "sh build_zig.sh nogen de"},
       {"no zig", no_zig, true, std::nullopt, std::nullopt},

@@ -385,6 +385,54 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
   EXPECT_TRUE(requests.create_mod);
 }
 
+// A model whose name a pack's mod.ini cannot hold is listed greyed, with the
+// reason on hover, and cannot be chosen; "Créer le pack" waits for another.
+TEST_F(ModsCardPainter, ModelsAPackCannotNameAreGreyedWithTheReason) {
+  auto app = app_with({});
+  app->upscayl_models = {" lead", "-x", "caf\xe9", "digital-art-4x", "evil\ngame=de"};
+  test::UiDriver d;
+  const auto draw = card(*app);
+  const auto shows = [&](std::string_view part) {
+    for (const auto& c : d.trace().controls)
+      if (c.label.find(part) != std::string::npos) return true;
+    return false;
+  };
+  struct Case {
+    const char* shown;  // invalid bytes and control characters as U+FFFD
+    const char* reason;
+  } greyed[] = {
+      {" lead", "commence ou finit par un blanc"},
+      {"caf\xEF\xBF\xBD", "n'est pas du texte UTF-8"},
+      {"evil\xEF\xBF\xBDgame=de", "saut de ligne ou un caractère de contrôle"},
+  };
+  for (const char* combo : {"upscayl_model", "part_model_1"}) {
+    app->same_model_for_all = std::string_view(combo) == "upscayl_model";
+    d.frame(*app, draw);
+    d.click(*app, combo, 0, draw);
+    d.frame(*app, draw);
+    EXPECT_TRUE(enabled(d, "-x")) << combo;
+    EXPECT_TRUE(enabled(d, "digital-art-4x")) << combo;
+    for (const auto& g : greyed) {
+      EXPECT_FALSE(enabled(d, g.shown)) << combo << " " << g.shown;
+      ASSERT_TRUE(d.hover(*app, g.shown, 0, &draw)) << g.shown;
+      EXPECT_TRUE(shows(g.reason)) << combo << " " << g.shown;
+    }
+    d.click(*app, " lead", 0, draw);
+    EXPECT_EQ(app->upscayl_model, "digital-art-4x");
+    EXPECT_EQ(app->part_models[1], "digital-art-4x");
+    d.pointer_away(*app, &draw);
+    d.frame(*app, draw);
+  }
+  // A choice left from before (or set elsewhere) that a pack cannot name.
+  app->same_model_for_all = true;
+  app->upscayl_model = "evil\ngame=de";
+  d.frame(*app, draw);
+  EXPECT_FALSE(enabled(d, "Créer le pack"));
+  app->upscayl_model = "-x";
+  d.frame(*app, draw);
+  EXPECT_TRUE(enabled(d, "Créer le pack"));
+}
+
 TEST_F(ModsCardPainter, UpscaylAndPythonNotices) {
   auto app = app_with({}, false);
   test::UiDriver d;

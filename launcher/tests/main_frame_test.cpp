@@ -17,6 +17,7 @@
 #include "main_jobs.h"
 #include "main_jobs_start.h"
 #include "main_page.h"
+#include "mods_hdpack.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 #include "unit_widths.h"
@@ -325,10 +326,10 @@ TEST(ModsRequests, CarriedOutInOrder) {
 
 TEST(ModsRequests, ScriptCommandsQuoteEveryValue) {
   EXPECT_EQ(repair_command("/g/PELLAM", "/m/hd_x", "digital-art-4x", std::nullopt),
-            "python3 -I tools/hd_export.py '/g/PELLAM' '/m/hd_x/hd' --reparer --upscayl 'digital-art-4x'");
+            "python3 -I tools/hd_export.py '/g/PELLAM' '/m/hd_x/hd' --reparer --upscayl='digital-art-4x'");
   EXPECT_EQ(repair_command("/g", "/m/p", "m", fs::path("/opt/up scayl/upscayl-bin")),
-            "python3 -I tools/hd_export.py '/g' '/m/p/hd' --reparer --upscayl 'm' --upscayl-bin "
-            "'/opt/up scayl/upscayl-bin'");
+            "python3 -I tools/hd_export.py '/g' '/m/p/hd' --reparer --upscayl='m' "
+            "--upscayl-bin='/opt/up scayl/upscayl-bin'");
   const auto [first, second] = export_commands("/x$(touch PWNED)`id`\"", "/m/_decors_originaux");
   EXPECT_EQ(first, "python3 -I tools/hd_export.py '/x$(touch PWNED)`id`\"' '/m/_decors_originaux'");
   EXPECT_EQ(second, first + " --sans-decors --planches --sprites");

@@ -134,6 +134,17 @@ TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
   rescan_mods(app);
   EXPECT_EQ(app.upscayl_model, "b");
 
+  // Names a pack's mod.ini cannot hold are listed, never taken: not as the
+  // first, nor kept when chosen.
+  write_text(up / "resources" / "models" / " 0.param", "");
+  write_text(up / "resources" / "models" / "\x01z.param", "");
+  for (const char* chosen : {"c", " 0"}) {
+    app.upscayl_model = chosen;
+    rescan_mods(app);
+    EXPECT_EQ(app.upscayl_models, (std::vector<std::string>{"\x01z", " 0", "a", "b"}));
+    EXPECT_EQ(app.upscayl_model, "a") << chosen;
+  }
+
   // No models: the choice is left alone. No project root: no mods.
   fs::remove_all(up / "resources" / "models");
   app.upscayl_model = "c";

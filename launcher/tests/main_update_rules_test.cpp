@@ -46,7 +46,12 @@ TEST(JobProgressLines, UpscaylLineForms) {
       {"Upscayl (m) : many images -> /x", 7, fs::path("/before")},  // not a number: nothing changes
       {"Upscayl (m) 12 -> /x", 7, fs::path("/before")},             // no ") : "
       {"Upscayl (m) : +12", 12, std::nullopt},                      // plus sign, no arrow: no folder
-      {"  Upscayl (m) : 12 pics -> /a -> /b/c  ", 12, fs::path("/b/c")},  // the last arrow
+      // The folder is everything after the first arrow that follows the count:
+      // a mod folder may hold " -> ", a model name too.
+      {"  Upscayl (m) : 12 pics -> /a -> /b/c  ", 12, fs::path("/a -> /b/c")},
+      {"Upscayl (m) : 3 images -> /x/mods/old -> new/hd/SPRITES", 3, fs::path("/x/mods/old -> new/hd/SPRITES")},
+      {"Upscayl (a -> b) : 4 images -> /m/hd", 4, fs::path("/m/hd")},
+      {"Upscayl (m) : 5 -> /m/hd", 5, fs::path("/m/hd")},
       {"Upscayl (m) : 99999999999999999999999 -> /x", 7, fs::path("/before")},  // too big
       {"Upscayl (", 7, fs::path("/before")},
   };

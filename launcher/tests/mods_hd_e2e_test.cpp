@@ -157,6 +157,37 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
   EXPECT_FALSE(d.find("Réparer"));
 }
 
+// A model whose name starts with "-" builds and repairs a pack: the picture
+// script takes it as the model, not as one of its options.
+TEST_F(HdJobs, ModelStartingWithADash) {
+  const fs::path game = make_game("game");
+  std::ofstream(root_ / "Upscayl" / "resources" / "models" / "-x.param");
+  test::UiDriver d(1000, 2600);
+  auto app = launcher(d, game);
+  d.click(*app, "upscayl_model");
+  d.frame(*app);
+  ASSERT_TRUE(d.click(*app, "-x"));
+  EXPECT_EQ(app->upscayl_model, "-x");
+  app->hd_parts = {false, false, true, false};  // the action bar only
+  d.frame(*app);
+  d.click(*app, "Créer le pack");
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  const fs::path pack = root_ / "mods" / "hd_upscayl_-x";
+  EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
+  const ModInfo* mod = find_mod(*app, "hd_upscayl_-x");
+  ASSERT_TRUE(mod);
+  EXPECT_EQ(mod->model, "-x");
+
+  std::ofstream(pack / "hd" / "PANEL1.png", std::ios::trunc);  // an interrupted picture
+  d.frame(*app);
+  ASSERT_TRUE(d.click(*app, "Réparer"));
+  wait_idle(d, *app);
+  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
+  EXPECT_EQ(vxl_test::slurp(root_ / "models.txt"), "-x\n-x\n");
+}
+
 // Hostile names in the game folder and the models folder reach the picture
 // script and Upscayl as plain names; no shell runs them.
 TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {

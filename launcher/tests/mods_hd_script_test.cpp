@@ -23,8 +23,10 @@ struct ScriptRun {
   std::vector<std::string> lines;
 };
 
-ScriptRun run_script(const fs::path& cwd, std::vector<std::string> args) {
+ScriptRun run_script(const fs::path& cwd, std::vector<std::string> args,
+                     std::vector<std::pair<std::string, std::string>> env = {}) {
   vxl::Command c;
+  c.env = std::move(env);
   c.program = "python3";
   c.args = {"-I", (fs::path(VXR_SOURCE_DIR) / "tools" / "hd_export.py").string()};
   c.args.insert(c.args.end(), args.begin(), args.end());
@@ -144,6 +146,48 @@ TEST_F(HdScript, RepairAndCompletion) {
   EXPECT_TRUE(fs::exists(target / "SPRITES" / "OSS_02.png"));
   EXPECT_EQ(fs::last_write_time(target / "SPRITES" / "OSS_01.png"), sprite_time);
   EXPECT_FALSE(fs::exists(target / "SPRITES" / "OSS_02.png.part"));
+}
+
+// Values that may start with "-" come in the "--option=value" form.
+TEST_F(HdScript, OptionValuesStartingWithADash) {
+  const fs::path bin = vxl_test::install_upscayl(dir_ / "Up-scayl", {"-x"});
+  const fs::path target = dir_ / "pack" / "hd";
+  const auto r = run_script(dir_, {game_.string(), target.string(), "--motif=-nothing,PANEL*", "--upscayl=-x",
+                                   "--upscayl-bin=" + bin.string()});
+  ASSERT_TRUE(r.ok) << testing::PrintToString(r.lines);
+  EXPECT_EQ(files_under(target), (std::set<std::string>{"PANEL1.png"}));
+  EXPECT_EQ(vxl_test::png_size(target / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
+}
+
+// A target folder whose name is not UTF-8, under a UTF-8 locale that is not
+// the C one (where Python's output refuses such names): the name is shown
+// with U+FFFD for each invalid byte and the work is done.
+TEST_F(HdScript, TargetNameThatIsNotUtf8) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directories(locales);
+  ASSERT_TRUE(vxl_test::run_ok({"localedef", "-i", "fr_FR", "-f", "UTF-8", (locales / "fr_FR.UTF-8").string()}));
+  const std::vector<std::pair<std::string, std::string>> env = {{"LOCPATH", locales.string()},
+                                                                {"LC_ALL", "fr_FR.UTF-8"}};
+  const fs::path bin = vxl_test::install_upscayl(dir_ / "Upscayl", {"m1"});
+  const fs::path pack = dir_ / "mods" / "pack\xff\xfe", target = pack / "hd";
+  const std::string shown = (dir_ / "mods" / "pack\xEF\xBF\xBD\xEF\xBF\xBD" / "hd").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string announce;  // the line naming the folder
+  } cases[] = {
+      {{"--motif=LOC01"}, "PCX -> PNG : 1 images -> " + shown},
+      {{"--motif=LOC20", "--upscayl=m1", "--upscayl-bin=" + bin.string()}, "Upscayl (m1) : 1 images -> " + shown},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {game_.string(), target.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = run_script(dir_, args, env);
+    EXPECT_TRUE(r.ok) << testing::PrintToString(r.lines);
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.announce), r.lines.end()) << testing::PrintToString(r.lines);
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "terminé / done : 1 image(s) -> " + shown), r.lines.end())
+        << testing::PrintToString(r.lines);
+  }
+  EXPECT_EQ(files_under(target), (std::set<std::string>{"LOC01.png", "LOC20.png"}));
 }
 
 TEST_F(HdScript, FailuresEndWithAnErrorStatus) {

@@ -7,6 +7,7 @@
 
 #include "main_app.h"
 #include "main_channel.h"
+#include "main_hd_pack.h"
 #include "mods_hdpack.h"
 #include "plat.h"
 #include "scratch_files.h"
@@ -72,9 +73,9 @@ TEST(HdPackPlan, CommandsInOrder) {
   EXPECT_FALSE(plan->model);
   EXPECT_EQ(plan->descriptions, "décors alpha, cinématiques beta, barre alpha, sprites gamma");
   EXPECT_EQ(plan->commands,
-            (std::vector<std::string>{base + " --motif 'LOC*,PANEL1,PANEL2' --upscayl 'alpha'",
-                                      base + " --motif '" + kCutscenes + "' --upscayl 'beta'",
-                                      base + " --sans-decors --planches --sprites --upscayl 'gamma'"}));
+            (std::vector<std::string>{base + " --motif 'LOC*,PANEL1,PANEL2' --upscayl='alpha'",
+                                      base + " --motif '" + kCutscenes + "' --upscayl='beta'",
+                                      base + " --sans-decors --planches --sprites --upscayl='gamma'"}));
 
   // Only the sprites group; a second group-3 part does not add a command.
   plan = vxl::plan_hd_pack(game, mods, "fr", fs::path("/m/my pack"), {{3, "x"}, {3, "y"}}, fs::path("/o/up bin"));
@@ -82,7 +83,7 @@ TEST(HdPackPlan, CommandsInOrder) {
   EXPECT_EQ(plan->pack, fs::path("/m/my pack"));
   EXPECT_EQ(plan->commands, (std::vector<std::string>{
                                 "python3 -I tools/hd_export.py '/g' '/m/my pack/hd' --sans-decors --planches "
-                                "--sprites --upscayl 'x' --upscayl-bin '/o/up bin'"}));
+                                "--sprites --upscayl='x' --upscayl-bin='/o/up bin'"}));
 
   plan = vxl::plan_hd_pack(game, mods, "en", std::nullopt, {{0, "digital-art-4x"}, {2, "digital-art-4x"}},
                            std::nullopt);
@@ -95,7 +96,9 @@ TEST(HdPackPlan, CommandsInOrder) {
 }
 
 // Hostile folder and model names reach the script as single arguments and
-// run nothing: a stand-in python3 records the arguments it was given.
+// run nothing: a stand-in python3 records the arguments it was given. Values
+// that may start with "-" come as "--option=value", and a relative folder
+// starting with "-" as "./-…", so the script never takes them for options.
 TEST(HdPackPlan, HostileNamesStayArguments) {
   const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "hostile");
   fs::create_directories(dir / "bin");
@@ -104,28 +107,37 @@ TEST(HdPackPlan, HostileNamesStayArguments) {
 
   const fs::path game = dir / "x$(touch PWNED2)";
   const fs::path mods = dir / "m'q\"`touch PWNED3`";
-  auto plan = vxl::plan_hd_pack(game, mods, "fr", std::nullopt, {{0, "a;touch PWNED"}, {3, "b$(touch PWNED4)"}},
-                                dir / "up;touch PWNED5");
+  const fs::path bin = dir / "up;touch PWNED5";
+  auto plan = vxl::plan_hd_pack(game, mods, "fr", std::nullopt, {{0, "a;touch PWNED"}, {3, "-b$(touch PWNED4)"}}, bin);
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->commands.size(), 2u);
-  const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin ";
+  const fs::path hd = mods / "hd_perso" / "hd";  // two models: a composite pack
+  const auto [exported, exported_sprites] = vxl::export_commands("-g", "-t");
 
-  std::vector<std::vector<std::string>> expected = {
-      {"-I", "tools/hd_export.py", game.string(), (mods / "hd_upscayl_a;touch PWNED" / "hd").string(), "--motif",
-       "LOC*", "--upscayl", "a;touch PWNED", "--upscayl-bin", (dir / "up;touch PWNED5").string()},
-      {"-I", "tools/hd_export.py", game.string(), (mods / "hd_upscayl_a;touch PWNED" / "hd").string(),
-       "--sans-decors", "--planches", "--sprites", "--upscayl", "b$(touch PWNED4)", "--upscayl-bin",
-       (dir / "up;touch PWNED5").string()}};
-  // Two models: a composite pack.
-  for (auto& args : expected) args[3] = (mods / "hd_perso" / "hd").string();
-  for (std::size_t i = 0; i < 2; ++i) {
-    vxl::Command cmd{.program = "sh", .args = {"-c", path + plan->commands[i]}, .cwd = dir};
+  const struct Case {
+    std::string command;
+    std::vector<std::string> args;
+  } cases[] = {
+      {plan->commands[0],
+       {"-I", "tools/hd_export.py", game.string(), hd.string(), "--motif", "LOC*", "--upscayl=a;touch PWNED",
+        "--upscayl-bin=" + bin.string()}},
+      {plan->commands[1],
+       {"-I", "tools/hd_export.py", game.string(), hd.string(), "--sans-decors", "--planches", "--sprites",
+        "--upscayl=-b$(touch PWNED4)", "--upscayl-bin=" + bin.string()}},
+      {vxl::repair_command("-g", "-p", "-m", fs::path("-u/upscayl-bin")),
+       {"-I", "tools/hd_export.py", "./-g", "./-p/hd", "--reparer", "--upscayl=-m", "--upscayl-bin=-u/upscayl-bin"}},
+      {exported, {"-I", "tools/hd_export.py", "./-g", "./-t"}},
+      {exported_sprites, {"-I", "tools/hd_export.py", "./-g", "./-t", "--sans-decors", "--planches", "--sprites"}},
+  };
+  const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin ";
+  for (const auto& c : cases) {
+    vxl::Command cmd{.program = "sh", .args = {"-c", path + c.command}, .cwd = dir};
     auto ran = vxl::capture_process(cmd);
     ASSERT_TRUE(std::holds_alternative<vxl::Captured>(ran));
     std::vector<std::string> got;
     std::istringstream lines(vxl_test::slurp(dir / "args.txt"));
     for (std::string line; std::getline(lines, line);) got.push_back(line);
-    EXPECT_EQ(got, expected[i]);
+    EXPECT_EQ(got, c.args) << c.command;
   }
   for (const char* name : {"PWNED", "PWNED2", "PWNED3", "PWNED4", "PWNED5"}) EXPECT_FALSE(fs::exists(dir / name));
 }

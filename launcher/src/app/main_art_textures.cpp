@@ -11,28 +11,6 @@
 namespace vxl {
 namespace fs = std::filesystem;
 
-namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-// Stem and extension split at the last dot; ".." and a name whose only dot
-// leads it have no extension.
-bool is_png_named(std::string_view file, std::string_view name) {
-  if (file == "..") return false;
-  const auto dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return ascii_iequal(file.substr(dot + 1), "png") && ascii_iequal(file.substr(0, dot), name);
-}
-
-}  // namespace
-
 std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location) {
   auto& cache = app.art.loc_cache;
   if (auto it = cache.find(location); it != cache.end()) return it->second;
@@ -107,27 +85,6 @@ void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optio
   app.art.hd_images_key = std::move(key);
   app.art.hd_images = std::move(images);
   app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
-}
-
-std::optional<fs::path> find_hd_replacement(const std::vector<ModInfo>& mods, const std::vector<std::string>& disabled,
-                                            std::string_view code, std::string_view name) {
-  for (auto mod = mods.rbegin(); mod != mods.rend(); ++mod) {
-    if (std::find(disabled.begin(), disabled.end(), mod->folder) != disabled.end()) continue;
-    if (mod->game != code) continue;
-    std::error_code ec;
-    fs::directory_iterator it(mod->path / "hd", ec), end;
-    if (ec) continue;
-    for (; it != end; it.increment(ec)) {
-      if (ec) break;
-      const std::string file = it->path().filename().string();
-      if (!is_png_named(file, name)) continue;
-      // A FIFO or a device under that name would block the reader.
-      std::error_code type_ec;
-      if (!it->is_regular_file(type_ec) || type_ec) continue;
-      return mod->path / "hd" / file;
-    }
-  }
-  return std::nullopt;
 }
 
 void load_header_pictures(LauncherApp& app) {

@@ -14,6 +14,7 @@
 #include "art.h"
 #include "main_textures.h"
 #include "mods.h"
+#include "mods_replacement.h"
 
 namespace vxl {
 
@@ -57,13 +58,6 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
 // Shows these HD pictures, made for `key`, in the header (one per backdrop,
 // same index).
 void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images);
-
-// <mod>/hd/<name>.png of the last mod in the list that is enabled and made
-// for `code`; the stem and "png" compare ignoring ASCII case only. Only
-// regular files count.
-std::optional<std::filesystem::path> find_hd_replacement(const std::vector<ModInfo>& mods,
-                                                         const std::vector<std::string>& disabled,
-                                                         std::string_view code, std::string_view name);
 
 // Called on each requirements report: the HD lists are rebuilt on the next
 // frame, and when the report names another game folder than the pictures

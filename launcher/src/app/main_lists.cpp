@@ -4,6 +4,7 @@
 
 #include "main_play.h"
 #include "main_rows.h"
+#include "mods.h"
 #include "mods_upscayl.h"
 #include "saves_f12.h"
 #include "version.h"
@@ -28,9 +29,15 @@ void rescan_mods(LauncherApp& app) {
     app.mods.clear();
   app.upscayl_bin = find_upscayl_bin();
   app.upscayl_models = app.upscayl_bin ? list_upscayl_models(*app.upscayl_bin) : std::vector<std::string>{};
+  // The choice stays while listed and writable into a pack's mod.ini, else
+  // the first such model is taken; with none, it is left alone.
   const auto& models = app.upscayl_models;
-  if (!models.empty() && std::find(models.begin(), models.end(), app.upscayl_model) == models.end())
-    app.upscayl_model = models.front();
+  const auto choosable = [](const std::string& m) { return !mod_ini_value_fault(m); };
+  const bool listed = std::find(models.begin(), models.end(), app.upscayl_model) != models.end();
+  if (!listed || !choosable(app.upscayl_model)) {
+    const auto first = std::find_if(models.begin(), models.end(), choosable);
+    if (first != models.end()) app.upscayl_model = *first;
+  }
   app.art.header_hd_key.clear();
 }
 

@@ -17,6 +17,7 @@
 #include "main_ui.h"
 #include "main_window.h"
 #include "mods.h"
+#include "main_hd_pack.h"
 #include "mods_hdpack.h"
 #include "plat.h"
 #include "main_rows.h"
@@ -38,25 +39,7 @@ void make_dirs(const fs::path& dir) {
   fs::create_directories(dir, ec);  // failures show when the folder is opened
 }
 
-std::string script_base(const fs::path& game_dir) {
-  return "python3 -I tools/hd_export.py " + shell_quote(game_dir.string());
-}
-
 }  // namespace
-
-std::string repair_command(const fs::path& game_dir, const fs::path& pack, std::string_view model,
-                           const std::optional<fs::path>& upscayl_bin) {
-  std::string c = script_base(game_dir) + " " + shell_quote((pack / "hd").string()) + " --reparer --upscayl " +
-                  shell_quote(model);
-  if (upscayl_bin) c += " --upscayl-bin " + shell_quote(upscayl_bin->string());
-  return c;
-}
-
-std::pair<std::string, std::string> export_commands(const fs::path& game_dir, const fs::path& target) {
-  std::string first = script_base(game_dir) + " " + shell_quote(target.string());
-  std::string second = first + " --sans-decors --planches --sprites";
-  return {std::move(first), std::move(second)};
-}
 
 std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_window_open) {
   std::vector<ModsStep> steps;

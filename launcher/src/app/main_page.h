@@ -35,12 +35,6 @@ enum class ModsStep : std::uint8_t {
 std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_window_open);
 void carry_out_mods_requests(LauncherApp& app, const ModsPageRequests& r);
 
-// The picture script's commands, every value shell-quoted.
-std::string repair_command(const std::filesystem::path& game_dir, const std::filesystem::path& pack,
-                           std::string_view model, const std::optional<std::filesystem::path>& upscayl_bin);
-std::pair<std::string, std::string> export_commands(const std::filesystem::path& game_dir,
-                                                    const std::filesystem::path& target);
-
 // The export confirmation layer (while `export_confirm_open`) and its reply.
 void export_confirm_window(LauncherApp& app);
 void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply);

@@ -71,31 +71,6 @@ std::string first_build_note(std::uint8_t lang) {
             "First build with zig: about one minute (C library prepared once and for all), then under 10 seconds.");
 }
 
-std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
-                                    const std::optional<fs::path>& project_root) {
-  if (!report.game_dir || !report.version) return std::nullopt;
-  const auto version = known_version(*report.version);
-  if (!version) return std::nullopt;
-
-  const std::string argument =
-      regenerate ? shell_quote(report.game_dir->string()) : "nogen " + std::string(lang_code(*version));
-  BuildPlan plan;
-  plan.job = regenerate ? "build" : "build-nogen";
-
-  switch (route_in_use(report, use_msvc)) {
-    case BuildRoute::Msvc:
-      // Only a Windows report names an environment script.
-      plan.command = "call \"" + report.vcvars->string() + "\" >nul && .\\build.bat " + argument;
-      return plan;
-    case BuildRoute::Zig:
-      plan.first_build_note = !project_root || !is_dir(*project_root / "build" / "zig-cache-linux");
-      plan.command = "sh build_zig.sh " + argument;
-      return plan;
-    case BuildRoute::None: break;
-  }
-  return std::nullopt;
-}
-
 void spawn_picker(LauncherApp& app, PickKind kind) {
   const auto t = pick_title(kind);
   std::thread([ui = app.tx, title = tr(app.lang(), t.fr, t.en), kind] { picker_job(ui, title, kind); }).detach();

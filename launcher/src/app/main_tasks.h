@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_plan.h"
 #include "mods.h"
 #include "plat.h"
 #include "version_requirements.h"
@@ -30,19 +31,6 @@ struct PickTitle {
   std::string_view en;
 };
 PickTitle pick_title(PickKind kind);
-
-// What start_build would run, decided from the last report alone.
-struct BuildPlan {
-  std::string job;      // "build" or "build-nogen"
-  std::string command;  // the one shell command of the job
-  bool first_build_note = false;
-};
-
-// Nothing when the build cannot run (no game folder, unknown version, no
-// tool chain). `project_root` decides the first-build note (a missing root
-// or a missing build/zig-cache-linux folder gives it).
-std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
-                                    const std::optional<std::filesystem::path>& project_root);
 
 // What a report's "Zip" or "Signaler" came to, for the card's result line.
 struct ZipOutcome {

@@ -69,11 +69,14 @@ void read_progress_line(JobProgress& p, std::string_view line, system_clock::tim
     if (!total) return;
     p.total = *total;
     p.done = 0;
-    const auto arrow = rest.rfind(" -> ");
+    // The folder is all that follows the first arrow after the count: a
+    // folder name may hold " -> " itself.
+    const std::string_view tail = after.substr(word.size());
+    const auto arrow = tail.find(" -> ");
     if (arrow == std::string_view::npos)
       p.watch_dir.reset();
     else
-      p.watch_dir = fs::path(std::string(trim(rest.substr(arrow + 4))));
+      p.watch_dir = fs::path(std::string(trim(tail.substr(arrow + 4))));
     p.step_started_wall = wall_now - std::chrono::seconds(2);
     p.step_started = now;
     return;

@@ -148,7 +148,7 @@ void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
   if (app.same_model_for_all) {
     WrapRow row;
     row.next(px(200.0f));
-    model_combo("upscayl_model", app.upscayl_model, app.upscayl_models);
+    model_combo("upscayl_model", app.upscayl_model, v.models);
   }
   ImGui::Indent(px(24.0f));
   for (std::size_t g = 0; g < v.parts.size(); ++g) {
@@ -163,7 +163,7 @@ void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     }
     if (!app.same_model_for_all) {
       row.next(px(200.0f));
-      model_combo_salted("part_model", g, app.part_models[g], app.upscayl_models);
+      model_combo_salted("part_model", g, app.part_models[g], v.models);
     }
     ImGui::PopID();
   }

@@ -17,6 +17,7 @@
 
 #include "main_actions.h"
 #include "main_app.h"
+#include "main_card_widgets.h"
 
 namespace vxl {
 
@@ -38,6 +39,9 @@ void set_mod_enabled(std::vector<std::string>& disabled, const std::string& fold
 // both are on.
 inline bool hd_pack_box_enabled(const GameSettings& gs) { return gs.enabled; }
 inline bool hd_display_boxes_enabled(const GameSettings& gs) { return gs.enabled && gs.hd_pack; }
+// Why a model cannot be chosen (its name would not read back from the
+// pack's mod.ini), or nothing when it can.
+std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model);
 // The folder the "Créer le pack" button will fill, by the job's own rule
 // (with nothing ticked: the folder all four groups would fill).
 std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code);
@@ -88,6 +92,7 @@ struct ModsCardView {
   bool upscayl_found = false;
   // Pack creation (Upscayl found).
   std::string pack_title, same_model, same_model_hover;
+  std::vector<ChooserEntry> models;  // for every model chooser
   std::array<PartRowView, 4> parts;
   std::string create;
   bool create_enabled = false;

@@ -26,6 +26,35 @@ void set_mod_enabled(std::vector<std::string>& disabled, const std::string& fold
     disabled.push_back(folder);
 }
 
+std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model) {
+  const auto fault = mod_ini_value_fault(model);
+  if (!fault) return std::nullopt;
+  switch (*fault) {
+    case ModIniFault::Empty:
+      return tr(lang, "Nom de modèle vide : le mod.ini du pack ne pourrait pas le garder.",
+                "Empty model name: the pack's mod.ini could not keep it.");
+    case ModIniFault::NotUtf8:
+      return tr(lang,
+                "Ce nom de modèle n'est pas du texte UTF-8 : le mod.ini du pack ne pourrait pas le garder. Renommez "
+                "le fichier .param du modèle.",
+                "This model name is not UTF-8 text: the pack's mod.ini could not keep it. Rename the model's .param "
+                "file.");
+    case ModIniFault::Control:
+      return tr(lang,
+                "Ce nom de modèle contient un saut de ligne ou un caractère de contrôle : le mod.ini du pack ne "
+                "pourrait pas le garder. Renommez le fichier .param du modèle.",
+                "This model name holds a line break or a control character: the pack's mod.ini could not keep it. "
+                "Rename the model's .param file.");
+    case ModIniFault::OuterBlank:
+      break;
+  }
+  return tr(lang,
+            "Ce nom de modèle commence ou finit par un blanc : le mod.ini du pack ne pourrait pas le garder. Renommez "
+            "le fichier .param du modèle.",
+            "This model name starts or ends with a blank: the pack's mod.ini could not keep it. Rename the model's "
+            ".param file.");
+}
+
 std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code) {
   auto parts = checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models);
   if (parts.empty())
@@ -160,8 +189,12 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
           "Experimental, still buggy: thousands of images, much longer.")},
   }};
   v.create = tr(lang, "Créer le pack", "Create pack");
-  const bool any_part = std::any_of(app.hd_parts.begin(), app.hd_parts.end(), [](bool b) { return b; });
-  v.create_enabled = can_work && any_part;
+  for (const auto& m : app.upscayl_models) v.models.push_back(ChooserEntry{m, model_refusal(lang, m)});
+  const auto parts = checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models);
+  // A model the chooser refuses may still be the choice from before.
+  const bool models_ok =
+      std::none_of(parts.begin(), parts.end(), [](const HdPart& p) { return mod_ini_value_fault(p.model); });
+  v.create_enabled = can_work && !parts.empty() && models_ok;
   v.hd_running = app.busy.is_job() && app.busy.job_name() == "hd";
   v.export_running = app.busy.is_job() && app.busy.job_name() == "hd-export";
   v.stop = tr(lang, "Arrêter", "Stop");

@@ -243,7 +243,27 @@ std::variant<fs::path, std::string> create_mod(const fs::path& mods_folder, cons
   return hd;
 }
 
+std::optional<ModIniFault> mod_ini_value_fault(std::string_view value) {
+  if (value.empty()) return ModIniFault::Empty;
+  if (!is_valid_utf8(value)) return ModIniFault::NotUtf8;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (control_char_size(value, i)) return ModIniFault::Control;
+  if (is_space(value.front()) || is_space(value.back())) return ModIniFault::OuterBlank;
+  return std::nullopt;
+}
+
+namespace {
+
+bool all_writable(std::initializer_list<std::string_view> values) {
+  for (const auto v : values)
+    if (mod_ini_value_fault(v)) return false;
+  return true;
+}
+
+}  // namespace
+
 void write_upscayl_pack_ini(const fs::path& pack, const std::string& model, const std::string& game_code) {
+  if (!all_writable({model, game_code})) return;
   std::error_code ec;
   if (fs::symlink_status(pack / "mod.ini", ec).type() != fs::file_type::not_found) return;
   fs::create_directories(pack, ec);
@@ -255,6 +275,7 @@ void write_upscayl_pack_ini(const fs::path& pack, const std::string& model, cons
 }
 
 void write_composite_pack_ini(const fs::path& pack, const std::string& descriptions, const std::string& game_code) {
+  if (!all_writable({descriptions, game_code})) return;
   std::error_code ec;
   fs::create_directories(pack, ec);
   write_text(pack / "mod.ini",

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -52,6 +54,18 @@ std::variant<std::filesystem::path, std::string> create_mod(const std::filesyste
                                                             const std::string& display_name,
                                                             const std::string& game_code);
 
+// Why a value written on a mod.ini line would not read back unchanged, or
+// nothing when it would.
+enum class ModIniFault : std::uint8_t {
+  Empty,        // read back as missing
+  NotUtf8,      // the whole file would be unreadable
+  Control,      // a line break or another control character
+  OuterBlank,   // read back trimmed
+};
+std::optional<ModIniFault> mod_ini_value_fault(std::string_view value);
+
+// The packs' mod.ini texts. A model, list or game code that would not read
+// back unchanged is refused: nothing is written.
 void write_upscayl_pack_ini(const std::filesystem::path& pack, const std::string& model,
                             const std::string& game_code);
 void write_composite_pack_ini(const std::filesystem::path& pack, const std::string& descriptions,

@@ -72,7 +72,9 @@ std::vector<std::string> list_upscayl_models(const fs::path& bin) {
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const fs::path name = it->path().filename();
-    if (name.extension() == ".param") models.push_back(name.stem().string());
+    if (name.extension() != ".param") continue;
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec) && !type_ec) models.push_back(name.stem().string());
   }
   std::sort(models.begin(), models.end());
   return models;

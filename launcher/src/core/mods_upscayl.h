@@ -23,8 +23,8 @@ std::optional<std::filesystem::path> find_upscayl_bin(const EnvLookup& env);
 std::optional<std::filesystem::path> find_upscayl_bin();
 
 // The model names of the `models` folder two levels above the program:
-// stems of the files ending exactly in ".param", sorted in byte order;
-// empty when there is no such folder.
+// stems of the regular files (links followed) ending exactly in ".param",
+// sorted in byte order; empty when there is no such folder.
 std::vector<std::string> list_upscayl_models(const std::filesystem::path& bin);
 
 }  // namespace vxl

@@ -85,6 +85,18 @@ std::string to_text_lossy(std::string_view bytes) {
   return out;
 }
 
+std::size_t control_char_size(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  // U+0080 to U+009F: 0xC2 then 0x80 to 0x9F.
+  if (c == 0xC2 && at + 1 < text.size()) {
+    const auto d = static_cast<unsigned char>(text[at + 1]);
+    if (d >= 0x80 && d < 0xA0) return 2;
+  }
+  return 0;
+}
+
 std::string_view trim_end_ws(std::string_view text) {
   while (!text.empty()) {
     const auto [c, len] = last_code_point(text, text.size());
@@ -102,6 +114,11 @@ std::string_view trim_ws(std::string_view text) {
     text.remove_prefix(len);
   }
   return text;
+}
+
+std::string shell_quote_path(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  return shell_quote(path.is_absolute() ? text : "./" + text);
 }
 
 std::string shell_quote(std::string_view text) {

@@ -9,6 +9,7 @@
 #include "main_ui.h"
 #include "main_widget_kit.h"
 #include "main_window.h"
+#include "plat.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -165,17 +166,36 @@ void paint_image_fit(ImDrawList* dl, ImVec2 a, ImVec2 b, const Texture& texture,
   dl->AddImage(texture.id, a, b, ImVec2(f[0], f[1]), ImVec2(f[2], f[3]), IM_COL32(255, 255, 255, o));
 }
 
+std::string shown_text(std::string_view text) {
+  const std::string valid = to_text_lossy(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    if (const std::size_t n = control_char_size(valid, i)) {
+      out += "\xEF\xBF\xBD";
+      i += n;
+    } else {
+      out += valid[i++];
+    }
+  }
+  return out;
+}
+
 namespace {
 
-bool model_combo_with_id(std::string_view id, std::string& selected, const std::vector<std::string>& models) {
+bool model_combo_with_id(std::string_view id, std::string& selected, const std::vector<ChooserEntry>& models) {
   bool changed = false;
-  if (ui::begin_combo(id, selected, px(200.0f))) {
+  if (ui::begin_combo(id, shown_text(selected), px(200.0f))) {
     for (std::size_t i = 0; i < models.size(); ++i) {
+      const ChooserEntry& m = models[i];
       ImGui::PushID(int(i));
-      if (ui::selectable(models[i], models[i] == selected) && selected != models[i]) {
-        selected = models[i];
+      ImGui::BeginDisabled(m.refusal.has_value());
+      if (ui::selectable(shown_text(m.value), m.value == selected) && !m.refusal && selected != m.value) {
+        selected = m.value;
         changed = true;
       }
+      ImGui::EndDisabled();
+      if (m.refusal) ui::tooltip(*m.refusal);
       ImGui::PopID();
     }
     ui::end_combo();
@@ -185,12 +205,12 @@ bool model_combo_with_id(std::string_view id, std::string& selected, const std::
 
 }  // namespace
 
-bool model_combo(std::string_view id, std::string& selected, const std::vector<std::string>& models) {
+bool model_combo(std::string_view id, std::string& selected, const std::vector<ChooserEntry>& models) {
   return model_combo_with_id(id, selected, models);
 }
 
 bool model_combo_salted(std::string_view salt, std::size_t index, std::string& selected,
-                        const std::vector<std::string>& models) {
+                        const std::vector<ChooserEntry>& models) {
   return model_combo_with_id(std::string(salt) + "_" + std::to_string(index), selected, models);
 }
 

@@ -66,10 +66,22 @@ std::uint8_t opacity_byte(float opacity);
 void paint_image_fit(ImDrawList* dl, ImVec2 min, ImVec2 max, const Texture& texture, std::array<float, 4> uv,
                      float opacity, float focus);
 
-// A chooser of upscaler models; true when the choice changed.
-bool model_combo(std::string_view id, std::string& selected, const std::vector<std::string>& models);
+// `text` as the window shows it: each invalid UTF-8 sequence and each
+// control character (line breaks included) as U+FFFD.
+std::string shown_text(std::string_view text);
+
+// One entry of a chooser: the value it sets, and why it cannot be chosen
+// when so (the entry is then greyed, with the reason on hover).
+struct ChooserEntry {
+  std::string value;
+  std::optional<std::string> refusal;
+};
+
+// A chooser of upscaler models; true when the choice changed. Entries show
+// their value through shown_text.
+bool model_combo(std::string_view id, std::string& selected, const std::vector<ChooserEntry>& models);
 bool model_combo_salted(std::string_view salt, std::size_t index, std::string& selected,
-                        const std::vector<std::string>& models);
+                        const std::vector<ChooserEntry>& models);
 
 using Size2 = std::pair<std::uint32_t, std::uint32_t>;
 // The window sizes offered besides the screen's.

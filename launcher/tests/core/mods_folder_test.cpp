@@ -185,4 +185,54 @@ TEST(Mods, PackIniAndFolderNames) {
   EXPECT_EQ(vxl::perso_pack_dir_name("pl"), "hd_perso_pl");
 }
 
+// A pack's mod.ini names its model three times: a model name is written
+// only when the pack reads it back unchanged, else nothing is written.
+TEST(Mods, PackIniRoundTripOfModelNames) {
+  struct Case {
+    const char* what;
+    std::string model;
+    bool writable;
+  } cases[] = {
+      {"plain", "digital-art-4x", true},
+      {"leading dash", "-x", true},
+      {"shell marks", "a;touch PWNED $(id) 'q\"", true},
+      {"equals and brackets", "[mod]=x", true},
+      {"accents and inner blanks", "modèle ×4 ultra", true},
+      {"line breaks", "evil\ngame=de\nmodel=other", false},
+      {"carriage return", "a\rb", false},
+      {"tab", "a\tb", false},
+      {"control character", std::string("a\x01" "b"), false},
+      {"delete", "a\x7f", false},
+      {"C1 control (NEL)", "a\xc2\x85" "b", false},
+      {"not UTF-8", "caf\xe9", false},
+      {"leading blank", " x", false},
+      {"trailing blank", "x ", false},
+  };
+  const fs::path mods = scratch("round_trip");
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path pack = mods / ("p" + std::to_string(n++));
+    vxl::write_upscayl_pack_ini(pack, c.model, "en");
+    EXPECT_EQ(fs::exists(pack / "mod.ini"), c.writable) << c.what;
+    if (!c.writable) continue;
+    const vxl::ModInfo info = vxl::read_mod(pack);
+    EXPECT_EQ(info.model, c.model) << c.what;
+    EXPECT_EQ(info.name, "Pack HD (Upscayl, " + c.model + ")") << c.what;
+    EXPECT_EQ(info.game, "en") << c.what;
+    EXPECT_EQ(info.description, "Images du jeu agrandies ×4 avec Upscayl (Real-ESRGAN, modèle " + c.model + ")")
+        << c.what;
+
+    // The composite pack's description list holds the models too.
+    const fs::path composite = mods / ("c" + std::to_string(n));
+    vxl::write_composite_pack_ini(composite, "décors " + c.model, "de");
+    EXPECT_EQ(vxl::read_mod(composite).description, "Agrandi ×4 avec Upscayl, un modèle par partie : décors " + c.model)
+        << c.what;
+  }
+  // A line break in a composite description or a game code is refused too.
+  vxl::write_composite_pack_ini(mods / "c_bad", "décors evil\ngame=de", "fr");
+  EXPECT_FALSE(fs::exists(mods / "c_bad" / "mod.ini"));
+  vxl::write_upscayl_pack_ini(mods / "g_bad", "m", "fr\nmodel=other");
+  EXPECT_FALSE(fs::exists(mods / "g_bad" / "mod.ini"));
+}
+
 }  // namespace

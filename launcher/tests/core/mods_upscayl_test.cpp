@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,7 +95,13 @@ TEST(Upscayl, ModelsBesideTheProgramsFolder) {
   for (const char* name : {"realesrgan-x4plus.param", "realesrgan-x4plus.bin", "digital-art-4x.PARAM", "zeta.param",
                            "a.b.param", ".param", "ultrasharp.param.bak"})
     touch(dir / "resources" / "models" / name);
-  EXPECT_EQ(vxl::list_upscayl_models(bin), (std::vector<std::string>{"a.b", "realesrgan-x4plus", "zeta"}));
+  // Only regular files are models (links followed): not a folder, a FIFO or
+  // a dangling link of that name.
+  fs::create_directories(dir / "resources" / "models" / "folder.param");
+  ASSERT_EQ(::mkfifo((dir / "resources" / "models" / "fifo.param").c_str(), 0600), 0);
+  fs::create_symlink(dir / "resources" / "models" / "zeta.param", dir / "resources" / "models" / "linked.param");
+  fs::create_symlink(dir / "nowhere", dir / "resources" / "models" / "dangling.param");
+  EXPECT_EQ(vxl::list_upscayl_models(bin), (std::vector<std::string>{"a.b", "linked", "realesrgan-x4plus", "zeta"}));
 
   // Without the folder or without two parent levels: nothing.
   EXPECT_TRUE(vxl::list_upscayl_models(dir / "elsewhere" / "bin" / "upscayl-bin").empty());

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 
-#include "main_app.h"
-#include "main_frame_model.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
 #include "mods.h"
 #include "plat.h"
-#include "main_rows.h"
 
 namespace vxl {
 
@@ -56,12 +51,28 @@ std::string hd_pack_dir_name(const std::vector<HdPart>& parts, const std::string
 }
 
 std::string hd_script_base(const fs::path& game_dir, const fs::path& target) {
-  return "python3 -I tools/hd_export.py " + shell_quote(game_dir.string()) + " " + shell_quote(target.string());
+  return "python3 -I tools/hd_export.py " + shell_quote_path(game_dir) + " " + shell_quote_path(target);
+}
+
+std::string script_option(std::string_view name, std::string_view value) {
+  return " --" + std::string(name) + "=" + shell_quote(value);
 }
 
 std::string upscayl_bin_option(const std::optional<fs::path>& bin) {
   if (!bin) return {};
-  return " --upscayl-bin " + shell_quote(bin->string());
+  return script_option("upscayl-bin", bin->string());
+}
+
+std::string repair_command(const fs::path& game_dir, const fs::path& pack, std::string_view model,
+                           const std::optional<fs::path>& upscayl_bin) {
+  return hd_script_base(game_dir, pack / "hd") + " --reparer" + script_option("upscayl", model) +
+         upscayl_bin_option(upscayl_bin);
+}
+
+std::pair<std::string, std::string> export_commands(const fs::path& game_dir, const fs::path& target) {
+  std::string first = hd_script_base(game_dir, target);
+  std::string second = first + " --sans-decors --planches --sprites";
+  return {std::move(first), std::move(second)};
 }
 
 namespace {
@@ -94,27 +105,14 @@ std::optional<HdPackPlan> plan_hd_pack(const fs::path& game_dir, const fs::path&
     seen.push_back(model);
     // The patterns are quoted too: "LOC*" must reach the script, not the shell's globbing.
     plan.commands.push_back(base + " --motif " + shell_quote(join(motif_patterns(parts, model), ",")) +
-                            " --upscayl " + shell_quote(model) + bin);
+                            script_option("upscayl", model) + bin);
   }
   const auto sprites =
       std::find_if(parts.begin(), parts.end(), [](const HdPart& p) { return p.group == kSpritesGroup; });
   if (sprites != parts.end())
-    plan.commands.push_back(base + " --sans-decors --planches --sprites --upscayl " + shell_quote(sprites->model) +
+    plan.commands.push_back(base + " --sans-decors --planches --sprites" + script_option("upscayl", sprites->model) +
                             bin);
   return plan;
-}
-
-void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const std::vector<HdPart>& parts) {
-  if (!app.report.game_dir || !app.project_root || parts.empty()) return;
-  const fs::path mods_folder = mods_dir(*app.project_root, app.game_settings.dir);
-  const std::string code(recognised_code(app.report));
-  auto plan = plan_hd_pack(*app.report.game_dir, mods_folder, code, pack, parts, app.upscayl_bin);
-  if (!plan) return;
-  if (plan->model)
-    write_upscayl_pack_ini(plan->pack, *plan->model, code);
-  else
-    write_composite_pack_ini(plan->pack, plan->descriptions, code);
-  start_job(app, "hd", std::move(plan->commands));
 }
 
 }  // namespace vxl

@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vxl {
-
-struct LauncherApp;
 
 struct HdGroup {
   std::string_view fr_label;
@@ -58,11 +57,22 @@ std::optional<std::string> single_model(const std::vector<HdPart>& parts);
 // made with one model, hd_perso… otherwise. The card shows this very name.
 std::string hd_pack_dir_name(const std::vector<HdPart>& parts, const std::string& game_code);
 
-// The picture script's base form: python3 -I tools/hd_export.py <game> <target>,
-// both values shell-quoted.
+// The picture script's commands. Every value is shell-quoted, and none can
+// pass for one of the script's options: a value that may start with "-"
+// comes as "--option=value", a relative folder as "./folder".
+
+// The base form: python3 -I tools/hd_export.py <game> <target>.
 std::string hd_script_base(const std::filesystem::path& game_dir, const std::filesystem::path& target);
-// " --upscayl-bin <path>" (quoted), or nothing without a program.
+// " --<name>=<value>" (the value quoted).
+std::string script_option(std::string_view name, std::string_view value);
+// " --upscayl-bin=<path>", or nothing without a program.
 std::string upscayl_bin_option(const std::optional<std::filesystem::path>& bin);
+// The pack repair: the base form on <pack>/hd, " --reparer", the model, the program.
+std::string repair_command(const std::filesystem::path& game_dir, const std::filesystem::path& pack,
+                           std::string_view model, const std::optional<std::filesystem::path>& upscayl_bin);
+// The picture export: the base form, then the same with the sheets and sprites.
+std::pair<std::string, std::string> export_commands(const std::filesystem::path& game_dir,
+                                                    const std::filesystem::path& target);
 
 // What building a pack will do.
 struct HdPackPlan {
@@ -77,10 +87,5 @@ std::optional<HdPackPlan> plan_hd_pack(const std::filesystem::path& game_dir, co
                                        const std::string& game_code, const std::optional<std::filesystem::path>& pack,
                                        const std::vector<HdPart>& parts,
                                        const std::optional<std::filesystem::path>& upscayl_bin);
-
-// Writes the pack's mod.ini and starts the job "hd"; does nothing without a
-// game folder, a project root or any part.
-void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>& pack,
-                   const std::vector<HdPart>& parts);
 
 }  // namespace vxl

@@ -18,6 +18,13 @@ inline constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes = {
 inline constexpr std::array<std::string_view, kLanguageCount> kLanguageNames = {"Français", "English", "Deutsch",
                                                                                "Español", "Polski"};
 
+// The index of a code; kLanguageCount when no language has it.
+constexpr std::size_t language_index(std::string_view code) {
+  for (std::size_t i = 0; i < kLanguageCount; ++i)
+    if (kLanguageCodes[i] == code) return i;
+  return kLanguageCount;
+}
+
 // The name of an index; French for any index past the table.
 constexpr std::string_view language_name(std::size_t index) {
   return index < kLanguageCount ? kLanguageNames[index] : kLanguageNames[0];

@@ -98,7 +98,7 @@ TEST(F12CardView, RowsAndBottomButtonsForEachState) {
     in.listed = c.listed;
     // Compared as paths: a doubled separator names the same file.
     if (c.pending) in.pending_delete = fs::path("/c//parties") / listed[*c.pending].path.filename();
-    const F12CardView v = f12_card_view(in);
+    const F12CardView v = f12_view(in);
     EXPECT_EQ(v.title, "Parties du menu F12") << c.what;
     EXPECT_EQ(v.empty.has_value(), c.listed == 0) << c.what;
     EXPECT_EQ(rows_text(v), c.rows) << c.what;
@@ -117,7 +117,7 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
   in.total = 3;
   in.listed = 3;
   in.status = std::pair(false, std::string("/c/parties/partie-0.sav : fichier de partie invalide"));
-  const F12CardView v = f12_card_view(in);
+  const F12CardView v = f12_view(in);
   EXPECT_EQ(v.title, "F12 menu saves");
   EXPECT_EQ(v.hint,
             "In game: F12, Jeu tab, “Sauvegarder la partie”. As many saves as you like, each with a picture of the "
@@ -272,7 +272,6 @@ TEST(F12CardLayout, FitsANarrowCardAndEachRowActsOnItsOwnSave) {
   in.total = 7;
   in.listed = 6;
   in.pending_delete = listed[1].path;
-  in.action = &action;
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
@@ -281,7 +280,7 @@ TEST(F12CardLayout, FitsANarrowCardAndEachRowActsOnItsOwnSave) {
     {
       CardFrame card;
       inner_right = card_content_right();
-      f12_saves_card(in);
+      if (auto clicked = f12_card(f12_view(in))) action = clicked;
     }
     ImGui::EndChild();
   };

@@ -46,7 +46,7 @@ ReportRow report(const std::string& name, bool save = true, std::optional<std::u
 
 std::string labels(const ReportRowView& row) {
   std::string out;
-  for (const auto& b : row.buttons) out += (out.empty() ? "" : "|") + b.label;
+  for (const auto& b : row.buttons) out += (out.empty() ? "" : "|") + b.face.label;
   return out;
 }
 
@@ -139,15 +139,15 @@ TEST(ReportsCard, ButtonsCarryTheirRow) {
   EXPECT_EQ(std::get<report_act::Report>(b[2].action).url, rows[1].url);
   EXPECT_EQ(std::get<report_act::Zip>(b[3].action).folder, rows[1].folder);
   EXPECT_EQ(std::get<report_act::Replay>(b[4].action).save, *rows[1].save);
-  EXPECT_EQ(b[4].style, ButtonLook::Play);
-  for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(b[i].hover.empty()) << b[i].label;
+  EXPECT_EQ(b[4].face.look, ButtonLook::Play);
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(b[i].face.hover.empty()) << b[i].face.label;
 
   in.pending_delete = rows[0].folder;
   const auto p = reports_view(in).rows[0].buttons;
   ASSERT_EQ(p.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<report_act::Cancel>(p[0].action));
   EXPECT_EQ(std::get<report_act::Delete>(p[1].action).folder, rows[0].folder);
-  EXPECT_EQ(p[1].style, ButtonLook::Confirm);
+  EXPECT_EQ(p[1].face.look, ButtonLook::Confirm);
 }
 
 TEST(ReportsCard, RowTexts) {
@@ -320,4 +320,14 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
       EXPECT_GE(buttons, 5u * 5u + 2u);
     }
   }
+}
+
+TEST_F(ReportsCardUi, TheCrashReportBoxTogglesTheGameSetting) {
+  frame();
+  const bool before = app_->game_settings.crash_report;
+  ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
+  EXPECT_EQ(app_->game_settings.crash_report, !before);
+  EXPECT_EQ(d_.find("Rapport automatique si le jeu plante")->active, !before);
+  ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
+  EXPECT_EQ(app_->game_settings.crash_report, before);
 }

@@ -30,6 +30,7 @@ std::string action_text(const SavesAction& a) {
           [](const saves_act::Play& x) { return "Play " + std::to_string(x.slot); },
           [](const saves_act::PlayOther& x) { return "PlayOther " + x.file.string(); },
           [](const saves_act::CopyHere& x) { return "CopyHere " + x.file.string(); },
+          [](const saves_act::SetAutosave& x) { return "SetAutosave " + std::to_string(x.on); },
       },
       a);
 }
@@ -168,7 +169,7 @@ TEST(SavesCardView, EveryStateShowsItsRowsAndButtons) {
   for (const auto& c : cases) {
     State s;
     c.change(s);
-    const SavesCardView v = saves_card_view(s.inputs());
+    const SavesCardView v = saves_view(s.inputs());
     EXPECT_EQ(v.title, "Sauvegardes") << c.what;
     EXPECT_EQ(v.empty.has_value(), c.empty_message) << c.what;
     if (v.empty) {
@@ -189,7 +190,7 @@ TEST(SavesCardView, GameRunningGreysTheBodyAndKeepsItsPlayButtons) {
   State s;
   s.in.game_running = true;
   s.in.status = std::pair(true, std::string("Copie de sécurité créée : x"));
-  const SavesCardView v = saves_card_view(s.inputs());
+  const SavesCardView v = saves_view(s.inputs());
   EXPECT_TRUE(v.body_disabled);
   EXPECT_EQ(rows_text(v), (std::vector<std::string>{kAuto, kRow1, kRow2, kRow3}));
   EXPECT_EQ(others_text(v), std::vector<std::string>{kOther});
@@ -202,7 +203,7 @@ TEST(SavesCardView, TextsOfTheSectionsAndHovers) {
   State s;
   s.others.push_back({"Sauvegarde automatique", std::nullopt, 3, 4, "/p/saves_pl/SAVEGM.99"});
   s.others.push_back({"Partie 1", "x", 3, 7, "/p/odd/SAVEGM.01"});
-  const SavesCardView v = saves_card_view(s.inputs());
+  const SavesCardView v = saves_view(s.inputs());
   EXPECT_EQ(v.others_title, "Sauvegardes des autres versions (3)");
   EXPECT_EQ(v.backups_title, "Copies de sécurité (2)");
   ASSERT_EQ(v.others.size(), 3u);
@@ -219,13 +220,13 @@ TEST(SavesCardView, TextsOfTheSectionsAndHovers) {
 
   // English and Polish: the same shape in other words.
   s.in.lang = 1;
-  const SavesCardView en = saves_card_view(s.inputs());
+  const SavesCardView en = saves_view(s.inputs());
   EXPECT_EQ(en.title, "Saved games");
   EXPECT_EQ(en.rows[2].title, "Save 2");
   EXPECT_EQ(en.rows[2].mark, "last played");
   EXPECT_EQ(en.rows[2].detail, "Location 5 · 02/02/2024 11:30");
   s.in.lang = 4;
-  const SavesCardView pl = saves_card_view(s.inputs());
+  const SavesCardView pl = saves_view(s.inputs());
   EXPECT_EQ(pl.folder_buttons[0].face.label, "Kopia zapasowa");
   EXPECT_EQ(pl.rows[1].buttons[1].face.label, "Graj");
 }
@@ -481,9 +482,8 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
   s.in.pending_delete = 3;
   s.in.pending_restore = s.backups[1].path;
   bool autosave = true;
-  s.in.autosave_option = &autosave;
+  s.in.autosave_option = autosave;
   std::optional<SavesAction> action;
-  s.in.action = &action;
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
@@ -493,7 +493,7 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
     {
       CardFrame card;
       inner_right = card_content_right();
-      saves_card(s.inputs());
+      if (auto clicked = saves_card(saves_view(s.inputs()))) action = clicked;
     }
     ImGui::EndChild();
   };
@@ -524,7 +524,7 @@ TEST(SavesCardLayout, BackupNamesInTheMonospaceFace) {
   vxl::test::UiDriver d;
   const vxl::test::UiDriver::Draw draw = [&] {
     CardFrame card;
-    saves_card(s.inputs());
+    saves_card(saves_view(s.inputs()));
   };
   d.frames(*app, 2, &draw);
   ASSERT_TRUE(d.click(*app, "Copies de sécurité (2)", 0, draw));

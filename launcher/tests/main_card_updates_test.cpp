@@ -2,6 +2,7 @@
 // checkout can stand (tables of its view), then the updates section driven
 // headless: what its buttons start.
 #include "main_card_updates.h"
+#include "main_column.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ class UpdatesCardUi : public ::testing::Test {
     fs::remove_all(base_);
   }
   test::UiDriver::Draw card() {
-    return [this] { update_actions(*app_); };
+    return [this] { updates_section(*app_); };
   }
   void frame() { d_.frame(*app_, card()); }
   bool click(std::string_view label) { return d_.click(*app_, label, 0, card()); }

@@ -215,6 +215,24 @@ TEST_F(ColumnActions, NoSavesFolderDropsTheActions) {
   EXPECT_FALSE(app().game_running);
 }
 
+// The cards' switches are settings: they act without a saves folder, and
+// they move no row, so they arm no list click guard.
+TEST_F(ColumnActions, SwitchesSetTheirSettingWithoutASavesFolder) {
+  app().project_root.reset();
+  for (const bool on : {true, false}) {
+    carry_out_saves_action(app(), saves_act::SetAutosave{on});
+    EXPECT_EQ(app().game_settings.autosave, on);
+    carry_out_report_action(app(), report_act::SetCrashReport{on});
+    EXPECT_EQ(app().game_settings.crash_report, on);
+    carry_out_updates_action(app(), updates_act::SetCheckAtStart{on});
+    EXPECT_EQ(app().settings.check_updates, on);
+  }
+  EXPECT_FALSE(moves_rows(SavesAction(saves_act::SetAutosave{true})));
+  EXPECT_FALSE(moves_rows(ReportAction(report_act::SetCrashReport{true})));
+  EXPECT_EQ(app().saves_status, std::nullopt);
+  EXPECT_EQ(app().reports_status, std::nullopt);
+}
+
 // Failed starts name the file that could not be put in place.
 TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
   const fs::path bad = config / "parties" / "partie-short.sav";

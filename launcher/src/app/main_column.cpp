@@ -9,10 +9,8 @@
 #include "main_actions.h"
 #include "main_art_textures.h"
 #include "main_card_f12.h"
-#include "main_card_f12.h"
 #include "main_card_preview.h"
 #include "main_card_reports.h"
-#include "main_card_saves.h"
 #include "main_card_saves.h"
 #include "main_card_setup.h"
 #include "main_card_updates.h"
@@ -22,6 +20,7 @@
 #include "main_list_guard.h"
 #include "main_rows.h"
 #include "plat.h"
+#include "version_repo_update_actions.h"
 
 namespace vxl {
 
@@ -31,11 +30,12 @@ constexpr std::size_t kF12Shown = 6;
 constexpr std::size_t kReportsShown = 5;
 
 // Carries out a list card's action unless its click was the rest of the
-// gesture that just changed a list; a change arms the guard again.
+// gesture that just changed a list (a switch is no list click: it acts as
+// it always did); a change arms the guard again.
 template <class Action>
 void carry_out_list_action(LauncherApp& app, const std::optional<Action>& action,
                            void (*carry_out)(LauncherApp&, const Action&)) {
-  if (!action || list_click_dropped(app.list_guard)) return;
+  if (!action || (list_click_dropped(app.list_guard) && !is_switch(*action))) return;
   carry_out(app, *action);
   if (moves_rows(*action)) list_changed_now(app.list_guard);
 }
@@ -49,7 +49,6 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<BackupEntry> backups = app.saves.backups;
   std::optional<SavesAction> action;
   {
-    CardFrame card;
     SavesCardInputs in;
     in.lang = app.lang();
     in.rows = rows;
@@ -63,12 +62,12 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
     in.current_slot = app.saves.current;
     in.pending_delete = app.pending_delete_slot;
     in.pending_restore = app.pending_restore;
-    in.autosave_option = &app.game_settings.autosave;
+    in.autosave_option = app.game_settings.autosave;
     in.other_rows = other_rows;
     in.backups = backups;
     in.status = app.saves_status;
-    in.action = &action;
-    saves_card(in);
+    CardFrame card;
+    action = saves_card(saves_view(in));
   }
   carry_out_list_action(app, action, carry_out_saves_action);
 }
@@ -82,18 +81,17 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
   for (const auto& row : rows) thumbnails.push_back(save_thumbnail(app, row.path));
   std::optional<F12SaveAction> action;
   {
-    CardFrame card;
     F12CardInputs in;
     in.lang = app.lang();
     in.rows = rows;
     in.thumbnails = thumbnails;
     in.pending_delete = app.pending_f12_delete;
-    in.action = &action;
     in.can_play = f.can_play;
     in.total = total;
     in.listed = listed;
     in.status = app.f12_status;
-    f12_saves_card(in);
+    CardFrame card;
+    action = f12_card(f12_view(in));
   }
   carry_out_list_action(app, action, carry_out_f12_action);
 }
@@ -106,18 +104,17 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app, *row.location) : std::nullopt);
   std::optional<ReportAction> action;
   {
-    CardFrame card;
     ReportsCardInputs in;
     in.lang = lang;
-    in.crash_report = &app.game_settings.crash_report;
+    in.crash_report = app.game_settings.crash_report;
     in.rows = rows;
     in.more = reports_further(app.reports.size());
     in.pictures = pictures;
     in.pending_delete = app.pending_report_delete;
-    in.action = &action;
     in.can_replay = f.can_play;
     in.status = app.reports_status;
-    reports_card(in);
+    CardFrame card;
+    action = reports_card(reports_view(in));
   }
   carry_out_list_action(app, action, carry_out_report_action);
 }
@@ -150,7 +147,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       break;
     }
     case ColumnCard::Updates:
-      update_actions(app);  // draws its own frame
+      updates_section(app);
       break;
     case ColumnCard::Preview: {
       CardFrame frame;
@@ -204,6 +201,29 @@ std::size_t f12_listed_count(std::size_t total, bool show_all) {
 }
 
 std::size_t reports_further(std::size_t total) { return total >= kReportsShown ? total - kReportsShown : 0; }
+
+void updates_section(LauncherApp& app) {
+  UpdatesCardInputs in;
+  in.lang = app.lang();
+  in.info = app.update_info;
+  in.check_running = app.update_check_running;
+  in.launcher_rebuilt = app.launcher_rebuilt;
+  in.update_error = app.update_error;
+  in.busy = !app.busy.is_idle() || app.game_running;
+  in.check_updates = app.settings.check_updates;
+  // Each look-up only in the state whose line needs it, not every frame.
+  if (in.info && !in.info->is_git) in.managed_install = is_managed_install();
+  if (in.info && in.info->is_git && in.info->launcher_outdated && !in.launcher_rebuilt)
+    in.built_launcher = built_launcher_path(app).has_value();
+  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.report);
+
+  std::optional<UpdatesCardAction> action;
+  {
+    CardFrame card;
+    action = updates_card(updates_view(in));
+  }
+  if (action) carry_out_updates_action(app, *action);
+}
 
 void section_column(LauncherApp& app) {
   list_guard_frame_now(app.list_guard);

@@ -51,6 +51,9 @@ std::size_t f12_listed_count(std::size_t total, bool show_all);
 // The reports beyond the five listed.
 std::size_t reports_further(std::size_t total);
 
+// The updates card in its frame, and what it asked for carried out.
+void updates_section(LauncherApp& app);
+
 // Draws the column for one frame.
 void section_column(LauncherApp& app);
 

@@ -15,6 +15,7 @@
 #include "reports.h"
 #include "saves.h"
 #include "saves_f12.h"
+#include "version_repo_update_actions.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -49,6 +50,11 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
 }  // namespace
 
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
+  // The switch is a game setting: it needs no saves folder.
+  if (const auto* set = std::get_if<saves_act::SetAutosave>(&action)) {
+    app.game_settings.autosave = set->on;
+    return;
+  }
   const auto folder = game_saves_dir(app);
   if (!folder) return;
   const std::uint8_t lang = app.lang();
@@ -89,6 +95,8 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           }
           app.saves_status.reset();
           launch_game(app, kOtherSaveSlot);
+        } else if constexpr (std::is_same_v<T, saves_act::SetAutosave>) {
+          // Carried out above.
         } else if constexpr (std::is_same_v<T, saves_act::CopyHere>) {
           saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
             return subst(tr(lang, "Copiée ici sous le n° {n}.", "Copied here as save {n}."), "{n}", std::to_string(n));
@@ -188,6 +196,23 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
         } else if constexpr (std::is_same_v<T, report_act::Refresh>) {
           app.reports_status.reset();
           app.reports = list_reports();
+        } else if constexpr (std::is_same_v<T, report_act::SetCrashReport>) {
+          app.game_settings.crash_report = a.on;
+        }
+      },
+      action);
+}
+
+void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action) {
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, updates_act::Run>) {
+          carry_out_update_action(app, a.what);
+        } else if constexpr (std::is_same_v<T, updates_act::OpenLink>) {
+          open_path(a.url);
+        } else if constexpr (std::is_same_v<T, updates_act::SetCheckAtStart>) {
+          app.settings.check_updates = a.on;
         }
       },
       action);
@@ -195,7 +220,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
 
 bool moves_rows(const SavesAction& action) {
   return !std::holds_alternative<saves_act::AskDelete>(action) && !std::holds_alternative<saves_act::Cancel>(action) &&
-         !std::holds_alternative<saves_act::AskRestore>(action);
+         !std::holds_alternative<saves_act::AskRestore>(action) && !is_switch(action);
 }
 
 bool moves_rows(const F12SaveAction& action) {
@@ -203,8 +228,13 @@ bool moves_rows(const F12SaveAction& action) {
 }
 
 bool moves_rows(const ReportAction& action) {
-  return !std::holds_alternative<report_act::AskDelete>(action) && !std::holds_alternative<report_act::Cancel>(action);
+  return !std::holds_alternative<report_act::AskDelete>(action) && !std::holds_alternative<report_act::Cancel>(action) &&
+         !is_switch(action);
 }
+
+bool is_switch(const SavesAction& action) { return std::holds_alternative<saves_act::SetAutosave>(action); }
+bool is_switch(const F12SaveAction&) { return false; }
+bool is_switch(const ReportAction& action) { return std::holds_alternative<report_act::SetCrashReport>(action); }
 
 std::string install_job_command(std::string_view install_command) {
   return "pkexec sh -c " + shell_quote(install_command);

@@ -1,5 +1,6 @@
 // What the left column does with the actions its cards return: the saves,
-// F12-menu saves and bug reports actions, and the set-up job requests. Each
+// F12-menu saves, bug reports and updates actions, and the set-up job
+// requests. Each
 // takes the action value alone, so it runs the same with or without a card.
 #pragma once
 
@@ -16,6 +17,7 @@ namespace vxl {
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action);
 void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action);
 void carry_out_report_action(LauncherApp& app, const ReportAction& action);
+void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action);
 void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request);
 
 // Whether carrying the action out can move the column's rows under the
@@ -24,6 +26,12 @@ void carry_out_setup_request(LauncherApp& app, const SetupJobRequest& request);
 bool moves_rows(const SavesAction& action);
 bool moves_rows(const F12SaveAction& action);
 bool moves_rows(const ReportAction& action);
+
+// Whether the action is a card's switch (automatic save, crash report),
+// which the list click guard leaves alone.
+bool is_switch(const SavesAction& action);
+bool is_switch(const F12SaveAction& action);
+bool is_switch(const ReportAction& action);
 
 // The "install" job's one step: the distribution's command run as root
 // after the desktop's password prompt.

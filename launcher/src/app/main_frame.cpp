@@ -15,6 +15,7 @@
 #include "main_page.h"
 #include "main_tasks.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "plat.h"
 #include "main_rows.h"
@@ -163,10 +164,6 @@ struct RightToLeft {
   void gap(float w) { right -= w; }
 };
 
-float frame_button_width(std::string_view text) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
-}
-
 }  // namespace
 
 void music_follow_language(MusicPlayer& music, std::uint8_t lang) {
@@ -269,27 +266,6 @@ void stop_running_job(LauncherApp& app) { stop_job(app); }
 
 namespace {
 
-void status_dot(bool ok) {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float side = px(14.0f);
-  const float h = std::max(side, ImGui::GetFrameHeight());
-  ImGui::Dummy(ImVec2(side, h));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + side * 0.5f, p.y + h * 0.5f), px(5.5f),
-                                              ok ? ui::kGreen : ui::kRed);
-}
-
-void spinner() {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float h = ImGui::GetFrameHeight();
-  const float r = h * 0.32f;
-  ImGui::Dummy(ImVec2(h, h));
-  const ImVec2 c(p.x + h * 0.5f, p.y + h * 0.5f);
-  const float t = float(ImGui::GetTime()) * 6.0f;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PathArcTo(c, r, t, t + 4.2f, 24);
-  dl->PathStroke(ui::kYellow, 0, px(2.0f));
-}
-
 void text_centred_in_frame(std::string_view s, ImU32 colour) {
   ImGui::AlignTextToFramePadding();
   ui::text_colored(colour, s);
@@ -309,7 +285,7 @@ StatusRows status_bar(LauncherApp& app) {
       ui::text_weak("•");
       ImGui::SameLine();
     }
-    status_dot(items[i].ok);
+    status_dot(items[i].ok, ImGui::GetFrameHeight());
     ImGui::SameLine();
     text_centred_in_frame(items[i].label, text_colour);
   }
@@ -330,15 +306,13 @@ StatusRows status_bar(LauncherApp& app) {
   const JobRowPlan plan = plan_job_row({ImGui::GetCurrentWindow()->WorkRect.Max.x - row_start.x,
                                         rows.first_end - row_start.x, spacing, ImGui::GetFrameHeight(),
                                         ImGui::CalcTextSize(label.c_str()).x, px(200.0f),
-                                        ImGui::CalcTextSize(stop.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f,
+                                        button_width(stop),
                                         ImGui::CalcTextSize("…").x});
   if (!plan.own_row) ImGui::SameLine();
   const float job_y = ImGui::GetCursorScreenPos().y;
-  spinner();
+  spinner({ImGui::GetFrameHeight(), 0.32f, 4.2f, ui::kYellow, px(2)});
   ImGui::SameLine();
-  const std::string shown = shorten_keeping_start(label, plan.label_room, [](std::string_view t) {
-    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
-  });
+  const std::string shown = shorten_keeping_start(label, plan.label_room, text_width);
   text_centred_in_frame(shown, ui::kYellow);
   if (shown != label) ui::tooltip(label);
   ImGui::SameLine();
@@ -404,7 +378,7 @@ RightGroupLayout right_group_layout(const LauncherApp& app) {
                                                 : tr(app.lang(), "Configurer", "Setup");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const std::string credit = std::string("By ") + kAuthorName;
-  l.width = frame_button_width(l.log_text) + spacing + frame_button_width(l.setup_text) + px(10.0f) +
+  l.width = button_width(l.log_text) + spacing + button_width(l.setup_text) + px(10.0f) +
             ImGui::CalcTextSize(credit.c_str()).x + px(26.0f);
   return l;
 }
@@ -416,10 +390,10 @@ void status_bar_right_group(LauncherApp& app) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float y = ImGui::GetCursorScreenPos().y;
   RightToLeft row{ImGui::GetCurrentWindow()->WorkRect.Max.x, y};
-  row.place(frame_button_width(l.log_text));
+  row.place(button_width(l.log_text));
   if (ui::button(l.log_text)) app.log_visible = !app.log_visible;
   row.gap(spacing);
-  row.place(frame_button_width(l.setup_text));
+  row.place(button_width(l.setup_text));
   if (ui::button(l.setup_text)) app.setup_view = !app.setup_view.value_or(true);
   row.gap(px(10.0f));
   const std::string credit = std::string("By ") + kAuthorName;

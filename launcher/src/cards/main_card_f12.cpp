@@ -10,7 +10,10 @@
 
 namespace vxl {
 
-void f12_save_list(const F12CardView& v, std::optional<F12SaveAction>* action) {
+namespace {
+
+std::optional<F12SaveAction> f12_save_list(const F12CardView& v) {
+  std::optional<F12SaveAction> action;
   for (const auto& row : v.rows) {
     // Every row repeats the same labels: its file is its identity.
     ImGui::PushID(row.id.c_str());
@@ -18,36 +21,38 @@ void f12_save_list(const F12CardView& v, std::optional<F12SaveAction>* action) {
         ImVec2(px(96), px(60)),
         [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.thumbnail, ui::rgb(0, 0, 0)); },
         [&](float right) {
-          ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-          text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
-          ImGui::PopFont();
+          strong_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
           text_until(right, weak_colour(), row.location);
         },
         faces_of(row.buttons));
-    // A control that sets the action replaces one set earlier in the frame.
-    if (clicked && action) *action = row.buttons[*clicked].action;
+    if (clicked) action = row.buttons[*clicked].action;
     ImGui::PopID();
   }
+  return action;
 }
 
-void f12_saves_buttons(const F12CardView& v, std::optional<F12SaveAction>* action) {
-  if (const auto i = wrapping_buttons(faces_of(v.bottom)); i && action) *action = v.bottom[*i].action;
+std::optional<F12SaveAction> f12_saves_buttons(const F12CardView& v) {
+  if (const auto i = wrapping_buttons(faces_of(v.bottom))) return v.bottom[*i].action;
+  return std::nullopt;
 }
 
-void f12_saves_card(const F12CardInputs& in) {
-  const F12CardView v = f12_card_view(in);
+}  // namespace
+
+std::optional<F12SaveAction> f12_card(const F12CardView& v) {
   ImGui::PushID("f12_saves_card");
   ImGui::BeginGroup();
   const float right = card_content_right();
   section_title(v.title);
   text_until(right, weak_colour(), v.hint);
   if (v.empty) text_until(right, weak_colour(), *v.empty);
-  f12_save_list(v, in.action);
+  std::optional<F12SaveAction> action = f12_save_list(v);
   ImGui::Dummy(ImVec2(0.0f, px(4)));
-  f12_saves_buttons(v, in.action);
+  // A control that sets the action replaces one set earlier in the frame.
+  if (auto bottom = f12_saves_buttons(v)) action = std::move(bottom);
   if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
   ImGui::EndGroup();
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

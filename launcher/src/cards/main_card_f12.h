@@ -1,8 +1,8 @@
 // The F12-menu saves card: the saves the player made from the engine's F12
 // menu, each with the picture of the moment, with starting the game on one,
 // moving one to the bin after a confirmation, listing them all, opening
-// their folder and reading them again. The card keeps no state: it fills an
-// F12SaveAction that its caller carries out.
+// their folder and reading them again. The card keeps no state: it returns
+// the F12SaveAction clicked, which its caller carries out.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,6 @@ struct F12CardInputs {
   std::span<const F12SaveRow> rows;  // the first six, or all when asked
   std::span<const std::optional<TextureRef>> thumbnails;  // one per row
   std::optional<std::filesystem::path> pending_delete;
-  std::optional<F12SaveAction>* action = nullptr;  // empty on entry
   bool can_play = false;
   std::size_t total = 0;   // saves of the current version
   std::size_t listed = 0;  // rows handed in
@@ -53,13 +52,9 @@ struct F12CardView {
   std::optional<std::pair<bool, std::string>> status;
 };
 
-F12CardView f12_card_view(const F12CardInputs& in);
+F12CardView f12_view(const F12CardInputs& in);
 
-// The rows, and the bottom row of buttons; each sets the action on a click.
-void f12_save_list(const F12CardView& v, std::optional<F12SaveAction>* action);
-void f12_saves_buttons(const F12CardView& v, std::optional<F12SaveAction>* action);
-
-// Draws the card body in the current layout.
-void f12_saves_card(const F12CardInputs& in);
+// Draws the card body in the current layout; returns what was clicked.
+std::optional<F12SaveAction> f12_card(const F12CardView& v);
 
 }  // namespace vxl

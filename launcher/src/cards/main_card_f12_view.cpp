@@ -34,7 +34,7 @@ F12RowView row_view(const F12CardInputs& in, const F12SaveRow& row, const std::o
 
 }  // namespace
 
-F12CardView f12_card_view(const F12CardInputs& in) {
+F12CardView f12_view(const F12CardInputs& in) {
   F12CardView v;
   v.title = tr(in.lang, "Parties du menu F12", "F12 menu saves");
   v.hint = tr(in.lang,

@@ -13,6 +13,7 @@
 #include "main_jobs.h"
 #include "main_jobs_start.h"
 #include "main_ui.h"
+#include "main_widget_kit.h"
 #include "main_window.h"
 #include "mods.h"
 #include "plat.h"
@@ -23,8 +24,6 @@ namespace vxl {
 namespace {
 
 constexpr ImU32 kLinkColour = IM_COL32(110, 170, 255, 255);
-
-ImU32 weak_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
 // The screen column where the card's texts wrap (its inner edge).
 float content_right() {
@@ -40,8 +39,6 @@ struct FontScope {
   FontScope& operator=(const FontScope&) = delete;
 };
 
-float text_width(std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; }
-float button_width(std::string_view s) { return text_width(s) + 2.0f * ImGui::GetStyle().FramePadding.x; }
 float checkbox_width(std::string_view s) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(s);
 }

@@ -1,6 +1,7 @@
 // The mods and HD card's texts and rules, apart from drawing.
 #include <algorithm>
 
+#include "common/languages.h"
 #include "i18n.h"
 #include "main_card_mods.h"
 #include "main_frame_model.h"
@@ -11,13 +12,7 @@
 
 namespace vxl {
 
-std::string_view mod_language_name(std::string_view code) {
-  if (code == "en") return "English";
-  if (code == "de") return "Deutsch";
-  if (code == "es") return "Español";
-  if (code == "pl") return "Polski";
-  return "Français";
-}
+std::string_view mod_language_name(std::string_view code) { return vxr::language_name(vxr::language_index(code)); }
 
 void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled) {
   if (enabled)

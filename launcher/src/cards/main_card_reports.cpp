@@ -15,46 +15,39 @@ namespace vxl {
 
 namespace {
 
-void report_row(const ReportRowView& row, const std::optional<TextureRef>& picture,
-                std::optional<ReportAction>* action) {
-  std::vector<ButtonFace> faces;
-  faces.reserve(row.buttons.size());
-  for (const auto& b : row.buttons) faces.emplace_back(b.label, b.style, b.hover);
-  std::vector<const ButtonFace*> shown;
-  for (const auto& f : faces) shown.push_back(&f);
+std::optional<ReportAction> report_row(const ReportRowView& row) {
   const auto clicked = card_row(
       ImVec2(px(96), px(50)),
-      [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, picture, ui::rgb(0, 0, 0)); },
+      [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.picture, ui::rgb(0, 0, 0)); },
       [&](float right) {
-        ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-        text_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.kind);
-        ImGui::PopFont();
+        strong_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.kind);
         text_until(right, weak_colour(), row.date_line);
         if (row.comment_line) text_until(right, ImGui::GetColorU32(ImGuiCol_Text), *row.comment_line);
       },
-      shown, 150.0f);
-  if (clicked && action) *action = row.buttons[*clicked].action;
+      faces_of(row.buttons), 150.0f);
+  if (clicked) return row.buttons[*clicked].action;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void reports_card(const ReportsCardInputs& in) {
-  const ReportsCardView v = reports_view(in);
+std::optional<ReportAction> reports_card(const ReportsCardView& v) {
+  // A control that sets the action replaces one set earlier in the frame.
+  std::optional<ReportAction> action;
   ImGui::PushID("reports_card");
   ImGui::BeginGroup();
   const float right = card_content_right();
 
   section_title(v.title);
   text_until(right, weak_colour(), v.hint);
-  bool unbound = false;
-  ui::checkbox(v.crash_label, in.crash_report ? in.crash_report : &unbound);
+  bool crash_report = v.crash_report;
+  if (ui::checkbox(v.crash_label, &crash_report)) action = report_act::SetCrashReport{crash_report};
   ui::tooltip(v.crash_hover);
   if (v.empty) ui::text_weak(*v.empty);
 
-  for (std::size_t i = 0; i < v.rows.size(); ++i) {
-    // Every row repeats the same labels: its folder is its identity.
-    ImGui::PushID(in.rows[i].folder.string().c_str());
-    report_row(v.rows[i], in.pictures[i], in.action);
+  for (const auto& row : v.rows) {
+    ImGui::PushID(row.id.c_str());
+    if (auto clicked = report_row(row)) action = std::move(clicked);
     ImGui::PopID();
   }
 
@@ -64,21 +57,19 @@ void reports_card(const ReportsCardInputs& in) {
   const auto fits_beside = [&](float width) {
     return ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right;
   };
-  const auto width_of = [](const std::string& label) {
-    return ImGui::CalcTextSize(label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-  };
   if (v.more) {
     ImGui::AlignTextToFramePadding();
     ui::text_weak(*v.more);
-    if (fits_beside(width_of(v.open_folder))) ImGui::SameLine();
+    if (fits_beside(button_width(v.open_folder))) ImGui::SameLine();
   }
-  if (ui::button(v.open_folder) && in.action) *in.action = report_act::OpenFolder{};
-  if (fits_beside(width_of(v.refresh))) ImGui::SameLine();
-  if (ui::button(v.refresh) && in.action) *in.action = report_act::Refresh{};
+  if (ui::button(v.open_folder)) action = report_act::OpenFolder{};
+  if (fits_beside(button_width(v.refresh))) ImGui::SameLine();
+  if (ui::button(v.refresh)) action = report_act::Refresh{};
 
-  if (in.status) text_until(right, in.status->first ? ui::kGreen : ui::kRed, in.status->second);
+  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
   ImGui::EndGroup();
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

@@ -1,8 +1,8 @@
 // The bug reports card: the engine's reports, newest first, with what a
 // player can do with each (replay its save, zip it, open the prefilled bug
 // form, open its folder, move it to the bin), and the crash-report switch.
-// The card keeps no state and changes nothing but the switch: it fills a
-// ReportAction that its caller carries out.
+// The card keeps no state and changes nothing: it returns the ReportAction
+// clicked (the switch's too), which its caller carries out.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main_actions.h"
+#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_rows.h"
 #include "main_textures.h"
@@ -25,25 +26,21 @@ namespace vxl {
 // What the card is handed for one frame.
 struct ReportsCardInputs {
   std::uint8_t lang = 0;
-  bool* crash_report = nullptr;  // the game settings' value, edited in place
+  bool crash_report = false;  // the game settings' value
   std::span<const ReportRow> rows;  // the first five reports
   std::size_t more = 0;             // reports beyond those listed
   // The location picture of each row; none without a location or picture.
   std::span<const std::optional<TextureRef>> pictures;
   std::optional<std::filesystem::path> pending_delete;
-  std::optional<ReportAction>* action = nullptr;  // empty on entry
   bool can_replay = false;
   std::optional<std::pair<bool, std::string>> status;
 };
 
-struct ReportButton {
-  std::string label;
-  std::string hover;  // empty: no hover text
-  ButtonLook style = ButtonLook::Plain;
-  ReportAction action;
-};
+using ReportButton = CardButton<ReportAction>;
 
 struct ReportRowView {
+  std::string id;  // the report's folder: every row repeats the same labels
+  std::optional<TextureRef> picture;
   std::string kind;
   std::string date_line;  // the date, and " · lieu n" with a location
   std::optional<std::string> comment_line;
@@ -57,11 +54,13 @@ struct ReportsCardView {
   std::string hint;
   std::string crash_label;
   std::string crash_hover;
+  bool crash_report = false;  // the switch's state
   std::optional<std::string> empty;  // "Aucun rapport."
   std::vector<ReportRowView> rows;
   std::optional<std::string> more;  // "+ 3 autres"
   std::string open_folder;
   std::string refresh;
+  std::optional<std::pair<bool, std::string>> status;
 };
 
 // The comment as the row shows it: in guillemets, cut after 60 characters
@@ -70,7 +69,7 @@ std::string report_comment_text(std::string_view comment);
 
 ReportsCardView reports_view(const ReportsCardInputs& in);
 
-// Draws the card body in the current layout.
-void reports_card(const ReportsCardInputs& in);
+// Draws the card body in the current layout; returns what was clicked.
+std::optional<ReportAction> reports_card(const ReportsCardView& v);
 
 }  // namespace vxl

@@ -20,31 +20,30 @@ ReportRowView row_view(std::uint8_t lang, const ReportRow& row, const std::optio
   if (!row.comment.empty()) v.comment_line = report_comment_text(row.comment);
 
   if (pending && *pending == row.folder) {
-    v.buttons.push_back({tr(lang, "Annuler", "Cancel"), {}, ButtonLook::Plain, report_act::Cancel{}});
-    v.buttons.push_back({tr(lang, "Mettre à la corbeille", "Move to the bin"), {}, ButtonLook::Confirm,
-                         report_act::Delete{row.folder}});
+    v.buttons.push_back({{tr(lang, "Annuler", "Cancel")}, report_act::Cancel{}});
+    v.buttons.push_back(
+        {{tr(lang, "Mettre à la corbeille", "Move to the bin"), ButtonLook::Confirm}, report_act::Delete{row.folder}});
     return v;
   }
-  v.buttons.push_back({tr(lang, "Supprimer", "Delete"), {}, ButtonLook::Plain,
-                       report_act::AskDelete{row.folder}});
-  v.buttons.push_back({tr(lang, "Ouvrir", "Open"), {}, ButtonLook::Plain, report_act::Open{row.folder}});
+  v.buttons.push_back({{tr(lang, "Supprimer", "Delete")}, report_act::AskDelete{row.folder}});
+  v.buttons.push_back({{tr(lang, "Ouvrir", "Open")}, report_act::Open{row.folder}});
   v.buttons.push_back(
-      {tr(lang, "Signaler", "Report"),
-       tr(lang,
+      {{tr(lang, "Signaler", "Report"), ButtonLook::Plain,
+        tr(lang,
           "Ouvre le formulaire de bug du projet sur GitHub, pré-rempli avec ce rapport, et montre son zip : "
           "glissez-le dans le formulaire, relisez, publiez. Il faut un compte GitHub (gratuit).",
           "Opens the project's bug form on GitHub, prefilled with this report, and shows its zip: drop it into the "
-          "form, review, post. A (free) GitHub account is needed."),
-       ButtonLook::Plain, report_act::Report{row.folder, row.url}});
-  v.buttons.push_back({"Zip",
-                       tr(lang, "Crée un zip du rapport, prêt à joindre à un message.",
-                          "Makes a zip of the report, ready to attach to a message."),
-                       ButtonLook::Plain, report_act::Zip{row.folder}});
+          "form, review, post. A (free) GitHub account is needed.")},
+       report_act::Report{row.folder, row.url}});
+  v.buttons.push_back({{"Zip", ButtonLook::Plain,
+                        tr(lang, "Crée un zip du rapport, prêt à joindre à un message.",
+                           "Makes a zip of the report, ready to attach to a message.")},
+                       report_act::Zip{row.folder}});
   if (row.save && can_replay)
-    v.buttons.push_back({tr(lang, "Rejouer", "Replay"),
-                         tr(lang, "Lance le jeu sur la partie enregistrée par le rapport, au moment du bug.",
-                            "Starts the game on the save stored by the report, at the moment of the bug."),
-                         ButtonLook::Play, report_act::Replay{*row.save}});
+    v.buttons.push_back({{tr(lang, "Rejouer", "Replay"), ButtonLook::Play,
+                          tr(lang, "Lance le jeu sur la partie enregistrée par le rapport, au moment du bug.",
+                             "Starts the game on the save stored by the report, at the moment of the bug.")},
+                         report_act::Replay{*row.save}});
   return v;
 }
 
@@ -67,6 +66,7 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
               "In game: F12, then “Report a bug”. Nothing is sent by itself: “Report” opens the project's bug form "
               "on GitHub, already filled in, and prepares the zip to drop into it. You review it and post it with "
               "your GitHub account.");
+  v.crash_report = in.crash_report;
   v.crash_label = tr(lang, "Rapport automatique si le jeu plante", "Automatic report if the game crashes");
   v.crash_hover = tr(lang,
                      "Le jeu écrit un rapport tout seul s'il plante (pas si c'est le pilote de la carte graphique "
@@ -75,10 +75,15 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
   // A row needs its picture slot: the two lists are read side by side.
   const std::size_t shown = std::min(in.rows.size(), in.pictures.size());
   if (shown == 0) v.empty = tr(lang, "Aucun rapport.", "No report.");
-  for (std::size_t i = 0; i < shown; ++i) v.rows.push_back(row_view(lang, in.rows[i], in.pending_delete, in.can_replay));
+  for (std::size_t i = 0; i < shown; ++i) {
+    v.rows.push_back(row_view(lang, in.rows[i], in.pending_delete, in.can_replay));
+    v.rows.back().id = in.rows[i].folder.string();
+    v.rows.back().picture = in.pictures[i];
+  }
   if (in.more > 0) v.more = tr_count(lang, in.more, {"+ {n} autre", "+ {n} autres", "+ {n} more", "+ {n} more"});
   v.open_folder = tr(lang, "Ouvrir le dossier des rapports", "Open the reports folder");
   v.refresh = tr(lang, "Actualiser", "Refresh");
+  v.status = in.status;
   return v;
 }
 

@@ -14,18 +14,7 @@ namespace {
 
 ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
-void strong_until(float right, ImU32 colour, std::string_view s) {
-  ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
-  text_until(right, colour, s);
-  ImGui::PopFont();
-}
-
-// A control that sets the action replaces one set earlier in the frame.
-void set_action(const SavesCardInputs& in, const SavesAction& a) {
-  if (in.action) *in.action = a;
-}
-
-void save_row(const SavesCardInputs& in, const SaveRowView& row) {
+std::optional<SavesAction> save_row(const SaveRowView& row) {
   const auto clicked = card_row(
       ImVec2(px(96), px(50)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
@@ -42,10 +31,11 @@ void save_row(const SavesCardInputs& in, const SaveRowView& row) {
         text_until(right, weak_colour(), row.detail);
       },
       faces_of(row.buttons));
-  if (clicked) set_action(in, row.buttons[*clicked].action);
+  if (clicked) return row.buttons[*clicked].action;
+  return std::nullopt;
 }
 
-void other_row(const SavesCardInputs& in, const OtherSaveRowView& row) {
+std::optional<SavesAction> other_row(const OtherSaveRowView& row) {
   const auto clicked = card_row(
       ImVec2(px(22), px(14)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
@@ -65,10 +55,11 @@ void other_row(const SavesCardInputs& in, const OtherSaveRowView& row) {
         text_until(right, weak_colour(), row.detail);
       },
       faces_of(row.buttons));
-  if (clicked) set_action(in, row.buttons[*clicked].action);
+  if (clicked) return row.buttons[*clicked].action;
+  return std::nullopt;
 }
 
-void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
+std::optional<SavesAction> backup_row(const BackupRowView& row) {
   const auto clicked = card_row(
       ImVec2(0, 0), nullptr,
       [&](float right) {
@@ -79,13 +70,18 @@ void backup_row(const SavesCardInputs& in, const BackupRowView& row) {
         ImGui::PopFont();
       },
       faces_of(row.buttons));
-  if (clicked) set_action(in, row.buttons[*clicked].action);
+  if (clicked) return row.buttons[*clicked].action;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void saves_card(const SavesCardInputs& in) {
-  const SavesCardView v = saves_card_view(in);
+std::optional<SavesAction> saves_card(const SavesCardView& v) {
+  // A control that sets the action replaces one set earlier in the frame.
+  std::optional<SavesAction> action;
+  const auto set = [&](std::optional<SavesAction> a) {
+    if (a) action = std::move(a);
+  };
   ImGui::PushID("saves_card");
   ImGui::BeginGroup();
   const float right = card_content_right();
@@ -98,13 +94,13 @@ void saves_card(const SavesCardInputs& in) {
   ImGui::BeginDisabled(v.body_disabled);
   for (const auto& row : v.rows) {
     ImGui::PushID(row.id.c_str());
-    save_row(in, row);
+    set(save_row(row));
     ImGui::PopID();
   }
   ImGui::Dummy(ImVec2(0.0f, px(4)));
-  if (const auto i = wrapping_buttons(faces_of(v.folder_buttons))) set_action(in, v.folder_buttons[*i].action);
-  bool unbound = false;
-  wrapped_checkbox(v.autosave_label, in.autosave_option ? in.autosave_option : &unbound, "autosave", right);
+  if (const auto i = wrapping_buttons(faces_of(v.folder_buttons))) set(v.folder_buttons[*i].action);
+  bool autosave = v.autosave;
+  if (wrapped_checkbox(v.autosave_label, &autosave, "autosave", right)) set(saves_act::SetAutosave{autosave});
   ui::tooltip(v.autosave_hover);
 
   // Fixed identities: a section keeps its open state when its count changes.
@@ -114,14 +110,14 @@ void saves_card(const SavesCardInputs& in) {
     ImGui::PopFont();
     for (const auto& row : v.others) {
       ImGui::PushID(row.id.c_str());
-      other_row(in, row);
+      set(other_row(row));
       ImGui::PopID();
     }
   }
   if (v.backups_title && card_section(*v.backups_title, "saves_backups")) {
     for (const auto& row : v.backups) {
       ImGui::PushID(row.id.c_str());
-      backup_row(in, row);
+      set(backup_row(row));
       ImGui::PopID();
     }
   }
@@ -131,6 +127,7 @@ void saves_card(const SavesCardInputs& in) {
   if (v.closing) text_until(right, weak_colour(), *v.closing);
   ImGui::EndGroup();
   ImGui::PopID();
+  return action;
 }
 
 }  // namespace vxl

@@ -2,10 +2,11 @@
 // automatic save and the numbered ones, each with its location picture),
 // the other versions' saves, the backups, the automatic-save switch and the
 // result line of the last operation. The card keeps no state and changes
-// nothing but the switch: it fills a SavesAction that its caller carries out.
+// nothing: it returns the SavesAction clicked (the switch's too), which its
+// caller carries out.
 //
-// Also here: the row pieces the F12-menu saves card shares (a picture, a
-// column of texts, buttons laid out from the right edge).
+// Also here: the row pieces the F12-menu saves and reports cards share (a
+// picture, a column of texts, buttons laid out from the right edge).
 #pragma once
 
 #include <imgui.h>
@@ -94,8 +95,9 @@ float card_content_right();
 // open state survives a change of its title), as wide as the card's content.
 bool card_section(std::string_view text, std::string_view id);
 
-// Text wrapped at the screen column `right`.
+// Text wrapped at the screen column `right`; in the bold face for a row's title.
 void text_until(float right, ImU32 colour, std::string_view s);
+void strong_until(float right, ImU32 colour, std::string_view s);
 
 // A check box whose text wraps at the screen column `right` (a long label in
 // a narrow column stays readable); a click on the text toggles it too. True
@@ -124,11 +126,10 @@ struct SavesCardInputs {
   std::uint32_t current_slot = 0;  // the last played save
   std::optional<std::uint32_t> pending_delete;
   std::optional<std::filesystem::path> pending_restore;
-  bool* autosave_option = nullptr;  // the game settings' value, edited in place
+  bool autosave_option = false;  // the game settings' value
   std::span<const OtherSaveRow> other_rows;
   std::span<const BackupEntry> backups;
   std::optional<std::pair<bool, std::string>> status;
-  std::optional<SavesAction>* action = nullptr;  // empty on entry
 };
 
 using SavesButton = CardButton<SavesAction>;
@@ -167,6 +168,7 @@ struct SavesCardView {
   std::vector<SavesButton> folder_buttons;  // "Copie de sécurité", "Ouvrir le dossier"
   std::string autosave_label;
   std::string autosave_hover;
+  bool autosave = false;  // the switch's state
   std::optional<std::string> others_title;  // "Sauvegardes des autres versions (n)"
   std::string others_note;
   std::vector<OtherSaveRowView> others;
@@ -179,9 +181,9 @@ struct SavesCardView {
 // "Lieu 12 · <date>" in the interface language; the date may be empty.
 std::string location_line(std::uint8_t lang, std::uint32_t location, std::string_view date);
 
-SavesCardView saves_card_view(const SavesCardInputs& in);
+SavesCardView saves_view(const SavesCardInputs& in);
 
-// Draws the card body in the current layout.
-void saves_card(const SavesCardInputs& in);
+// Draws the card body in the current layout; returns what was clicked.
+std::optional<SavesAction> saves_card(const SavesCardView& v);
 
 }  // namespace vxl

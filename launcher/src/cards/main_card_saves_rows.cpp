@@ -61,6 +61,12 @@ void text_until(float right, ImU32 colour, std::string_view s) {
   ImGui::PopTextWrapPos();
 }
 
+void strong_until(float right, ImU32 colour, std::string_view s) {
+  ImGui::PushFont(ui_font(FontFamily::Bold, kBodySize));
+  text_until(right, colour, s);
+  ImGui::PopFont();
+}
+
 bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right) {
   ImGui::BeginGroup();
   bool changed = ImGui::Checkbox(("##" + std::string(id)).c_str(), value);

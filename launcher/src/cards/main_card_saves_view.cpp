@@ -107,7 +107,7 @@ BackupRowView backup_row(const SavesCardInputs& in, const BackupEntry& backup) {
 
 }  // namespace
 
-SavesCardView saves_card_view(const SavesCardInputs& in) {
+SavesCardView saves_view(const SavesCardInputs& in) {
   SavesCardView v;
   const std::uint8_t lang = in.lang;
   v.title = tr(lang, "Sauvegardes", "Saved games");
@@ -132,6 +132,7 @@ SavesCardView saves_card_view(const SavesCardInputs& in) {
                         "remplace jamais). Aussi dans F12, onglet Jeu.",
                         "The game saves by itself when leaving each location, apart from your saves (it never "
                         "replaces them). Also in F12, Game tab.");
+  v.autosave = in.autosave_option;
 
   if (!in.other_rows.empty()) {
     v.others_title = counted(tr(lang, "Sauvegardes des autres versions", "Saves from other versions"),

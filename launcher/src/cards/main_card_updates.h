@@ -1,8 +1,8 @@
 // The updates card: how the project's checkout stands against its
 // repository, and the one action a player asks for in a frame (check, pull,
-// rebuild or restart the launcher, rebuild the game). The card changes
-// nothing but the check-at-start-up setting; `update_actions` carries the
-// action out.
+// rebuild or restart the launcher, rebuild the game, open the releases
+// page, switch the check at start-up). The card changes nothing: it returns
+// the action, which the left column carries out.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "main_actions.h"
 #include "version_repo.h"
 
 namespace vxl {
-
-struct LauncherApp;
 
 // Where the published versions of the project are listed.
 inline constexpr std::string_view kReleasesUrl = "https://github.com/vexwold/VexwoldRecomp/releases";
@@ -30,7 +29,7 @@ struct UpdatesCardInputs {
   bool built_launcher = false;  // the running program is the project's own release build
   bool managed_install = false;
   bool can_build = false;  // the game can be built now
-  bool* check_updates = nullptr;  // launcher.ini's check_updates, edited in place
+  bool check_updates = false;  // launcher.ini's check_updates
 };
 
 // One line of the card body.
@@ -62,16 +61,12 @@ struct UpdatesView {
   bool check_enabled = false;
   std::vector<UpdatesLine> lines;
   std::optional<std::string> check_box;  // "Vérifier au démarrage", when shown
+  bool check_updates = false;            // its state
 };
 
 UpdatesView updates_view(const UpdatesCardInputs& in);
 
-// The title row; a click on the check button sets `action`.
-void updates_header(const UpdatesView& view, UpdateAction& action);
 // Draws the card body in the current layout; returns what was clicked.
-UpdateAction updates_card(const UpdatesCardInputs& in);
-
-// Draws the updates card in its frame and carries out its action.
-void update_actions(LauncherApp& app);
+std::optional<UpdatesCardAction> updates_card(const UpdatesView& view);
 
 }  // namespace vxl

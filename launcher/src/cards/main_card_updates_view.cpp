@@ -113,6 +113,7 @@ void git_lines(const UpdatesCardInputs& in, const UpdateInfo& info, UpdatesView&
 
   if (in.update_error) v.lines.push_back(line(Kind::Warning, *in.update_error));
   v.check_box = tr(lang, "Vérifier au démarrage", "Check at startup");
+  v.check_updates = in.check_updates;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What the cards ask for. A card never changes a file, a save or a job
-// itself: it fills one of these records during its drawing and its caller
+// What the cards ask for. A card never changes a file, a save, a setting or
+// a job itself: its painter returns one of these records and its caller
 // carries it out right after, in the same frame.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "version_repo.h"
 
 namespace vxl {
 
@@ -24,10 +26,11 @@ struct OpenFolder {};
 struct Play { std::uint32_t slot = 0; };  // 99: the automatic save
 struct PlayOther { std::filesystem::path file; };
 struct CopyHere { std::filesystem::path file; };
+struct SetAutosave { bool on = false; };  // the automatic-save switch
 }  // namespace saves_act
 using SavesAction = std::variant<saves_act::AskDelete, saves_act::Cancel, saves_act::Delete, saves_act::Backup,
                                  saves_act::AskRestore, saves_act::Restore, saves_act::OpenFolder, saves_act::Play,
-                                 saves_act::PlayOther, saves_act::CopyHere>;
+                                 saves_act::PlayOther, saves_act::CopyHere, saves_act::SetAutosave>;
 
 // The F12-menu saves card.
 namespace f12_act {
@@ -53,10 +56,20 @@ struct Cancel {};
 struct Delete { std::filesystem::path folder; };
 struct OpenFolder {};
 struct Refresh {};
+struct SetCrashReport { bool on = false; };  // the crash-report switch
 }  // namespace report_act
 using ReportAction = std::variant<report_act::Replay, report_act::Zip, report_act::Report, report_act::Open,
                                   report_act::AskDelete, report_act::Cancel, report_act::Delete,
-                                  report_act::OpenFolder, report_act::Refresh>;
+                                  report_act::OpenFolder, report_act::Refresh, report_act::SetCrashReport>;
+
+// The updates card: a repository operation, a link to open, or the
+// check-at-start-up switch.
+namespace updates_act {
+struct Run { UpdateAction what = UpdateAction::None; };
+struct OpenLink { std::string url; };
+struct SetCheckAtStart { bool on = false; };
+}  // namespace updates_act
+using UpdatesCardAction = std::variant<updates_act::Run, updates_act::OpenLink, updates_act::SetCheckAtStart>;
 
 // The requirements card's job request: "install" (or "sdl" on the Windows
 // route, which no Linux card asks for).

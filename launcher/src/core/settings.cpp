@@ -67,9 +67,8 @@ LauncherSettings parse_launcher_ini(std::string_view text) {
     const std::string_view val = trim(line.substr(eq + 1));
     const bool on = val == "1";
     if (key == "lang") {
-      s.lang = 0;
-      for (std::size_t i = 0; i < kLanguageCodes.size(); ++i)
-        if (val == kLanguageCodes[i]) s.lang = std::uint8_t(i);
+      const std::size_t i = vxr::language_index(val);
+      s.lang = i < vxr::kLanguageCount ? std::uint8_t(i) : 0;
     } else if (key == "game_path") {
       s.game_path = std::string(val);
     } else if (key == "install_dir") {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "main_app.h"
-#include "main_window.h"
+#include "main_loop.h"
 #include "recomp.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(launcher_column_e2e_fixture ${CMAKE_CURRENT_LIST_DIR}/column_e2e_fixture.cpp)
-target_link_libraries(launcher_column_e2e_fixture PRIVATE vxl_core vxr_fixture_digests
+target_link_libraries(launcher_column_e2e_fixture PRIVATE vxl_app vxr_fixture_digests
   GTest::gtest GTest::gtest_main)
 target_include_directories(launcher_column_e2e_fixture PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(launcher_column_e2e_fixture PRIVATE

@@ -9,7 +9,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(launcher_game_setup_fixture ${CMAKE_CURRENT_LIST_DIR}/game_setup_fixture.cpp)
-target_link_libraries(launcher_game_setup_fixture PRIVATE vxl_core vxr_fixture_digests
+target_link_libraries(launcher_game_setup_fixture PRIVATE vxl_app vxr_fixture_digests
   GTest::gtest GTest::gtest_main)
 target_compile_definitions(launcher_game_setup_fixture PRIVATE
   VXR_SOURCE_DIR="${VXR_ROOT}"

@@ -8,6 +8,7 @@
 #include "mods_hdpack.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
+#include "main_jobs_start.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;

@@ -15,6 +15,7 @@
 #include "main_frame.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_page.h"
 #include "mods_hdpack.h"
 #include "scratch_files.h"

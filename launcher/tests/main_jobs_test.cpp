@@ -17,6 +17,7 @@
 
 #include "main_app.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
 // The OpenGL texture factory in a real context (software OpenGL under a
 // private Xvfb): the texture's options, the size limit and the release.
+#include "main_loop.h"
 #include "main_textures_gl.h"
 
 #include <SDL.h>

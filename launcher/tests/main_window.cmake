@@ -3,7 +3,7 @@ cmake_language(DEFER CALL add_dependencies launcher_main_window_test VexwoldLaun
 
 # Speed of the window: a plain program, not run by ctest.
 add_executable(main_window_bench ${CMAKE_CURRENT_LIST_DIR}/main_window_bench.cpp)
-target_link_libraries(main_window_bench PRIVATE vxl_core vxl_digests)
+target_link_libraries(main_window_bench PRIVATE vxl_app vxl_digests)
 target_compile_definitions(main_window_bench PRIVATE VXL_LAUNCHER_PROGRAM="$<TARGET_FILE:VexwoldLauncher-fixture>")
 add_dependencies(main_window_bench VexwoldLauncher-fixture)
 

@@ -33,7 +33,7 @@
 #include "main_page_fixture.h"
 #include "main_textures_gl.h"
 #include "main_update.h"
-#include "main_window.h"
+#include "main_loop.h"
 #include "xvfb_window.h"
 
 extern char** environ;

@@ -31,7 +31,7 @@
 #include "main_textures_gl.h"
 #include "main_ui.h"
 #include "main_update.h"
-#include "main_window.h"
+#include "main_loop.h"
 #include "scratch_files.h"
 #include "xvfb_window.h"
 

@@ -9,6 +9,7 @@
 
 #include "hd_fixtures.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_update.h"
 #include "plat.h"
 #include "scratch_files.h"

@@ -26,7 +26,7 @@
 #include "main_app.h"
 #include "main_ui.h"
 #include "main_update.h"
-#include "main_window.h"
+#include "main_loop.h"
 
 namespace vxl::test {
 

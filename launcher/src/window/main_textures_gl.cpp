@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "main_app.h"
 
 namespace vxl {
 namespace {
@@ -74,16 +73,8 @@ std::uint64_t texture_changes(const TextureFactory* factory) {
   return 0;
 }
 
-void release_window_textures(LauncherApp& app) {
-  auto game_dir = app.art.game_dir;
-  app.art = default_art_state();
-  app.art.game_dir = std::move(game_dir);
-  app.thumbnails.clear();
-  app.preview.preview.reset();
-  app.preview.original.reset();
-  app.preview.key.reset();
-  app.header_shade.reset();
-  if (auto* gl = dynamic_cast<GlTextureFactory*>(app.textures.get())) gl->close();
+void close_gl_textures(TextureFactory* factory) {
+  if (auto* gl = dynamic_cast<GlTextureFactory*>(factory)) gl->close();
 }
 
 }  // namespace vxl

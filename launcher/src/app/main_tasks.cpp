@@ -12,6 +12,7 @@
 #include "main_channel.h"
 #include "main_art_textures.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "plat.h"
 #include "reports.h"
 #include "settings.h"

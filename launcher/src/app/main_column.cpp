@@ -20,6 +20,7 @@
 #include "main_list_guard.h"
 #include "main_rows.h"
 #include "plat.h"
+#include "version_repo_update_actions.h"
 
 namespace vxl {
 

@@ -6,6 +6,7 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_lists.h"
 #include "main_play.h"
 #include "main_rows.h"
@@ -14,6 +15,7 @@
 #include "reports.h"
 #include "saves.h"
 #include "saves_f12.h"
+#include "version_repo_update_actions.h"
 
 namespace vxl {
 namespace fs = std::filesystem;

@@ -1,6 +1,5 @@
-// The launcher's window: its options, the embedded fonts and icon, the event
-// loop that waits for input or a repaint request, and the drawing of the
-// central panel.
+// The launcher's window: its options, the embedded fonts and icon, the fonts
+// and the zoom. The loop that runs the app record in it is main_loop.h.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <utility>
 
 #include "art.h"
-#include "main_app.h"
+#include "settings.h"
 
 struct ImDrawList;
 struct ImFont;
@@ -63,6 +62,15 @@ inline constexpr float kBodySize = 15.0f;
 inline constexpr float kSmallSize = 12.0f;
 inline constexpr float kHeadingSize = 19.0f;
 
+// Sets the zoom: fonts rebuilt at the zoomed pixel sizes, every style size
+// scaled from the base that keep_base_style took (the renderer's font
+// texture uploaded again).
+void apply_zoom(float zoom);
+// Takes the toolkit's style as the unzoomed base, once it exists.
+void keep_base_style();
+// Forgets the loaded fonts when the toolkit's context ends.
+void forget_ui_fonts();
+
 // Builds the font atlas for a zoom (the renderer's font texture is the
 // caller's to recreate).
 void build_ui_fonts(float zoom);
@@ -89,15 +97,5 @@ void keep_frame_memory();
 // pixels as a blended fill, at about half the cost to a software renderer.
 // Clipped to the rectangle alone, whatever the list's clip rectangle.
 void paint_opaque_rect(ImDrawList* dl, ImVec2 a, ImVec2 b, std::uint32_t colour);
-
-// Draws the window's panels for one frame.
-void draw_window(LauncherApp& app);
-
-// Opens the window and runs it until it closes. `make_app` is called once
-// the window and the GUI toolkit exist, with the wake-up that worker threads
-// use to ask for a repaint. Returns the window system's error text when no
-// window could be made.
-using AppFactory = std::function<std::unique_ptr<LauncherApp>(std::function<void()> wake)>;
-std::optional<std::string> run_window(const WindowOptions& options, const AppFactory& make_app);
 
 }  // namespace vxl

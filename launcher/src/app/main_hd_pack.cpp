@@ -2,6 +2,7 @@
 
 #include "main_app.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_rows.h"
 #include "mods.h"
 

@@ -1,14 +1,11 @@
 // The launcher's self-update: the rename around a rebuild, the way back after
-// a failed one, the restart, and the updates card's actions.
+// a failed one, the restart.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
 
-#include "i18n.h"
-#include "main_app.h"
 #include "main_jobs.h"
-#include "main_tasks.h"
 #include "plat.h"
 #include "version_repo.h"
 
@@ -35,10 +32,6 @@ std::optional<fs::path> built_launcher_path(const std::optional<fs::path>& root,
   fs::path b = fs::canonical(release_launcher_path(*root), ec2);
   if (ec1 || ec2 || a != b) return std::nullopt;
   return *running;
-}
-
-std::optional<fs::path> built_launcher_path(const LauncherApp& app) {
-  return built_launcher_path(app.project_root, app.program_path);
 }
 
 fs::path old_launcher_path(const fs::path& program) { return program.parent_path() / "VexwoldLauncher.old"; }
@@ -85,50 +78,6 @@ bool start_detached(const fs::path& program, const fs::path& cwd) {
   cmd.err = Stdio::Inherit;
   auto started = spawn_process(cmd);
   return std::holds_alternative<ChildProcess>(started);
-}
-
-void spawn_update_check(LauncherApp& app, bool fetch) {
-  if (!app.project_root || app.update_check_running) return;
-  app.update_check_running = true;
-  std::thread([ui = app.tx, root = *app.project_root, build = app.report.build_dir, fetch] {
-    post_message(ui, msg::Update{check_repository(root, build, fetch)});
-  }).detach();
-}
-
-void carry_out_update_action(LauncherApp& app, UpdateAction action) {
-  switch (action) {
-    case UpdateAction::None:
-      return;
-    case UpdateAction::Check:
-      spawn_update_check(app, true);
-      return;
-    case UpdateAction::Update:
-      start_job(app, "update", {"git pull --ff-only -q origin main"});
-      return;
-    case UpdateAction::RebuildLauncher: {
-      auto program = built_launcher_path(app);
-      if (!program) return;
-      std::string error;
-      auto old = move_launcher_aside(*program, &error);
-      if (!old) {
-        app.update_error = tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") +
-                           " " + error;
-        return;
-      }
-      app.old_launcher = *old;
-      start_job(app, "launcher", launcher_job_commands());
-      return;
-    }
-    case UpdateAction::RestartLauncher: {
-      if (!app.project_root) return;
-      save_settings(app.settings);
-      if (start_detached(release_launcher_path(*app.project_root), *app.project_root / "launcher")) std::_Exit(0);
-      return;
-    }
-    case UpdateAction::RebuildGame:
-      start_build(app, true);
-      return;
-  }
 }
 
 }  // namespace vxl

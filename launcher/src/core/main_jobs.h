@@ -18,9 +18,6 @@
 
 namespace vxl {
 
-struct LauncherApp;
-class UiSender;
-
 // ---- Names -----------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 8> kJobNames = {"build", "build-nogen", "update", "launcher",
@@ -71,21 +68,14 @@ ProgressView progress_view(const JobProgress& p, double elapsed_seconds, std::ui
 // minute (the caller then says so).
 std::string minutes_text(std::uint64_t minutes);
 
-// Draws the running job's progress bar, `width` wide; nothing when no job runs.
-void job_progress(LauncherApp& app, float width);
 
 // ---- Running -----------------------------------------------------------------
-
-// Starts the job on a detached thread, or drops it without a trace when the
-// project root is unknown. Does not look for a running job.
-void start_job(LauncherApp& app, std::string_view name, std::vector<std::string> commands);
 
 // Where the runner's lines and result go: the window's channel, or a test.
 struct JobSink {
   std::function<void(std::string)> log;
   std::function<void(bool)> done;
 };
-JobSink ui_job_sink(UiSender ui);
 
 // The job thread's body: every command in order, the end line, then done.
 void run_job_steps(const JobSink& sink, const std::vector<std::string>& commands,
@@ -101,16 +91,11 @@ std::vector<std::pair<std::string, std::string>> job_environment();
 // standard error on that same pipe. Used by the runner and by --prepare.
 Command shell_command(const std::string& command);
 
-// Forwards a child's output pipe to the log, line by line; closes it.
-void pump_child_output(const UiSender& ui, int fd);
-
 // Ends a whole process group: `kill -TERM -- -<pid>`; result ignored.
 void kill_process_group(std::int32_t pid);
 
 // The Stop action: no further command runs, and the running command's whole
-// process group is ended. stop_job also forgets the folder to open after the
-// job.
+// process group is ended.
 void request_stop();
-void stop_job(LauncherApp& app);
 
 }  // namespace vxl

@@ -11,8 +11,6 @@
 
 namespace vxl {
 
-struct LauncherApp;
-
 // The last repository check, as the updates card shows it.
 struct UpdateInfo {
   std::string version;     // VERSION in the project root, trimmed
@@ -105,7 +103,6 @@ std::optional<std::filesystem::path> running_program_path();
 // and equal. None otherwise.
 std::optional<std::filesystem::path> built_launcher_path(const std::optional<std::filesystem::path>& root,
                                                          const std::optional<std::filesystem::path>& running);
-std::optional<std::filesystem::path> built_launcher_path(const LauncherApp& app);
 
 // VexwoldLauncher.old beside a program.
 std::filesystem::path old_launcher_path(const std::filesystem::path& program);
@@ -126,13 +123,5 @@ void remove_old_launcher(const std::filesystem::path& running_program);
 // Starts `program` with `cwd` as working folder, inheriting streams and
 // environment, no arguments. False when it could not start.
 bool start_detached(const std::filesystem::path& program, const std::filesystem::path& cwd);
-
-// ---- Window side (GUI thread) ----
-
-// Starts the repository-check thread (one at a time, only with a root).
-void spawn_update_check(LauncherApp& app, bool fetch);
-
-// Carries out one action of the updates card.
-void carry_out_update_action(LauncherApp& app, UpdateAction action);
 
 }  // namespace vxl

@@ -12,6 +12,7 @@
 #include "main_column.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_lists.h"
 #include "main_ui.h"
 #include "main_window.h"

@@ -11,6 +11,7 @@
 #include "main_card_widgets.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 #include "main_page.h"
 #include "main_tasks.h"
 #include "main_ui.h"

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "main_app.h"
 
 namespace vxl {
 
@@ -68,11 +67,6 @@ void request_stop() {
   if (const std::int32_t pid = running_child_pid.load(); pid != 0) kill_process_group(pid);
 }
 
-void stop_job(LauncherApp& app) {
-  request_stop();
-  app.open_after_job.reset();
-}
-
 bool run_logged(const JobSink& sink, const std::filesystem::path& root, const std::string& command) {
   sink.log("> " + command);
   Command c = shell_command(command);
@@ -116,31 +110,6 @@ void run_job_steps(const JobSink& sink, const std::vector<std::string>& commands
   const char* end = stopped ? "== ARRÊTÉ / STOPPED ==" : ok ? "== OK ==" : "== ÉCHEC / FAILED ==";
   sink.log(end);
   sink.done(ok && !stopped);
-}
-
-JobSink ui_job_sink(UiSender ui) {
-  return {[ui](std::string line) { ui.post(msg::Log{std::move(line)}); },
-          // The runner ends a job as stopped exactly when a stop was asked
-          // for, and only a new job clears the request.
-          [ui](bool ok) { ui.post(msg::JobDone{ok, !ok && stop_requested}); }};
-}
-
-void pump_child_output(const UiSender& ui, int fd) {
-  for_each_output_line(fd, [&](std::string line) { ui.post(msg::Log{std::move(line)}); });
-  ::close(fd);
-}
-
-void start_job(LauncherApp& app, std::string_view name, std::vector<std::string> commands) {
-  if (!app.project_root) return;
-  app.busy = BusyState::running(std::string(name));
-  app.last_job_ok.reset();
-  app.last_job_stopped = false;
-  app.log_visible = true;
-  stop_requested = false;
-  app.job_progress = new_job_progress(commands.size());
-  std::thread([sink = ui_job_sink(app.tx), commands = std::move(commands), root = *app.project_root] {
-    run_job_steps(sink, commands, root);
-  }).detach();
 }
 
 }  // namespace vxl

@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "main_app.h"
 #include "main_jobs.h"
+#include "main_jobs_start.h"
 
 namespace vxl {
 

@@ -20,8 +20,6 @@
 
 namespace vxl {
 
-struct LauncherApp;
-
 struct SaveRow {
   std::uint32_t slot = 0;
   std::uint32_t location = 0;

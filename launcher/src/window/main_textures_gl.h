@@ -8,8 +8,6 @@
 
 namespace vxl {
 
-struct LauncherApp;
-
 // Textures made and freed on the GUI thread, in the GL context current
 // there: RGBA8, clamp to edge, no mipmaps, the filter asked for both ways.
 // A picture wider or higher than the driver's largest texture gets none.
@@ -20,10 +18,9 @@ std::shared_ptr<TextureFactory> make_gl_texture_factory();
 // the driver handed out again. 0 for another kind of factory.
 std::uint64_t texture_changes(const TextureFactory* factory);
 
-// Frees every texture the record holds (header pictures and shade, location
-// and save caches, preview) while the GL context still exists, and makes any handle
-// still held elsewhere forget its GL name instead of freeing it later.
-// The location and thumbnail caches start empty again.
-void release_window_textures(LauncherApp& app);
+// Makes every handle of a GL factory forget its GL name instead of freeing
+// it later (the context is about to end). Nothing for another kind of factory.
+void close_gl_textures(TextureFactory* factory);
+
 
 }  // namespace vxl

@@ -180,12 +180,13 @@ struct TrCall {
   std::string file, fr, en;
 };
 
-// Every tr(lang, "fr", "en") call of the launcher's sources whose two texts
+// Every tr(lang, "fr", "en") call of the launcher's sources (every layer's
+// folder) whose two texts
 // are literals.
 std::vector<TrCall> tr_calls() {
   std::vector<TrCall> calls;
   const fs::path dir = fs::path(VXR_SOURCE_DIR) / "launcher" / "src";
-  for (const auto& e : fs::directory_iterator(dir)) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
     std::ifstream f(e.path());

@@ -1,0 +1,66 @@
+// The updates card's actions carried out on the app record: the check on a
+// worker thread, the pull, the launcher's rebuild and restart.
+#include <cstdlib>
+#include <thread>
+
+#include "i18n.h"
+#include "main_app.h"
+#include "main_jobs.h"
+#include "main_jobs_start.h"
+#include "main_tasks.h"
+#include "plat.h"
+#include "version_repo_update_actions.h"
+
+namespace fs = std::filesystem;
+
+namespace vxl {
+
+std::optional<fs::path> built_launcher_path(const LauncherApp& app) {
+  return built_launcher_path(app.project_root, app.program_path);
+}
+
+void spawn_update_check(LauncherApp& app, bool fetch) {
+  if (!app.project_root || app.update_check_running) return;
+  app.update_check_running = true;
+  std::thread([ui = app.tx, root = *app.project_root, build = app.report.build_dir, fetch] {
+    post_message(ui, msg::Update{check_repository(root, build, fetch)});
+  }).detach();
+}
+
+void carry_out_update_action(LauncherApp& app, UpdateAction action) {
+  switch (action) {
+    case UpdateAction::None:
+      return;
+    case UpdateAction::Check:
+      spawn_update_check(app, true);
+      return;
+    case UpdateAction::Update:
+      start_job(app, "update", {"git pull --ff-only -q origin main"});
+      return;
+    case UpdateAction::RebuildLauncher: {
+      auto program = built_launcher_path(app);
+      if (!program) return;
+      std::string error;
+      auto old = move_launcher_aside(*program, &error);
+      if (!old) {
+        app.update_error = tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") +
+                           " " + error;
+        return;
+      }
+      app.old_launcher = *old;
+      start_job(app, "launcher", launcher_job_commands());
+      return;
+    }
+    case UpdateAction::RestartLauncher: {
+      if (!app.project_root) return;
+      save_settings(app.settings);
+      if (start_detached(release_launcher_path(*app.project_root), *app.project_root / "launcher")) std::_Exit(0);
+      return;
+    }
+    case UpdateAction::RebuildGame:
+      start_build(app, true);
+      return;
+  }
+}
+
+}  // namespace vxl

@@ -1,0 +1,22 @@
+// The self-update on the app record (GUI thread).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "version_repo.h"
+
+namespace vxl {
+
+struct LauncherApp;
+
+// The running program when it is the release build output of the project.
+std::optional<std::filesystem::path> built_launcher_path(const LauncherApp& app);
+
+// Starts the repository-check thread (one at a time, only with a root).
+void spawn_update_check(LauncherApp& app, bool fetch);
+
+// Carries out one action of the updates card.
+void carry_out_update_action(LauncherApp& app, UpdateAction action);
+
+}  // namespace vxl

@@ -8,6 +8,7 @@
 #include "mods_hdpack.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
+#include "main_card_mods_actions.h"
 #include "main_jobs_start.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,14 @@ std::unique_ptr<LauncherApp> app_with(std::vector<ModInfo> mods, bool upscayl = 
     app->upscayl_models = {"digital-art-4x", "realesrgan-x4plus"};
   }
   return app;
+}
+
+// The card's view as the application stands, in language `lang`.
+ModsView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work, bool no_python) {
+  ModsInputs in = mods_inputs(app, can_work, no_python);
+  in.lang = lang;
+  in.game_running = game_running;
+  return mods_view(in);
 }
 
 TEST(ModsCardView, ThisVersionRows) {
@@ -242,8 +251,8 @@ class ModsCardPainter : public ::testing::Test {
 
   test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
     return [&app, this, can_work, no_python] {
-      requests = ModsPageRequests{};
-      mods_hd_card(0, app.game_running, app, can_work, no_python, requests);
+      requests = mods_requests(
+          mods_card(mods_card_view(0, app.game_running, app, can_work, no_python), mods_edits(app)));
     };
   }
   bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {
@@ -454,7 +463,7 @@ TEST_F(ModsCardPainter, ExportConfirmButtons) {
   ExportConfirmReply reply;
   const test::UiDriver::Draw draw = [&] {
     reply = {};
-    art_export_confirm_body(0, *app, reply);
+    art_export_confirm_body(0, std::string(recognised_code(app->report)), reply);
   };
   d.frame(*app, draw);
   d.click(*app, "Lancer l'export", 0, draw);

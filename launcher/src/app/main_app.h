@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_actions.h"
 #include "main_art.h"
 #include "main_card_preview.h"
 #include "main_channel.h"
@@ -57,8 +58,6 @@ struct HeaderShadeTexture {
   int first_row = 0, rows = 0;  // the pixel rows the texture covers
 };
 
-// A result line under a card: (success, text).
-using StatusLine = std::optional<std::pair<bool, std::string>>;
 
 // Fields of other areas (saves, mods, reports, pictures, music, job
 // progress) are added beside these by their own code.

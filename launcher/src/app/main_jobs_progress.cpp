@@ -7,6 +7,7 @@
 
 #include "i18n.h"
 #include "main_app.h"
+#include "main_card_widgets.h"
 #include "main_jobs.h"
 #include "main_jobs_start.h"
 
@@ -58,14 +59,7 @@ void job_progress(LauncherApp& app, float width) {
   if (!app.job_progress) return;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - app.job_progress->step_started).count();
-  const ProgressView view = progress_view(*app.job_progress, elapsed, app.lang());
-  if (!view.fraction) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(view.text.c_str());
-    ImGui::PopTextWrapPos();
-    return;
-  }
-  ImGui::ProgressBar(*view.fraction, ImVec2(width, 0.0f), view.text.c_str());
+  progress_line(progress_view(*app.job_progress, elapsed, app.lang()), width);
 }
 
 }  // namespace vxl

@@ -1,174 +1,13 @@
 #include "main_page.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
-#include <system_error>
-
-#include "i18n.h"
+#include "main_card_mods_actions.h"
 #include "main_card_play_actions.h"
-#include "main_card_mods.h"
 #include "main_card_widgets.h"
 #include "main_column.h"
-#include "main_frame_model.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
-#include "main_lists.h"
-#include "main_ui.h"
-#include "main_window.h"
-#include "mods.h"
-#include "main_hd_pack.h"
-#include "mods_hdpack.h"
-#include "plat.h"
-#include "main_rows.h"
 
 namespace vxl {
-namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<fs::path> page_mods_dir(const LauncherApp& app) {
-  if (!app.project_root) return std::nullopt;
-  fs::path dir = mods_dir(*app.project_root, app.game_settings.dir);
-  if (dir.empty()) return std::nullopt;
-  return dir;
-}
-
-void make_dirs(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);  // failures show when the folder is opened
-}
-
-}  // namespace
-
-std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_window_open) {
-  std::vector<ModsStep> steps;
-  if (r.open_mods_folder) steps.push_back(ModsStep::OpenModsFolder);
-  if (r.rescan) steps.push_back(ModsStep::Rescan);
-  if (r.create_pack) steps.push_back(ModsStep::CreatePack);
-  if (r.add_sprites) steps.push_back(ModsStep::AddSprites);
-  if (r.add_action_bar) steps.push_back(ModsStep::AddActionBar);
-  if (r.stop) steps.push_back(ModsStep::Stop);
-  if (r.repair) steps.push_back(ModsStep::Repair);
-  if (r.ask_export) steps.push_back(ModsStep::AskExport);
-  if (export_window_open || r.ask_export) steps.push_back(ModsStep::ExportWindow);
-  if (r.create_mod) steps.push_back(ModsStep::CreateMod);
-  return steps;
-}
-
-void carry_out_create_mod(LauncherApp& app) {
-  const auto dir = page_mods_dir(app);
-  if (!dir) return;
-  auto made = create_mod(*dir, app.new_mod_name, std::string(recognised_code(app.report)));
-  if (auto* folder = std::get_if<fs::path>(&made)) {
-    make_dirs(*folder);
-    open_path(folder->string());
-    app.new_mod_name.clear();
-    rescan_mods(app);
-    app.mods_status = std::pair{true, tr(app.lang(), "Créé :", "Created:") + " " + folder->string()};
-  } else {
-    app.mods_status = std::pair{false, std::get<std::string>(made)};
-  }
-}
-
-void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
-  if (reply.start) {
-    app.export_confirm_open = false;
-    const auto dir = page_mods_dir(app);
-    if (!app.report.game_dir || !dir) return;
-    const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.report)));
-    auto [first, second] = export_commands(*app.report.game_dir, target);
-    app.open_after_job = target;
-    app.mods_status.reset();
-    start_job(app, "hd-export", {std::move(first), std::move(second)});
-  } else if (reply.cancel) {
-    app.export_confirm_open = false;
-  }
-}
-
-void export_confirm_window(LauncherApp& app) {
-  ExportConfirmReply reply;
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings;
-  // The dimmed layer over the whole window, above every panel: the topmost
-  // window under the pointer takes the click, so nothing under the layer
-  // can. It is raised by hand each frame, never by a click on it, so the
-  // box drawn next stays above it.
-  ImGui::SetNextWindowPos(vp->Pos);
-  ImGui::SetNextWindowSize(vp->Size);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin("export_confirm", nullptr, kLayer | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor();
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  const bool layer_clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  ImGui::End();
-
-  // The box, as high as its contents, on top of the layer.
-  const float width = std::min(px(520.0f), vp->Size.x - px(40.0f));
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.4f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, vp->Size.y - px(40.0f)));
-  ImGui::SetNextWindowFocus();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, px(12.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, px(2.0f));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
-  ImGui::Begin("##export_confirm_box", nullptr, kLayer | ImGuiWindowFlags_AlwaysAutoResize);
-  art_export_confirm_body(app.lang(), app, reply);
-  ImGui::End();
-  ImGui::PopStyleColor();
-  ImGui::PopStyleVar(3);
-  // A click on the layer outside the box cancels.
-  if (layer_clicked && !reply.start) reply.cancel = true;
-  carry_out_export_reply(app, reply);
-}
-
-void carry_out_mods_requests(LauncherApp& app, const ModsPageRequests& r) {
-  for (ModsStep step : mods_request_steps(r, app.export_confirm_open)) {
-    switch (step) {
-      case ModsStep::OpenModsFolder:
-        if (auto dir = page_mods_dir(app)) {
-          make_dirs(*dir);
-          open_path(dir->string());
-        }
-        break;
-      case ModsStep::Rescan:
-        rescan_mods(app);
-        break;
-      case ModsStep::CreatePack:
-        start_hd_pack(app, std::nullopt,
-                      checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models));
-        break;
-      case ModsStep::AddSprites:
-        start_hd_pack(app, r.add_sprites->first, {HdPart{kSpritesGroup, r.add_sprites->second}});
-        break;
-      case ModsStep::AddActionBar:
-        start_hd_pack(app, r.add_action_bar->first, {HdPart{2, r.add_action_bar->second}});
-        break;
-      case ModsStep::Stop:
-        stop_job(app);
-        break;
-      case ModsStep::Repair:
-        if (app.report.game_dir)
-          start_job(app, "hd",
-                    {repair_command(*app.report.game_dir, r.repair->first, r.repair->second, app.upscayl_bin)});
-        break;
-      case ModsStep::AskExport:
-        app.export_confirm_open = true;
-        break;
-      case ModsStep::ExportWindow:
-        if (app.export_confirm_open) export_confirm_window(app);
-        break;
-      case ModsStep::CreateMod:
-        carry_out_create_mod(app);
-        break;
-    }
-  }
-}
 
 void main_page(LauncherApp& app) {
   ImGui::TableNextRow();
@@ -184,15 +23,13 @@ void main_page(LauncherApp& app) {
     CardFrame card;
     play_section(app);
   }
-  ModsPageRequests requests;
+  std::optional<ModsAction> mods_action;
   {
     CardFrame card;
-    const bool can_work = app.busy.is_idle() && report.game_dir && report.python_version;
-    const bool no_python = report.done && !report.python_version;
-    mods_hd_card(app.lang(), app.game_running, app, can_work, no_python, requests);
+    mods_action = mods_section(app, report);
   }
   ImGui::PopID();
-  carry_out_mods_requests(app, requests);
+  carry_out_mods_action(app, mods_action);
 }
 
 }  // namespace vxl

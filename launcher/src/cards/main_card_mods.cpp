@@ -9,15 +9,10 @@
 #include <cmath>
 
 #include "main_card_widgets.h"
-#include "main_frame_model.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
 #include "main_ui.h"
 #include "main_widget_kit.h"
 #include "main_window.h"
 #include "mods.h"
-#include "plat.h"
-#include "main_rows.h"
 
 namespace vxl {
 
@@ -75,26 +70,28 @@ void card_separator() {
                                       ImGui::GetColorU32(ImGuiCol_Separator), px(1.0f));
 }
 
-void python_notice(const std::string& text) {
+using Clicked = std::optional<ModsAction>;
+
+void python_notice(const std::string& text, Clicked& clicked) {
   ImGui::BeginGroup();
   small_text(ui::kYellow, text);
   ImGui::EndGroup();
   WrapRow row;
   row.next(text_width(kPythonLinkText));
-  if (ui::link(kPythonLinkText, kLinkColour)) open_path(std::string(kPythonUrl));
+  if (ui::link(kPythonLinkText, kLinkColour)) clicked = mods_act::OpenLink{std::string(kPythonUrl)};
 }
 
-void mod_button(const ModButtonView& b, std::optional<std::pair<std::filesystem::path, std::string>>& request,
-                const ModInfo& mod, WrapRow& row) {
+// A row button: true when clicked on a row whose pack has a model.
+bool mod_button(const ModButtonView& b, const ModRowView& r, WrapRow& row) {
   row.next(button_width(b.label));
   ImGui::BeginDisabled(!b.enabled);
   const bool clicked = ui::button(b.label);
   ImGui::EndDisabled();
   ui::tooltip(b.hover);
-  if (clicked && mod.model) request = std::pair{mod.path, *mod.model};
+  return clicked && r.model;
 }
 
-void mod_row(const ModRowView& r, const ModInfo& mod, LauncherApp& app, ModsPageRequests& requests) {
+void mod_row(const ModRowView& r, ModsCardEdits& edits, Clicked& clicked) {
   if (r.other_version) {
     ImGui::BeginDisabled(true);
     bool unticked = false;
@@ -116,7 +113,7 @@ void mod_row(const ModRowView& r, const ModInfo& mod, LauncherApp& app, ModsPage
   ImGui::BeginDisabled(r.toggle_refusal.has_value());
   {
     FontScope bold(FontFamily::Bold, kBodySize);
-    if (ui::checkbox(r.name, &ticked)) set_mod_enabled(app.game_settings.disabled, r.folder, ticked);
+    if (ui::checkbox(r.name, &ticked)) set_mod_enabled(edits.game.disabled, r.folder, ticked);
   }
   ImGui::EndDisabled();
   if (r.toggle_refusal) ui::tooltip(*r.toggle_refusal);
@@ -128,57 +125,57 @@ void mod_row(const ModRowView& r, const ModInfo& mod, LauncherApp& app, ModsPage
   };
   badge(ui::kYellow, r.hd_badge);
   badge(ui::kYellow, r.sprite_badge);
-  if (r.sprites) mod_button(*r.sprites, requests.add_sprites, mod, row);
-  if (r.action_bar) mod_button(*r.action_bar, requests.add_action_bar, mod, row);
-  if (r.repair) mod_button(*r.repair, requests.repair, mod, row);
+  if (r.sprites && mod_button(*r.sprites, r, row)) clicked = mods_act::AddSprites{r.path, *r.model};
+  if (r.action_bar && mod_button(*r.action_bar, r, row)) clicked = mods_act::AddActionBar{r.path, *r.model};
+  if (r.repair && mod_button(*r.repair, r, row)) clicked = mods_act::Repair{r.path, *r.model};
   badge(ui::kGreen, r.files_badge);
   if (r.note) small_text(weak_colour(), *r.note);
 }
 
-void pack_section(const ModsCardView& v, LauncherApp& app, ModsPageRequests& requests) {
+void pack_section(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
   {
     FontScope bold(FontFamily::Bold, kBodySize);
     ui::text(v.pack_title);
   }
-  ui::checkbox(v.same_model, &app.same_model_for_all);
+  ui::checkbox(v.same_model, &edits.same_model_for_all);
   ui::tooltip(v.same_model_hover);
-  if (app.same_model_for_all) {
+  if (edits.same_model_for_all) {
     WrapRow row;
     row.next(px(200.0f));
-    model_combo("upscayl_model", app.upscayl_model, v.models);
+    model_combo("upscayl_model", edits.upscayl_model, v.models);
   }
   ImGui::Indent(px(24.0f));
   for (std::size_t g = 0; g < v.parts.size(); ++g) {
     ImGui::PushID(int(g));
     WrapRow row;
-    ui::checkbox(v.parts[g].label, &app.hd_parts[g]);
+    ui::checkbox(v.parts[g].label, &edits.hd_parts[g]);
     ui::tooltip(v.parts[g].hover);
     if (g == 3) {
       FontScope small(FontFamily::Proportional, kSmallSize);
       row.next(text_width(v.experimental));
       ui::text_colored(ui::kYellow, v.experimental);
     }
-    if (!app.same_model_for_all) {
+    if (!edits.same_model_for_all) {
       row.next(px(200.0f));
-      model_combo_salted("part_model", g, app.part_models[g], v.models);
+      model_combo_salted("part_model", g, edits.part_models[g], v.models);
     }
     ImGui::PopID();
   }
   ImGui::Unindent(px(24.0f));
 
   ImGui::BeginDisabled(!v.create_enabled);
-  if (ui::button(v.create)) requests.create_pack = true;
+  if (ui::button(v.create)) clicked = mods_act::CreatePack{};
   ImGui::EndDisabled();
   if (v.hd_running) {
     ImGui::SameLine();
-    if (ui::button(v.stop, ImVec2(0, 0), "stop_pack")) requests.stop = true;
+    if (ui::button(v.stop, ImVec2(0, 0), "stop_pack")) clicked = mods_act::Stop{};
   }
-  if (v.python_notice) python_notice(*v.python_notice);
-  if (v.hd_running) job_progress(app, content_right() - ImGui::GetCursorScreenPos().x);
+  if (v.python_notice) python_notice(*v.python_notice, clicked);
+  if (v.hd_running && v.progress) progress_line(*v.progress, content_right() - ImGui::GetCursorScreenPos().x);
   small_text(weak_colour(), v.pack_note);
 }
 
-void upscayl_notice(const ModsCardView& v) {
+void upscayl_notice(const ModsView& v, Clicked& clicked) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImDrawListSplitter split;
   split.Split(dl, 2);
@@ -195,11 +192,11 @@ void upscayl_notice(const ModsCardView& v) {
   }
   ui::text(v.notice_text);
   WrapRow row;
-  if (ui::link(v.notice_download, kLinkColour)) open_path(std::string(kUpscaylUrl));
+  if (ui::link(v.notice_download, kLinkColour)) clicked = mods_act::OpenLink{std::string(kUpscaylUrl)};
   row.next(text_width("·"));
   ui::text_weak("·");
   row.next(text_width(v.notice_guide));
-  if (ui::link(v.notice_guide, kLinkColour)) open_path(v.guide_url);
+  if (ui::link(v.notice_guide, kLinkColour)) clicked = mods_act::OpenLink{v.guide_url};
   ImGui::PopTextWrapPos();
   ImGui::Unindent(m);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, m - spacing)));
@@ -213,10 +210,9 @@ void upscayl_notice(const ModsCardView& v) {
   split.Merge(dl);
 }
 
-}  // namespace
-
-void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& requests) {
-  GameSettings& gs = app.game_settings;
+// The card's content below its title.
+void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
+  GameSettings& gs = edits.game;
   {
     WrapRow row;
     ui::checkbox(v.enable_mods, &gs.enabled);
@@ -249,25 +245,25 @@ void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
   if (v.no_mods) ui::text_weak(*v.no_mods);
 
   ImGui::BeginDisabled(!gs.enabled);
-  for (std::size_t i = 0; i < v.rows.size() && i < app.mods.size(); ++i) {
+  for (const ModRowView& r : v.rows) {
     // Mods share their labels ("Réparer"…): the folder is the row's identity.
-    ImGui::PushID(v.rows[i].folder.c_str());
-    mod_row(v.rows[i], app.mods[i], app, requests);
+    ImGui::PushID(r.folder.c_str());
+    mod_row(r, edits, clicked);
     ImGui::PopID();
   }
   ImGui::EndDisabled();
 
   {
     WrapRow row;
-    if (ui::button(v.open_folder)) requests.open_mods_folder = true;
+    if (ui::button(v.open_folder)) clicked = mods_act::OpenModsFolder{};
     row.next(button_width(v.refresh));
-    if (ui::button(v.refresh)) requests.rescan = true;
+    if (ui::button(v.refresh)) clicked = mods_act::Rescan{};
   }
   card_separator();
   if (v.upscayl_found)
-    pack_section(v, app, requests);
+    pack_section(v, edits, clicked);
   else
-    upscayl_notice(v);
+    upscayl_notice(v, clicked);
   card_separator();
 
   {
@@ -276,16 +272,16 @@ void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
       ui::text(v.own_pack);
     }
     ImGui::SameLine();
-    if (ui::link(v.tutorial, kLinkColour)) open_path(v.guide_url);
+    if (ui::link(v.tutorial, kLinkColour)) clicked = mods_act::OpenLink{v.guide_url};
   }
   ImGui::BeginDisabled(!v.export_enabled);
-  if (ui::button(v.export_button)) requests.ask_export = true;
+  if (ui::button(v.export_button)) clicked = mods_act::AskExport{};
   ImGui::EndDisabled();
   if (v.export_running) {
     ImGui::SameLine();
-    if (ui::button(v.stop, ImVec2(0, 0), "stop_export")) requests.stop = true;
+    if (ui::button(v.stop, ImVec2(0, 0), "stop_export")) clicked = mods_act::Stop{};
   }
-  if (v.python_notice) python_notice(*v.python_notice);
+  if (v.python_notice) python_notice(*v.python_notice, clicked);
   small_text(weak_colour(), v.export_note);
 
   {
@@ -293,31 +289,33 @@ void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& req
     ImGui::AlignTextToFramePadding();
     ui::text(v.mod_name_label);
     row.next(px(200.0f));
-    ui::input_text("new_mod_name", &app.new_mod_name, px(200.0f));
+    ui::input_text("new_mod_name", &edits.new_mod_name, px(200.0f));
     row.next(button_width(v.new_mod));
     // The field may have just changed: the button follows its text now.
-    ImGui::BeginDisabled(mod_slug(app.new_mod_name).empty());
-    if (ui::button(v.new_mod)) requests.create_mod = true;
+    ImGui::BeginDisabled(mod_slug(edits.new_mod_name).empty());
+    if (ui::button(v.new_mod)) clicked = mods_act::CreateMod{};
     ImGui::EndDisabled();
   }
   small_text(weak_colour(), v.new_mod_note);
   if (v.status) ui::text_colored(v.status->first ? ui::kGreen : ui::kRed, v.status->second);
 }
 
-void mods_hd_card(std::uint8_t lang, bool game_running, LauncherApp& app, bool can_work, bool no_python,
-                  ModsPageRequests& requests) {
-  const ModsCardView v = mods_card_view(lang, game_running, app, can_work, no_python);
+}  // namespace
+
+std::optional<ModsAction> mods_card(const ModsView& v, ModsCardEdits edits) {
+  Clicked clicked;
   ImGui::PushID("mods_card");
   section_title(v.title);
   ImGui::BeginDisabled(!v.body_enabled);
-  mods_hd_body(v, app, requests);
+  mods_body(v, edits, clicked);
   ImGui::EndDisabled();
   if (v.in_game_hint) ui::text_weak(*v.in_game_hint);
   ImGui::PopID();
+  return clicked;
 }
 
-void art_export_confirm_body(std::uint8_t lang, LauncherApp& app, ExportConfirmReply& reply) {
-  const ExportConfirmView v = export_confirm_view(lang, std::string(recognised_code(app.report)));
+void art_export_confirm_body(std::uint8_t lang, const std::string& game_code, ExportConfirmReply& reply) {
+  const ExportConfirmView v = export_confirm_view(lang, game_code);
   const float start_x = ImGui::GetCursorPosX();
   ImGui::PushTextWrapPos(start_x + px(460.0f));
   {

@@ -2,8 +2,8 @@
 // mods with their counts and upkeep buttons, the HD pack creation with
 // Upscayl, the export of the game's original pictures and a new empty mod;
 // and the contents of the export confirmation window. The card changes only
-// the settings bound to its own controls and reports every other wish in a
-// ModsPageRequests record that the main page carries out.
+// the settings bound to its own controls (ModsCardEdits) and returns every
+// other wish as a ModsAction that carry_out_mods_action carries out.
 #pragma once
 
 #include <array>
@@ -13,11 +13,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "main_actions.h"
-#include "main_app.h"
 #include "main_card_widgets.h"
+#include "main_jobs.h"
+#include "mods.h"
+#include "settings_game.h"
 
 namespace vxl {
 
@@ -44,7 +47,35 @@ inline bool hd_display_boxes_enabled(const GameSettings& gs) { return gs.enabled
 std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model);
 // The folder the "Créer le pack" button will fill, by the job's own rule
 // (with nothing ticked: the folder all four groups would fill).
-std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code);
+std::string card_pack_dir_name(const std::array<bool, 4>& hd_parts, bool same_model_for_all,
+                               const std::string& upscayl_model, const std::array<std::string, 4>& part_models,
+                               const std::string& game_code);
+
+// ---- Inputs ------------------------------------------------------------------
+
+// Everything the card shows, copied from the application at the start of
+// the frame.
+struct ModsInputs {
+  std::uint8_t lang = 0;
+  bool game_running = false;
+  bool can_work = false;   // idle, a game folder and Python known
+  bool no_python = false;  // the check is done and found no Python
+  std::string game_code;   // the recognised version's code
+  GameSettings game;
+  const std::vector<ModInfo>* mods = nullptr;  // none: no mod installed
+  bool upscayl_found = false;
+  std::vector<std::string> upscayl_models;
+  std::array<bool, 4> hd_parts = {true, true, true, false};
+  bool same_model_for_all = true;
+  std::string upscayl_model;
+  std::array<std::string, 4> part_models;
+  bool hd_running = false;      // the "hd" job runs
+  bool export_running = false;  // the "hd-export" job runs
+  std::string new_mod_name;
+  StatusLine status;
+  // Drawn only: the running job's progress line.
+  std::optional<ProgressView> progress;
+};
 
 // ---- View --------------------------------------------------------------------
 
@@ -56,6 +87,8 @@ struct ModButtonView {
 
 struct ModRowView {
   std::string folder;  // the row's identity
+  std::filesystem::path path;          // the pack a row button works on
+  std::optional<std::string> model;    // with this model
   std::string name;
   // Made for another game version: a disabled, unticked box and this label.
   std::optional<std::string> other_version;
@@ -77,7 +110,7 @@ struct PartRowView {
   std::string hover;
 };
 
-struct ModsCardView {
+struct ModsView {
   std::string title;
   bool body_enabled = true;
   std::optional<std::string> in_game_hint;
@@ -114,10 +147,10 @@ struct ModsCardView {
   bool new_mod_enabled = false;
   std::string new_mod_note;
   StatusLine status;
+  std::optional<ProgressView> progress;
 };
 
-ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work,
-                            bool no_python);
+ModsView mods_view(const ModsInputs& in);
 
 // The confirmation window's texts.
 struct ExportConfirmView {
@@ -127,14 +160,38 @@ ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game
 
 // ---- Painters ------------------------------------------------------------------
 
+// What the card's widgets edit, kept by the caller across frames.
+struct ModsCardEdits {
+  GameSettings& game;  // the switches and the disabled mods
+  bool& same_model_for_all;
+  std::string& upscayl_model;
+  std::array<bool, 4>& hd_parts;
+  std::array<std::string, 4>& part_models;
+  std::string& new_mod_name;
+};
+
+// What a click on the card asks for.
+namespace mods_act {
+struct OpenModsFolder {};
+struct Rescan {};
+struct CreatePack {};
+struct AddSprites { std::filesystem::path pack; std::string model; };
+struct AddActionBar { std::filesystem::path pack; std::string model; };
+struct Stop {};
+struct Repair { std::filesystem::path pack; std::string model; };
+struct AskExport {};
+struct CreateMod {};
+struct OpenLink { std::string url; };
+}  // namespace mods_act
+using ModsAction = std::variant<mods_act::OpenModsFolder, mods_act::Rescan, mods_act::CreatePack,
+                                mods_act::AddSprites, mods_act::AddActionBar, mods_act::Stop, mods_act::Repair,
+                                mods_act::AskExport, mods_act::CreateMod, mods_act::OpenLink>;
+
 // Draws the card for one frame inside the caller's card frame.
-void mods_hd_card(std::uint8_t lang, bool game_running, LauncherApp& app, bool can_work, bool no_python,
-                  ModsPageRequests& requests);
-// The card's content below its title.
-void mods_hd_body(const ModsCardView& v, LauncherApp& app, ModsPageRequests& requests);
+std::optional<ModsAction> mods_card(const ModsView& v, ModsCardEdits edits);
 // The export confirmation window's contents (460 points wide), ending with
 // its buttons.
-void art_export_confirm_body(std::uint8_t lang, LauncherApp& app, ExportConfirmReply& reply);
+void art_export_confirm_body(std::uint8_t lang, const std::string& game_code, ExportConfirmReply& reply);
 void art_export_confirm_buttons(std::uint8_t lang, ExportConfirmReply& reply);
 
 }  // namespace vxl

@@ -4,11 +4,9 @@
 #include "common/languages.h"
 #include "i18n.h"
 #include "main_card_mods.h"
-#include "main_frame_model.h"
 #include "mods.h"
 #include "mods_hdpack.h"
 #include "settings_game.h"
-#include "main_rows.h"
 
 namespace vxl {
 
@@ -50,20 +48,25 @@ std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view mod
             ".param file.");
 }
 
-std::string card_pack_dir_name(const LauncherApp& app, const std::string& game_code) {
-  auto parts = checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models);
-  if (parts.empty())
-    parts = checked_hd_parts({true, true, true, true}, app.same_model_for_all, app.upscayl_model, app.part_models);
+std::string card_pack_dir_name(const std::array<bool, 4>& hd_parts, bool same_model_for_all,
+                               const std::string& upscayl_model, const std::array<std::string, 4>& part_models,
+                               const std::string& game_code) {
+  auto parts = checked_hd_parts(hd_parts, same_model_for_all, upscayl_model, part_models);
+  if (parts.empty()) parts = checked_hd_parts({true, true, true, true}, same_model_for_all, upscayl_model, part_models);
   return hd_pack_dir_name(parts, game_code);
 }
 
 namespace {
 
 
-ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app, const std::string& code,
-                   bool can_work) {
+ModRowView mod_row(const ModInfo& mod, const ModsInputs& in) {
+  const std::uint8_t lang = in.lang;
+  const std::string& code = in.game_code;
+  const bool can_work = in.can_work;
   ModRowView row;
   row.folder = mod.folder;
+  row.path = mod.path;
+  row.model = mod.model;
   row.name = mod.name;
   if (mod.game != code) {
     row.other_version = subst(tr(lang, "autre version du jeu : {v}", "other game version: {v}"), "{v}",
@@ -77,13 +80,13 @@ ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app
                          "one with the chosen game.");
     return row;
   }
-  const auto& disabled = app.game_settings.disabled;
+  const auto& disabled = in.game.disabled;
   row.ticked = std::find(disabled.begin(), disabled.end(), mod.folder) == disabled.end();
   if (row.ticked) row.toggle_refusal = disabled_name_error(mod.folder);
 
   const bool hd = mod.hd_images > 0;
   const bool sprites = mod.sprite_images > 0;
-  const bool upscayl = app.upscayl_bin.has_value();
+  const bool upscayl = in.upscayl_found;
   if (hd)
     row.hd_badge =
         "HD · " + tr_count(lang, mod.hd_images, {"{n} image", "{n} images", "{n} picture", "{n} pictures"});
@@ -134,11 +137,15 @@ ModRowView mod_row(std::uint8_t lang, const ModInfo& mod, const LauncherApp& app
 
 }  // namespace
 
-ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const LauncherApp& app, bool can_work,
-                            bool no_python) {
-  const std::string code(recognised_code(app.report));
-  const GameSettings& gs = app.game_settings;
-  ModsCardView v;
+ModsView mods_view(const ModsInputs& in) {
+  const std::uint8_t lang = in.lang;
+  const bool game_running = in.game_running;
+  const bool can_work = in.can_work;
+  const std::string& code = in.game_code;
+  const GameSettings& gs = in.game;
+  static const std::vector<ModInfo> kNoMods;
+  const std::vector<ModInfo>& mods = in.mods ? *in.mods : kNoMods;
+  ModsView v;
   v.title = tr(lang, "Mods et décors HD", "Mods & HD backgrounds");
   v.body_enabled = !game_running;
   if (game_running)
@@ -157,12 +164,12 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
                      "Verbs, bar background and options panel in HD (the pack's PANEL1, PANEL2).");
   if (gs.filter == DisplayFilter::Crt && gs.hd_pack)
     v.crt_note = tr(lang, "Le filtre CRT affiche les décors d'origine.", "The CRT filter shows the original backgrounds.");
-  if (app.mods.empty()) v.no_mods = tr(lang, "Aucun mod installé.", "No mod installed.");
-  for (const auto& mod : app.mods) v.rows.push_back(mod_row(lang, mod, app, code, can_work));
+  if (mods.empty()) v.no_mods = tr(lang, "Aucun mod installé.", "No mod installed.");
+  for (const auto& mod : mods) v.rows.push_back(mod_row(mod, in));
   v.open_folder = tr(lang, "Ouvrir le dossier des mods", "Open mods folder");
   v.refresh = tr(lang, "Actualiser", "Refresh");
 
-  v.upscayl_found = app.upscayl_bin.has_value();
+  v.upscayl_found = in.upscayl_found;
   v.pack_title = tr(lang, "Créer un pack HD avec Upscayl", "Create an HD pack with Upscayl");
   v.same_model = tr(lang, "Même modèle pour tout", "One model for everything");
   v.same_model_hover =
@@ -184,16 +191,16 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
           "Experimental, still buggy: thousands of images, much longer.")},
   }};
   v.create = tr(lang, "Créer le pack", "Create pack");
-  for (const auto& m : app.upscayl_models) v.models.push_back(ChooserEntry{m, model_refusal(lang, m)});
-  const auto parts = checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models);
+  for (const auto& m : in.upscayl_models) v.models.push_back(ChooserEntry{m, model_refusal(lang, m)});
+  const auto parts = checked_hd_parts(in.hd_parts, in.same_model_for_all, in.upscayl_model, in.part_models);
   // A model the chooser refuses may still be the choice from before.
   const bool models_ok =
       std::none_of(parts.begin(), parts.end(), [](const HdPart& p) { return mod_ini_value_fault(p.model); });
   v.create_enabled = can_work && !parts.empty() && models_ok;
-  v.hd_running = app.busy.is_job() && app.busy.job_name() == "hd";
-  v.export_running = app.busy.is_job() && app.busy.job_name() == "hd-export";
+  v.hd_running = in.hd_running;
+  v.export_running = in.export_running;
   v.stop = tr(lang, "Arrêter", "Stop");
-  v.pack_folder = card_pack_dir_name(app, code);
+  v.pack_folder = card_pack_dir_name(in.hd_parts, in.same_model_for_all, in.upscayl_model, in.part_models, code);
   v.pack_note = tr(lang,
                    "Décors, cinématiques et barre d'actions : 148 images, quelques minutes ; personnages et objets : "
                    "plusieurs milliers d'images, nettement plus long. Fermez les jeux et applis 3D pendant la "
@@ -215,7 +222,7 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
   v.tutorial = tr(lang, "(tutoriel)", "(tutorial)");
   v.export_button = tr(lang, "Exporter les images d'origine", "Export original images");
   v.export_enabled = can_work;
-  if (no_python)
+  if (in.no_python)
     v.python_notice = tr(lang,
                          "Créer ou exporter des images demande encore Python 3, absent de ce PC. Le jeu et les packs "
                          "déjà faits n'en ont pas besoin.",
@@ -229,7 +236,7 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
                   " mods\\" + export_dir_name(code);
   v.mod_name_label = tr(lang, "Nom du mod", "Mod name");
   v.new_mod = tr(lang, "Nouveau mod", "New mod");
-  v.new_mod_enabled = !mod_slug(app.new_mod_name).empty();
+  v.new_mod_enabled = !mod_slug(in.new_mod_name).empty();
   v.new_mod_note = tr(lang,
                       "Crée mods\\<nom>\\hd : déposez-y les PNG agrandis sous le même nom et dans le même sous-dossier "
                       "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), image entière "
@@ -237,7 +244,8 @@ ModsCardView mods_card_view(std::uint8_t lang, bool game_running, const Launcher
                       "Creates mods\\<name>\\hd: drop the upscaled PNGs there with the same name and subfolder "
                       "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), whole image "
                       "upscaled by the same factor (×4: 1280×800 for a background).");
-  v.status = app.mods_status;
+  v.status = in.status;
+  v.progress = in.progress;
   return v;
 }
 

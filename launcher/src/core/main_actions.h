@@ -86,7 +86,11 @@ struct InstallSdl {};  // SDL for MSVC (the Windows route; no Linux card asks fo
 using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequirements, setup_act::Pick,
                                  setup_act::Build, setup_act::Install, setup_act::InstallSdl>;
 
-// The mods and HD card. All false / none at the start of every frame.
+// A result line under a card: (success, text).
+using StatusLine = std::optional<std::pair<bool, std::string>>;
+
+// The mods and HD card's requests of one frame, in the form whose order
+// mods_request_steps fixes. All false / none at the start of every frame.
 struct ModsPageRequests {
   bool open_mods_folder = false;
   bool rescan = false;

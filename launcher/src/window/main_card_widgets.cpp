@@ -381,4 +381,14 @@ CardFrame::~CardFrame() {
   ImGui::Dummy(ImVec2(0, std::max(0.0f, px(10.0f) - ImGui::GetStyle().ItemSpacing.y)));
 }
 
+void progress_line(const ProgressView& view, float width) {
+  if (!view.fraction) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(view.text.c_str());
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  ImGui::ProgressBar(*view.fraction, ImVec2(width, 0.0f), view.text.c_str());
+}
+
 }  // namespace vxl

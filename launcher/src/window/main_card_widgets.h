@@ -16,11 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "main_jobs.h"
 #include "main_textures.h"
 #include "settings_game.h"
 #include "text_fit.h"
 
 namespace vxl {
+
+// A running job's progress line, `width` wide: a bar, or the text alone
+// while the total is unknown.
+void progress_line(const ProgressView& view, float width);
 
 // What a shown value is: a path keeps its end when cut, a text its start.
 enum class ValueKind : std::uint8_t { Path, Text };

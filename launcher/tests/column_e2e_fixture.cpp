@@ -27,18 +27,26 @@ bool logged(const LauncherApp& app, const std::string& line) {
   return std::find(app.log.begin(), app.log.end(), line) != app.log.end();
 }
 
+// What both tests run under: git kept inside the scratch folder, the data
+// folder there, no zig or translator named from outside, and the system's
+// tools first on the PATH (its Python answers the check's probes at once;
+// version managers' shims take seconds).
+struct ProjectEnvironment {
+  explicit ProjectEnvironment(const fs::path& base)
+      : ceiling("GIT_CEILING_DIRECTORIES", base.string()),
+        data("CORVANE_DATA", (base / "data").string()),
+        no_zig("VXR_ZIG", std::nullopt),
+        no_recomp("VXR_RECOMP", std::nullopt),
+        path("PATH", "/usr/bin:" + std::string(std::getenv("PATH"))) {}
+  ScopedEnv ceiling, data, no_zig, no_recomp, path;
+};
+
 }  // namespace
 
 TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   const fs::path base = fresh_dir("column_e2e");
   const fs::path root = base / "project";
-  ScopedEnv ceiling("GIT_CEILING_DIRECTORIES", base.string());
-  ScopedEnv data("CORVANE_DATA", (base / "data").string());
-  ScopedEnv no_zig("VXR_ZIG", std::nullopt);
-  ScopedEnv no_recomp("VXR_RECOMP", std::nullopt);
-  // The system's Python answers the check's probes at once; version
-  // managers' shims take seconds.
-  ScopedEnv path("PATH", "/usr/bin:" + std::string(std::getenv("PATH")));
+  const ProjectEnvironment env(base);
 
   // The project: a build script that waits for `go`, then writes an engine
   // that can load a save; zig, the translator and SDL2's header in place.
@@ -128,11 +136,7 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
 TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   const fs::path base = fresh_dir("column_e2e_nogen");
   const fs::path root = base / "project";
-  ScopedEnv ceiling("GIT_CEILING_DIRECTORIES", base.string());
-  ScopedEnv data("CORVANE_DATA", (base / "data").string());
-  ScopedEnv no_zig("VXR_ZIG", std::nullopt);
-  ScopedEnv no_recomp("VXR_RECOMP", std::nullopt);
-  ScopedEnv path("PATH", "/usr/bin:" + std::string(std::getenv("PATH")));
+  const ProjectEnvironment env(base);
 
   fs::create_directories(root);
   fs::copy_file(fs::path(VXR_SOURCE_DIR) / "build_zig.sh", root / "build_zig.sh");

@@ -154,6 +154,19 @@ std::vector<std::uint8_t> f12_file(std::uint32_t tag, std::uint32_t location, st
   return b;
 }
 
+// The window on its normal page for a built game that can load a save, its
+// lists read.
+std::unique_ptr<vxl::LauncherApp> built_game_app(const fs::path& root, const fs::path& game) {
+  auto app = vxl::test::make_test_app(root);
+  app->setup_view = false;
+  app->report.game_dir = game;
+  app->report.build_dir = root / "build";
+  app->report.built = true;
+  app->report.engine_can_load_save = true;
+  vxl::refresh_lists(*app);
+  return app;
+}
+
 }  // namespace
 
 TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
@@ -173,13 +186,7 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
   vxl_test::write_bytes(data / "parties" / "partie-old.sav", f12_file(1, 5, 1000));
   vxl_test::write_bytes(data / "parties" / "partie-new.sav", f12_file(2, 42, 2000));
 
-  auto app = vxl::test::make_test_app(root);
-  app->setup_view = false;
-  app->report.game_dir = game;
-  app->report.build_dir = root / "build";
-  app->report.built = true;
-  app->report.engine_can_load_save = true;
-  refresh_lists(*app);
+  auto app = built_game_app(root, game);
   ASSERT_EQ(app->f12_saves.size(), 2u);
 
   vxl::test::UiDriver d(1000.0f, 2400.0f);
@@ -232,13 +239,7 @@ TEST(F12Column, DoubleClickOnMoveToTheBinDeletesOneSaveAndNothingElse) {
   vxl_test::ScopedEnv path_env("PATH", (base / "bin").string());  // no gio: the bin by hand
   for (int i = 1; i <= 3; ++i)
     vxl_test::write_bytes(data / "parties" / ("partie-" + std::to_string(i) + ".sav"), f12_file(i, i, 1000 * i));
-  auto app = vxl::test::make_test_app(root);
-  app->setup_view = false;
-  app->report.game_dir = game;
-  app->report.build_dir = root / "build";
-  app->report.built = true;
-  app->report.engine_can_load_save = true;
-  refresh_lists(*app);
+  auto app = built_game_app(root, game);
   ASSERT_EQ(app->f12_saves.size(), 3u);
 
   vxl::test::UiDriver d(1000.0f, 2400.0f);

@@ -2,15 +2,7 @@
 # way (its job part on a row of its own) and Stop stays inside the window.
 ROOT=$(make_root)
 GAME=$(add_game)
-RECOMP="$STATE_DIR/slow-recomp"
-cat > "$RECOMP" <<'SH'
-#!/bin/sh
-if [ "$1" = --version-jeu ]; then echo fr; exit 0; fi
-echo "Upscayl (traduction) : 10 images -> /nonexistent"
-echo "3/10"
-sleep 120
-SH
-chmod +x "$RECOMP"
+RECOMP=$(slow_recomp)
 ini_set "$DATA/launcher.ini" game_path "$GAME"
 ini_set "$DATA/launcher.ini" lang pl
 ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$RECOMP")

@@ -52,6 +52,21 @@ fake_zig() {
 }
 
 # The frame number of the last trace written.
+# A recompiler stand-in that announces ten pictures, reports three done and
+# keeps working for two minutes: a build caught while it runs. Prints its path.
+slow_recomp() {
+  local recomp="$STATE_DIR/slow-recomp"
+  cat > "$recomp" <<'SH'
+#!/bin/sh
+if [ "$1" = --version-jeu ]; then echo fr; exit 0; fi
+echo "Upscayl (traduction) : 10 images -> /nonexistent"
+echo "3/10"
+sleep 120
+SH
+  chmod +x "$recomp"
+  echo "$recomp"
+}
+
 trace_frame() { head -n1 "$STATE_DIR/trace.txt" 2>/dev/null | cut -f2; }
 
 # The centre of the N-th enabled control (0 first) labelled LABEL, in window

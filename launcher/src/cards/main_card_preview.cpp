@@ -165,9 +165,14 @@ void preview_controls(std::uint8_t lang, bool filters_enabled, PreviewChoices& c
   same_line_if_fits(choice_width("4:3"));
   ui::checkbox("4:3", &c.aspect_43);
   ImGui::EndDisabled();
-  same_line_if_fits(ImGui::CalcTextSize("|").x);
-  ui::text_weak("|");
-  same_line_if_fits(choice_width("Zoom ×4"));
+  // The bar parts the two groups on one line; when the second goes to the
+  // next line it would be left hanging at the end of the first.
+  if (same_line_fits(ImGui::CalcTextSize("|").x + ImGui::GetStyle().ItemSpacing.x + choice_width("Zoom ×4"))) {
+    ui::text_weak("|");
+    ImGui::SameLine();
+  } else {
+    ImGui::NewLine();
+  }
   ui::checkbox("Zoom ×4", &c.zoom);
   const std::string compare = tr(lang, "Comparer", "Compare");
   same_line_if_fits(choice_width(compare));

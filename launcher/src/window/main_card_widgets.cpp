@@ -51,9 +51,13 @@ std::string fit_shown(ValueKind kind, std::string_view text, float room,
   return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);
 }
 
-void same_line_if_fits(float width) {
+bool same_line_fits(float width) {
   ImGui::SameLine();
-  if (ImGui::GetCursorScreenPos().x + width > ImGui::GetContentRegionMaxAbs().x) ImGui::NewLine();
+  return ImGui::GetCursorScreenPos().x + width <= ImGui::GetContentRegionMaxAbs().x;
+}
+
+void same_line_if_fits(float width) {
+  if (!same_line_fits(width)) ImGui::NewLine();
 }
 
 float choice_width(std::string_view text) {

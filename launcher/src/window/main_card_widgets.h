@@ -36,6 +36,10 @@ std::string fit_shown(ValueKind kind, std::string_view text, float room,
 // layout's right edge (a card's inner edge inside a card), else starts a
 // new line.
 void same_line_if_fits(float width);
+// Moves to the place after the previous control on this line and tells
+// whether `width` fits there before the layout's right edge; the caller
+// starts a new line when it does not.
+bool same_line_fits(float width);
 // The width of a check box or radio button with its text.
 float choice_width(std::string_view text);
 

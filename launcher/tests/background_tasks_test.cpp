@@ -158,17 +158,17 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   spawn_requirements_check(app);  // no project root: nothing
   EXPECT_TRUE(app.busy.is_idle());
 
-  app.project_root = root;
-  app.settings.check_updates = false;  // no fetch from a test
-  app.settings.game_path = (root / "first").string();
+  app.setup.project_root = root;
+  app.setup.settings.check_updates = false;  // no fetch from a test
+  app.setup.settings.game_path = (root / "first").string();
   spawn_requirements_check(app);
   EXPECT_TRUE(app.busy.is_checking());
 
   // The picked folder arrives while the first check runs.
   handle_message(app, msg::Picked{(root / "second").string(), PickKind::GameFolder});
-  EXPECT_EQ(app.settings.game_path, (root / "second").string());
+  EXPECT_EQ(app.setup.settings.game_path, (root / "second").string());
   EXPECT_TRUE(app.busy.is_checking());
-  EXPECT_TRUE(app.requirements_recheck);
+  EXPECT_TRUE(app.setup.requirements_recheck);
 
   // Wait for reports; the last one must be about the picked folder.
   std::vector<std::string> errors;
@@ -183,14 +183,14 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("first"), std::string::npos);
   EXPECT_NE(errors[1].find("second"), std::string::npos);
-  EXPECT_EQ(app.report.game_error, "PELLAM.EXE / INTRO.EXE ? (" + (root / "second").string() + ")");
-  EXPECT_FALSE(app.requirements_recheck);
+  EXPECT_EQ(app.setup.report.game_error, "PELLAM.EXE / INTRO.EXE ? (" + (root / "second").string() + ")");
+  EXPECT_FALSE(app.setup.requirements_recheck);
   EXPECT_TRUE(app.busy.is_idle());
 
   // During a job nothing is remembered: the job's end runs a check anyway.
   app.busy = BusyState::running("build");
   spawn_requirements_check(app);
-  EXPECT_FALSE(app.requirements_recheck);
+  EXPECT_FALSE(app.setup.requirements_recheck);
   EXPECT_TRUE(app.busy.is_job());
   fs::remove_all(root);
 }

@@ -69,8 +69,8 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
 
   test::UiDriver d(1000.0f, 2400.0f);
   auto app = test::make_test_app(root);
-  app->settings.check_updates = false;
-  app->settings_saved = app->settings;
+  app->setup.settings.check_updates = false;
+  app->setup.settings_saved = app->setup.settings;
   const test::UiDriver::Draw column = [&] { section_column(*app); };
   const auto frames_until = [&](const std::function<bool()>& done) {
     return wait_for([&] {
@@ -85,10 +85,10 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   ASSERT_TRUE(d.type(*app, "game_path", game.string(), &column));
   EXPECT_TRUE(app->busy.is_checking());
   ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
-  EXPECT_FALSE(app->requirements_recheck);
-  ASSERT_EQ(app->report.game_dir, game);
-  ASSERT_TRUE(app->report.sdl2_ok && app->report.gl_ok) << "SDL2 and OpenGL are needed on the test machine";
-  EXPECT_EQ(app->setup_view, true);
+  EXPECT_FALSE(app->setup.requirements_recheck);
+  ASSERT_EQ(app->setup.report.game_dir, game);
+  ASSERT_TRUE(app->setup.report.sdl2_ok && app->setup.report.gl_ok) << "SDL2 and OpenGL are needed on the test machine";
+  EXPECT_EQ(app->setup.shown, true);
   d.frame(*app, column);
   EXPECT_NE(d.find("Jeu trouvé"), nullptr);
   EXPECT_NE(d.find(game.string()), nullptr);
@@ -120,9 +120,9 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   EXPECT_TRUE(logged(*app, "engine built"));
   EXPECT_EQ(app->log.back(), "== OK ==");
   // The check after the job found the engine and the stamp it was given.
-  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
-  EXPECT_TRUE(app->report.engine_can_load_save);
-  EXPECT_EQ(app->report.built_version, "9.8.7");
+  ASSERT_TRUE(frames_until([&] { return app->setup.report.built && app->busy.is_idle(); }));
+  EXPECT_TRUE(app->setup.report.engine_can_load_save);
+  EXPECT_EQ(app->setup.report.built_version, "9.8.7");
   d.frame(*app, column);
   EXPECT_NE(d.find("Terminé"), nullptr);
   EXPECT_NE(d.find("build/pellam · 9.8.7"), nullptr);
@@ -156,9 +156,9 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
 
   test::UiDriver d(1000.0f, 2400.0f);
   auto app = test::make_test_app(root);
-  app->settings.check_updates = false;
-  app->settings.game_path = game.string();
-  app->settings_saved = app->settings;
+  app->setup.settings.check_updates = false;
+  app->setup.settings.game_path = game.string();
+  app->setup.settings_saved = app->setup.settings;
   const test::UiDriver::Draw column = [&] { section_column(*app); };
   const auto frames_until = [&](const std::function<bool()>& done) {
     return wait_for([&] {
@@ -176,7 +176,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
 
   spawn_requirements_check(*app);
   ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
-  ASSERT_EQ(app->report.game_dir, game);
+  ASSERT_EQ(app->setup.report.game_dir, game);
   ASSERT_NE(d.find("Générer et compiler"), nullptr);
   ASSERT_TRUE(d.find("Générer et compiler")->enabled);
   EXPECT_FALSE(d.find("Recompiler seulement")->enabled);
@@ -184,7 +184,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
   ASSERT_TRUE(frames_until(job_done));
   ASSERT_EQ(app->last_job_ok, true) << ::testing::PrintToString(app->log);
-  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
+  ASSERT_TRUE(frames_until([&] { return app->setup.report.built && app->busy.is_idle(); }));
   d.frame(*app, column);
   ASSERT_TRUE(d.find("Recompiler seulement")->enabled);
   const auto translated = translations();

@@ -67,13 +67,13 @@ struct ScratchProject {
     auto [tx, rx] = vxl::make_channel();
     app->tx = tx;
     app->rx = std::move(rx);
-    app->project_root = root;
-    app->report.done = true;
-    app->report.game_dir = game;
-    app->report.build_dir = root / "build";
-    app->report.built = true;
-    app->report.engine_can_load_save = true;
-    app->report.version = vxl::VersionKnown{vxl::GameVersion::fr};
+    app->setup.project_root = root;
+    app->setup.report.done = true;
+    app->setup.report.game_dir = game;
+    app->setup.report.build_dir = root / "build";
+    app->setup.report.built = true;
+    app->setup.report.engine_can_load_save = true;
+    app->setup.report.version = vxl::VersionKnown{vxl::GameVersion::fr};
   }
 
   // Drains the channel into the app until a message of type T was handled.

@@ -86,13 +86,13 @@ TEST(FixtureGame, GenerateAndBuildThenTheCheckFindsTheEngine) {
   auto [tx, rx] = make_channel();
   app.tx = tx;
   app.rx = std::move(rx);
-  app.project_root = root;
-  app.settings.check_updates = false;
-  app.settings.game_path = game.string();
-  app.report = check_requirements(root, app.settings);
-  ASSERT_EQ(app.report.version, VersionCheck(VersionKnown{GameVersion::fr}));
-  ASSERT_TRUE(app.report.zig && app.report.recompiler);
-  EXPECT_FALSE(app.report.built);
+  app.setup.project_root = root;
+  app.setup.settings.check_updates = false;
+  app.setup.settings.game_path = game.string();
+  app.setup.report = check_requirements(root, app.setup.settings);
+  ASSERT_EQ(app.setup.report.version, VersionCheck(VersionKnown{GameVersion::fr}));
+  ASSERT_TRUE(app.setup.report.zig && app.setup.report.recompiler);
+  EXPECT_FALSE(app.setup.report.built);
 
   start_build(app, true);
   ASSERT_TRUE(app.busy.is_job());
@@ -119,14 +119,14 @@ TEST(FixtureGame, GenerateAndBuildThenTheCheckFindsTheEngine) {
   EXPECT_EQ(app.log.back(), "== OK ==") << log;
 
   // The check that followed the job.
-  EXPECT_TRUE(app.report.built) << log;
-  EXPECT_TRUE(app.report.engine_can_load_save);
-  EXPECT_EQ(app.report.built_version, "9.8.7");
-  EXPECT_EQ(app.report.build_dir, root / "build");
+  EXPECT_TRUE(app.setup.report.built) << log;
+  EXPECT_TRUE(app.setup.report.engine_can_load_save);
+  EXPECT_EQ(app.setup.report.built_version, "9.8.7");
+  EXPECT_EQ(app.setup.report.build_dir, root / "build");
   EXPECT_TRUE(fs::is_directory(root / "build" / "zig-cache-linux"));
 
   // A second build needs no first-build note.
-  EXPECT_FALSE(plan_build(app.report, false, false, root)->first_build_note);
+  EXPECT_FALSE(plan_build(app.setup.report, false, false, root)->first_build_note);
 
   unsetenv("VXR_RECOMP");
   unsetenv("GIT_CEILING_DIRECTORIES");

@@ -52,18 +52,18 @@ class CreateAppTest : public ::testing::Test {
 TEST_F(CreateAppTest, StartValuesAndTheLook) {
   std::ofstream(config_ / "launcher.ini") << "lang=es\ngame_path=/cd\nmusic_mute=1\ncheck_updates=0\n";
   auto app = vxl::create_app({});
-  EXPECT_EQ(app->project_root, root_);
-  EXPECT_EQ(app->settings.lang, 3);
-  EXPECT_EQ(app->settings, app->settings_saved);
-  EXPECT_EQ(app->game_settings, app->game_settings_saved);
-  EXPECT_EQ(app->upscayl_model, "digital-art-4x");
-  EXPECT_EQ(app->part_models[3], "digital-art-4x");
-  EXPECT_EQ(app->hd_parts, (std::array<bool, 4>{true, true, true, false}));
-  EXPECT_TRUE(app->same_model_for_all);
-  EXPECT_FALSE(app->setup_view);
+  EXPECT_EQ(app->setup.project_root, root_);
+  EXPECT_EQ(app->setup.settings.lang, 3);
+  EXPECT_EQ(app->setup.settings, app->setup.settings_saved);
+  EXPECT_EQ(app->setup.game_settings, app->setup.game_settings_saved);
+  EXPECT_EQ(app->mods.upscayl_model, "digital-art-4x");
+  EXPECT_EQ(app->mods.part_models[3], "digital-art-4x");
+  EXPECT_EQ(app->mods.hd_parts, (std::array<bool, 4>{true, true, true, false}));
+  EXPECT_TRUE(app->mods.same_model_for_all);
+  EXPECT_FALSE(app->setup.shown);
   EXPECT_TRUE(app->busy.is_checking());  // the first requirements check is on its way
-  EXPECT_EQ(app->music.volume, 25u);
-  EXPECT_FALSE(app->music.playing);
+  EXPECT_EQ(app->game.music.volume, 25u);
+  EXPECT_FALSE(app->game.music.playing);
   const ImGuiStyle& style = ImGui::GetStyle();
   EXPECT_EQ(style.ItemSpacing.x, 8.0f);
   EXPECT_EQ(style.ItemSpacing.y, 7.0f);
@@ -86,13 +86,13 @@ TEST_F(CreateAppTest, DefaultGameFolderBesideTheProject) {
   std::ofstream(game / "INTRO.EXE") << "i";
   std::ofstream(config_ / "launcher.ini") << "music_mute=1\ncheck_updates=0\n";
   auto app = vxl::create_app({});
-  EXPECT_EQ(app->settings.game_path, fs::canonical(game).string());
-  EXPECT_EQ(app->settings_saved.game_path, "");
+  EXPECT_EQ(app->setup.settings.game_path, fs::canonical(game).string());
+  EXPECT_EQ(app->setup.settings_saved.game_path, "");
 
   // A chosen folder is kept.
   std::ofstream(config_ / "launcher.ini") << "music_mute=1\ncheck_updates=0\ngame_path=/my/cd\n";
   auto other = vxl::create_app({});
-  EXPECT_EQ(other->settings.game_path, "/my/cd");
+  EXPECT_EQ(other->setup.settings.game_path, "/my/cd");
   vxl::drop_app(std::move(app));
   vxl::drop_app(std::move(other));
 }

@@ -60,10 +60,10 @@ Bytes title_flc() {
 struct AppWithFake {
   std::unique_ptr<LauncherApp> app = std::make_unique<LauncherApp>();
   std::shared_ptr<test::FakeTextures> fake = std::make_shared<test::FakeTextures>();
-  AppWithFake() { app->textures = fake; }
+  AppWithFake() { app->pictures.textures = fake; }
   // As a requirements report naming `dir` would.
   void report(std::optional<fs::path> dir) {
-    app->report.game_dir = std::move(dir);
+    app->setup.report.game_dir = std::move(dir);
     load_header_pictures(*app);
   }
 };
@@ -78,7 +78,7 @@ TEST(LocationTextures, CachedPerGameFolderFailuresIncluded) {
   // Asked before the folder is known: remembered as absent.
   EXPECT_FALSE(loc_texture(*a.app, 3));
   a.report(game);
-  EXPECT_EQ(a.app->art.game_dir, game);
+  EXPECT_EQ(a.app->pictures.art.game_dir, game);
   const auto loc3 = loc_texture(*a.app, 3);
   ASSERT_TRUE(loc3 && *loc3);
   EXPECT_EQ((*loc3)->name, "loc3");
@@ -112,13 +112,13 @@ TEST(LocationTextures, NoFactoryReadsNothingAndRemembersNothing) {
   const fs::path game = scratch("nofactory");
   make_pcx(game / "LOC01.PCX", 320, 200);
   LauncherApp app;
-  app.report.game_dir = game;
+  app.setup.report.game_dir = game;
   load_header_pictures(app);
   EXPECT_FALSE(loc_texture(app, 1));
-  EXPECT_TRUE(app.art.loc_cache.empty());
-  EXPECT_EQ(app.art.backdrop_names.size(), 1u);
-  ASSERT_EQ(app.art.backdrop_textures.size(), 1u);  // index kept, no handle
-  EXPECT_FALSE(app.art.backdrop_textures[0]);
+  EXPECT_TRUE(app.pictures.art.loc_cache.empty());
+  EXPECT_EQ(app.pictures.art.backdrop_names.size(), 1u);
+  ASSERT_EQ(app.pictures.art.backdrop_textures.size(), 1u);  // index kept, no handle
+  EXPECT_FALSE(app.pictures.art.backdrop_textures[0]);
 }
 
 TEST(SaveThumbnails, CachedByPathAndReleasedWhenForgotten) {
@@ -147,7 +147,7 @@ TEST(SaveThumbnails, CachedByPathAndReleasedWhenForgotten) {
   EXPECT_EQ(a.fake->uploads(), 1u);
 
   // The card drops a binned save's entry: its texture goes with it.
-  a.app->thumbnails.erase((dir / "partie-a.sav").string());
+  a.app->f12.thumbnails.erase((dir / "partie-a.sav").string());
   EXPECT_EQ(a.fake->releases(), 1u);
   EXPECT_EQ(a.fake->live(), 0u);
 }
@@ -160,10 +160,10 @@ TEST(HeaderPictures, BackdropsInSlideshowOrderWithRectsTexturesAndLogo) {
   make_fifo(game / "LOC10.PCX");
   picture_fixtures::write_file(game / "GRAPHICS" / "OSSTTLE2.FLC", title_flc());
   AppWithFake a;
-  a.app->art.header_hd_key = "old";
+  a.app->pictures.art.header_hd_key = "old";
 
   a.report(game);
-  const ArtState& art = a.app->art;
+  const ArtState& art = a.app->pictures.art;
   EXPECT_EQ(art.backdrop_names, (std::vector<std::string>{"LOC01", "LOC24", "LOC40A", "LOC43"}));
   ASSERT_EQ(art.backdrop_images.size(), 4u);
   EXPECT_EQ(art.backdrop_images[0].height, 140u);
@@ -178,16 +178,16 @@ TEST(HeaderPictures, BackdropsInSlideshowOrderWithRectsTexturesAndLogo) {
   EXPECT_EQ(a.fake->uploads(), 5u);
 
   // Same folder: nothing reloaded, but the HD lists are rebuilt next frame.
-  a.app->art.header_hd_key = "built";
+  a.app->pictures.art.header_hd_key = "built";
   a.report(game);
   EXPECT_EQ(a.fake->uploads(), 5u);
-  EXPECT_TRUE(a.app->art.header_hd_key.empty());
+  EXPECT_TRUE(a.app->pictures.art.header_hd_key.empty());
 
   // The folder gone: everything released, nothing shown.
   a.report(std::nullopt);
   EXPECT_EQ(a.fake->live(), 0u);
-  EXPECT_TRUE(a.app->art.backdrop_names.empty());
-  EXPECT_FALSE(a.app->art.logo);
+  EXPECT_TRUE(a.app->pictures.art.backdrop_names.empty());
+  EXPECT_FALSE(a.app->pictures.art.logo);
 }
 
 TEST(HeaderPictures, TexturesKeepTheirIndexWhenTheFactoryRefusesOne) {
@@ -313,20 +313,20 @@ TEST(HdReplacement, HeaderLoadsThemOffTheFrameAtMostAtHeaderSize) {
   test::UiDriver d;
   auto app = test::make_test_app();
   auto fake = std::make_shared<test::FakeTextures>();
-  app->textures = fake;
-  app->art.game_dir = "/games/vexwold";
-  app->art.backdrop_names = {"LOC01", "LOC20", "LOC10"};
-  app->mods = {m};
+  app->pictures.textures = fake;
+  app->pictures.art.game_dir = "/games/vexwold";
+  app->pictures.art.backdrop_names = {"LOC01", "LOC20", "LOC10"};
+  app->mods.list = {m};
   d.frame(*app);
-  ASSERT_EQ(app->art.hd_images.size(), 3u);
-  for (const auto& img : app->art.hd_images) EXPECT_FALSE(img) << "decoded in the frame";
+  ASSERT_EQ(app->pictures.art.hd_images.size(), 3u);
+  for (const auto& img : app->pictures.art.hd_images) EXPECT_FALSE(img) << "decoded in the frame";
 
   // Waits for the worker's post, frame after frame as the window would.
-  for (int i = 0; i < 20000 && !app->art.hd_images[0]; ++i) {
+  for (int i = 0; i < 20000 && !app->pictures.art.hd_images[0]; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d.frame(*app);
   }
-  ASSERT_EQ(app->art.hd_images.size(), 3u);
+  ASSERT_EQ(app->pictures.art.hd_images.size(), 3u);
   struct Size {
     std::size_t w, h;
   };
@@ -335,18 +335,18 @@ TEST(HdReplacement, HeaderLoadsThemOffTheFrameAtMostAtHeaderSize) {
   const Size want[] = {{3840, 192}, {180, 1680}, {1280, 560}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(app->art.hd_images[i]);
-    EXPECT_EQ(app->art.hd_images[i]->width, want[i].w);
-    EXPECT_EQ(app->art.hd_images[i]->height, want[i].h);
-    EXPECT_EQ(app->art.hd_images[i]->pixels.size(), want[i].w * want[i].h * 4);
-    ASSERT_TRUE(i < app->art.hd_textures.size() && app->art.hd_textures[i]);
+    ASSERT_TRUE(app->pictures.art.hd_images[i]);
+    EXPECT_EQ(app->pictures.art.hd_images[i]->width, want[i].w);
+    EXPECT_EQ(app->pictures.art.hd_images[i]->height, want[i].h);
+    EXPECT_EQ(app->pictures.art.hd_images[i]->pixels.size(), want[i].w * want[i].h * 4);
+    ASSERT_TRUE(i < app->pictures.art.hd_textures.size() && app->pictures.art.hd_textures[i]);
   }
   // Pictures posted for what the header no longer asks for are dropped.
   handle_message(*app, msg::HdBackdrops{"another key", std::vector<std::optional<RgbaImage>>(3)});
-  EXPECT_TRUE(app->art.hd_images[0]);
+  EXPECT_TRUE(app->pictures.art.hd_images[0]);
 
   // The narrowed picture still runs from red to blue.
-  const auto& wide = *app->art.hd_images[0];
+  const auto& wide = *app->pictures.art.hd_images[0];
   EXPECT_GT(wide.pixels[0], 240);
   EXPECT_LT(wide.pixels[2], 15);
   EXPECT_LT(wide.pixels[(wide.width - 1) * 4], 15);

@@ -158,11 +158,11 @@ std::vector<std::uint8_t> f12_file(std::uint32_t tag, std::uint32_t location, st
 // lists read.
 std::unique_ptr<vxl::LauncherApp> built_game_app(const fs::path& root, const fs::path& game) {
   auto app = vxl::test::make_test_app(root);
-  app->setup_view = false;
-  app->report.game_dir = game;
-  app->report.build_dir = root / "build";
-  app->report.built = true;
-  app->report.engine_can_load_save = true;
+  app->setup.shown = false;
+  app->setup.report.game_dir = game;
+  app->setup.report.build_dir = root / "build";
+  app->setup.report.built = true;
+  app->setup.report.engine_can_load_save = true;
   vxl::refresh_lists(*app);
   return app;
 }
@@ -187,7 +187,7 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
   vxl_test::write_bytes(data / "parties" / "partie-new.sav", f12_file(2, 42, 2000));
 
   auto app = built_game_app(root, game);
-  ASSERT_EQ(app->f12_saves.size(), 2u);
+  ASSERT_EQ(app->f12.saves.size(), 2u);
 
   vxl::test::UiDriver d(1000.0f, 2400.0f);
   const vxl::test::UiDriver::Draw draw = [&] { section_column(*app); };
@@ -202,23 +202,23 @@ TEST(F12Column, PlayExportsIntoSlot97AndStartsTheEngineOnIt) {
   ASSERT_TRUE(exported);
   const auto file = f12_file(1, 5, 1000);
   EXPECT_EQ(*exported, std::vector<std::uint8_t>(file.begin() + 64, file.begin() + 2064));
-  EXPECT_EQ(app->f12_status, std::nullopt);
-  EXPECT_TRUE(app->game_running);
+  EXPECT_EQ(app->f12.status, std::nullopt);
+  EXPECT_TRUE(app->game.running);
 
   // While it runs, no row offers "Jouer" (the messages are handled before
   // the drawing, so the flag after a frame is the one the frame drew with).
   d.frame(*app, draw);
-  if (app->game_running) {
+  if (app->game.running) {
     EXPECT_EQ(d.trace().count("Jouer"), 0u);
   }
 
   // Frames go on until the game's end reaches the window (a minute at most).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (app->game_running && std::chrono::steady_clock::now() < deadline) {
+  while (app->game.running && std::chrono::steady_clock::now() < deadline) {
     d.frame(*app, draw);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(app->game_running);
+  ASSERT_FALSE(app->game.running);
   const std::string got = vxl_test::slurp(args);
   EXPECT_NE(got.find("--saves\n" + (data / "saves").string() + "\n"), std::string::npos) << got;
   EXPECT_NE(got.find("--charger\n97\n"), std::string::npos) << got;
@@ -240,7 +240,7 @@ TEST(F12Column, DoubleClickOnMoveToTheBinDeletesOneSaveAndNothingElse) {
   for (int i = 1; i <= 3; ++i)
     vxl_test::write_bytes(data / "parties" / ("partie-" + std::to_string(i) + ".sav"), f12_file(i, i, 1000 * i));
   auto app = built_game_app(root, game);
-  ASSERT_EQ(app->f12_saves.size(), 3u);
+  ASSERT_EQ(app->f12.saves.size(), 3u);
 
   vxl::test::UiDriver d(1000.0f, 2400.0f);
   const vxl::test::UiDriver::Draw draw = [&] { section_column(*app); };
@@ -250,11 +250,11 @@ TEST(F12Column, DoubleClickOnMoveToTheBinDeletesOneSaveAndNothingElse) {
   ASSERT_TRUE(d.find("Mettre à la corbeille"));
   ASSERT_TRUE(d.double_click(*app, "Mettre à la corbeille", 0, draw));
   d.frame(*app, draw);
-  EXPECT_EQ(app->f12_saves.size(), 2u);
+  EXPECT_EQ(app->f12.saves.size(), 2u);
   EXPECT_FALSE(fs::exists(data / "parties" / "partie-3.sav"));  // the newest, listed first
   EXPECT_TRUE(fs::exists(data / "parties" / "partie-2.sav"));
-  EXPECT_EQ(app->pending_f12_delete, std::nullopt);
-  EXPECT_FALSE(app->game_running);
+  EXPECT_EQ(app->f12.pending_delete, std::nullopt);
+  EXPECT_FALSE(app->game.running);
   EXPECT_FALSE(fs::exists(data / "saves" / "SAVEGM.97"));
   app->rx.close();
   fs::remove_all(base);

@@ -27,10 +27,10 @@ ModInfo mod(std::string folder, std::string game = "fr") {
 
 std::unique_ptr<LauncherApp> app_with(std::vector<ModInfo> mods, bool upscayl = true) {
   auto app = test::make_test_app(fs::path("/root"));
-  app->mods = std::move(mods);
+  app->mods.list = std::move(mods);
   if (upscayl) {
-    app->upscayl_bin = fs::path("/opt/Upscayl/resources/bin/upscayl-bin");
-    app->upscayl_models = {"digital-art-4x", "realesrgan-x4plus"};
+    app->mods.upscayl_bin = fs::path("/opt/Upscayl/resources/bin/upscayl-bin");
+    app->mods.upscayl_models = {"digital-art-4x", "realesrgan-x4plus"};
   }
   return app;
 }
@@ -122,7 +122,7 @@ TEST(ModsCardView, OtherVersionRowsAndNotes) {
   mods[3].author = "Moi";
   mods[4].author = "Toi";
   auto app = app_with(mods);
-  app->report.version = VersionKnown{GameVersion::en};
+  app->setup.report.version = VersionKnown{GameVersion::en};
   const auto v = mods_card_view(0, false, *app, true, false);
   ASSERT_EQ(v.rows.size(), 6u);
   EXPECT_EQ(v.rows[0].other_version, "autre version du jeu : Deutsch");
@@ -135,7 +135,7 @@ TEST(ModsCardView, OtherVersionRowsAndNotes) {
   // The French mods are another version of the English game.
   EXPECT_EQ(v.rows[3].other_version, "autre version du jeu : Français");
 
-  app->report.version.reset();  // unrecognised: the French game
+  app->setup.report.version.reset();  // unrecognised: the French game
   const auto fr = mods_card_view(0, false, *app, true, false);
   EXPECT_EQ(fr.rows[3].note, "Joli · Moi");
   EXPECT_EQ(fr.rows[4].note, "Toi");
@@ -153,7 +153,7 @@ TEST(ModsCardView, SwitchingAModInTheDisabledList) {
 
   // A folder name the settings file cannot hold cannot be unticked.
   auto app = app_with({mod("a,b"), mod("ok")});
-  app->game_settings.disabled = {"ok"};
+  app->setup.game_settings.disabled = {"ok"};
   const auto v = mods_card_view(0, false, *app, true, false);
   EXPECT_TRUE(v.rows[0].ticked);
   EXPECT_TRUE(v.rows[0].toggle_refusal);
@@ -184,11 +184,11 @@ TEST(ModsCardView, PackFolderLineFollowsTheJobsRule) {
   };
   for (const auto& c : cases) {
     auto app = app_with({});
-    app->same_model_for_all = c.same;
-    app->upscayl_model = c.shared;
-    app->part_models = c.own;
-    app->hd_parts = c.ticked;
-    if (c.version) app->report.version = VersionKnown{*c.version};
+    app->mods.same_model_for_all = c.same;
+    app->mods.upscayl_model = c.shared;
+    app->mods.part_models = c.own;
+    app->mods.hd_parts = c.ticked;
+    if (c.version) app->setup.report.version = VersionKnown{*c.version};
     const auto v = mods_card_view(0, false, *app, true, false);
     EXPECT_EQ(v.pack_folder, c.folder) << c.what;
     EXPECT_TRUE(v.pack_note.ends_with(" Dossier : mods\\" + c.folder)) << c.what << ": " << v.pack_note;
@@ -210,14 +210,14 @@ TEST(ModsCardView, EnablingAndNotices) {
   EXPECT_FALSE(v.new_mod_enabled);
   EXPECT_TRUE(v.export_note.ends_with("Dossier : mods\\_decors_originaux")) << v.export_note;
 
-  app->hd_parts = {false, false, false, false};
-  app->new_mod_name = "***";
+  app->mods.hd_parts = {false, false, false, false};
+  app->mods.new_mod_name = "***";
   v = mods_card_view(0, false, *app, true, false);
   EXPECT_FALSE(v.create_enabled);
   EXPECT_FALSE(v.new_mod_enabled);
-  app->new_mod_name = " Mon pack ";
-  app->hd_parts[3] = true;
-  app->game_settings.filter = DisplayFilter::Crt;
+  app->mods.new_mod_name = " Mon pack ";
+  app->mods.hd_parts[3] = true;
+  app->setup.game_settings.filter = DisplayFilter::Crt;
   app->busy = BusyState::running("hd");
   v = mods_card_view(0, true, *app, false, true);
   EXPECT_TRUE(v.new_mod_enabled);
@@ -226,7 +226,7 @@ TEST(ModsCardView, EnablingAndNotices) {
   EXPECT_EQ(v.crt_note, "Le filtre CRT affiche les décors d'origine.");
   EXPECT_EQ(v.in_game_hint, "En jeu : le pack HD se règle aussi avec F12.");
   EXPECT_TRUE(v.python_notice);
-  app->game_settings.hd_pack = false;
+  app->setup.game_settings.hd_pack = false;
   EXPECT_FALSE(mods_card_view(0, false, *app, true, false).crt_note);
   EXPECT_EQ(mods_card_view(0, false, *app, true, false).guide_url, std::string(kHdGuideUrlFr));
   EXPECT_EQ(mods_card_view(2, false, *app, true, false).guide_url, std::string(kHdGuideUrlEn));
@@ -252,7 +252,7 @@ class ModsCardPainter : public ::testing::Test {
   test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
     return [&app, this, can_work, no_python] {
       requests = mods_requests(
-          mods_card(mods_card_view(0, app.game_running, app, can_work, no_python), mods_edits(app)));
+          mods_card(mods_card_view(0, app.game.running, app, can_work, no_python), mods_edits(app)));
     };
   }
   bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {
@@ -274,8 +274,8 @@ TEST_F(ModsCardPainter, NestedEnableRules) {
     bool pack_box, display_boxes, list;
   } cases[] = {{false, true, false, false, false}, {true, false, true, false, true}, {true, true, true, true, true}};
   for (const auto& c : cases) {
-    app->game_settings.enabled = c.mods;
-    app->game_settings.hd_pack = c.hd;
+    app->setup.game_settings.enabled = c.mods;
+    app->setup.game_settings.hd_pack = c.hd;
     d.frame(*app, draw);
     EXPECT_TRUE(enabled(d, "Activer les mods"));
     EXPECT_EQ(enabled(d, "Pack HD"), c.pack_box);
@@ -284,10 +284,10 @@ TEST_F(ModsCardPainter, NestedEnableRules) {
     EXPECT_EQ(enabled(d, "pack"), c.list);
   }
   // Unticking "Activer les mods" greys the HD pack box in that same frame.
-  app->game_settings.enabled = true;
+  app->setup.game_settings.enabled = true;
   d.frame(*app, draw);
   d.click(*app, "Activer les mods", 0, draw);
-  EXPECT_FALSE(app->game_settings.enabled);
+  EXPECT_FALSE(app->setup.game_settings.enabled);
   EXPECT_FALSE(enabled(d, "Pack HD"));
 }
 
@@ -308,9 +308,9 @@ TEST_F(ModsCardPainter, ModSwitchAndRowButtons) {
   EXPECT_EQ(d.trace().count("Réparer"), 1u);  // not for the other version's pack
 
   d.click(*app, "hd_upscayl", 0, draw);
-  EXPECT_EQ(app->game_settings.disabled, (std::vector<std::string>{"hd_upscayl"}));
+  EXPECT_EQ(app->setup.game_settings.disabled, (std::vector<std::string>{"hd_upscayl"}));
   d.click(*app, "hd_upscayl", 0, draw);
-  EXPECT_TRUE(app->game_settings.disabled.empty());
+  EXPECT_TRUE(app->setup.game_settings.disabled.empty());
 
   const std::pair<fs::path, std::string> target{"/mods/hd_upscayl", "digital-art-4x"};
   d.click(*app, "Réparer", 0, draw);
@@ -351,7 +351,7 @@ TEST_F(ModsCardPainter, BusyAndGameRunning) {
   app->busy = BusyState::idle();
   app->job_progress.reset();
 
-  app->game_running = true;
+  app->game.running = true;
   d.frame(*app, card(*app, true));
   // Everything between the title and the in-game hint is greyed.
   const std::string title = "Mods et décors HD", hint = "En jeu : le pack HD se règle aussi avec F12.";
@@ -372,21 +372,21 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
   d.click(*app, "upscayl_model", 0, draw);
   d.frame(*app, draw);
   ASSERT_TRUE(d.click(*app, "realesrgan-x4plus", 0, draw));
-  EXPECT_EQ(app->upscayl_model, "realesrgan-x4plus");
+  EXPECT_EQ(app->mods.upscayl_model, "realesrgan-x4plus");
 
   d.click(*app, "Même modèle pour tout", 0, draw);
-  EXPECT_FALSE(app->same_model_for_all);
+  EXPECT_FALSE(app->mods.same_model_for_all);
   EXPECT_FALSE(d.find("upscayl_model"));
   for (const char* id : {"part_model_0", "part_model_1", "part_model_2", "part_model_3"}) EXPECT_TRUE(d.find(id)) << id;
   d.click(*app, "part_model_3", 0, draw);
   d.frame(*app, draw);
   ASSERT_TRUE(d.click(*app, "realesrgan-x4plus", 0, draw));
-  EXPECT_EQ(app->part_models, (std::array<std::string, 4>{"digital-art-4x", "digital-art-4x", "digital-art-4x",
+  EXPECT_EQ(app->mods.part_models, (std::array<std::string, 4>{"digital-art-4x", "digital-art-4x", "digital-art-4x",
                                                            "realesrgan-x4plus"}));
 
   EXPECT_FALSE(enabled(d, "Nouveau mod"));
   d.type(*app, "new_mod_name", "***", &draw);
-  EXPECT_EQ(app->new_mod_name, "***");
+  EXPECT_EQ(app->mods.new_mod_name, "***");
   EXPECT_FALSE(enabled(d, "Nouveau mod"));
   d.type(*app, "new_mod_name", "Test", &draw);
   ASSERT_TRUE(enabled(d, "Nouveau mod"));
@@ -398,7 +398,7 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
 // reason on hover, and cannot be chosen; "Créer le pack" waits for another.
 TEST_F(ModsCardPainter, ModelsAPackCannotNameAreGreyedWithTheReason) {
   auto app = app_with({});
-  app->upscayl_models = {" lead", "-x", "caf\xe9", "digital-art-4x", "evil\ngame=de"};
+  app->mods.upscayl_models = {" lead", "-x", "caf\xe9", "digital-art-4x", "evil\ngame=de"};
   test::UiDriver d;
   const auto draw = card(*app);
   const auto shows = [&](std::string_view part) {
@@ -415,7 +415,7 @@ TEST_F(ModsCardPainter, ModelsAPackCannotNameAreGreyedWithTheReason) {
       {"evil\xEF\xBF\xBDgame=de", "saut de ligne ou un caractère de contrôle"},
   };
   for (const char* combo : {"upscayl_model", "part_model_1"}) {
-    app->same_model_for_all = std::string_view(combo) == "upscayl_model";
+    app->mods.same_model_for_all = std::string_view(combo) == "upscayl_model";
     d.frame(*app, draw);
     d.click(*app, combo, 0, draw);
     d.frame(*app, draw);
@@ -427,17 +427,17 @@ TEST_F(ModsCardPainter, ModelsAPackCannotNameAreGreyedWithTheReason) {
       EXPECT_TRUE(shows(g.reason)) << combo << " " << g.shown;
     }
     d.click(*app, " lead", 0, draw);
-    EXPECT_EQ(app->upscayl_model, "digital-art-4x");
-    EXPECT_EQ(app->part_models[1], "digital-art-4x");
+    EXPECT_EQ(app->mods.upscayl_model, "digital-art-4x");
+    EXPECT_EQ(app->mods.part_models[1], "digital-art-4x");
     d.pointer_away(*app, &draw);
     d.frame(*app, draw);
   }
   // A choice left from before (or set elsewhere) that a pack cannot name.
-  app->same_model_for_all = true;
-  app->upscayl_model = "evil\ngame=de";
+  app->mods.same_model_for_all = true;
+  app->mods.upscayl_model = "evil\ngame=de";
   d.frame(*app, draw);
   EXPECT_FALSE(enabled(d, "Créer le pack"));
-  app->upscayl_model = "-x";
+  app->mods.upscayl_model = "-x";
   d.frame(*app, draw);
   EXPECT_TRUE(enabled(d, "Créer le pack"));
 }
@@ -451,7 +451,7 @@ TEST_F(ModsCardPainter, UpscaylAndPythonNotices) {
   EXPECT_FALSE(d.find("Créer le pack"));
   EXPECT_EQ(d.trace().count("python.org"), 1u);  // under the export button only
 
-  app->upscayl_bin = fs::path("/u/bin/upscayl-bin");
+  app->mods.upscayl_bin = fs::path("/u/bin/upscayl-bin");
   d.frame(*app, card(*app, false, true));
   EXPECT_EQ(d.trace().count("python.org"), 2u);
   EXPECT_FALSE(d.find("Télécharger Upscayl"));
@@ -463,7 +463,7 @@ TEST_F(ModsCardPainter, ExportConfirmButtons) {
   ExportConfirmReply reply;
   const test::UiDriver::Draw draw = [&] {
     reply = {};
-    art_export_confirm_body(0, std::string(recognised_code(app->report)), reply);
+    art_export_confirm_body(0, std::string(recognised_code(app->setup.report)), reply);
   };
   d.frame(*app, draw);
   d.click(*app, "Lancer l'export", 0, draw);

@@ -233,11 +233,11 @@ class PlayCardUi : public ::testing::Test {
     data_env_.emplace("CORVANE_DATA", config_.string());
     args_env_.emplace("VXR_ENGINE_ARGS", (base_ / "args.txt").string());
     app_ = test::make_test_app(root_);
-    app_->settings.check_updates = false;
-    app_->settings_saved = app_->settings;
-    app_->report.game_dir = game_;
-    app_->report.build_dir = root_ / "build";
-    app_->report.done = app_->report.built = app_->report.engine_can_load_save = true;
+    app_->setup.settings.check_updates = false;
+    app_->setup.settings_saved = app_->setup.settings;
+    app_->setup.report.game_dir = game_;
+    app_->setup.report.build_dir = root_ / "build";
+    app_->setup.report.done = app_->setup.report.built = app_->setup.report.engine_can_load_save = true;
   }
   void TearDown() override {
     app_.reset();
@@ -289,8 +289,8 @@ TEST_F(PlayCardUi, OptionsAreWrittenKeyByKeyAndNeverWhileTheGameRuns) {
       "[audio]\n"
       "master_volume=80\n";
   std::ofstream(config_ / "settings.ini") << original;
-  app_->game_settings = load_game_settings();
-  app_->game_settings_saved = app_->game_settings;
+  app_->setup.game_settings = load_game_settings();
+  app_->setup.game_settings_saved = app_->setup.game_settings;
   frame();
 
   // Display is open, Game and Volume closed.
@@ -300,7 +300,7 @@ TEST_F(PlayCardUi, OptionsAreWrittenKeyByKeyAndNeverWhileTheGameRuns) {
   EXPECT_EQ(d_.find("Passer les dialogues au clic"), nullptr);
 
   ASSERT_TRUE(click("Synchronisation verticale"));
-  EXPECT_TRUE(app_->game_settings.vsync);
+  EXPECT_TRUE(app_->setup.game_settings.vsync);
   std::string want = original;
   want.replace(want.find("vsync=0"), 7, "vsync=1");
   EXPECT_EQ(slurp(config_ / "settings.ini"), want);
@@ -308,7 +308,7 @@ TEST_F(PlayCardUi, OptionsAreWrittenKeyByKeyAndNeverWhileTheGameRuns) {
   // The walking speed, in the closed Game group.
   ASSERT_TRUE(click("Jeu"));
   ASSERT_TRUE(click("× 1,5"));
-  EXPECT_EQ(app_->game_settings.walk_speed, WalkSpeed::Fast);
+  EXPECT_EQ(app_->setup.game_settings.walk_speed, WalkSpeed::Fast);
   ASSERT_TRUE(click("Volumes"));
   EXPECT_TRUE(control("× 1,5").active);
   EXPECT_TRUE(control("master_volume").enabled);
@@ -317,14 +317,14 @@ TEST_F(PlayCardUi, OptionsAreWrittenKeyByKeyAndNeverWhileTheGameRuns) {
 
   // While the game runs the options are dimmed and inert, and a change
   // made meanwhile is not written.
-  app_->game_running = true;
+  app_->game.running = true;
   frame();
   EXPECT_FALSE(control("EN JEU…").enabled);
   EXPECT_FALSE(control("Plein écran").enabled);
   EXPECT_FALSE(control("master_volume").enabled);
   ASSERT_TRUE(click("Plein écran"));
-  EXPECT_FALSE(app_->game_settings.fullscreen);
-  app_->game_settings.hotspots = false;
+  EXPECT_FALSE(app_->setup.game_settings.fullscreen);
+  app_->setup.game_settings.hotspots = false;
   frame();
   EXPECT_EQ(slurp(config_ / "settings.ini"), want);
 }
@@ -337,44 +337,44 @@ TEST_F(PlayCardUi, ResolutionChooserWritesAnExplicitSize) {
   EXPECT_NE(d_.find("1920 × 1080 (écran)"), nullptr);
   EXPECT_EQ(d_.find("2560 × 1440"), nullptr);
   ASSERT_TRUE(click("1280 × 720"));
-  EXPECT_EQ(app_->game_settings.window_width, 1280u);
-  EXPECT_EQ(app_->game_settings.window_height, 720u);
+  EXPECT_EQ(app_->setup.game_settings.window_width, 1280u);
+  EXPECT_EQ(app_->setup.game_settings.window_height, 720u);
   EXPECT_EQ(slurp(config_ / "settings.ini"), "[display]\nwindow_width=1280\nwindow_height=720\n");
 }
 
 TEST_F(PlayCardUi, ResumeChooserWritesWhileOpenAndShowsTheThumbnail) {
-  app_->saves = some_saves();
-  app_->settings.resume = true;
-  app_->settings.resume_slot = 42;  // no longer exists
+  app_->saves.folder = some_saves();
+  app_->setup.settings.resume = true;
+  app_->setup.settings.resume_slot = 42;  // no longer exists
   test::FakeTextures factory;
   const TextureRef loc12 = factory.create("loc12", RgbaImage{std::vector<std::uint8_t>(4 * 8 * 5, 200), 8, 5},
                                           TextureFilter::Linear);
   const TextureRef loc33 = factory.create("loc33", RgbaImage{std::vector<std::uint8_t>(4 * 8 * 5, 90), 8, 5},
                                           TextureFilter::Linear);
-  app_->art.loc_cache[12] = loc12;
-  app_->art.loc_cache[33] = loc33;
-  app_->textures = std::make_shared<test::FakeTextures>();
+  app_->pictures.art.loc_cache[12] = loc12;
+  app_->pictures.art.loc_cache[33] = loc33;
+  app_->pictures.textures = std::make_shared<test::FakeTextures>();
   frame();
   // A start resumes on the last played save (3, location 12).
   EXPECT_TRUE(drew_texture(*loc12));
   EXPECT_FALSE(drew_texture(*loc33));
-  EXPECT_EQ(app_->settings.resume_slot, 42u);
+  EXPECT_EQ(app_->setup.settings.resume_slot, 42u);
 
   // Opening the pop-up writes the shown choice ("the last one played").
   ASSERT_TRUE(click("resume_slot"));
   EXPECT_TRUE(control("resume_slot").active);
-  EXPECT_EQ(app_->settings.resume_slot, 0u);
+  EXPECT_EQ(app_->setup.settings.resume_slot, 0u);
   EXPECT_TRUE(control("La dernière jouée").active);
   EXPECT_NE(d_.find("Sauvegarde automatique · lieu 7"), nullptr);
   frame();  // a pop-up is placed on its second frame
   ASSERT_TRUE(click("Partie 5 · lieu 33"));
-  EXPECT_EQ(app_->settings.resume_slot, 5u);
+  EXPECT_EQ(app_->setup.settings.resume_slot, 5u);
   frame();
   EXPECT_TRUE(drew_texture(*loc33));
   EXPECT_FALSE(drew_texture(*loc12));
 
   // The engine cannot load saves: a note replaces the chooser.
-  app_->report.engine_can_load_save = false;
+  app_->setup.report.engine_can_load_save = false;
   frame();
   EXPECT_EQ(d_.find("resume_slot"), nullptr);
   EXPECT_FALSE(drew_texture(*loc33));
@@ -385,10 +385,10 @@ TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
   std::ofstream(engine) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VXR_ENGINE_ARGS\"\n"
                            "echo 'engine line' >&2\nexit 0\n";
   fs::permissions(engine, fs::perms::owner_all);
-  app_->saves = some_saves();
-  app_->settings.resume = true;
-  app_->settings.resume_slot = 5;
-  app_->settings.sound = false;
+  app_->saves.folder = some_saves();
+  app_->setup.settings.resume = true;
+  app_->setup.settings.resume_slot = 5;
+  app_->setup.settings.sound = false;
 
   // Busy: the button reads JOUER, dimmed, and a click does nothing.
   app_->busy = BusyState::running("build");
@@ -405,18 +405,18 @@ TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
   ASSERT_TRUE(d_.hover(*app_, "JOUER", 0, &draw));
   EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
   ASSERT_TRUE(click("JOUER"));
-  EXPECT_TRUE(app_->game_running);
+  EXPECT_TRUE(app_->game.running);
   ASSERT_FALSE(app_->log.empty());
   EXPECT_TRUE(app_->log[0].starts_with("> cd \"")) << app_->log[0];
 
   // Frames go on until the watcher reports the exit.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (app_->game_running && std::chrono::steady_clock::now() < deadline) {
+  while (app_->game.running && std::chrono::steady_clock::now() < deadline) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_FALSE(app_->game_running);
-  EXPECT_EQ(app_->last_exit_code, 0);
+  EXPECT_FALSE(app_->game.running);
+  EXPECT_EQ(app_->game.last_exit_code, 0);
   EXPECT_FALSE(app_->log_visible);
   const std::string args = slurp(base_ / "args.txt");
   EXPECT_TRUE(args.ends_with("--saves\n" + (config_ / "saves").string() + "\n--sans-intro\n--charger\n5\n")) << args;

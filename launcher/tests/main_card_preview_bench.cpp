@@ -87,14 +87,14 @@ int main() {
   test::UiDriver d(1280.0f, 840.0f);
   auto app = test::make_test_app(data);
   auto fake = std::make_shared<test::FakeTextures>();
-  app->textures = fake;
-  app->setup_view = false;
-  app->art.game_dir = "/games/vexwold";
+  app->pictures.textures = fake;
+  app->setup.shown = false;
+  app->pictures.art.game_dir = "/games/vexwold";
   for (int i = 0; i < 7; ++i) {
-    app->art.backdrop_names.push_back("LOC" + std::to_string(i));
-    app->art.backdrop_images.push_back(pic);
+    app->pictures.art.backdrop_names.push_back("LOC" + std::to_string(i));
+    app->pictures.art.backdrop_images.push_back(pic);
   }
-  app->art.hd_images.resize(7);
+  app->pictures.art.hd_images.resize(7);
   d.frames(*app, 5);
   if (!d.find("preview_area")) std::printf("(the page shows no preview)\n%s\n", d.trace().text().c_str());
   const int frames = 300;
@@ -103,16 +103,16 @@ int main() {
   d.frames(*app, frames);
   const double idle = ms_since(t0) / frames;
   const std::size_t idle_uploads = fake->uploads() - uploads_before;
-  const std::size_t renders_before = app->preview.renders;
+  const std::size_t renders_before = app->pictures.preview.renders;
   t0 = clock_type::now();
   for (int i = 0; i < 30; ++i) {
-    app->game_settings.filter = DisplayFilter(i % 4);
+    app->setup.game_settings.filter = DisplayFilter(i % 4);
     d.frame(*app);
   }
   const double busy = ms_since(t0) / 30;
   std::printf("full page frame (1280 x 840, headless), preview idle: %.3f ms\n", idle);
   std::printf("full page frame (1280 x 840, headless), preview rendering: %.3f ms (%zu renders, filters in turn)\n", busy,
-              app->preview.renders - renders_before);
+              app->pictures.preview.renders - renders_before);
   std::printf("%d idle frames uploaded %zu textures\n", frames, idle_uploads);
   std::filesystem::remove_all(data);
   return 0;

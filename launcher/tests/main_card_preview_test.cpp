@@ -201,15 +201,15 @@ struct PreviewApp {
   std::unique_ptr<LauncherApp> app = test::make_test_app();
   std::shared_ptr<test::FakeTextures> fake = std::make_shared<test::FakeTextures>();
   explicit PreviewApp(std::size_t n = 3) {
-    app->textures = fake;
-    app->art.game_dir = "/games/vexwold";
+    app->pictures.textures = fake;
+    app->pictures.art.game_dir = "/games/vexwold";
     for (std::size_t i = 0; i < n; ++i) {
-      app->art.backdrop_names.push_back("LOC0" + std::to_string(i + 1));
-      app->art.backdrop_images.push_back(picture(320, 140, std::uint8_t(40 * i)));
+      app->pictures.art.backdrop_names.push_back("LOC0" + std::to_string(i + 1));
+      app->pictures.art.backdrop_images.push_back(picture(320, 140, std::uint8_t(40 * i)));
     }
-    app->art.hd_images.resize(n);
-    app->art.header_hd_key = "key";
-    app->art.hd_images_key = "key";
+    app->pictures.art.hd_images.resize(n);
+    app->pictures.art.header_hd_key = "key";
+    app->pictures.art.hd_images_key = "key";
   }
   std::size_t renders() const {
     std::size_t k = 0;
@@ -234,49 +234,49 @@ TEST_F(PreviewCard, RendersOncePerChangeAndFollowsItsControls) {
   const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 1u);
-  ASSERT_TRUE(app.preview.key);
-  EXPECT_EQ(app.preview.key->index, 1u);  // the middle of three at clock 0
+  ASSERT_TRUE(app.pictures.preview.key);
+  EXPECT_EQ(app.pictures.preview.key->index, 1u);  // the middle of three at clock 0
   const ui::Control* area = d.find("preview_area");
   ASSERT_TRUE(area);
-  EXPECT_EQ(app.preview.key->width, std::uint32_t(area->x1 - area->x0));
+  EXPECT_EQ(app.pictures.preview.key->width, std::uint32_t(area->x1 - area->x0));
   for (int i = 0; i < 100; ++i) d.frame(app, card);
   EXPECT_EQ(p.renders(), 1u);
 
   ASSERT_TRUE(d.click(app, "xBR", 0, card));
-  EXPECT_EQ(app.game_settings.filter, DisplayFilter::Xbr);
+  EXPECT_EQ(app.setup.game_settings.filter, DisplayFilter::Xbr);
   EXPECT_EQ(p.renders(), 2u);
   ASSERT_TRUE(d.click(app, "4:3", 0, card));
   EXPECT_EQ(p.renders(), 3u);
   ASSERT_TRUE(d.click(app, "Zoom ×4", 0, card));
-  EXPECT_FALSE(app.settings.preview_zoom);
+  EXPECT_FALSE(app.setup.settings.preview_zoom);
   EXPECT_EQ(p.renders(), 4u);
 
   // While the game runs the filter group is disabled; zoom and compare are not.
-  app.game_running = true;
+  app.game.running = true;
   d.frame(app, card);
   for (const char* label : {"Net", "Lissé", "xBR", "CRT", "4:3"}) EXPECT_FALSE(d.find(label)->enabled) << label;
   EXPECT_TRUE(d.find("Zoom ×4")->enabled);
   EXPECT_TRUE(d.find("Comparer")->enabled);
   d.click(app, "CRT", 0, card);
-  EXPECT_EQ(app.game_settings.filter, DisplayFilter::Xbr);
+  EXPECT_EQ(app.setup.game_settings.filter, DisplayFilter::Xbr);
 }
 
 TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   test::UiDriver d;
   PreviewApp p(1);
   LauncherApp& app = *p.app;
-  app.art.hd_images[0] = picture(1280, 560, 250);
+  app.pictures.art.hd_images[0] = picture(1280, 560, 250);
   const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
-  ASSERT_TRUE(app.preview.key);
-  EXPECT_TRUE(app.preview.key->hd);
-  EXPECT_EQ(app.preview.key->index, 0u);
+  ASSERT_TRUE(app.pictures.preview.key);
+  EXPECT_TRUE(app.pictures.preview.key->hd);
+  EXPECT_EQ(app.pictures.preview.key->index, 0u);
 
   ASSERT_TRUE(d.click(app, "Comparer", 0, card));
-  EXPECT_TRUE(app.settings.preview_compare);
-  ASSERT_TRUE(app.preview.original);
-  EXPECT_EQ((*app.preview.original)->name, "preview_orig");
-  EXPECT_EQ(preview_badges(true, app.preview.key->hd, app.game_settings.filter, 0)[1].text, "HD");
+  EXPECT_TRUE(app.setup.settings.preview_compare);
+  ASSERT_TRUE(app.pictures.preview.original);
+  EXPECT_EQ((*app.pictures.preview.original)->name, "preview_orig");
+  EXPECT_EQ(preview_badges(true, app.pictures.preview.key->hd, app.setup.game_settings.filter, 0)[1].text, "HD");
 
   // Dragging the divider to the area's left edge and past its right one.
   const ui::Control* area = d.find("preview_area");
@@ -287,23 +287,23 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   io.MouseDown[0] = true;
   d.frame(app, card);
   d.frame(app, card);
-  EXPECT_NEAR(app.preview.divider, -0.25f, 0.01f);
+  EXPECT_NEAR(app.pictures.preview.divider, -0.25f, 0.01f);
   io.MousePos.x = area->x1 + 300.0f;
   d.frame(app, card);
-  EXPECT_FLOAT_EQ(app.preview.divider, 0.5f);
+  EXPECT_FLOAT_EQ(app.pictures.preview.divider, 0.5f);
   io.MouseDown[0] = false;
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 2u);  // the divider does not render again
 
   // CRT leaves the HD picture alone and names itself on the right badge.
-  app.game_settings.filter = DisplayFilter::Crt;
+  app.setup.game_settings.filter = DisplayFilter::Crt;
   d.frame(app, card);
-  EXPECT_FALSE(app.preview.key->hd);
+  EXPECT_FALSE(app.pictures.preview.key->hd);
   EXPECT_EQ(p.renders(), 3u);
   // A new HD pack at the same index renders again.
-  app.game_settings.filter = DisplayFilter::Nearest;
+  app.setup.game_settings.filter = DisplayFilter::Nearest;
   d.frame(app, card);
-  app.art.hd_images_key = "another pack";
+  app.pictures.art.hd_images_key = "another pack";
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 5u);
 }
@@ -321,15 +321,15 @@ TEST_F(PreviewCard, NarrowAreaKeepsTheLastPicture) {
     ImGui::EndChild();
   });
   EXPECT_EQ(p.renders(), 1u);
-  EXPECT_TRUE(app.preview.preview);
+  EXPECT_TRUE(app.pictures.preview.preview);
 }
 
 TEST_F(PreviewCard, IdleFullPageUploadsNothing) {
   test::UiDriver d;
   PreviewApp p;
   LauncherApp& app = *p.app;
-  app.project_root = data_;
-  app.setup_view = false;
+  app.setup.project_root = data_;
+  app.setup.shown = false;
   d.frame(app);
   d.frame(app);
   const std::size_t after_first = p.fake->uploads();

@@ -203,12 +203,12 @@ class ReportsCardUi : public ::testing::Test {
     fs::permissions(engine, fs::perms::owner_all);
 
     app_ = test::make_test_app(root_);
-    app_->settings.check_updates = false;
-    app_->settings_saved = app_->settings;
-    app_->setup_view = false;
-    app_->report.game_dir = base_ / "cd";
-    app_->report.build_dir = root_ / "build";
-    app_->report.done = app_->report.built = app_->report.engine_can_load_save = true;
+    app_->setup.settings.check_updates = false;
+    app_->setup.settings_saved = app_->setup.settings;
+    app_->setup.shown = false;
+    app_->setup.report.game_dir = base_ / "cd";
+    app_->setup.report.build_dir = root_ / "build";
+    app_->setup.report.done = app_->setup.report.built = app_->setup.report.engine_can_load_save = true;
     // Eight report folders as the engine writes them, each with its save;
     // the list is read as the window reads it, newest first.
     for (int i = 0; i < 8; ++i) {
@@ -223,8 +223,8 @@ class ReportsCardUi : public ::testing::Test {
           << (i % 2 ? "Lieu: 12\n" : "");
       std::ofstream(folder / "SAVEGM.98") << "save of report " << i;
     }
-    app_->reports = list_reports();
-    ASSERT_EQ(app_->reports.size(), 8u);
+    app_->reports.list = list_reports();
+    ASSERT_EQ(app_->reports.list.size(), 8u);
   }
   void TearDown() override {
     app_.reset();
@@ -258,28 +258,28 @@ TEST_F(ReportsCardUi, ReplayCopiesTheReportSaveAsSlot98AndStartsTheEngineOnIt) {
 
   ASSERT_TRUE(click("Rejouer", 2));
   EXPECT_EQ(vxl_test::slurp(config_ / "saves" / "SAVEGM.98"), "save of report 2");
-  EXPECT_TRUE(app_->game_running);
+  EXPECT_TRUE(app_->game.running);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (app_->game_running && std::chrono::steady_clock::now() < deadline) {
+  while (app_->game.running && std::chrono::steady_clock::now() < deadline) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_FALSE(app_->game_running);
+  EXPECT_FALSE(app_->game.running);
   EXPECT_TRUE(vxl_test::slurp(base_ / "args.txt").ends_with("--charger\n98\n")) << vxl_test::slurp(base_ / "args.txt");
 
   // While the game runs nothing can be replayed; the other buttons stay.
-  app_->game_running = true;
+  app_->game.running = true;
   frame();
   EXPECT_EQ(d_.trace().count("Rejouer"), 0u);
   EXPECT_EQ(d_.trace().count("Signaler"), 5u) << d_.trace().text();
-  app_->game_running = false;
+  app_->game.running = false;
 }
 
 TEST_F(ReportsCardUi, DeleteAsksOnItsOwnRowOnly) {
   frame();
   ASSERT_EQ(d_.trace().count("Supprimer"), 5u);
   ASSERT_TRUE(click("Supprimer", 2));
-  EXPECT_EQ(app_->pending_report_delete, app_->reports[2].folder);
+  EXPECT_EQ(app_->reports.pending_delete, app_->reports.list[2].folder);
   frame();
   EXPECT_EQ(d_.trace().count("Supprimer"), 4u);
   EXPECT_EQ(d_.trace().count("Rejouer"), 4u);
@@ -291,10 +291,10 @@ TEST_F(ReportsCardUi, DeleteAsksOnItsOwnRowOnly) {
   EXPECT_LT(y, d_.find("Supprimer", 2)->y0);
 
   ASSERT_TRUE(click("Annuler"));
-  EXPECT_FALSE(app_->pending_report_delete);
+  EXPECT_FALSE(app_->reports.pending_delete);
   frame();
   EXPECT_EQ(d_.trace().count("Supprimer"), 5u);
-  EXPECT_TRUE(fs::is_directory(app_->reports[2].folder));
+  EXPECT_TRUE(fs::is_directory(app_->reports.list[2].folder));
 }
 
 TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
@@ -302,7 +302,7 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
     for (float width : {1000.0f, 760.0f}) {
       SCOPED_TRACE(std::to_string(lang) + " at " + std::to_string(int(width)));
       d_.io().DisplaySize = ImVec2(width, 2000.0f);
-      app_->settings.lang = lang;
+      app_->setup.settings.lang = lang;
       frame();
       frame();
       const auto& controls = d_.trace().controls;
@@ -324,10 +324,10 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
 
 TEST_F(ReportsCardUi, TheCrashReportBoxTogglesTheGameSetting) {
   frame();
-  const bool before = app_->game_settings.crash_report;
+  const bool before = app_->setup.game_settings.crash_report;
   ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
-  EXPECT_EQ(app_->game_settings.crash_report, !before);
+  EXPECT_EQ(app_->setup.game_settings.crash_report, !before);
   EXPECT_EQ(d_.find("Rapport automatique si le jeu plante")->active, !before);
   ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
-  EXPECT_EQ(app_->game_settings.crash_report, before);
+  EXPECT_EQ(app_->setup.game_settings.crash_report, before);
 }

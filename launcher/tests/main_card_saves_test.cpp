@@ -291,7 +291,7 @@ class SavesColumn : public ::testing::Test {
       vxl_test::write_bytes(saves_ / save_file_name(slot), vxl_test::save_bytes(slot, 10 + slot, 1900));
     vxl_test::write_bytes(saves_ / "NOFILES.DTA", {4, 0, 0, 0, 2, 0, 0, 0, 1, 0});
     app_ = vxl::test::make_test_app(base_ / "project");
-    app_->setup_view = false;
+    app_->setup.shown = false;
     refresh_lists(*app_);
     draw_ = [this] { section_column(*app_); };
     d_.frames(*app_, 2, &draw_);
@@ -332,7 +332,7 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
   const std::size_t green_before = vertices_in(ui::kGreen);
 
   ASSERT_TRUE(click("Supprimer", 2));
-  EXPECT_EQ(app_->pending_delete_slot, 3u);
+  EXPECT_EQ(app_->saves.pending_delete_slot, 3u);
   // Only that row asks for confirmation; nothing is deleted yet.
   EXPECT_EQ(d_.trace().count("Supprimer"), 3u);
   EXPECT_EQ(d_.trace().count("Confirmer"), 1u);
@@ -358,8 +358,8 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
   EXPECT_TRUE(backups[0].filename().string().ends_with(" avant-suppression-03")) << backups[0];
   EXPECT_EQ(vxl_test::read_bytes(backups[0] / "SAVEGM.03"), vxl_test::save_bytes(3, 13, 1900));
 
-  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
-  EXPECT_EQ(app_->saves_status,
+  EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app_->saves.status,
             std::pair(true, std::string("Partie 3 retirée (une copie est gardée dans backups).")));
   EXPECT_EQ(d_.trace().count("Supprimer"), 3u);
   EXPECT_EQ(d_.trace().count("Confirmer"), 0u);
@@ -372,14 +372,14 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
 TEST_F(SavesColumn, DoubleClickOnConfirmDeletesOneSaveAndStartsNothing) {
   const fs::path game = base_ / "game";
   fs::create_directories(game);
-  app_->report.game_dir = game;
-  app_->report.build_dir = base_ / "build";
-  app_->report.built = true;
-  app_->report.engine_can_load_save = true;
+  app_->setup.report.game_dir = game;
+  app_->setup.report.build_dir = base_ / "build";
+  app_->setup.report.built = true;
+  app_->setup.report.engine_can_load_save = true;
   d_.frame(*app_, draw_);
   ASSERT_EQ(d_.trace().count("Jouer"), 4u);
   ASSERT_TRUE(click("Supprimer", 2));
-  ASSERT_EQ(app_->pending_delete_slot, 3u);
+  ASSERT_EQ(app_->saves.pending_delete_slot, 3u);
   // The gesture only shows its harm when a moved button lies under it.
   const ui::Control* confirm = d_.find("Confirmer");
   const ui::Control* play = d_.find("Jouer", 2);  // the fourth row's
@@ -392,21 +392,21 @@ TEST_F(SavesColumn, DoubleClickOnConfirmDeletesOneSaveAndStartsNothing) {
   EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.03"), vxl_test::save_bytes(4, 14, 1900));
   EXPECT_FALSE(fs::exists(saves_ / "SAVEGM.04"));
   EXPECT_EQ(backup_folders().size(), 1u);
-  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
-  EXPECT_FALSE(app_->game_running);
+  EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
+  EXPECT_FALSE(app_->game.running);
   for (const auto& line : app_->log) EXPECT_FALSE(line.starts_with("> ") || line.starts_with("!! ")) << line;
 
   // A click of its own a moment later acts again.
   for (int i = 0; i < 30; ++i) d_.frame(*app_, draw_);
   ASSERT_TRUE(click("Supprimer", 2));
-  EXPECT_EQ(app_->pending_delete_slot, 3u);
+  EXPECT_EQ(app_->saves.pending_delete_slot, 3u);
 }
 
 TEST_F(SavesColumn, CancelEndsTheConfirmation) {
   ASSERT_TRUE(click("Supprimer", 0));
-  ASSERT_EQ(app_->pending_delete_slot, 1u);
+  ASSERT_EQ(app_->saves.pending_delete_slot, 1u);
   ASSERT_TRUE(click("Annuler"));
-  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
   EXPECT_EQ(d_.trace().count("Supprimer"), 4u);
   for (std::uint32_t slot = 1; slot <= 4; ++slot) EXPECT_TRUE(fs::exists(saves_ / save_file_name(slot)));
   EXPECT_FALSE(fs::exists(saves_ / "backups"));
@@ -420,9 +420,9 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
   for (std::uint32_t slot = 1; slot <= 4; ++slot)
     EXPECT_EQ(vxl_test::read_bytes(copy / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
   EXPECT_TRUE(fs::exists(copy / "NOFILES.DTA"));
-  ASSERT_TRUE(app_->saves_status);
-  EXPECT_TRUE(app_->saves_status->first);
-  EXPECT_EQ(app_->saves_status->second, "Copie de sécurité créée : " + copy.filename().string());
+  ASSERT_TRUE(app_->saves.status);
+  EXPECT_TRUE(app_->saves.status->first);
+  EXPECT_EQ(app_->saves.status->second, "Copie de sécurité créée : " + copy.filename().string());
 
   // The player then loses a save and spoils another.
   fs::remove(saves_ / "SAVEGM.02");
@@ -432,14 +432,14 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
   ASSERT_TRUE(click("Copies de sécurité (1)"));
   ASSERT_TRUE(d_.find("Restaurer"));
   ASSERT_TRUE(click("Restaurer"));
-  EXPECT_EQ(app_->pending_restore, copy);
+  EXPECT_EQ(app_->saves.pending_restore, copy);
   EXPECT_EQ(d_.trace().count("Restaurer"), 0u);
   ASSERT_TRUE(click("Remplacer mes sauvegardes"));
 
   for (std::uint32_t slot = 1; slot <= 4; ++slot)
     EXPECT_EQ(vxl_test::read_bytes(saves_ / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
-  EXPECT_EQ(app_->pending_restore, std::nullopt);
-  EXPECT_EQ(app_->saves_status,
+  EXPECT_EQ(app_->saves.pending_restore, std::nullopt);
+  EXPECT_EQ(app_->saves.status,
             std::pair(true, std::string("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).")));
   // The spoiled state was kept too, and the section, still open, lists both.
   backups = backup_folders();
@@ -452,14 +452,14 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
 TEST_F(SavesColumn, WhileTheGameRunsPlayStaysVisibleButNothingWorks) {
   const fs::path game = base_ / "game";
   fs::create_directories(game);
-  app_->report.game_dir = game;
-  app_->report.built = true;
-  app_->report.engine_can_load_save = true;
+  app_->setup.report.game_dir = game;
+  app_->setup.report.built = true;
+  app_->setup.report.engine_can_load_save = true;
   d_.frame(*app_, draw_);
   ASSERT_EQ(d_.trace().count("Jouer"), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(d_.find("Jouer", i)->enabled);
 
-  app_->game_running = true;
+  app_->game.running = true;
   d_.frame(*app_, draw_);
   ASSERT_EQ(d_.trace().count("Jouer"), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -471,7 +471,7 @@ TEST_F(SavesColumn, WhileTheGameRunsPlayStaysVisibleButNothingWorks) {
   EXPECT_FALSE(d_.find("Ouvrir le dossier")->enabled);
   EXPECT_TRUE(d_.find("Ouvrir le dossier", 1)->enabled);
   ASSERT_TRUE(click("Supprimer", 1));
-  EXPECT_EQ(app_->pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
 }
 
 // In the narrowest column the window allows, in every language, with every
@@ -554,14 +554,14 @@ TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {
   // By name, descending: "2024-…" comes before "100% …".
   ASSERT_EQ(d_.trace().count("Restaurer"), 2u);
   ASSERT_TRUE(click("Restaurer", 1));
-  EXPECT_EQ(app_->pending_restore, odd);
+  EXPECT_EQ(app_->saves.pending_restore, odd);
 }
 
 TEST_F(SavesColumn, TheAutomaticSaveBoxTogglesTheGameSetting) {
-  const bool before = app_->game_settings.autosave;
+  const bool before = app_->setup.game_settings.autosave;
   ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
-  EXPECT_EQ(app_->game_settings.autosave, !before);
+  EXPECT_EQ(app_->setup.game_settings.autosave, !before);
   EXPECT_EQ(d_.find("Sauvegarde automatique à chaque changement de lieu")->active, !before);
   ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
-  EXPECT_EQ(app_->game_settings.autosave, before);
+  EXPECT_EQ(app_->setup.game_settings.autosave, before);
 }

@@ -226,7 +226,7 @@ class UpdatesCardUi : public ::testing::Test {
     // built in (a pull there would succeed, or change it).
     ceiling_env_.emplace("GIT_CEILING_DIRECTORIES", base_.parent_path().string());
     app_ = test::make_test_app(base_);
-    app_->settings_saved = app_->settings;
+    app_->setup.settings_saved = app_->setup.settings;
   }
   void TearDown() override {
     // A job still running posts into the channel, which outlives the record.
@@ -242,7 +242,7 @@ class UpdatesCardUi : public ::testing::Test {
   bool click(std::string_view label) { return d_.click(*app_, label, 0, card()); }
   void run_until_idle() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!app_->busy.is_idle() || app_->update_check_running) && std::chrono::steady_clock::now() < deadline) {
+    while ((!app_->busy.is_idle() || app_->updates.check_running) && std::chrono::steady_clock::now() < deadline) {
       frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -257,7 +257,7 @@ class UpdatesCardUi : public ::testing::Test {
 }  // namespace
 
 TEST_F(UpdatesCardUi, ZipInstallationOffersNoCheck) {
-  app_->update_info = UpdateInfo{};
+  app_->updates.info = UpdateInfo{};
   frame();
   ASSERT_NE(d_.find("Vérifier"), nullptr);
   EXPECT_FALSE(d_.find("Vérifier")->enabled);
@@ -265,29 +265,29 @@ TEST_F(UpdatesCardUi, ZipInstallationOffersNoCheck) {
   ASSERT_NE(d_.find("Versions publiées (GitHub)"), nullptr);
   EXPECT_EQ(d_.find("Versions publiées (GitHub)")->kind, "link");
   ASSERT_TRUE(click("Vérifier"));
-  EXPECT_FALSE(app_->update_check_running);
+  EXPECT_FALSE(app_->updates.check_running);
 }
 
 TEST_F(UpdatesCardUi, ButtonsStartTheirWork) {
   UpdateInfo info = on_main(3);
-  app_->update_info = info;
+  app_->updates.info = info;
   frame();
   ASSERT_NE(d_.find("Vérifier au démarrage"), nullptr);
   EXPECT_TRUE(d_.find("Vérifier au démarrage")->active);
   ASSERT_TRUE(click("Vérifier au démarrage"));
-  EXPECT_FALSE(app_->settings.check_updates);
+  EXPECT_FALSE(app_->setup.settings.check_updates);
 
   // The scratch folder is no checkout: the check finds none.
   ASSERT_TRUE(click("Vérifier"));
-  EXPECT_TRUE(app_->update_check_running);
+  EXPECT_TRUE(app_->updates.check_running);
   frame();
   EXPECT_EQ(d_.find("Vérifier"), nullptr);  // the spinner stands in its place
   run_until_idle();
-  ASSERT_TRUE(app_->update_info);
-  EXPECT_FALSE(app_->update_info->is_git);
+  ASSERT_TRUE(app_->updates.info);
+  EXPECT_FALSE(app_->updates.info->is_git);
 
   // Nor can it pull: the job fails, and ends.
-  app_->update_info = info;
+  app_->updates.info = info;
   frame();
   ASSERT_TRUE(click("Mettre à jour"));
   EXPECT_EQ(app_->busy, BusyState::running("update"));
@@ -303,17 +303,17 @@ TEST_F(UpdatesCardUi, ButtonsStartTheirWork) {
 TEST_F(UpdatesCardUi, RebuildButtonOnlyInTheReleaseBuild) {
   UpdateInfo info = on_main();
   info.launcher_outdated = true;
-  app_->update_info = info;
+  app_->updates.info = info;
   const fs::path release = release_launcher_path(base_);
   fs::create_directories(release.parent_path());
   std::ofstream(release) << "#!/bin/sh\n";
 
-  app_->program_path = base_ / "elsewhere" / "VexwoldLauncher";
+  app_->updates.program_path = base_ / "elsewhere" / "VexwoldLauncher";
   frame();
   EXPECT_EQ(d_.find("Recompiler le launcher"), nullptr);
   EXPECT_NE(d_.find("Dans le dossier launcher : " + launcher_release_build_command()), nullptr);
 
-  app_->program_path = release;
+  app_->updates.program_path = release;
   frame();
   ASSERT_NE(d_.find("Recompiler le launcher"), nullptr);
   EXPECT_TRUE(d_.find("Recompiler le launcher")->enabled);

@@ -79,16 +79,16 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
   };
   for (const auto& c : cases) {
     write_saves(saves, {11, 12, 13});
-    app().settings.lang = c.lang;
+    app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::AskDelete{12});
-    EXPECT_EQ(app().pending_delete_slot, 12u);
-    app().pending_restore = saves / "backups" / "x";
+    EXPECT_EQ(app().saves.pending_delete_slot, 12u);
+    app().saves.pending_restore = saves / "backups" / "x";
     carry_out_saves_action(app(), saves_act::Delete{12});
-    EXPECT_EQ(app().saves_status, std::make_pair(true, c.text));
-    EXPECT_EQ(app().pending_delete_slot, std::nullopt);
-    EXPECT_EQ(app().pending_restore, std::nullopt);
-    EXPECT_EQ(slots_of(app().saves), (std::vector<std::uint32_t>{11, 12}));
-    EXPECT_FALSE(app().saves.backups.empty());
+    EXPECT_EQ(app().saves.status, std::make_pair(true, c.text));
+    EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
+    EXPECT_EQ(app().saves.pending_restore, std::nullopt);
+    EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{11, 12}));
+    EXPECT_FALSE(app().saves.folder.backups.empty());
   }
 }
 
@@ -97,42 +97,42 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
 TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   // Nothing to back up yet.
   carry_out_saves_action(app(), saves_act::Backup{});
-  EXPECT_EQ(app().saves_status, std::make_pair(false, std::string(kNoSaveError)));
+  EXPECT_EQ(app().saves.status, std::make_pair(false, std::string(kNoSaveError)));
 
   write_saves(saves, {1, 2});
-  app().pending_delete_slot = 2;
+  app().saves.pending_delete_slot = 2;
   carry_out_saves_action(app(), saves_act::Backup{});
-  ASSERT_TRUE(app().saves_status && app().saves_status->first);
-  ASSERT_EQ(app().saves.backups.size(), 1u);
-  EXPECT_EQ(app().saves_status->second, "Copie de sécurité créée : " + app().saves.backups[0].name);
-  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
+  ASSERT_TRUE(app().saves.status && app().saves.status->first);
+  ASSERT_EQ(app().saves.folder.backups.size(), 1u);
+  EXPECT_EQ(app().saves.status->second, "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
+  EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
 
   const fs::path other = p->root / "saves_en" / "SAVEGM.05";
   write_saves(other.parent_path(), {5});
-  app().settings.lang = 1;
+  app().setup.settings.lang = 1;
   carry_out_saves_action(app(), saves_act::CopyHere{other});
-  EXPECT_EQ(app().saves_status, std::make_pair(true, std::string("Copied here as save 3.")));
-  EXPECT_EQ(slots_of(app().saves), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(app().saves.status, std::make_pair(true, std::string("Copied here as save 3.")));
+  EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{1, 2, 3}));
 
-  const fs::path backup = app().saves.backups[0].path;
+  const fs::path backup = app().saves.folder.backups[0].path;
   carry_out_saves_action(app(), saves_act::AskRestore{backup});
-  EXPECT_EQ(app().pending_restore, backup);
+  EXPECT_EQ(app().saves.pending_restore, backup);
   carry_out_saves_action(app(), saves_act::Restore{backup});
-  EXPECT_EQ(app().saves_status,
+  EXPECT_EQ(app().saves.status,
             std::make_pair(true, std::string("Backup restored (previous saves kept in backups).")));
-  EXPECT_EQ(app().pending_restore, std::nullopt);
-  EXPECT_EQ(app().saves.backups.size(), 2u);
+  EXPECT_EQ(app().saves.pending_restore, std::nullopt);
+  EXPECT_EQ(app().saves.folder.backups.size(), 2u);
 
   carry_out_saves_action(app(), saves_act::CopyHere{p->base / "missing" / "SAVEGM.01"});
-  ASSERT_TRUE(app().saves_status);
-  EXPECT_FALSE(app().saves_status->first);
-  EXPECT_FALSE(app().saves_status->second.empty());
+  ASSERT_TRUE(app().saves.status);
+  EXPECT_FALSE(app().saves.status->first);
+  EXPECT_FALSE(app().saves.status->second.empty());
 
-  app().pending_delete_slot = 1;
-  app().pending_restore = backup;
+  app().saves.pending_delete_slot = 1;
+  app().saves.pending_restore = backup;
   carry_out_saves_action(app(), saves_act::Cancel{});
-  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
-  EXPECT_EQ(app().pending_restore, std::nullopt);
+  EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app().saves.pending_restore, std::nullopt);
 
   carry_out_saves_action(app(), saves_act::OpenFolder{});
   EXPECT_EQ(opened("xdg-open\n[" + saves.string() + "]\n"), "xdg-open\n[" + saves.string() + "]\n");
@@ -141,13 +141,13 @@ TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
 // Another version's save that cannot be copied starts nothing and says why.
 TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
   write_saves(saves, {1});
-  app().pending_delete_slot = 1;
+  app().saves.pending_delete_slot = 1;
   carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
-  ASSERT_TRUE(app().saves_status);
-  EXPECT_FALSE(app().saves_status->first);
-  EXPECT_NE(app().saves_status->second.find("No such file"), std::string::npos) << app().saves_status->second;
-  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
-  EXPECT_FALSE(app().game_running);
+  ASSERT_TRUE(app().saves.status);
+  EXPECT_FALSE(app().saves.status->first);
+  EXPECT_NE(app().saves.status->second.find("No such file"), std::string::npos) << app().saves.status->second;
+  EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
+  EXPECT_FALSE(app().game.running);
   EXPECT_FALSE(fs::exists(saves / "SAVEGM.97"));
   EXPECT_FALSE(fs::exists(p->root / "engine-args"));
 }
@@ -161,7 +161,7 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
     std::function<void()> act;
     std::string slot;
     std::vector<std::uint8_t> expected;
-    StatusLine LauncherApp::*cleared;  // the line of the card that asked
+    const StatusLine* cleared;  // the line of the card that asked
   };
   const fs::path other = p->root / "saves_pl" / "SAVEGM.02";
   write_saves(other.parent_path(), {2});
@@ -173,24 +173,24 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
   write_bytes(f12, f12_file(100, 4, 0x5a));
   std::vector<Case> cases = {
       {"other version", [&] { carry_out_saves_action(app(), saves_act::PlayOther{other}); }, "97",
-       *read_bytes(other), &LauncherApp::saves_status},
+       *read_bytes(other), &app().saves.status},
       {"report", [&] { carry_out_report_action(app(), report_act::Replay{report / "SAVEGM.98"}); }, "98",
-       *read_bytes(report / "SAVEGM.98"), &LauncherApp::reports_status},
+       *read_bytes(report / "SAVEGM.98"), &app().reports.status},
       {"F12 menu", [&] { carry_out_f12_action(app(), f12_act::Play{f12}); }, "97",
-       std::vector<std::uint8_t>(2000, 0x5a), &LauncherApp::f12_status},
+       std::vector<std::uint8_t>(2000, 0x5a), &app().f12.status},
       {"listed save", [&] { carry_out_saves_action(app(), saves_act::Play{99}); }, "99", {}, nullptr},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(p->root / "engine-args");
-    app().saves_status = app().f12_status = app().reports_status = std::make_pair(false, std::string("old"));
+    app().saves.status = app().f12.status = app().reports.status = std::make_pair(false, std::string("old"));
     c.act();
-    EXPECT_TRUE(app().game_running);
-    for (auto line : {&LauncherApp::saves_status, &LauncherApp::f12_status, &LauncherApp::reports_status})
-      EXPECT_EQ(app().*line == std::nullopt, line == c.cleared);
+    EXPECT_TRUE(app().game.running);
+    for (const StatusLine* line : {&app().saves.status, &app().f12.status, &app().reports.status})
+      EXPECT_EQ(*line == std::nullopt, line == c.cleared);
     if (!c.expected.empty()) EXPECT_EQ(read_bytes(saves / ("SAVEGM." + c.slot)), c.expected);
     ASSERT_TRUE(p->drain_until<msg::GameExited>());
-    EXPECT_FALSE(app().game_running);
+    EXPECT_FALSE(app().game.running);
     EXPECT_NE(p->engine_args().find("[--saves]\n[" + saves.string() + "]\n"), std::string::npos);
     EXPECT_NE(p->engine_args().find("[--charger]\n[" + c.slot + "]\n"), std::string::npos) << p->engine_args();
   }
@@ -202,35 +202,35 @@ TEST_F(ColumnActions, NoSavesFolderDropsTheActions) {
   const fs::path f12 = config / "parties" / "partie-1.sav";
   fs::create_directories(f12.parent_path());
   write_bytes(f12, f12_file(100, 4));
-  app().project_root.reset();
+  app().setup.project_root.reset();
   carry_out_saves_action(app(), saves_act::AskDelete{3});
   carry_out_saves_action(app(), saves_act::Backup{});
   carry_out_saves_action(app(), saves_act::PlayOther{f12});
   carry_out_f12_action(app(), f12_act::Play{f12});
   carry_out_report_action(app(), report_act::Replay{f12});
-  EXPECT_EQ(app().pending_delete_slot, std::nullopt);
-  EXPECT_EQ(app().saves_status, std::nullopt);
-  EXPECT_EQ(app().f12_status, std::nullopt);
-  EXPECT_EQ(app().reports_status, std::nullopt);
-  EXPECT_FALSE(app().game_running);
+  EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
+  EXPECT_EQ(app().saves.status, std::nullopt);
+  EXPECT_EQ(app().f12.status, std::nullopt);
+  EXPECT_EQ(app().reports.status, std::nullopt);
+  EXPECT_FALSE(app().game.running);
 }
 
 // The cards' switches are settings: they act without a saves folder, and
 // they move no row, so they arm no list click guard.
 TEST_F(ColumnActions, SwitchesSetTheirSettingWithoutASavesFolder) {
-  app().project_root.reset();
+  app().setup.project_root.reset();
   for (const bool on : {true, false}) {
     carry_out_saves_action(app(), saves_act::SetAutosave{on});
-    EXPECT_EQ(app().game_settings.autosave, on);
+    EXPECT_EQ(app().setup.game_settings.autosave, on);
     carry_out_report_action(app(), report_act::SetCrashReport{on});
-    EXPECT_EQ(app().game_settings.crash_report, on);
+    EXPECT_EQ(app().setup.game_settings.crash_report, on);
     carry_out_updates_action(app(), updates_act::SetCheckAtStart{on});
-    EXPECT_EQ(app().settings.check_updates, on);
+    EXPECT_EQ(app().setup.settings.check_updates, on);
   }
   EXPECT_FALSE(moves_rows(SavesAction(saves_act::SetAutosave{true})));
   EXPECT_FALSE(moves_rows(ReportAction(report_act::SetCrashReport{true})));
-  EXPECT_EQ(app().saves_status, std::nullopt);
-  EXPECT_EQ(app().reports_status, std::nullopt);
+  EXPECT_EQ(app().saves.status, std::nullopt);
+  EXPECT_EQ(app().reports.status, std::nullopt);
 }
 
 // Failed starts name the file that could not be put in place.
@@ -239,39 +239,39 @@ TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
   fs::create_directories(bad.parent_path());
   write_bytes(bad, f12_file(1, 1, 7, 1000));
   carry_out_f12_action(app(), f12_act::Play{bad});
-  EXPECT_EQ(app().f12_status, std::make_pair(false, bad.string() + " : fichier de partie invalide"));
+  EXPECT_EQ(app().f12.status, std::make_pair(false, bad.string() + " : fichier de partie invalide"));
 
   const fs::path gone = config / "rapports" / "x" / "SAVEGM.98";
   carry_out_report_action(app(), report_act::Replay{gone});
-  ASSERT_TRUE(app().reports_status);
-  EXPECT_FALSE(app().reports_status->first);
-  EXPECT_EQ(app().reports_status->second.rfind(gone.string() + " : ", 0), 0u) << app().reports_status->second;
-  EXPECT_FALSE(app().game_running);
+  ASSERT_TRUE(app().reports.status);
+  EXPECT_FALSE(app().reports.status->first);
+  EXPECT_EQ(app().reports.status->second.rfind(gone.string() + " : ", 0), 0u) << app().reports.status->second;
+  EXPECT_FALSE(app().game.running);
 }
 
 // F12-menu saves: confirmation, the bin, the list of the recognised version.
 TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
-  app().report.version = VersionKnown{GameVersion::en};
+  app().setup.report.version = VersionKnown{GameVersion::en};
   const fs::path dir = config / "parties" / "en";
   fs::create_directories(dir);
   write_bytes(dir / "partie-a.sav", f12_file(10, 1));
   write_bytes(dir / "partie-b.sav", f12_file(20, 2));
   carry_out_f12_action(app(), f12_act::Refresh{});
-  ASSERT_EQ(app().f12_saves.size(), 2u);
+  ASSERT_EQ(app().f12.saves.size(), 2u);
 
-  app().thumbnails[(dir / "partie-b.sav").string()] = std::nullopt;
+  app().f12.thumbnails[(dir / "partie-b.sav").string()] = std::nullopt;
   carry_out_f12_action(app(), f12_act::AskDelete{dir / "partie-b.sav"});
-  EXPECT_EQ(app().pending_f12_delete, dir / "partie-b.sav");
+  EXPECT_EQ(app().f12.pending_delete, dir / "partie-b.sav");
   carry_out_f12_action(app(), f12_act::Cancel{});
-  EXPECT_EQ(app().pending_f12_delete, std::nullopt);
-  app().pending_f12_delete = dir / "partie-b.sav";
+  EXPECT_EQ(app().f12.pending_delete, std::nullopt);
+  app().f12.pending_delete = dir / "partie-b.sav";
   carry_out_f12_action(app(), f12_act::Delete{dir / "partie-b.sav"});
-  EXPECT_EQ(app().f12_status, std::make_pair(true, std::string("Partie mise à la corbeille.")));
-  EXPECT_EQ(app().pending_f12_delete, std::nullopt);
-  EXPECT_FALSE(app().thumbnails.contains((dir / "partie-b.sav").string()));
+  EXPECT_EQ(app().f12.status, std::make_pair(true, std::string("Partie mise à la corbeille.")));
+  EXPECT_EQ(app().f12.pending_delete, std::nullopt);
+  EXPECT_FALSE(app().f12.thumbnails.contains((dir / "partie-b.sav").string()));
   EXPECT_TRUE(fs::exists(p->base / "share" / "Trash" / "files" / "partie-b.sav"));
-  ASSERT_EQ(app().f12_saves.size(), 1u);
-  EXPECT_EQ(app().f12_saves[0].path.filename(), "partie-a.sav");
+  ASSERT_EQ(app().f12.saves.size(), 1u);
+  EXPECT_EQ(app().f12.saves[0].path.filename(), "partie-a.sav");
 
   // A trash that cannot be made: the file stays and the line says so.
   {
@@ -279,21 +279,21 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
   }
-  EXPECT_EQ(app().f12_status, std::make_pair(false, std::string("Impossible de supprimer cette partie.")));
-  EXPECT_EQ(app().f12_saves.size(), 1u);
+  EXPECT_EQ(app().f12.status, std::make_pair(false, std::string("Impossible de supprimer cette partie.")));
+  EXPECT_EQ(app().f12.saves.size(), 1u);
 
   carry_out_f12_action(app(), f12_act::ShowAll{true});
-  EXPECT_TRUE(app().show_all_f12);
+  EXPECT_TRUE(app().f12.show_all);
   carry_out_f12_action(app(), f12_act::ShowAll{false});
-  EXPECT_FALSE(app().show_all_f12);
+  EXPECT_FALSE(app().f12.show_all);
 
   write_bytes(dir / "partie-c.sav", f12_file(30, 3));
   carry_out_f12_action(app(), f12_act::Refresh{});
-  EXPECT_EQ(app().f12_status, std::nullopt);
-  EXPECT_EQ(app().f12_saves.size(), 2u);
+  EXPECT_EQ(app().f12.status, std::nullopt);
+  EXPECT_EQ(app().f12.saves.size(), 2u);
 
   // The German folder does not exist yet: it is made, then opened.
-  app().report.version = VersionKnown{GameVersion::de};
+  app().setup.report.version = VersionKnown{GameVersion::de};
   carry_out_f12_action(app(), f12_act::OpenFolder{});
   EXPECT_TRUE(fs::is_directory(config / "parties" / "de"));
   const std::string expected = "xdg-open\n[" + (config / "parties" / "de").string() + "]\n";
@@ -310,33 +310,33 @@ TEST_F(ColumnActions, ReportActions) {
   write_text(one / "rapport.txt", "Type: Crash\n");
   write_text(two / "rapport.txt", "Type: Bug\n");
   carry_out_report_action(app(), report_act::Refresh{});
-  ASSERT_EQ(app().reports.size(), 2u);
+  ASSERT_EQ(app().reports.list.size(), 2u);
 
   carry_out_report_action(app(), report_act::AskDelete{two});
-  EXPECT_EQ(app().pending_report_delete, two);
+  EXPECT_EQ(app().reports.pending_delete, two);
   carry_out_report_action(app(), report_act::Cancel{});
-  EXPECT_EQ(app().pending_report_delete, std::nullopt);
-  app().pending_report_delete = two;
+  EXPECT_EQ(app().reports.pending_delete, std::nullopt);
+  app().reports.pending_delete = two;
   carry_out_report_action(app(), report_act::Delete{two});
-  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Rapport mis à la corbeille.")));
-  EXPECT_EQ(app().pending_report_delete, std::nullopt);
-  ASSERT_EQ(app().reports.size(), 1u);
-  EXPECT_EQ(app().reports[0].folder, one);
+  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Rapport mis à la corbeille.")));
+  EXPECT_EQ(app().reports.pending_delete, std::nullopt);
+  ASSERT_EQ(app().reports.list.size(), 1u);
+  EXPECT_EQ(app().reports.list[0].folder, one);
   {
     write_text(p->base / "not-a-folder", "");
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_report_action(app(), report_act::Delete{one});
   }
-  EXPECT_EQ(app().reports_status, std::make_pair(false, std::string("Impossible de supprimer ce rapport.")));
+  EXPECT_EQ(app().reports.status, std::make_pair(false, std::string("Impossible de supprimer ce rapport.")));
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
-  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Création du zip…")));
+  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Création du zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The line ends on the zip made.
-  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
+  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
   // The zip's folder is opened.
   const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
   EXPECT_EQ(opened(opened_zip), opened_zip);
@@ -344,14 +344,14 @@ TEST_F(ColumnActions, ReportActions) {
   // The form: the address goes to the browser, the zip is made quietly.
   fs::remove(p->calls);
   fs::remove(reports / "2025-03-14_153012.zip");
-  app().settings.lang = 1;
+  app().setup.settings.lang = 1;
   carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
-  EXPECT_EQ(app().reports_status, std::make_pair(true, std::string("Opening the form and making the zip…")));
+  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Opening the form and making the zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The form, then the zip's folder, each opened before the line was set.
   EXPECT_EQ(slurp(p->calls), "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n");
-  EXPECT_EQ(app().reports_status,
+  EXPECT_EQ(app().reports.status,
             std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
                                              "(2025-03-14_153012.zip)")));
 
@@ -397,7 +397,7 @@ TEST_F(ColumnActions, SetupJobCommands) {
   EXPECT_EQ(std::count(sdl.begin(), sdl.end(), '"'), 2);
 
   // No install command known: no job.
-  app().report.install_command.reset();
+  app().setup.report.install_command.reset();
   carry_out_setup_action(app(), setup_act::Install{});
   EXPECT_TRUE(app().busy.is_idle());
 }

@@ -38,37 +38,37 @@ TEST(LeftColumn, CardsOfEachView) {
   const std::vector<C> second = {C::Summary, C::Updates, C::Saves, C::F12Saves, C::Reports};
   const std::vector<Case> cases = {
       {"undecided", [](LauncherApp&) {}, setup},
-      {"set-up view", [](LauncherApp& a) { a.setup_view = true; }, setup},
-      {"no update", [](LauncherApp& a) { a.setup_view = false; }, last},
-      {"up to date", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(0); }, last},
-      {"work branch behind", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(4, "dev"); }, last},
-      {"main behind", [](LauncherApp& a) { a.setup_view = false, a.update_info = news(3); }, second},
-      {"launcher rebuilt", [](LauncherApp& a) { a.setup_view = false, a.launcher_rebuilt = true; }, second},
+      {"set-up view", [](LauncherApp& a) { a.setup.shown = true; }, setup},
+      {"no update", [](LauncherApp& a) { a.setup.shown = false; }, last},
+      {"up to date", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(0); }, last},
+      {"work branch behind", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(4, "dev"); }, last},
+      {"main behind", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(3); }, second},
+      {"launcher rebuilt", [](LauncherApp& a) { a.setup.shown = false, a.updates.launcher_rebuilt = true; }, second},
       {"launcher outdated",
        [](LauncherApp& a) {
-         a.setup_view = false;
-         a.update_info = news(0);
-         a.update_info->launcher_outdated = true;
+         a.setup.shown = false;
+         a.updates.info = news(0);
+         a.updates.info->launcher_outdated = true;
        },
        second},
       {"game outdated",
        [](LauncherApp& a) {
-         a.setup_view = false;
-         a.update_info = news(0);
-         a.update_info->game_outdated = true;
+         a.setup.shown = false;
+         a.updates.info = news(0);
+         a.updates.info->game_outdated = true;
        },
        second},
       {"a backdrop loaded",
        [](LauncherApp& a) {
-         a.setup_view = false;
-         a.art.backdrop_images.emplace_back();
+         a.setup.shown = false;
+         a.pictures.art.backdrop_images.emplace_back();
        },
        {C::Summary, C::Preview, C::Saves, C::F12Saves, C::Reports, C::Updates}},
       {"a backdrop and news",
        [](LauncherApp& a) {
-         a.setup_view = false;
-         a.launcher_rebuilt = true;
-         a.art.backdrop_images.emplace_back();
+         a.setup.shown = false;
+         a.updates.launcher_rebuilt = true;
+         a.pictures.art.backdrop_images.emplace_back();
        },
        {C::Summary, C::Updates, C::Preview, C::Saves, C::F12Saves, C::Reports}},
   };
@@ -87,10 +87,10 @@ TEST(LeftColumn, FlagsAndCounts) {
   EXPECT_EQ(f.version_code, "fr");
   EXPECT_EQ(f.version_name, "?");
 
-  app.report.game_dir = fs::path("/cd");
-  app.report.built = true;
-  app.report.engine_can_load_save = true;
-  app.report.version = VersionKnown{GameVersion::de};
+  app.setup.report.game_dir = fs::path("/cd");
+  app.setup.report.built = true;
+  app.setup.report.engine_can_load_save = true;
+  app.setup.report.version = VersionKnown{GameVersion::de};
   f = column_flags(app);
   EXPECT_TRUE(f.can_play);
   EXPECT_TRUE(f.can_play_saves);
@@ -98,11 +98,11 @@ TEST(LeftColumn, FlagsAndCounts) {
   EXPECT_EQ(f.version_name, "Deutsch");
 
   // The saves card keeps its play permission while the game runs.
-  app.game_running = true;
+  app.game.running = true;
   f = column_flags(app);
   EXPECT_FALSE(f.can_play);
   EXPECT_TRUE(f.can_play_saves);
-  app.game_running = false;
+  app.game.running = false;
 
   for (const auto& busy : {BusyState::checking(), BusyState::running("hd")}) {
     app.busy = busy;
@@ -112,7 +112,7 @@ TEST(LeftColumn, FlagsAndCounts) {
     EXPECT_FALSE(f.can_play_saves);
   }
   app.busy = BusyState::idle();
-  app.report.engine_can_load_save = false;
+  app.setup.report.engine_can_load_save = false;
   EXPECT_FALSE(column_flags(app).can_play_saves);
 
   EXPECT_EQ(f12_listed_count(7, false), 6u);
@@ -135,8 +135,8 @@ class ColumnDriven : public ::testing::Test {
     // Stand-ins first; then the system's Python, which answers the check's
     // probes at once where version managers' shims take seconds.
     path = std::make_unique<ScopedEnv>("PATH", p->bin.string() + ":/usr/bin:" + std::getenv("PATH"));
-    app().settings_saved = app().settings;
-    app().game_settings_saved = app().game_settings;
+    app().setup.settings_saved = app().setup.settings;
+    app().setup.game_settings_saved = app().setup.game_settings;
   }
   void TearDown() override {
     // A check started by the test ends before the environment goes back.
@@ -162,7 +162,7 @@ class ColumnDriven : public ::testing::Test {
 }  // namespace
 
 TEST_F(ColumnDriven, UndecidedViewShowsTheSetupCardsAndUpdates) {
-  app().report = RequirementsReport{};
+  app().setup.report = RequirementsReport{};
   frame();
   const float game = top("1. Jeu original");
   const float reqs = top("2. Prérequis");
@@ -181,7 +181,7 @@ TEST_F(ColumnDriven, UndecidedViewShowsTheSetupCardsAndUpdates) {
 }
 
 TEST_F(ColumnDriven, UpdatesCardIsLastWithoutNewsAndSecondWithARebuiltLauncher) {
-  app().setup_view = false;
+  app().setup.shown = false;
   frame();
   EXPECT_EQ(find("1. Jeu original"), nullptr);
   EXPECT_LT(top("Installation"), top("Sauvegardes"));
@@ -189,14 +189,14 @@ TEST_F(ColumnDriven, UpdatesCardIsLastWithoutNewsAndSecondWithARebuiltLauncher) 
   EXPECT_LT(top("Parties du menu F12"), top("Rapports de bug"));
   EXPECT_LT(top("Rapports de bug"), top("Mises à jour"));
 
-  app().launcher_rebuilt = true;
+  app().updates.launcher_rebuilt = true;
   frame();
   EXPECT_LT(top("Installation"), top("Mises à jour"));
   EXPECT_LT(top("Mises à jour"), top("Sauvegardes"));
 
   // The summary's button opens the set-up view.
   ASSERT_TRUE(d.click(app(), "Configurer / recompiler…", 0, column));
-  EXPECT_EQ(app().setup_view, true);
+  EXPECT_EQ(app().setup.shown, true);
   frame();
   EXPECT_NE(find("1. Jeu original"), nullptr);
 }
@@ -204,12 +204,12 @@ TEST_F(ColumnDriven, UpdatesCardIsLastWithoutNewsAndSecondWithARebuiltLauncher) 
 // A card action reaches its executor in the same frame: the F12-menu card's
 // "Tout afficher" lists all seven saves.
 TEST_F(ColumnDriven, CardActionsAreCarriedOut) {
-  app().setup_view = false;
-  for (int i = 0; i < 7; ++i) app().f12_saves.push_back({p->base / ("partie-" + std::to_string(i) + ".sav"), 100 + i, 1});
+  app().setup.shown = false;
+  for (int i = 0; i < 7; ++i) app().f12.saves.push_back({p->base / ("partie-" + std::to_string(i) + ".sav"), 100 + i, 1});
   frame();
   ASSERT_NE(find("Tout afficher (7)"), nullptr);
   ASSERT_TRUE(d.click(app(), "Tout afficher (7)", 0, column));
-  EXPECT_TRUE(app().show_all_f12);
+  EXPECT_TRUE(app().f12.show_all);
   frame();
   EXPECT_NE(find("Afficher moins"), nullptr);
 }
@@ -217,7 +217,7 @@ TEST_F(ColumnDriven, CardActionsAreCarriedOut) {
 // Both build buttons stay off for a copy whose INTRO.EXE comes from another
 // CD, and the version line names the language of PELLAM.EXE.
 TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
-  RequirementsReport& r = app().report;
+  RequirementsReport& r = app().setup.report;
   r.done = true;
   r.zig = p->root / "third_party/zig-linux/zig";
   r.recompiler = p->root / "bin/vxr-recomp";
@@ -259,7 +259,7 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
 TEST_F(ColumnDriven, InstallButtonRunsTheCommandThroughPkexec) {
   stand_in(p->bin, "pkexec", record_calls(p->base / "pkexec.txt"));
   const std::string command = "apt-get install -y libsdl2-2.0-0 'libgl1'";
-  app().report.install_command = command;
+  app().setup.report.install_command = command;
   app().busy = BusyState::checking();
   frame();
   ASSERT_NE(find("Installer…"), nullptr);
@@ -290,17 +290,17 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
     write_text(dir / "PELLAM.EXE", "not a game");
     write_text(dir / "INTRO.EXE", "not an intro");
   }
-  app().report = RequirementsReport{};
-  app().settings.game_path.clear();
+  app().setup.report = RequirementsReport{};
+  app().setup.settings.game_path.clear();
   frame();
   ASSERT_TRUE(d.type(app(), "game_path", first.string(), &column));
-  EXPECT_EQ(app().settings.game_path, first.string());
+  EXPECT_EQ(app().setup.settings.game_path, first.string());
   EXPECT_TRUE(app().busy.is_checking());
   // Its report ends the check and starts no other.
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
   EXPECT_TRUE(app().busy.is_idle());
-  EXPECT_FALSE(app().requirements_recheck);
-  EXPECT_EQ(app().report.game_dir, first);
+  EXPECT_FALSE(app().setup.requirements_recheck);
+  EXPECT_EQ(app().setup.report.game_dir, first);
   frame();
   ASSERT_NE(find("Jeu trouvé"), nullptr);
   EXPECT_NE(find(first.string()), nullptr);
@@ -309,27 +309,27 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   // its stale report arrives, then the folder typed is checked.
   app().busy = BusyState::checking();
   ASSERT_TRUE(d.type(app(), "game_path", (p->base / "second").string(), &column));
-  EXPECT_TRUE(app().requirements_recheck);
+  EXPECT_TRUE(app().setup.requirements_recheck);
   RequirementsReport stale;
   stale.done = true;
   stale.game_dir = first;
   app().tx.post(msg::Requirements{stale});
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
   EXPECT_TRUE(app().busy.is_checking());
-  EXPECT_FALSE(app().requirements_recheck);
+  EXPECT_FALSE(app().setup.requirements_recheck);
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
   EXPECT_TRUE(app().busy.is_idle());
-  EXPECT_EQ(app().report.game_dir, second);
+  EXPECT_EQ(app().setup.report.game_dir, second);
   frame();
   EXPECT_NE(find(second.string()), nullptr);
 }
 
 // Nothing a card shows goes through a format string.
 TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
-  app().report.done = true;
-  app().report.game_dir.reset();
-  app().report.game_error = "PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)";
-  app().report.install_command = "pkexec %n %s ##";
+  app().setup.report.done = true;
+  app().setup.report.game_dir.reset();
+  app().setup.report.game_error = "PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)";
+  app().setup.report.install_command = "pkexec %n %s ##";
   frame();
   EXPECT_NE(find("PELLAM.EXE / INTRO.EXE ? (/cd/%s%n##x)"), nullptr);
   EXPECT_NE(find("pkexec %n %s ##"), nullptr);
@@ -338,15 +338,15 @@ TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
 // Before the first report the set-up cards know nothing: spinners, no red
 // rows. Once a report exists, a new check keeps its status in view.
 TEST_F(ColumnDriven, ChecksKeepTheLastStatusAndNothingIsRedBeforeTheFirstReport) {
-  app().report = RequirementsReport{};
+  app().setup.report = RequirementsReport{};
   app().busy = BusyState::checking();
   frame();
   EXPECT_EQ(d.trace().count("spinner"), 2u);  // step 1, and beside "Vérifier"
   for (const char* red : {"zig", "absent", "absente du système", "Jeu introuvable", "Choisissez le jeu"})
     EXPECT_EQ(find(red), nullptr) << red;
 
-  app().report.done = true;
-  app().report.game_dir = p->game;
+  app().setup.report.done = true;
+  app().setup.report.game_dir = p->game;
   frame();
   EXPECT_NE(find("Jeu trouvé"), nullptr);
   // The folder, its end kept when the line is too short for it.
@@ -366,9 +366,9 @@ TEST_F(ColumnDriven, ChecksKeepTheLastStatusAndNothingIsRedBeforeTheFirstReport)
 TEST_F(ColumnDriven, ALongStepOneErrorShowsWhole) {
   const std::string error = "/home/joueur/Téléchargements/Vexwold (copie du CD).iso : udisksctl loop-setup : "
                             "échec / failed (décompressez l'image / extract the image)";
-  app().report = RequirementsReport{};
-  app().report.done = true;
-  app().report.game_error = error;
+  app().setup.report = RequirementsReport{};
+  app().setup.report.done = true;
+  app().setup.report.game_error = error;
   frame();
   const ui::Control* shown = find(error);
   ASSERT_NE(shown, nullptr);
@@ -379,10 +379,10 @@ TEST_F(ColumnDriven, ALongStepOneErrorShowsWhole) {
 // after "…" and the whole on hover; a long text keeps its start.
 TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
   const std::string recomp = "/home/joueur/projets/tests/failing-recomp/bin/release/x86_64/vxr-recomp-du-projet";
-  app().report = RequirementsReport{};
-  app().report.done = true;
-  app().report.recompiler = fs::path(recomp);
-  app().report.zig.reset();
+  app().setup.report = RequirementsReport{};
+  app().setup.report.done = true;
+  app().setup.report.recompiler = fs::path(recomp);
+  app().setup.report.zig.reset();
   d.io().DisplaySize = ImVec2(760.0f, 2400.0f);
   frame();
   ASSERT_NE(find("Traducteur"), nullptr);
@@ -397,7 +397,7 @@ TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
   EXPECT_NE(find(recomp), nullptr);  // the hover text
 
   // Without the translator, what to run: its start kept, on one line.
-  app().report.recompiler.reset();
+  app().setup.report.recompiler.reset();
   frame();
   const ui::Control* missing = nullptr;
   for (const auto& c : d.trace().controls)

@@ -434,10 +434,10 @@ TEST_F(FrameDriverTest, LogAndSetupToggles) {
   EXPECT_FALSE(app_->log_visible);
 
   ASSERT_TRUE(d.click(*app_, "Replier la configuration"));
-  EXPECT_EQ(app_->setup_view, std::optional<bool>(false));
+  EXPECT_EQ(app_->setup.shown, std::optional<bool>(false));
   d.frame(*app_);
   ASSERT_TRUE(d.click(*app_, "Configurer"));
-  EXPECT_EQ(app_->setup_view, std::optional<bool>(true));
+  EXPECT_EQ(app_->setup.shown, std::optional<bool>(true));
 }
 
 TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {
@@ -497,7 +497,7 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   ASSERT_TRUE(d.find("Polski"));
   fs::remove(ini);
   ASSERT_TRUE(d.click(*app_, "Polski"));
-  EXPECT_EQ(app_->settings.lang, 4);
+  EXPECT_EQ(app_->setup.settings.lang, 4);
   ASSERT_TRUE(fs::exists(ini));
   EXPECT_NE(vxl_test::slurp(ini).find("lang=pl"), std::string::npos);
   fs::remove(ini);
@@ -505,11 +505,11 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   EXPECT_FALSE(fs::exists(ini));  // written once, not every frame
   EXPECT_FALSE(d.find("Jeu introuvable"));
   EXPECT_TRUE(d.find("Dziennik") || d.find(tr(4, "Journal", "Log")));
-  EXPECT_EQ(app_->music.track, 4u);
+  EXPECT_EQ(app_->game.music.track, 4u);
 }
 
 TEST_F(FrameDriverTest, NoProjectRootShowsOnlyTheMessage) {
-  app_->project_root.reset();
+  app_->setup.project_root.reset();
   test::UiDriver d;
   d.frame(*app_);
   EXPECT_TRUE(d.find("Journal"));  // header and bars stay usable
@@ -528,9 +528,9 @@ TEST_F(FrameDriverTest, StopAndProgressStayInsideTheWindow) {
         SCOPED_TRACE(std::string(job) + " in " + std::string(language_name(lang)) + " at " +
                      std::to_string(int(width)));
         auto app = test::make_test_app(dir_ / "root");
-        app->settings.lang = lang;
-        app->settings_saved = app->settings;
-        app->launcher_rebuilt = true;
+        app->setup.settings.lang = lang;
+        app->setup.settings_saved = app->setup.settings;
+        app->updates.launcher_rebuilt = true;
         app->busy = BusyState::running(job);
         app->job_progress = new_job_progress(2);
         app->job_progress->total = 10;
@@ -572,16 +572,16 @@ TEST_F(FrameDriverTest, StopAndProgressStayInsideTheWindow) {
 // closes it and reaches nothing under it; a click inside keeps it open.
 TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
   test::UiDriver d;
-  app_->export_confirm_open = true;
+  app_->mods.export_confirm_open = true;
   d.frames(*app_, 2);
   ASSERT_TRUE(d.find("Lancer l'export"));
   // Inside the box: its title is no way out.
   ASSERT_TRUE(d.click(*app_, "Exporter les images d'origine ?"));
-  EXPECT_TRUE(app_->export_confirm_open);
+  EXPECT_TRUE(app_->mods.export_confirm_open);
   // "Journal" under the layer: the box closes, the log stays closed.
   d.frame(*app_);
   ASSERT_TRUE(d.click(*app_, "Journal"));
-  EXPECT_FALSE(app_->export_confirm_open);
+  EXPECT_FALSE(app_->mods.export_confirm_open);
   EXPECT_FALSE(app_->log_visible);
   d.frame(*app_);
   EXPECT_FALSE(d.find("Lancer l'export"));
@@ -590,10 +590,10 @@ TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
   EXPECT_TRUE(app_->log_visible);
 
   // The same over the header's language chooser: its pop-up stays shut.
-  app_->export_confirm_open = true;
+  app_->mods.export_confirm_open = true;
   d.frames(*app_, 2);
   ASSERT_TRUE(d.click(*app_, "lang"));
-  EXPECT_FALSE(app_->export_confirm_open);
+  EXPECT_FALSE(app_->mods.export_confirm_open);
   d.frame(*app_);
   ASSERT_TRUE(d.find("lang"));
   EXPECT_FALSE(d.find("lang")->active);
@@ -611,12 +611,12 @@ TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
         SCOPED_TRACE(std::string(setup_view ? "setup" : "normal") + " view in " + std::string(language_name(lang)) +
                      " at " + std::to_string(int(width)));
         auto app = test::make_test_app(dir_ / "root");
-        app->settings.lang = lang;
-        app->settings_saved = app->settings;
-        app->setup_view = setup_view;
-        app->report.game_dir = dir_ / "game";
-        app->report.done = true;
-        app->art.backdrop_images.push_back(RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
+        app->setup.settings.lang = lang;
+        app->setup.settings_saved = app->setup.settings;
+        app->setup.shown = setup_view;
+        app->setup.report.game_dir = dir_ / "game";
+        app->setup.report.done = true;
+        app->pictures.art.backdrop_images.push_back(RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
         test::UiDriver d(width, 2400.0f);
         d.frames(*app, 3);
         const auto& cards = d.trace().cards;
@@ -653,7 +653,7 @@ TEST_F(FrameDriverTest, InterfaceScaleListShowsEveryEntry) {
   EXPECT_EQ(popup->ScrollMax.y, 0.0f);
   EXPECT_LE(d.find("200 %")->y1, popup->Pos.y + popup->Size.y);
   ASSERT_TRUE(d.click(*app_, "200 %"));
-  EXPECT_EQ(app_->settings.ui_scale, 200u);
+  EXPECT_EQ(app_->setup.settings.ui_scale, 200u);
 }
 
 // A link in a disabled area fades like the controls around it.

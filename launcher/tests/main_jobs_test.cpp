@@ -214,7 +214,7 @@ TEST(JobRunner, StartJobPostsLinesThenJobDone) {
   auto [tx, rx] = vxl::make_channel();
   app.tx = tx;
   app.rx = std::move(rx);
-  app.project_root = root;
+  app.setup.project_root = root;
   app.last_job_ok = true;
   vxl::stop_requested = true;  // left over from an earlier stop
   vxl::start_job(app, "hd", {"echo one", "echo two"});
@@ -305,7 +305,7 @@ TEST(JobRunner, StopJobFromTheWindow) {
   auto [tx, rx] = vxl::make_channel();
   app.tx = tx;
   app.rx = std::move(rx);
-  app.project_root = root;
+  app.setup.project_root = root;
   vxl::start_job(app, "hd-export", {"echo go; sleep 60", "echo never"});
   app.open_after_job = root / "export";
 

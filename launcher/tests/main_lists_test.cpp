@@ -51,23 +51,23 @@ TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
   write_bytes(config / "parties" / "en" / "partie-en.sav", f12_save_bytes(20, 2));
 
   LauncherApp app;
-  app.project_root = root;
-  app.report.version = VersionKnown{GameVersion::en};
+  app.setup.project_root = root;
+  app.setup.report.version = VersionKnown{GameVersion::en};
   refresh_lists(app);
-  ASSERT_EQ(app.saves.saves.size(), 1u);
-  EXPECT_EQ(app.saves.saves[0].slot, 3u);
-  ASSERT_EQ(app.other_saves.size(), 1u);
-  EXPECT_EQ(app.other_saves[0].first, 0);
-  ASSERT_EQ(app.f12_saves.size(), 1u);
-  EXPECT_EQ(app.f12_saves[0].path.filename(), "partie-en.sav");
+  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
+  EXPECT_EQ(app.saves.folder.saves[0].slot, 3u);
+  ASSERT_EQ(app.saves.others.size(), 1u);
+  EXPECT_EQ(app.saves.others[0].first, 0);
+  ASSERT_EQ(app.f12.saves.size(), 1u);
+  EXPECT_EQ(app.f12.saves[0].path.filename(), "partie-en.sav");
 
   // A copy whose INTRO.EXE does not match counts as French.
-  app.report.version = VersionIntroMismatch{GameVersion::en};
+  app.setup.report.version = VersionIntroMismatch{GameVersion::en};
   refresh_lists(app);
-  EXPECT_EQ(app.saves.saves[0].slot, 1u);
-  ASSERT_EQ(app.other_saves.size(), 1u);
-  EXPECT_EQ(app.other_saves[0].first, 1);
-  EXPECT_EQ(app.f12_saves[0].path.filename(), "partie-fr.sav");
+  EXPECT_EQ(app.saves.folder.saves[0].slot, 1u);
+  ASSERT_EQ(app.saves.others.size(), 1u);
+  EXPECT_EQ(app.saves.others[0].first, 1);
+  EXPECT_EQ(app.f12.saves[0].path.filename(), "partie-fr.sav");
 }
 
 // With a data folder the current saves come from it, while the other
@@ -83,25 +83,25 @@ TEST_F(ListsTest, OtherVersionsStayUnderTheProjectRoot) {
   setenv("CORVANE_DATA", data.c_str(), 1);
 
   LauncherApp app;
-  app.project_root = root;
-  app.report.version = VersionKnown{GameVersion::de};
+  app.setup.project_root = root;
+  app.setup.report.version = VersionKnown{GameVersion::de};
   refresh_lists(app);
-  ASSERT_EQ(app.saves.saves.size(), 1u);
-  EXPECT_EQ(app.saves.saves[0].slot, 7u);
-  ASSERT_EQ(app.other_saves.size(), 1u);
-  EXPECT_EQ(app.other_saves[0].first, 4);
+  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
+  EXPECT_EQ(app.saves.folder.saves[0].slot, 7u);
+  ASSERT_EQ(app.saves.others.size(), 1u);
+  EXPECT_EQ(app.saves.others[0].first, 4);
 }
 
 // Without any saves folder the shown saves stay as they were; the other
 // versions' list needs a project root.
 TEST_F(ListsTest, NoSavesFolderKeepsTheLastScan) {
   LauncherApp app;
-  app.saves.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
-  app.other_saves.emplace_back(1, SaveFolderInfo{});
+  app.saves.folder.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
+  app.saves.others.emplace_back(1, SaveFolderInfo{});
   refresh_lists(app);
-  ASSERT_EQ(app.saves.saves.size(), 1u);
-  EXPECT_EQ(app.saves.saves[0].slot, 5u);
-  EXPECT_TRUE(app.other_saves.empty());
+  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
+  EXPECT_EQ(app.saves.folder.saves[0].slot, 5u);
+  EXPECT_TRUE(app.saves.others.empty());
 }
 
 // The chosen model stays while listed, else the first one is taken; the
@@ -119,38 +119,38 @@ TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
   write_text(root / "mods" / "hd_one" / "mod.ini", "name=One\n");
 
   LauncherApp app;
-  app.project_root = root;
-  app.upscayl_model = "c";
-  app.art.header_hd_key = "old";
+  app.setup.project_root = root;
+  app.mods.upscayl_model = "c";
+  app.pictures.art.header_hd_key = "old";
   rescan_mods(app);
-  EXPECT_EQ(app.upscayl_bin, up / "resources" / "bin" / "upscayl-bin");
-  EXPECT_EQ(app.upscayl_models, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(app.upscayl_model, "a");
-  EXPECT_TRUE(app.art.header_hd_key.empty());
-  ASSERT_EQ(app.mods.size(), 1u);
-  EXPECT_EQ(app.mods[0].folder, "hd_one");
+  EXPECT_EQ(app.mods.upscayl_bin, up / "resources" / "bin" / "upscayl-bin");
+  EXPECT_EQ(app.mods.upscayl_models, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(app.mods.upscayl_model, "a");
+  EXPECT_TRUE(app.pictures.art.header_hd_key.empty());
+  ASSERT_EQ(app.mods.list.size(), 1u);
+  EXPECT_EQ(app.mods.list[0].folder, "hd_one");
 
-  app.upscayl_model = "b";
+  app.mods.upscayl_model = "b";
   rescan_mods(app);
-  EXPECT_EQ(app.upscayl_model, "b");
+  EXPECT_EQ(app.mods.upscayl_model, "b");
 
   // Names a pack's mod.ini cannot hold are listed, never taken: not as the
   // first, nor kept when chosen.
   write_text(up / "resources" / "models" / " 0.param", "");
   write_text(up / "resources" / "models" / "\x01z.param", "");
   for (const char* chosen : {"c", " 0"}) {
-    app.upscayl_model = chosen;
+    app.mods.upscayl_model = chosen;
     rescan_mods(app);
-    EXPECT_EQ(app.upscayl_models, (std::vector<std::string>{"\x01z", " 0", "a", "b"}));
-    EXPECT_EQ(app.upscayl_model, "a") << chosen;
+    EXPECT_EQ(app.mods.upscayl_models, (std::vector<std::string>{"\x01z", " 0", "a", "b"}));
+    EXPECT_EQ(app.mods.upscayl_model, "a") << chosen;
   }
 
   // No models: the choice is left alone. No project root: no mods.
   fs::remove_all(up / "resources" / "models");
-  app.upscayl_model = "c";
-  app.project_root.reset();
+  app.mods.upscayl_model = "c";
+  app.setup.project_root.reset();
   rescan_mods(app);
-  EXPECT_TRUE(app.upscayl_models.empty());
-  EXPECT_EQ(app.upscayl_model, "c");
-  EXPECT_TRUE(app.mods.empty());
+  EXPECT_TRUE(app.mods.upscayl_models.empty());
+  EXPECT_EQ(app.mods.upscayl_model, "c");
+  EXPECT_TRUE(app.mods.list.empty());
 }

@@ -16,17 +16,17 @@ namespace vxl_test {
 inline void show_built_main_page(vxl::LauncherApp& page, const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "root" / "runtime");
   std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
-  page.project_root = dir / "root";
-  page.report.game_dir = dir / "game";
-  page.report.sdl2_ok = page.report.gl_ok = page.report.built = page.report.done = true;
-  page.report.engine_can_load_save = true;
-  page.report.zig = dir / "zig";
-  page.report.recompiler = dir / "vxr";
-  page.report.build_dir = dir / "root" / "build";
-  page.setup_view = false;
-  page.settings.ui_scale = 100;
-  page.settings_saved = page.settings;
-  page.game_settings_saved = page.game_settings;
+  page.setup.project_root = dir / "root";
+  page.setup.report.game_dir = dir / "game";
+  page.setup.report.sdl2_ok = page.setup.report.gl_ok = page.setup.report.built = page.setup.report.done = true;
+  page.setup.report.engine_can_load_save = true;
+  page.setup.report.zig = dir / "zig";
+  page.setup.report.recompiler = dir / "vxr";
+  page.setup.report.build_dir = dir / "root" / "build";
+  page.setup.shown = false;
+  page.setup.settings.ui_scale = 100;
+  page.setup.settings_saved = page.setup.settings;
+  page.setup.game_settings_saved = page.setup.game_settings;
 }
 
 // The game folder of `show_built_main_page` gets the header's seven

@@ -82,11 +82,11 @@ TEST(ResumeSlot, EveryRuleInItsOrder) {
 
   // The record's own fields feed the same rule.
   LauncherApp app;
-  app.settings.resume = true;
-  app.settings.resume_slot = 4;
-  app.saves.saves = {save(4, at(1)), save(9, at(2))};
+  app.setup.settings.resume = true;
+  app.setup.settings.resume_slot = 4;
+  app.saves.folder.saves = {save(4, at(1)), save(9, at(2))};
   EXPECT_EQ(choose_resume_slot(app), 4u);
-  app.settings.resume = false;
+  app.setup.settings.resume = false;
   EXPECT_EQ(choose_resume_slot(app), std::nullopt);
 }
 
@@ -181,11 +181,11 @@ TEST(EngineStart, SavesFolder) {
   EXPECT_EQ(saves_folder_for(std::string("/data"), std::nullopt, GameVersion::fr), std::nullopt);
 
   LauncherApp app;
-  app.project_root = root;
-  app.report.version = VersionCheck(VersionIntroMismatch{GameVersion::es});  // counts as French
+  app.setup.project_root = root;
+  app.setup.report.version = VersionCheck(VersionIntroMismatch{GameVersion::es});  // counts as French
   vxl_test::ScopedEnv data("CORVANE_DATA", std::string("/d"));
   EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves"));
-  app.report.version = VersionCheck(VersionKnown{GameVersion::es});
+  app.setup.report.version = VersionCheck(VersionKnown{GameVersion::es});
   EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves_es"));
 }
 
@@ -209,12 +209,12 @@ class LaunchGame : public ::testing::Test {
     auto [tx, rx] = make_channel();
     app_.tx = std::move(tx);
     app_.rx = std::move(rx);
-    app_.project_root = root_;
-    app_.report.game_dir = game_;
-    app_.report.build_dir = root_ / "build";
-    app_.report.version = VersionCheck(VersionKnown{GameVersion::de});
-    app_.settings.sound = true;
-    app_.settings.check_updates = false;
+    app_.setup.project_root = root_;
+    app_.setup.report.game_dir = game_;
+    app_.setup.report.build_dir = root_ / "build";
+    app_.setup.report.version = VersionCheck(VersionKnown{GameVersion::de});
+    app_.setup.settings.sound = true;
+    app_.setup.settings.check_updates = false;
   }
   void TearDown() override {
     app_.rx.close();
@@ -250,27 +250,27 @@ class LaunchGame : public ::testing::Test {
 }  // namespace
 
 TEST_F(LaunchGame, NothingWithoutRootOrGameFolder) {
-  app_.last_exit_code = 4;
+  app_.game.last_exit_code = 4;
   for (int which = 0; which < 2; ++which) {
     LauncherApp& a = app_;
-    auto saved_root = a.project_root;
-    auto saved_game = a.report.game_dir;
-    if (which == 0) a.project_root.reset();
-    if (which == 1) a.report.game_dir.reset();
+    auto saved_root = a.setup.project_root;
+    auto saved_game = a.setup.report.game_dir;
+    if (which == 0) a.setup.project_root.reset();
+    if (which == 1) a.setup.report.game_dir.reset();
     launch_game(a, 3);
     EXPECT_TRUE(a.log.empty());
-    EXPECT_EQ(a.last_exit_code, 4);
-    EXPECT_FALSE(a.game_running);
-    a.project_root = saved_root;
-    a.report.game_dir = saved_game;
+    EXPECT_EQ(a.game.last_exit_code, 4);
+    EXPECT_FALSE(a.game.running);
+    a.setup.project_root = saved_root;
+    a.setup.report.game_dir = saved_game;
   }
   EXPECT_FALSE(fs::exists(data_ / "saves_de"));
 }
 
 TEST_F(LaunchGame, MissingEngineIsLoggedAndShown) {
-  app_.last_exit_code = 4;
-  app_.music.open = true;
-  app_.music.playing = true;
+  app_.game.last_exit_code = 4;
+  app_.game.music.open = true;
+  app_.game.music.playing = true;
   launch_game(app_, std::nullopt);
   ASSERT_EQ(app_.log.size(), 2u);
   EXPECT_TRUE(app_.log[0].starts_with("> cd \"" + root_.string() + "\" && \"" + (root_ / "build" / "pellam").string() +
@@ -279,11 +279,11 @@ TEST_F(LaunchGame, MissingEngineIsLoggedAndShown) {
   EXPECT_TRUE(app_.log[1].starts_with("!! ")) << app_.log[1];
   EXPECT_GT(app_.log[1].size(), 3u);
   EXPECT_TRUE(app_.log_visible);
-  EXPECT_FALSE(app_.game_running);
-  EXPECT_EQ(app_.last_exit_code, std::nullopt);
+  EXPECT_FALSE(app_.game.running);
+  EXPECT_EQ(app_.game.last_exit_code, std::nullopt);
   // The music was not paused for a game that never started.
-  EXPECT_TRUE(app_.music.playing);
-  EXPECT_FALSE(app_.music_was_playing);
+  EXPECT_TRUE(app_.game.music.playing);
+  EXPECT_FALSE(app_.game.music_was_playing);
   // The saves folder exists for the engine all the same.
   EXPECT_TRUE(fs::is_directory(data_ / "saves_de"));
 }
@@ -298,22 +298,22 @@ TEST_F(LaunchGame, RunsWatchedAndReportsItsExit) {
       "echo \"cwd $(pwd)\" >&2\n"
       "echo 'engine says hello' >&2\n"
       "exit 3\n");
-  app_.settings.skip_intro = false;
-  app_.settings.verbose = true;
-  app_.music.open = true;
-  app_.music.playing = true;
-  app_.last_exit_code = 9;
+  app_.setup.settings.skip_intro = false;
+  app_.setup.settings.verbose = true;
+  app_.game.music.open = true;
+  app_.game.music.playing = true;
+  app_.game.last_exit_code = 9;
   launch_game(app_, 5);
-  EXPECT_TRUE(app_.game_running);
-  EXPECT_EQ(app_.last_exit_code, std::nullopt);
-  EXPECT_TRUE(app_.music_was_playing);
-  EXPECT_FALSE(app_.music.playing);
+  EXPECT_TRUE(app_.game.running);
+  EXPECT_EQ(app_.game.last_exit_code, std::nullopt);
+  EXPECT_TRUE(app_.game.music_was_playing);
+  EXPECT_FALSE(app_.game.music.playing);
   ASSERT_EQ(app_.log.size(), 1u);
 
   const auto code = run_until_exit();
   ASSERT_EQ(code, 3);
-  EXPECT_FALSE(app_.game_running);
-  EXPECT_EQ(app_.last_exit_code, 3);
+  EXPECT_FALSE(app_.game.running);
+  EXPECT_EQ(app_.game.last_exit_code, 3);
   EXPECT_TRUE(app_.log_visible);
 
   const std::vector<std::string> want_args = {
@@ -337,6 +337,6 @@ TEST_F(LaunchGame, SignalGivesMinusOne) {
   write_engine("kill -KILL $$\n");
   launch_game(app_, std::nullopt);
   EXPECT_EQ(run_until_exit(), -1);
-  EXPECT_EQ(app_.last_exit_code, -1);
-  EXPECT_FALSE(app_.game_running);
+  EXPECT_EQ(app_.game.last_exit_code, -1);
+  EXPECT_FALSE(app_.game.running);
 }

@@ -81,16 +81,16 @@ TEST(GlTextures, OptionsSizeLimitAndRelease) {
     // Released with the window: the record's textures go while the context
     // lives, and a handle kept elsewhere no longer touches GL afterwards.
     LauncherApp app;
-    app.textures = factory;
-    app.art.game_dir = "/games/vexwold";
-    app.art.loc_cache[3] = linear;
-    app.thumbnails["partie-1.sav"] = factory->create("partie:1", image(4, 4), TextureFilter::Linear);
-    const GLuint thumb = gl_name(*app.thumbnails["partie-1.sav"]);
+    app.pictures.textures = factory;
+    app.pictures.art.game_dir = "/games/vexwold";
+    app.pictures.art.loc_cache[3] = linear;
+    app.f12.thumbnails["partie-1.sav"] = factory->create("partie:1", image(4, 4), TextureFilter::Linear);
+    const GLuint thumb = gl_name(*app.f12.thumbnails["partie-1.sav"]);
     release_window_textures(app);
     EXPECT_FALSE(glIsTexture(thumb));
-    EXPECT_TRUE(app.art.loc_cache.empty());
-    EXPECT_TRUE(app.thumbnails.empty());
-    EXPECT_EQ(app.art.game_dir, std::filesystem::path("/games/vexwold"));
+    EXPECT_TRUE(app.pictures.art.loc_cache.empty());
+    EXPECT_TRUE(app.f12.thumbnails.empty());
+    EXPECT_EQ(app.pictures.art.game_dir, std::filesystem::path("/games/vexwold"));
     EXPECT_FALSE(factory->create("late", image(2, 2), TextureFilter::Linear));
     EXPECT_TRUE(glIsTexture(gl_name(linear)));  // still held here: left to the context's end
   }

@@ -240,7 +240,7 @@ TEST(RepaintRequests, EarliestDeadlineWins) {
   vxl::LauncherApp app;
   vxl::request_repaints(app);
   EXPECT_EQ(app.ctx.repaint_after, std::nullopt);
-  app.game_running = true;
+  app.game.running = true;
   vxl::request_repaints(app);
   EXPECT_EQ(app.ctx.repaint_after, 1.0);
   app.busy = vxl::BusyState::running("build");

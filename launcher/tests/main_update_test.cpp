@@ -41,8 +41,8 @@ class UpdateTest : public ::testing::Test {
     auto [tx, rx] = make_channel();
     app_.tx = std::move(tx);
     app_.rx = std::move(rx);
-    app_.settings.check_updates = false;
-    app_.settings_saved = app_.settings;
+    app_.setup.settings.check_updates = false;
+    app_.setup.settings_saved = app_.setup.settings;
   }
   void TearDown() override {
     app_.rx.close();
@@ -87,45 +87,45 @@ TEST_F(UpdateTest, LogLinesAreReadForProgressOnlyWhileAJobRuns) {
 }
 
 TEST_F(UpdateTest, GameExitLineIsAppendedWithoutTrimming) {
-  app_.game_running = true;
+  app_.game.running = true;
   for (int i = 0; i < 5000; ++i) app_.log.push_back("x");
   handle_message(app_, msg::GameExited{3});
   EXPECT_EQ(app_.log.size(), 5001u);
   EXPECT_EQ(app_.log.back(), "== jeu terminé, code 3 ==");
-  EXPECT_EQ(app_.last_exit_code, 3);
+  EXPECT_EQ(app_.game.last_exit_code, 3);
   EXPECT_TRUE(app_.log_visible);
-  EXPECT_FALSE(app_.game_running);
+  EXPECT_FALSE(app_.game.running);
   handle_message(app_, msg::Log{"next"});
   EXPECT_EQ(app_.log.size(), 5000u);
   EXPECT_EQ(app_.log.back(), "next");
 }
 
 TEST_F(UpdateTest, GameExitRereadsSettingsIniIntoBothCopies) {
-  app_.settings.lang = 1;
-  app_.game_running = true;
-  app_.game_settings.fullscreen = true;  // changed while the game ran
+  app_.setup.settings.lang = 1;
+  app_.game.running = true;
+  app_.setup.game_settings.fullscreen = true;  // changed while the game ran
   std::ofstream(config_ / "settings.ini") << "[display]\nfullscreen=0\nvsync=1\n";
   handle_message(app_, msg::GameExited{0});
-  EXPECT_FALSE(app_.game_settings.fullscreen);
-  EXPECT_TRUE(app_.game_settings.vsync);
-  EXPECT_EQ(app_.game_settings, app_.game_settings_saved);
+  EXPECT_FALSE(app_.setup.game_settings.fullscreen);
+  EXPECT_TRUE(app_.setup.game_settings.vsync);
+  EXPECT_EQ(app_.setup.game_settings, app_.setup.game_settings_saved);
   EXPECT_FALSE(app_.log_visible);  // code 0 leaves the log closed
   EXPECT_EQ(app_.log.back(), "== game exited, code 0 ==");
 }
 
 TEST_F(UpdateTest, RequirementsEndTheCheckAndDecideTheViewOnce) {
-  app_.project_root = root_;
+  app_.setup.project_root = root_;
   app_.busy = BusyState::checking();
   handle_message(app_, msg::Requirements{ready_report(base_)});
   EXPECT_TRUE(app_.busy.is_idle());
-  EXPECT_TRUE(app_.first_report_seen);
-  EXPECT_TRUE(app_.update_check_running);  // the first report starts the repository check
-  EXPECT_EQ(app_.setup_view, false);
-  EXPECT_EQ(app_.report.game_dir, base_);
+  EXPECT_TRUE(app_.setup.first_report_seen);
+  EXPECT_TRUE(app_.updates.check_running);  // the first report starts the repository check
+  EXPECT_EQ(app_.setup.shown, false);
+  EXPECT_EQ(app_.setup.report.game_dir, base_);
 
   // Decided once: a later report that lacks everything does not reopen setup.
   handle_message(app_, msg::Requirements{RequirementsReport{}});
-  EXPECT_EQ(app_.setup_view, false);
+  EXPECT_EQ(app_.setup.shown, false);
 
   // A report arriving while a job runs leaves the job alone.
   app_.busy = BusyState::running("build");
@@ -167,44 +167,44 @@ TEST_F(UpdateTest, SetupViewNeedsEverything) {
     RequirementsReport r = ready_report("/g");
     c.change(r);
     handle_message(app, msg::Requirements{r});
-    EXPECT_EQ(app.setup_view, c.setup) << c.what;
+    EXPECT_EQ(app.setup.shown, c.setup) << c.what;
   }
 }
 
 TEST_F(UpdateTest, PickedPathsAndTheCheckThatFollows) {
   handle_message(app_, msg::Picked{"/media/cd", PickKind::GameFolder});
-  EXPECT_EQ(app_.settings.game_path, "/media/cd");
+  EXPECT_EQ(app_.setup.settings.game_path, "/media/cd");
   EXPECT_TRUE(app_.busy.is_idle());  // no project root: no check
   handle_message(app_, msg::Picked{"/x/game.iso", PickKind::GameIso});
-  EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
+  EXPECT_EQ(app_.setup.settings.game_path, "/x/game.iso");
   handle_message(app_, msg::Picked{"/x/C/PELLAM", PickKind::InstallFolder});
-  EXPECT_EQ(app_.settings.install_dir, "/x/C/PELLAM");
-  EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
-  app_.project_root = root_;
+  EXPECT_EQ(app_.setup.settings.install_dir, "/x/C/PELLAM");
+  EXPECT_EQ(app_.setup.settings.game_path, "/x/game.iso");
+  app_.setup.project_root = root_;
   handle_message(app_, msg::Picked{"/y", PickKind::GameFolder});
   EXPECT_TRUE(app_.busy.is_checking());
 }
 
 TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
-  app_.project_root = root_;
-  app_.report.build_dir = root_ / "build";
-  fs::create_directories(app_.report.build_dir);
+  app_.setup.project_root = root_;
+  app_.setup.report.build_dir = root_ / "build";
+  fs::create_directories(app_.setup.report.build_dir);
   for (bool ok : {false, true}) {
     app_.busy = BusyState::running("build");
     app_.job_progress = JobProgress{};
-    app_.update_error = "old error";
-    app_.update_check_running = false;
+    app_.updates.error = "old error";
+    app_.updates.check_running = false;
     handle_message(app_, msg::JobDone{ok});
     EXPECT_FALSE(app_.job_progress);
     EXPECT_EQ(app_.last_job_ok, ok);
     EXPECT_FALSE(app_.last_job_stopped);
-    EXPECT_FALSE(app_.update_error) << ok;
-    EXPECT_TRUE(app_.update_check_running) << ok;  // the repository check runs again
+    EXPECT_FALSE(app_.updates.error) << ok;
+    EXPECT_TRUE(app_.updates.check_running) << ok;  // the repository check runs again
     EXPECT_TRUE(app_.busy.is_checking()) << ok;   // and so does the requirements check
-    EXPECT_EQ(fs::exists(app_.report.build_dir / "version.txt"), ok);
+    EXPECT_EQ(fs::exists(app_.setup.report.build_dir / "version.txt"), ok);
     app_.busy = BusyState::idle();
   }
-  EXPECT_EQ(read_file(app_.report.build_dir / "version.txt"), "0.3.1\n");
+  EXPECT_EQ(read_file(app_.setup.report.build_dir / "version.txt"), "0.3.1\n");
 }
 
 TEST_F(UpdateTest, AStoppedJobIsRememberedAsStoppedNotFailed) {
@@ -218,39 +218,39 @@ TEST_F(UpdateTest, AStoppedJobIsRememberedAsStoppedNotFailed) {
 }
 
 TEST_F(UpdateTest, OtherJobsLeaveTheUpdateStateAlone) {
-  app_.project_root = root_;
+  app_.setup.project_root = root_;
   app_.busy = BusyState::running("hd");
-  app_.update_error = "kept";
+  app_.updates.error = "kept";
   app_.open_after_job = base_ / "export" / "deep";
   handle_message(app_, msg::JobDone{false});
-  EXPECT_EQ(app_.update_error, "kept");
-  EXPECT_FALSE(app_.update_check_running);
+  EXPECT_EQ(app_.updates.error, "kept");
+  EXPECT_FALSE(app_.updates.check_running);
   EXPECT_FALSE(app_.open_after_job);                // taken even on failure
   EXPECT_FALSE(fs::exists(base_ / "export"));       // but only made on success
 }
 
 TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
-  app_.project_root = root_;
+  app_.setup.project_root = root_;
   const fs::path program = base_ / "bin" / "VexwoldLauncher";
   const fs::path old = base_ / "bin" / "VexwoldLauncher.old";
   fs::create_directories(program.parent_path());
-  app_.program_path = program;
+  app_.updates.program_path = program;
 
   // Nothing at the program's path: the old program comes back.
   std::ofstream(old) << "old";
-  app_.old_launcher = old;
+  app_.updates.old_launcher = old;
   app_.busy = BusyState::running("launcher");
   handle_message(app_, msg::JobDone{false});
   EXPECT_EQ(read_file(program), "old");
   EXPECT_FALSE(fs::exists(old));
-  EXPECT_FALSE(app_.old_launcher);
-  EXPECT_FALSE(app_.launcher_rebuilt);
+  EXPECT_FALSE(app_.updates.old_launcher);
+  EXPECT_FALSE(app_.updates.launcher_rebuilt);
 
   // A partial program left there by the failed build: the old one, known to
   // work, replaces it.
   std::ofstream(program) << "partial";
   std::ofstream(old) << "older";
-  app_.old_launcher = old;
+  app_.updates.old_launcher = old;
   app_.busy = BusyState::running("launcher");
   handle_message(app_, msg::JobDone{false});
   EXPECT_EQ(read_file(program), "older");
@@ -258,16 +258,16 @@ TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
 
   app_.busy = BusyState::running("launcher");
   handle_message(app_, msg::JobDone{true});
-  EXPECT_TRUE(app_.launcher_rebuilt);
+  EXPECT_TRUE(app_.updates.launcher_rebuilt);
 }
 
 TEST_F(UpdateTest, UpdateInfoEndsTheRepositoryCheck) {
-  app_.update_check_running = true;
+  app_.updates.check_running = true;
   UpdateInfo info;
   info.behind = 4;
   handle_message(app_, msg::Update{info});
-  EXPECT_EQ(app_.update_info, info);
-  EXPECT_FALSE(app_.update_check_running);
+  EXPECT_EQ(app_.updates.info, info);
+  EXPECT_FALSE(app_.updates.check_running);
 }
 
 TEST_F(UpdateTest, FrameWritesSettingsFilesOnlyWhenChanged) {
@@ -285,20 +285,20 @@ TEST_F(UpdateTest, FrameWritesSettingsFilesOnlyWhenChanged) {
   win.outer_pos = std::pair{10.0f, 20.0f};
   update(app_, win, draw);
   EXPECT_EQ(parse_launcher_ini(read_file(config_ / "launcher.ini")).window_width, 900u);
-  EXPECT_EQ(app_.settings_saved, app_.settings);
+  EXPECT_EQ(app_.setup.settings_saved, app_.setup.settings);
   fs::remove(config_ / "launcher.ini");
   update(app_, win, draw);
   EXPECT_FALSE(fs::exists(config_ / "launcher.ini"));
 
   // Game settings wait while the game runs, then are written once.
-  app_.game_running = true;
-  app_.game_settings.vsync = !app_.game_settings.vsync;
+  app_.game.running = true;
+  app_.setup.game_settings.vsync = !app_.setup.game_settings.vsync;
   update(app_, win, draw);
   EXPECT_FALSE(fs::exists(config_ / "settings.ini"));
-  app_.game_running = false;
+  app_.game.running = false;
   update(app_, win, draw);
   EXPECT_TRUE(fs::exists(config_ / "settings.ini"));
-  EXPECT_EQ(app_.game_settings_saved, app_.game_settings);
+  EXPECT_EQ(app_.setup.game_settings_saved, app_.setup.game_settings);
 }
 
 TEST_F(UpdateTest, FrameDrainsTheChannelInOrder) {

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   vxl::build_ui_fonts(1.0f);
   vxl::upload_font_texture();
   vxl::LauncherApp app;  // no project root: the empty window with its notice
-  app.textures = vxl::make_gl_texture_factory();  // as the launcher's window has
+  app.pictures.textures = vxl::make_gl_texture_factory();  // as the launcher's window has
   vxl::apply_launcher_visuals(ImGui::GetStyle());
   vxl::apply_launcher_spacing(ImGui::GetStyle());
   clear = vxl::clear_colour();
@@ -195,14 +195,14 @@ int main(int argc, char** argv) {
   info.maximized = false;
   info.inner_size = std::pair{1000.0f, 840.0f};
   info.outer_pos = std::pair{0.0f, 0.0f};
-  app.settings.ui_scale = 100;
-  app.settings_saved = app.settings;
+  app.setup.settings.ui_scale = 100;
+  app.setup.settings_saved = app.setup.settings;
   const FrameTimes empty = time_frames(200, [&] { frame([&] { vxl::update(app, info, vxl::draw_window); }); });
 
   // The whole main page: a project, a found and built game, the normal view
   // with its cards, a few log lines.
   vxl::LauncherApp page;
-  page.textures = vxl::make_gl_texture_factory();
+  page.pictures.textures = vxl::make_gl_texture_factory();
   vxl_test::show_built_main_page(page, dir);
   for (int i = 0; i < 40; ++i) page.log.push_back(i % 3 ? "plain line " + std::to_string(i) : "> sh build_zig.sh");
   page.log_visible = true;
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     SDL_GL_SwapWindow(w);
   };
   const auto animated_page = [&](vxl::LauncherApp& p, const fs::path& folder, bool pictures) {
-    p.textures = vxl::make_gl_texture_factory();
+    p.pictures.textures = vxl::make_gl_texture_factory();
     vxl_test::show_built_main_page(p, folder);
     if (pictures) vxl_test::add_header_pictures(p, folder);
     p.last_input_time = ImGui::GetTime();  // input just now: the header animates for a minute
@@ -259,9 +259,9 @@ int main(int argc, char** argv) {
   // As the launcher shows a frame: with a software renderer, drawing again
   // only what changed.
   const auto presented_frame = [&](vxl::FramePresenter& presenter, vxl::LauncherApp& p) {
-    const std::uint64_t changes = vxl::texture_changes(p.textures.get());
+    const std::uint64_t changes = vxl::texture_changes(p.pictures.textures.get());
     build([&] { vxl::update(p, info, vxl::draw_window); });
-    presenter.draw(ImGui::GetDrawData(), clear, vxl::texture_changes(p.textures.get()) != changes);
+    presenter.draw(ImGui::GetDrawData(), clear, vxl::texture_changes(p.pictures.textures.get()) != changes);
     presenter.show(w);
   };
   const CpuUse bare_cpu = paced_cpu(3.0, xvfb, [&] { paced_frame([] {}); });
@@ -272,11 +272,11 @@ int main(int argc, char** argv) {
   const CpuUse plain_whole =
       paced_cpu(3.0, xvfb, [&] { paced_frame([&] { vxl::update(plain, info, vxl::draw_window); }); });
   const CpuUse plain_cpu = paced_cpu(3.0, xvfb, [&] { presented_frame(plain_presenter, plain); });
-  const float clock0 = pictured.header_clock;
+  const float clock0 = pictured.pictures.header_clock;
   const CpuUse pictured_whole =
       paced_cpu(7.0, xvfb, [&] { paced_frame([&] { vxl::update(pictured, info, vxl::draw_window); }); });
   const CpuUse pictured_cpu = paced_cpu(7.0, xvfb, [&] { presented_frame(pictured_presenter, pictured); });
-  const bool pictured_animated = pictured.header_clock > clock0 + 12.0f && pictured.art.backdrop_textures.size() == 7;
+  const bool pictured_animated = pictured.pictures.header_clock > clock0 + 12.0f && pictured.pictures.art.backdrop_textures.size() == 7;
 
   vxl::release_window_textures(app);
   vxl::release_window_textures(page);

@@ -235,7 +235,7 @@ TEST_F(Renderer, GlyphsAreDrawnTexelForTexel) {
 
 TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
   vxl::LauncherApp app;
-  app.textures = vxl::make_gl_texture_factory();
+  app.pictures.textures = vxl::make_gl_texture_factory();
   // Over a picture of many colours, at the normal height and zoomed from a
   // place between pixels.
   for (const auto& [a, b] : {std::pair{ImVec2(0, 0), ImVec2(1000, 220)}, std::pair{ImVec2(0, 10.25f), ImVec2(900, 263.25f)}}) {
@@ -252,7 +252,7 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
       ImGui::Render();
       pictures[way] = draw(ImGui::GetDrawData(), {0, 0, 0});
     }
-    ASSERT_TRUE(app.header_shade && app.header_shade->texture) << "no shade texture";
+    ASSERT_TRUE(app.pictures.header_shade && app.pictures.header_shade->texture) << "no shade texture";
     int worst = 0;
     for (std::size_t i = 0; i < pictures[0].size(); ++i)
       if (i % 4 != 3) worst = std::max(worst, std::abs(int(pictures[0][i]) - int(pictures[1][i])));
@@ -295,17 +295,17 @@ TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
   // at 6.25 s (halfway through the fade). The clock stands still without
   // the focus.
   vxl::LauncherApp app;
-  app.textures = factory;
-  app.settings.ui_scale = 100;
-  app.settings_saved = app.settings;
-  app.art.backdrop_names = {"LOC01"};
-  app.art.backdrop_rects = {{0.0f, 0.0f, 1.0f, 1.0f}};
-  app.art.backdrop_textures = {picture};
+  app.pictures.textures = factory;
+  app.setup.settings.ui_scale = 100;
+  app.setup.settings_saved = app.setup.settings;
+  app.pictures.art.backdrop_names = {"LOC01"};
+  app.pictures.art.backdrop_rects = {{0.0f, 0.0f, 1.0f, 1.0f}};
+  app.pictures.art.backdrop_textures = {picture};
   vxl::WindowInfo info;
   info.inner_size = std::pair{float(kW), float(kH)};
   info.focused = false;
   for (const float clock : {3.0f, 6.25f}) {
-    app.header_clock = clock;
+    app.pictures.header_clock = clock;
     new_frame();
     vxl::update(app, info, vxl::draw_window);
     ImGui::Render();
@@ -324,15 +324,15 @@ TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
 TEST_F(Renderer, FramesDrawnInPlaceMatchWholeFrames) {
   const fs::path dir = vxl_test::scratch_dir("window_render", "in_place");
   vxl::LauncherApp page;
-  page.textures = vxl::make_gl_texture_factory();
+  page.pictures.textures = vxl::make_gl_texture_factory();
   vxl_test::show_built_main_page(page, dir);
   vxl_test::add_header_pictures(page, dir);
-  ASSERT_EQ(page.art.backdrop_textures.size(), 7u);
+  ASSERT_EQ(page.pictures.art.backdrop_textures.size(), 7u);
   vxl::WindowInfo info;
   info.inner_size = std::pair{float(kW), float(kH)};
   info.focused = false;  // the clock moves only where the test sets it
   const auto frame = [&](float clock) {
-    page.header_clock = clock;
+    page.pictures.header_clock = clock;
     new_frame();
     vxl::update(page, info, vxl::draw_window);
     ImGui::Render();
@@ -414,7 +414,7 @@ TEST_F(Renderer, ExportConfirmationDimsTheWholeWindowUnderItsBox) {
   const fs::path dir = vxl_test::scratch_dir("window_render", "export_confirm");
   vxl::LauncherApp page;
   vxl_test::show_built_main_page(page, dir);
-  page.export_confirm_open = true;
+  page.mods.export_confirm_open = true;
   vxl::WindowInfo info;
   info.maximized = false;
   info.inner_size = std::pair{float(kW), float(kH)};

@@ -65,14 +65,14 @@ class HdJobs : public ::testing::Test {
   // A launcher on the fixture game, after its requirements check.
   std::unique_ptr<LauncherApp> launcher(test::UiDriver& d, const fs::path& game) {
     auto app = test::make_test_app(root_);
-    app->settings.game_path = game.string();
-    app->settings_saved = app->settings;
+    app->setup.settings.game_path = game.string();
+    app->setup.settings_saved = app->setup.settings;
     rescan_mods(*app);
     spawn_requirements_check(*app);
     wait_idle(d, *app);
-    EXPECT_EQ(app->report.game_dir, game);
-    EXPECT_TRUE(app->report.python_version);
-    EXPECT_EQ(app->upscayl_bin, upscayl_);
+    EXPECT_EQ(app->setup.report.game_dir, game);
+    EXPECT_TRUE(app->setup.report.python_version);
+    EXPECT_EQ(app->mods.upscayl_bin, upscayl_);
     return app;
   }
 
@@ -88,7 +88,7 @@ class HdJobs : public ::testing::Test {
   }
 
   const ModInfo* find_mod(const LauncherApp& app, const std::string& folder) {
-    for (const auto& m : app.mods)
+    for (const auto& m : app.mods.list)
       if (m.folder == folder) return &m;
     return nullptr;
   }
@@ -112,11 +112,11 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
 
   // Backgrounds and cutscenes with one model, the action bar with another.
   d.click(*app, "Même modèle pour tout");
-  ASSERT_FALSE(app->same_model_for_all);
+  ASSERT_FALSE(app->mods.same_model_for_all);
   d.click(*app, "part_model_2");
   d.frame(*app);  // the pop-up settles where it shows
   ASSERT_TRUE(d.click(*app, "realesrgan-x4plus"));
-  EXPECT_EQ(app->part_models[2], "realesrgan-x4plus");
+  EXPECT_EQ(app->mods.part_models[2], "realesrgan-x4plus");
 
   d.click(*app, "Créer le pack");
   EXPECT_EQ(app->busy, BusyState::running("hd"));
@@ -144,15 +144,15 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
   // The header's pictures are decoded on a worker and shown once posted.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   d.frame(*app);
-  while ((app->art.hd_images.empty() || !app->art.hd_images[0]) && std::chrono::steady_clock::now() < deadline) {
+  while ((app->pictures.art.hd_images.empty() || !app->pictures.art.hd_images[0]) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
     d.frame(*app);
   }
-  ASSERT_FALSE(app->art.backdrop_names.empty());
-  EXPECT_EQ(app->art.backdrop_names[0], "LOC01");
-  ASSERT_EQ(app->art.hd_images.size(), app->art.backdrop_names.size());
-  ASSERT_TRUE(app->art.hd_images[0]);
-  EXPECT_EQ(app->art.hd_images[0]->width, 1280u);
+  ASSERT_FALSE(app->pictures.art.backdrop_names.empty());
+  EXPECT_EQ(app->pictures.art.backdrop_names[0], "LOC01");
+  ASSERT_EQ(app->pictures.art.hd_images.size(), app->pictures.art.backdrop_names.size());
+  ASSERT_TRUE(app->pictures.art.hd_images[0]);
+  EXPECT_EQ(app->pictures.art.hd_images[0]->width, 1280u);
   // A composite pack names no model: no upkeep buttons on its row.
   EXPECT_FALSE(d.find("Réparer"));
 }
@@ -167,8 +167,8 @@ TEST_F(HdJobs, ModelStartingWithADash) {
   d.click(*app, "upscayl_model");
   d.frame(*app);
   ASSERT_TRUE(d.click(*app, "-x"));
-  EXPECT_EQ(app->upscayl_model, "-x");
-  app->hd_parts = {false, false, true, false};  // the action bar only
+  EXPECT_EQ(app->mods.upscayl_model, "-x");
+  app->mods.hd_parts = {false, false, true, false};  // the action bar only
   d.frame(*app);
   d.click(*app, "Créer le pack");
   wait_idle(d, *app);
@@ -198,8 +198,8 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   d.click(*app, "upscayl_model");
   d.frame(*app);
   ASSERT_TRUE(d.click(*app, "a;touch PWNED"));
-  EXPECT_EQ(app->upscayl_model, "a;touch PWNED");
-  app->hd_parts = {false, false, true, true};  // the action bar, then the sprites
+  EXPECT_EQ(app->mods.upscayl_model, "a;touch PWNED");
+  app->mods.hd_parts = {false, false, true, true};  // the action bar, then the sprites
   d.frame(*app);
   d.click(*app, "Créer le pack");
   wait_idle(d, *app);
@@ -226,10 +226,10 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
 
   // Export: the confirmation, then the job, then its folder opens.
   d.click(*app, "Exporter les images d'origine");
-  EXPECT_TRUE(app->export_confirm_open);
+  EXPECT_TRUE(app->mods.export_confirm_open);
   d.frame(*app);
   ASSERT_TRUE(d.click(*app, "Lancer l'export"));
-  EXPECT_FALSE(app->export_confirm_open);
+  EXPECT_FALSE(app->mods.export_confirm_open);
   EXPECT_EQ(app->busy, BusyState::running("hd-export"));
   wait_idle(d, *app);
   ASSERT_EQ(app->last_job_ok, true) << log_text(*app);

@@ -172,8 +172,8 @@ TEST(StartHdPack, NothingWithoutGameFolderRootOrParts) {
   } cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
   for (const auto& c : cases) {
     JobApp j;
-    if (c.game) j.app.report.game_dir = dir / "game";
-    if (c.root) j.app.project_root = dir;
+    if (c.game) j.app.setup.report.game_dir = dir / "game";
+    if (c.root) j.app.setup.project_root = dir;
     std::vector<HdPart> parts;
     if (c.parts) parts.push_back({0, "m"});
     vxl::start_hd_pack(j.app, std::nullopt, parts);
@@ -187,9 +187,9 @@ TEST(StartHdPack, ModIniOfTheNewPack) {
   {
     // One model for the English game: the ini is written only when missing.
     JobApp j;
-    j.app.project_root = dir;
-    j.app.report.game_dir = dir / "game";
-    j.app.report.version = vxl::VersionKnown{vxl::GameVersion::en};
+    j.app.setup.project_root = dir;
+    j.app.setup.report.game_dir = dir / "game";
+    j.app.setup.report.version = vxl::VersionKnown{vxl::GameVersion::en};
     const std::vector<HdPart> parts = {{0, "digital-art-4x"}, {1, "digital-art-4x"}, {2, "digital-art-4x"},
                                        {3, "digital-art-4x"}};
     vxl::start_hd_pack(j.app, std::nullopt, parts);
@@ -206,8 +206,8 @@ TEST(StartHdPack, ModIniOfTheNewPack) {
   {
     // Models per part for the French game: rewritten every time.
     JobApp j;
-    j.app.project_root = dir;
-    j.app.report.game_dir = dir / "game";
+    j.app.setup.project_root = dir;
+    j.app.setup.report.game_dir = dir / "game";
     const fs::path ini = dir / "mods" / "hd_perso" / "mod.ini";
     fs::create_directories(ini.parent_path());
     std::ofstream(ini) << "old";

@@ -141,35 +141,35 @@ TEST_F(PlayE2e, HeadlessWindowClickOnPlay) {
   // Tall enough for the play card to fit without scrolling.
   test::UiDriver d(1000.0f, 1300.0f);
   auto app = test::make_test_app(p.root);
-  app->settings.check_updates = false;
-  app->settings.music_mute = true;
-  app->settings.resume = true;
-  app->settings.resume_slot = 5;
-  app->settings.skip_intro = false;
-  app->settings.sound = true;
-  app->settings_saved = app->settings;
-  app->setup_view = false;
-  app->report.game_dir = p.game;
-  app->report.build_dir = p.root / "build";
-  app->report.version = VersionCheck(VersionKnown{GameVersion::fr});
-  app->report.done = app->report.built = true;
-  app->report.engine_can_load_save = engine_knows_load_option(p.engine);
-  ASSERT_TRUE(app->report.engine_can_load_save);
-  app->saves = scan_saves(data_ / "saves");
+  app->setup.settings.check_updates = false;
+  app->setup.settings.music_mute = true;
+  app->setup.settings.resume = true;
+  app->setup.settings.resume_slot = 5;
+  app->setup.settings.skip_intro = false;
+  app->setup.settings.sound = true;
+  app->setup.settings_saved = app->setup.settings;
+  app->setup.shown = false;
+  app->setup.report.game_dir = p.game;
+  app->setup.report.build_dir = p.root / "build";
+  app->setup.report.version = VersionCheck(VersionKnown{GameVersion::fr});
+  app->setup.report.done = app->setup.report.built = true;
+  app->setup.report.engine_can_load_save = engine_knows_load_option(p.engine);
+  ASSERT_TRUE(app->setup.report.engine_can_load_save);
+  app->saves.folder = scan_saves(data_ / "saves");
 
   d.frame(*app);
   ASSERT_NE(d.find("JOUER"), nullptr);
   EXPECT_TRUE(d.find("JOUER")->enabled);
   EXPECT_NE(d.find("Démarre sur la partie 5 (lieu 12)."), nullptr);
   ASSERT_TRUE(d.click(*app, "JOUER"));
-  EXPECT_TRUE(app->game_running);
+  EXPECT_TRUE(app->game.running);
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (app->game_running && std::chrono::steady_clock::now() < deadline) {
+  while (app->game.running && std::chrono::steady_clock::now() < deadline) {
     d.frame(*app);
     std::this_thread::sleep_for(5ms);
   }
-  EXPECT_FALSE(app->game_running);
-  EXPECT_EQ(app->last_exit_code, 7);
+  EXPECT_FALSE(app->game.running);
+  EXPECT_EQ(app->game.last_exit_code, 7);
   EXPECT_TRUE(app->log_visible);
   EXPECT_EQ(lines_of(vxl_test::slurp(dir_ / "args.txt")), expected_args(p, data_));
   EXPECT_TRUE(has_line(app->log, "Oss Pellam in Vexwold (fixture)")) << ::testing::PrintToString(app->log);
@@ -180,7 +180,7 @@ TEST_F(PlayE2e, HeadlessWindowClickOnPlay) {
   EXPECT_NE(d.find("== jeu terminé, code 7 =="), nullptr);
   EXPECT_NE(d.find("Démarre sur la partie 5 (lieu 12)."), nullptr);
   ASSERT_TRUE(d.click(*app, "Reprendre ma partie"));
-  EXPECT_FALSE(app->settings.resume);
+  EXPECT_FALSE(app->setup.settings.resume);
   EXPECT_NE(d.find("Le jeu s'est arrêté avec le code 7"), nullptr);
 
   // Without the engine the start fails in the log, which opens.
@@ -195,8 +195,8 @@ TEST_F(PlayE2e, HeadlessWindowClickOnPlay) {
   EXPECT_TRUE(app->log[0].starts_with("> cd ")) << app->log[0];
   EXPECT_TRUE(app->log[1].starts_with("!! ")) << app->log[1];
   EXPECT_TRUE(app->log_visible);
-  EXPECT_FALSE(app->game_running);
-  EXPECT_EQ(app->last_exit_code, std::nullopt);
+  EXPECT_FALSE(app->game.running);
+  EXPECT_EQ(app->game.last_exit_code, std::nullopt);
   ::unsetenv("VXR_ENGINE_ARGS");
   ::unsetenv("CORVANE_DATA");
 }

@@ -38,9 +38,9 @@ inline std::unique_ptr<LauncherApp> make_test_app(std::optional<std::filesystem:
   auto [tx, rx] = make_channel();
   app->tx = std::move(tx);
   app->rx = std::move(rx);
-  app->project_root = std::move(root);
-  app->settings_saved = app->settings;
-  app->game_settings_saved = app->game_settings;
+  app->setup.project_root = std::move(root);
+  app->setup.settings_saved = app->setup.settings;
+  app->setup.game_settings_saved = app->setup.game_settings;
   return app;
 }
 

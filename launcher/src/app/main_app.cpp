@@ -80,29 +80,29 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   apply_launcher_visuals(style);
   apply_launcher_spacing(style);
 
-  app->program_path = current_exe_path();
-  if (app->program_path) remove_old_launcher(*app->program_path);
+  app->updates.program_path = current_exe_path();
+  if (app->updates.program_path) remove_old_launcher(*app->updates.program_path);
 
   auto [tx, rx] = make_channel(std::move(wake));
   app->tx = std::move(tx);
   app->rx = std::move(rx);
 
-  app->settings = load_settings();
-  app->music = new_music_player(app->settings.lang, app->settings.music_volume);
-  if (!app->settings.music_mute) music_start(app->music);
-  app->project_root = find_project_root();
-  app->settings_saved = app->settings;
-  app->game_settings = load_game_settings();
-  app->game_settings_saved = load_game_settings();
+  app->setup.settings = load_settings();
+  app->game.music = new_music_player(app->setup.settings.lang, app->setup.settings.music_volume);
+  if (!app->setup.settings.music_mute) music_start(app->game.music);
+  app->setup.project_root = find_project_root();
+  app->setup.settings_saved = app->setup.settings;
+  app->setup.game_settings = load_game_settings();
+  app->setup.game_settings_saved = load_game_settings();
 
-  app->reports = list_reports();
-  app->f12_saves = list_f12_saves("fr");
+  app->reports.list = list_reports();
+  app->f12.saves = list_f12_saves("fr");
   refresh_lists(*app);
   rescan_mods(*app);
 
   // Only the live settings change, so the first frame writes launcher.ini.
-  if (app->settings.game_path.empty() && app->project_root) {
-    if (auto path = default_game_path(*app->project_root)) app->settings.game_path = std::move(*path);
+  if (app->setup.settings.game_path.empty() && app->setup.project_root) {
+    if (auto path = default_game_path(*app->setup.project_root)) app->setup.settings.game_path = std::move(*path);
   }
   spawn_requirements_check(*app);
   return app;
@@ -110,9 +110,9 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
 
 void drop_app(std::unique_ptr<LauncherApp> app) {
   if (!app) return;
-  if (app->music.open) music_close(app->music);
-  app->music.open = false;
-  app->music.playing = false;
+  if (app->game.music.open) music_close(app->game.music);
+  app->game.music.open = false;
+  app->game.music.playing = false;
   app->rx.close();
   app.reset();
 }

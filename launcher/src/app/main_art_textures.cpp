@@ -12,14 +12,14 @@ namespace vxl {
 namespace fs = std::filesystem;
 
 std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location) {
-  auto& cache = app.art.loc_cache;
+  auto& cache = app.pictures.art.loc_cache;
   if (auto it = cache.find(location); it != cache.end()) return it->second;
   // Without a factory nothing can be shown; nothing is read or remembered.
-  if (!app.textures) return std::nullopt;
+  if (!app.pictures.textures) return std::nullopt;
   std::optional<TextureRef> tex;
-  if (app.art.game_dir) {
-    if (auto img = load_loc_picture(*app.art.game_dir, location)) {
-      if (auto t = app.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
+  if (app.pictures.art.game_dir) {
+    if (auto img = load_loc_picture(*app.pictures.art.game_dir, location)) {
+      if (auto t = app.pictures.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
     }
   }
   cache.emplace(location, tex);
@@ -28,15 +28,15 @@ std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location) 
 
 std::optional<TextureRef> save_thumbnail(LauncherApp& app, const fs::path& save) {
   const std::string key = save.string();
-  if (auto it = app.thumbnails.find(key); it != app.thumbnails.end()) return it->second;
-  if (!app.textures) return std::nullopt;
+  if (auto it = app.f12.thumbnails.find(key); it != app.f12.thumbnails.end()) return it->second;
+  if (!app.pictures.textures) return std::nullopt;
   std::optional<TextureRef> tex;
   if (auto bytes = read_file_bytes(save, kF12SaveSize)) {
     if (auto img = thumbnail_from_bytes(*bytes)) {
-      if (auto t = app.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
+      if (auto t = app.pictures.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
     }
   }
-  app.thumbnails.emplace(key, tex);
+  app.f12.thumbnails.emplace(key, tex);
   return tex;
 }
 
@@ -82,21 +82,21 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
 }
 
 void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images) {
-  app.art.hd_images_key = std::move(key);
-  app.art.hd_images = std::move(images);
-  app.art.hd_textures = hd_backdrop_textures(app.textures.get(), app.art.hd_images);
+  app.pictures.art.hd_images_key = std::move(key);
+  app.pictures.art.hd_images = std::move(images);
+  app.pictures.art.hd_textures = hd_backdrop_textures(app.pictures.textures.get(), app.pictures.art.hd_images);
 }
 
 void load_header_pictures(LauncherApp& app) {
   // A new report may come with other mods or versions: the header rebuilds
   // its HD pictures on its next frame.
-  app.art.header_hd_key.clear();
-  const auto& dir = app.report.game_dir;
-  if (dir == app.art.game_dir) return;
-  app.art = default_art_state();
-  app.art.game_dir = dir;
+  app.pictures.art.header_hd_key.clear();
+  const auto& dir = app.setup.report.game_dir;
+  if (dir == app.pictures.art.game_dir) return;
+  app.pictures.art = default_art_state();
+  app.pictures.art.game_dir = dir;
   if (!dir) return;
-  ArtState& art = app.art;
+  ArtState& art = app.pictures.art;
   for (const auto name : HEADER_BACKDROPS) {
     auto b = load_pcx_rgba(*dir, std::string(name));
     if (!b) continue;
@@ -104,10 +104,10 @@ void load_header_pictures(LauncherApp& app) {
     art.backdrop_rects.push_back(content_rect(b->image));
     art.backdrop_images.push_back(std::move(b->image));
   }
-  art.backdrop_textures = backdrop_textures(app.textures.get(), art.backdrop_images, TextureFilter::Linear);
-  if (!app.textures) return;
+  art.backdrop_textures = backdrop_textures(app.pictures.textures.get(), art.backdrop_images, TextureFilter::Linear);
+  if (!app.pictures.textures) return;
   if (auto logo = decode_title_flc(*dir)) {
-    if (auto t = app.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;
+    if (auto t = app.pictures.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;
   }
 }
 

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<fs::path> page_mods_dir(const LauncherApp& app) {
-  if (!app.project_root) return std::nullopt;
-  fs::path dir = mods_dir(*app.project_root, app.game_settings.dir);
+  if (!app.setup.project_root) return std::nullopt;
+  fs::path dir = mods_dir(*app.setup.project_root, app.setup.game_settings.dir);
   if (dir.empty()) return std::nullopt;
   return dir;
 }
@@ -55,30 +55,30 @@ std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_
 void carry_out_create_mod(LauncherApp& app) {
   const auto dir = page_mods_dir(app);
   if (!dir) return;
-  auto made = create_mod(*dir, app.new_mod_name, std::string(recognised_code(app.report)));
+  auto made = create_mod(*dir, app.mods.new_mod_name, std::string(recognised_code(app.setup.report)));
   if (auto* folder = std::get_if<fs::path>(&made)) {
     make_dirs(*folder);
     open_path(folder->string());
-    app.new_mod_name.clear();
+    app.mods.new_mod_name.clear();
     rescan_mods(app);
-    app.mods_status = std::pair{true, tr(app.lang(), "Créé :", "Created:") + " " + folder->string()};
+    app.mods.status = std::pair{true, tr(app.lang(), "Créé :", "Created:") + " " + folder->string()};
   } else {
-    app.mods_status = std::pair{false, std::get<std::string>(made)};
+    app.mods.status = std::pair{false, std::get<std::string>(made)};
   }
 }
 
 void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
   if (reply.start) {
-    app.export_confirm_open = false;
+    app.mods.export_confirm_open = false;
     const auto dir = page_mods_dir(app);
-    if (!app.report.game_dir || !dir) return;
-    const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.report)));
-    auto [first, second] = export_commands(*app.report.game_dir, target);
+    if (!app.setup.report.game_dir || !dir) return;
+    const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.setup.report)));
+    auto [first, second] = export_commands(*app.setup.report.game_dir, target);
     app.open_after_job = target;
-    app.mods_status.reset();
+    app.mods.status.reset();
     start_job(app, "hd-export", {std::move(first), std::move(second)});
   } else if (reply.cancel) {
-    app.export_confirm_open = false;
+    app.mods.export_confirm_open = false;
   }
 }
 
@@ -114,7 +114,7 @@ void export_confirm_window(LauncherApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, px(2.0f));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
   ImGui::Begin("##export_confirm_box", nullptr, kLayer | ImGuiWindowFlags_AlwaysAutoResize);
-  art_export_confirm_body(app.lang(), std::string(recognised_code(app.report)), reply);
+  art_export_confirm_body(app.lang(), std::string(recognised_code(app.setup.report)), reply);
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
@@ -126,22 +126,22 @@ void export_confirm_window(LauncherApp& app) {
 ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
   ModsInputs in;
   in.lang = app.lang();
-  in.game_running = app.game_running;
+  in.game_running = app.game.running;
   in.can_work = can_work;
   in.no_python = no_python;
-  in.game_code = std::string(recognised_code(app.report));
-  in.game = app.game_settings;
-  in.mods = &app.mods;
-  in.upscayl_found = app.upscayl_bin.has_value();
-  in.upscayl_models = app.upscayl_models;
-  in.hd_parts = app.hd_parts;
-  in.same_model_for_all = app.same_model_for_all;
-  in.upscayl_model = app.upscayl_model;
-  in.part_models = app.part_models;
+  in.game_code = std::string(recognised_code(app.setup.report));
+  in.game = app.setup.game_settings;
+  in.mods = &app.mods.list;
+  in.upscayl_found = app.mods.upscayl_bin.has_value();
+  in.upscayl_models = app.mods.upscayl_models;
+  in.hd_parts = app.mods.hd_parts;
+  in.same_model_for_all = app.mods.same_model_for_all;
+  in.upscayl_model = app.mods.upscayl_model;
+  in.part_models = app.mods.part_models;
   in.hd_running = app.busy.is_job() && app.busy.job_name() == "hd";
   in.export_running = app.busy.is_job() && app.busy.job_name() == "hd-export";
-  in.new_mod_name = app.new_mod_name;
-  in.status = app.mods_status;
+  in.new_mod_name = app.mods.new_mod_name;
+  in.status = app.mods.status;
   if (app.job_progress) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - app.job_progress->step_started).count();
@@ -151,8 +151,8 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
 }
 
 ModsCardEdits mods_edits(LauncherApp& app) {
-  return ModsCardEdits{app.game_settings, app.same_model_for_all, app.upscayl_model,
-                       app.hd_parts,      app.part_models,        app.new_mod_name};
+  return ModsCardEdits{app.setup.game_settings, app.mods.same_model_for_all, app.mods.upscayl_model,
+                       app.mods.hd_parts,      app.mods.part_models,        app.mods.new_mod_name};
 }
 
 ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
@@ -186,7 +186,7 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
   if (action)
     if (const auto* link = std::get_if<mods_act::OpenLink>(&*action)) open_path(link->url);
   const ModsPageRequests r = mods_requests(action);
-  for (ModsStep step : mods_request_steps(r, app.export_confirm_open)) {
+  for (ModsStep step : mods_request_steps(r, app.mods.export_confirm_open)) {
     switch (step) {
       case ModsStep::OpenModsFolder:
         if (auto dir = page_mods_dir(app)) {
@@ -199,7 +199,7 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         break;
       case ModsStep::CreatePack:
         start_hd_pack(app, std::nullopt,
-                      checked_hd_parts(app.hd_parts, app.same_model_for_all, app.upscayl_model, app.part_models));
+                      checked_hd_parts(app.mods.hd_parts, app.mods.same_model_for_all, app.mods.upscayl_model, app.mods.part_models));
         break;
       case ModsStep::AddSprites:
         start_hd_pack(app, r.add_sprites->first, {HdPart{kSpritesGroup, r.add_sprites->second}});
@@ -211,15 +211,15 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         stop_job(app);
         break;
       case ModsStep::Repair:
-        if (app.report.game_dir)
+        if (app.setup.report.game_dir)
           start_job(app, "hd",
-                    {repair_command(*app.report.game_dir, r.repair->first, r.repair->second, app.upscayl_bin)});
+                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second, app.mods.upscayl_bin)});
         break;
       case ModsStep::AskExport:
-        app.export_confirm_open = true;
+        app.mods.export_confirm_open = true;
         break;
       case ModsStep::ExportWindow:
-        if (app.export_confirm_open) export_confirm_window(app);
+        if (app.mods.export_confirm_open) export_confirm_window(app);
         break;
       case ModsStep::CreateMod:
         carry_out_create_mod(app);

@@ -13,19 +13,19 @@ void carry_out_play_action(LauncherApp& app, const PlayAction& action) {
 }
 
 void play_section(LauncherApp& app) {
-  const RequirementsReport& report = app.report;
+  const RequirementsReport& report = app.setup.report;
   PlayCardInputs in;
   in.lang = app.lang();
   in.busy = !app.busy.is_idle();
-  in.game_running = app.game_running;
-  in.last_exit_code = app.last_exit_code;
-  in.resume = app.settings.resume;
-  in.resume_slot = app.settings.resume_slot;
-  in.saves = &app.saves;
+  in.game_running = app.game.running;
+  in.last_exit_code = app.game.last_exit_code;
+  in.resume = app.setup.settings.resume;
+  in.resume_slot = app.setup.settings.resume_slot;
+  in.saves = &app.saves.folder;
   in.report = PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir};
   in.screen = app.ctx.screen;
   if (auto location = resume_thumbnail_location(in)) in.thumbnail = loc_texture(app, *location);
-  if (auto action = play_card(in, {app.settings, app.game_settings})) carry_out_play_action(app, *action);
+  if (auto action = play_card(in, {app.setup.settings, app.setup.game_settings})) carry_out_play_action(app, *action);
 }
 
 }  // namespace vxl

@@ -41,31 +41,31 @@ void carry_out_list_action(LauncherApp& app, const std::optional<Action>& action
 }
 
 void saves_section(LauncherApp& app, const ColumnFlags& f) {
-  const std::vector<SaveRow> rows = save_rows(app.saves.saves);
+  const std::vector<SaveRow> rows = save_rows(app.saves.folder.saves);
   std::vector<std::optional<TextureRef>> pictures;
   pictures.reserve(rows.size());
   for (const auto& row : rows) pictures.push_back(loc_texture(app, row.location));
-  const std::vector<OtherSaveRow> other_rows = other_save_rows(app.other_saves, app.lang());
-  const std::vector<BackupEntry> backups = app.saves.backups;
+  const std::vector<OtherSaveRow> other_rows = other_save_rows(app.saves.others, app.lang());
+  const std::vector<BackupEntry> backups = app.saves.folder.backups;
   std::optional<SavesAction> action;
   {
     SavesCardInputs in;
     in.lang = app.lang();
     in.rows = rows;
     in.row_pictures = pictures;
-    if (const auto& a = app.saves.autosave) {
+    if (const auto& a = app.saves.folder.autosave) {
       in.autosave = AutosaveRow{a->location, a->modified ? format_local_time(a->modified->seconds, false) : ""};
       in.autosave_picture = loc_texture(app, a->location);
     }
-    in.game_running = app.game_running;
+    in.game_running = app.game.running;
     in.play_allowed = f.can_play_saves;
-    in.current_slot = app.saves.current;
-    in.pending_delete = app.pending_delete_slot;
-    in.pending_restore = app.pending_restore;
-    in.autosave_option = app.game_settings.autosave;
+    in.current_slot = app.saves.folder.current;
+    in.pending_delete = app.saves.pending_delete_slot;
+    in.pending_restore = app.saves.pending_restore;
+    in.autosave_option = app.setup.game_settings.autosave;
     in.other_rows = other_rows;
     in.backups = backups;
-    in.status = app.saves_status;
+    in.status = app.saves.status;
     CardFrame card;
     action = saves_card(saves_view(in));
   }
@@ -73,9 +73,9 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
 }
 
 void f12_section(LauncherApp& app, const ColumnFlags& f) {
-  const std::size_t total = app.f12_saves.size();
-  const std::size_t listed = f12_listed_count(total, app.show_all_f12);
-  const std::vector<F12SaveRow> rows = f12_save_rows(std::span(app.f12_saves).first(listed));
+  const std::size_t total = app.f12.saves.size();
+  const std::size_t listed = f12_listed_count(total, app.f12.show_all);
+  const std::vector<F12SaveRow> rows = f12_save_rows(std::span(app.f12.saves).first(listed));
   std::vector<std::optional<TextureRef>> thumbnails;
   thumbnails.reserve(rows.size());
   for (const auto& row : rows) thumbnails.push_back(save_thumbnail(app, row.path));
@@ -85,11 +85,11 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
     in.lang = app.lang();
     in.rows = rows;
     in.thumbnails = thumbnails;
-    in.pending_delete = app.pending_f12_delete;
+    in.pending_delete = app.f12.pending_delete;
     in.can_play = f.can_play;
     in.total = total;
     in.listed = listed;
-    in.status = app.f12_status;
+    in.status = app.f12.status;
     CardFrame card;
     action = f12_card(f12_view(in));
   }
@@ -98,7 +98,7 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
 
 void reports_section(LauncherApp& app, const ColumnFlags& f) {
   const std::uint8_t lang = app.lang();
-  const std::vector<ReportRow> rows = report_rows(app.reports, kReportsShown, f.version_name);
+  const std::vector<ReportRow> rows = report_rows(app.reports.list, kReportsShown, f.version_name);
   std::vector<std::optional<TextureRef>> pictures;
   pictures.reserve(rows.size());
   for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app, *row.location) : std::nullopt);
@@ -106,13 +106,13 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   {
     ReportsCardInputs in;
     in.lang = lang;
-    in.crash_report = app.game_settings.crash_report;
+    in.crash_report = app.setup.game_settings.crash_report;
     in.rows = rows;
-    in.more = reports_further(app.reports.size());
+    in.more = reports_further(app.reports.list.size());
     in.pictures = pictures;
-    in.pending_delete = app.pending_report_delete;
+    in.pending_delete = app.reports.pending_delete;
     in.can_replay = f.can_play;
-    in.status = app.reports_status;
+    in.status = app.reports.status;
     CardFrame card;
     action = reports_card(reports_view(in));
   }
@@ -123,10 +123,10 @@ SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& r
   SetupCardInputs in;
   in.lang = app.lang();
   in.busy = app.busy;
-  in.use_msvc = app.settings.use_msvc;
+  in.use_msvc = app.setup.settings.use_msvc;
   in.last_job_ok = app.last_job_ok;
   in.last_job_stopped = app.last_job_stopped;
-  in.project_root = app.project_root;
+  in.project_root = app.setup.project_root;
   in.report = report;
   return in;
 }
@@ -139,7 +139,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       {
         CardFrame frame;
         action = setup_game_card(setup_game_view(setup_inputs(app, report)),
-                                 {app.settings.game_path, app.settings.install_dir});
+                                 {app.setup.settings.game_path, app.setup.settings.install_dir});
       }
       if (action) carry_out_setup_action(app, *action);
       break;
@@ -197,37 +197,37 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
 }  // namespace
 
 void preview_section(LauncherApp& app) {
-  const GameSettings& gs = app.game_settings;
+  const GameSettings& gs = app.setup.game_settings;
   PreviewCardInputs in;
   in.lang = app.lang();
-  in.game_running = app.game_running;
-  in.choices = {gs.filter, gs.aspect_43, app.settings.preview_zoom, app.settings.preview_compare};
+  in.game_running = app.game.running;
+  in.choices = {gs.filter, gs.aspect_43, app.setup.settings.preview_zoom, app.setup.settings.preview_compare};
   in.hd_wanted = preview_hd_wanted(gs);
-  in.divider = app.preview.divider;
+  in.divider = app.pictures.preview.divider;
   in.time = ImGui::GetTime();
-  in.pictures = &app.art.backdrop_images;
-  in.hd_pictures = &app.art.hd_images;
-  in.hd_source = app.art.hd_images_key;
-  in.game_dir = app.art.game_dir;
-  if (auto action = preview_card(preview_view(in), app.preview, app.textures.get()))
+  in.pictures = &app.pictures.art.backdrop_images;
+  in.hd_pictures = &app.pictures.art.hd_images;
+  in.hd_source = app.pictures.art.hd_images_key;
+  in.game_dir = app.pictures.art.game_dir;
+  if (auto action = preview_card(preview_view(in), app.pictures.preview, app.pictures.textures.get()))
     carry_out_preview_action(app, *action);
 }
 
 ColumnFlags column_flags(const LauncherApp& app) {
   ColumnFlags f;
   f.busy = !app.busy.is_idle();
-  const RequirementsReport& r = app.report;
+  const RequirementsReport& r = app.setup.report;
   f.can_play_saves = !f.busy && r.game_dir && r.built && r.engine_can_load_save;
-  f.can_play = f.can_play_saves && !app.game_running;
+  f.can_play = f.can_play_saves && !app.game.running;
   f.version_code = recognised_code(r);
   f.version_name = recognised_name(r);
   return f;
 }
 
-bool shows_setup_view(const LauncherApp& app) { return app.setup_view.value_or(true); }
+bool shows_setup_view(const LauncherApp& app) { return app.setup.shown.value_or(true); }
 
 // The same news that marks the status bar.
-bool updates_on_top(const LauncherApp& app) { return update_mark_shown(app.launcher_rebuilt, app.update_info); }
+bool updates_on_top(const LauncherApp& app) { return update_mark_shown(app.updates.launcher_rebuilt, app.updates.info); }
 
 std::vector<ColumnCard> column_cards(const LauncherApp& app) {
   using C = ColumnCard;
@@ -235,7 +235,7 @@ std::vector<ColumnCard> column_cards(const LauncherApp& app) {
   std::vector<C> cards = {C::Summary};
   const bool top = updates_on_top(app);
   if (top) cards.push_back(C::Updates);
-  if (!app.art.backdrop_images.empty()) cards.push_back(C::Preview);
+  if (!app.pictures.art.backdrop_images.empty()) cards.push_back(C::Preview);
   cards.insert(cards.end(), {C::Saves, C::F12Saves, C::Reports});
   if (!top) cards.push_back(C::Updates);
   return cards;
@@ -250,17 +250,17 @@ std::size_t reports_further(std::size_t total) { return total >= kReportsShown ?
 void updates_section(LauncherApp& app) {
   UpdatesCardInputs in;
   in.lang = app.lang();
-  in.info = app.update_info;
-  in.check_running = app.update_check_running;
-  in.launcher_rebuilt = app.launcher_rebuilt;
-  in.update_error = app.update_error;
-  in.busy = !app.busy.is_idle() || app.game_running;
-  in.check_updates = app.settings.check_updates;
+  in.info = app.updates.info;
+  in.check_running = app.updates.check_running;
+  in.launcher_rebuilt = app.updates.launcher_rebuilt;
+  in.update_error = app.updates.error;
+  in.busy = !app.busy.is_idle() || app.game.running;
+  in.check_updates = app.setup.settings.check_updates;
   // Each look-up only in the state whose line needs it, not every frame.
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();
   if (in.info && in.info->is_git && in.info->launcher_outdated && !in.launcher_rebuilt)
     in.built_launcher = built_launcher_path(app).has_value();
-  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.report);
+  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.setup.report);
 
   std::optional<UpdatesCardAction> action;
   {
@@ -274,7 +274,7 @@ void section_column(LauncherApp& app) {
   list_guard_frame_now(app.list_guard);
   const ColumnFlags f = column_flags(app);
   // The cards read one copy of the report all frame long.
-  const RequirementsReport report = app.report;
+  const RequirementsReport report = app.setup.report;
   for (const ColumnCard card : column_cards(app)) draw_card(app, card, f, report);
 }
 

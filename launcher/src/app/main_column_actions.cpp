@@ -33,9 +33,9 @@ void make_folder(const fs::path& dir) {
 // The end of every saves operation that touched a file: the confirmations
 // end, the result line is set and the lists are read again.
 void saves_done(LauncherApp& app, bool ok, std::string text) {
-  app.pending_delete_slot.reset();
-  app.pending_restore.reset();
-  app.saves_status = std::make_pair(ok, std::move(text));
+  app.saves.pending_delete_slot.reset();
+  app.saves.pending_restore.reset();
+  app.saves.status = std::make_pair(ok, std::move(text));
   refresh_lists(app);
 }
 
@@ -52,7 +52,7 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
   // The switch is a game setting: it needs no saves folder.
   if (const auto* set = std::get_if<saves_act::SetAutosave>(&action)) {
-    app.game_settings.autosave = set->on;
+    app.setup.game_settings.autosave = set->on;
     return;
   }
   const auto folder = game_saves_dir(app);
@@ -62,10 +62,10 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, saves_act::AskDelete>) {
-          app.pending_delete_slot = a.slot;
+          app.saves.pending_delete_slot = a.slot;
         } else if constexpr (std::is_same_v<T, saves_act::Cancel>) {
-          app.pending_delete_slot.reset();
-          app.pending_restore.reset();
+          app.saves.pending_delete_slot.reset();
+          app.saves.pending_restore.reset();
         } else if constexpr (std::is_same_v<T, saves_act::Delete>) {
           saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
             return subst(tr(lang, "Partie {s} retirée (une copie est gardée dans backups).",
@@ -77,7 +77,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
             return tr(lang, "Copie de sécurité créée :", "Backup created:") + " " + name;
           });
         } else if constexpr (std::is_same_v<T, saves_act::AskRestore>) {
-          app.pending_restore = a.backup;
+          app.saves.pending_restore = a.backup;
         } else if constexpr (std::is_same_v<T, saves_act::Restore>) {
           saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
             return tr(lang, "Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
@@ -93,7 +93,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
             saves_done(app, false, file_error_text(copied));
             return;
           }
-          app.saves_status.reset();
+          app.saves.status.reset();
           launch_game(app, kOtherSaveSlot);
         } else if constexpr (std::is_same_v<T, saves_act::SetAutosave>) {
           // Carried out above.
@@ -108,7 +108,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
 
 void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
   const std::uint8_t lang = app.lang();
-  const std::string code(recognised_code(app.report));
+  const std::string code(recognised_code(app.setup.report));
   std::visit(
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
@@ -117,35 +117,35 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           if (!folder) return;
           const auto played = play_f12_save(*folder, a.save);
           if (file_failed(played)) {
-            app.f12_status = std::make_pair(false, file_error_text(played));
+            app.f12.status = std::make_pair(false, file_error_text(played));
             return;
           }
-          app.f12_status.reset();
+          app.f12.status.reset();
           launch_game(app, std::get<std::uint32_t>(played));
         } else if constexpr (std::is_same_v<T, f12_act::AskDelete>) {
-          app.pending_f12_delete = a.save;
+          app.f12.pending_delete = a.save;
         } else if constexpr (std::is_same_v<T, f12_act::Cancel>) {
-          app.pending_f12_delete.reset();
+          app.f12.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
-          app.pending_f12_delete.reset();
+          app.f12.pending_delete.reset();
           if (move_to_trash(a.save))
-            app.f12_status = std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
+            app.f12.status = std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
           else
-            app.f12_status =
+            app.f12.status =
                 std::make_pair(false, tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
           // Its texture goes with the cache entry's last handle.
-          app.thumbnails.erase(a.save.string());
-          app.f12_saves = list_f12_saves(code);
+          app.f12.thumbnails.erase(a.save.string());
+          app.f12.saves = list_f12_saves(code);
         } else if constexpr (std::is_same_v<T, f12_act::ShowAll>) {
-          app.show_all_f12 = a.all;
+          app.f12.show_all = a.all;
         } else if constexpr (std::is_same_v<T, f12_act::OpenFolder>) {
           if (const auto dir = f12_saves_dir(code)) {
             make_folder(*dir);
             open_path(dir->string());
           }
         } else if constexpr (std::is_same_v<T, f12_act::Refresh>) {
-          app.f12_status.reset();
-          app.f12_saves = list_f12_saves(code);
+          app.f12.status.reset();
+          app.f12.saves = list_f12_saves(code);
         }
       },
       action);
@@ -161,43 +161,43 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           if (!folder) return;
           const auto copied = replay_report_save(*folder, a.save);
           if (file_failed(copied)) {
-            app.reports_status = std::make_pair(false, file_error_text(copied));
+            app.reports.status = std::make_pair(false, file_error_text(copied));
             return;
           }
-          app.reports_status.reset();
+          app.reports.status.reset();
           launch_game(app, std::get<std::uint32_t>(copied));
         } else if constexpr (std::is_same_v<T, report_act::Zip>) {
           // Until the zip job's own line replaces it.
-          app.reports_status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
+          app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
           spawn_zip_report(app, a.folder, {});
         } else if constexpr (std::is_same_v<T, report_act::Report>) {
           // The job opens the form and says whether it could.
-          app.reports_status =
+          app.reports.status =
               std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…", "Opening the form and making the zip…"));
           spawn_zip_report(app, a.folder, a.url);
         } else if constexpr (std::is_same_v<T, report_act::Open>) {
           make_folder(a.folder);
           open_path(a.folder.string());
         } else if constexpr (std::is_same_v<T, report_act::AskDelete>) {
-          app.pending_report_delete = a.folder;
+          app.reports.pending_delete = a.folder;
         } else if constexpr (std::is_same_v<T, report_act::Cancel>) {
-          app.pending_report_delete.reset();
+          app.reports.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, report_act::Delete>) {
-          app.pending_report_delete.reset();
+          app.reports.pending_delete.reset();
           if (move_to_trash(a.folder))
-            app.reports_status =
+            app.reports.status =
                 std::make_pair(true, tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."));
           else
-            app.reports_status = std::make_pair(
+            app.reports.status = std::make_pair(
                 false, tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
-          app.reports = list_reports();
+          app.reports.list = list_reports();
         } else if constexpr (std::is_same_v<T, report_act::OpenFolder>) {
           if (const auto dir = reports_dir()) open_folder(*dir);
         } else if constexpr (std::is_same_v<T, report_act::Refresh>) {
-          app.reports_status.reset();
-          app.reports = list_reports();
+          app.reports.status.reset();
+          app.reports.list = list_reports();
         } else if constexpr (std::is_same_v<T, report_act::SetCrashReport>) {
-          app.game_settings.crash_report = a.on;
+          app.setup.game_settings.crash_report = a.on;
         }
       },
       action);
@@ -212,7 +212,7 @@ void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action)
         } else if constexpr (std::is_same_v<T, updates_act::OpenLink>) {
           open_path(a.url);
         } else if constexpr (std::is_same_v<T, updates_act::SetCheckAtStart>) {
-          app.settings.check_updates = a.on;
+          app.setup.settings.check_updates = a.on;
         }
       },
       action);
@@ -259,7 +259,7 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, setup_act::OpenSetup>) {
-          app.setup_view = true;
+          app.setup.shown = true;
         } else if constexpr (std::is_same_v<T, setup_act::CheckRequirements>) {
           spawn_requirements_check(app);
         } else if constexpr (std::is_same_v<T, setup_act::Pick>) {
@@ -268,8 +268,8 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
           start_build(app, a.regenerate);
         } else if constexpr (std::is_same_v<T, setup_act::Install>) {
           // Without a known package manager there is nothing to run.
-          if (app.report.install_command)
-            start_job(app, "install", {install_job_command(*app.report.install_command)});
+          if (app.setup.report.install_command)
+            start_job(app, "install", {install_job_command(*app.setup.report.install_command)});
         } else {
           start_job(app, "sdl", {sdl_job_command()});
         }
@@ -279,12 +279,12 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
 
 void carry_out_preview_action(LauncherApp& app, const PreviewAction& action) {
   if (const auto* choose = std::get_if<preview_act::Choose>(&action)) {
-    app.game_settings.filter = choose->choices.filter;
-    app.game_settings.aspect_43 = choose->choices.aspect_43;
-    app.settings.preview_zoom = choose->choices.zoom;
-    app.settings.preview_compare = choose->choices.compare;
+    app.setup.game_settings.filter = choose->choices.filter;
+    app.setup.game_settings.aspect_43 = choose->choices.aspect_43;
+    app.setup.settings.preview_zoom = choose->choices.zoom;
+    app.setup.settings.preview_compare = choose->choices.compare;
   } else if (const auto* move = std::get_if<preview_act::MoveDivider>(&action)) {
-    app.preview.divider = move->divider;
+    app.pictures.preview.divider = move->divider;
   }
 }
 

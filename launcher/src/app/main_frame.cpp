@@ -31,42 +31,42 @@ constexpr ImU32 kCentralFill = IM_COL32(20, 17, 36, 255);
 // decoded on a worker (a large picture takes most of a second): the header
 // goes on with what it shows until the new ones are posted.
 void refresh_hd_backdrops(LauncherApp& app) {
-  const bool hd = header_hd_flag(app.game_settings);
-  const std::string code(recognised_code(app.report));
+  const bool hd = header_hd_flag(app.setup.game_settings);
+  const std::string code(recognised_code(app.setup.report));
   const std::string key =
-      header_hd_key(app.art.game_dir, hd, app.game_settings.disabled, mod_list_keys(app.mods), code);
-  if (key == app.art.header_hd_key) return;
-  app.art.header_hd_key = key;
+      header_hd_key(app.pictures.art.game_dir, hd, app.setup.game_settings.disabled, mod_list_keys(app.mods.list), code);
+  if (key == app.pictures.art.header_hd_key) return;
+  app.pictures.art.header_hd_key = key;
   if (!hd) {
-    show_hd_backdrops(app, key, hd_replacement_pictures(app.art.backdrop_names, false, {}, {}, code));
+    show_hd_backdrops(app, key, hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
     return;
   }
-  const std::size_t n = app.art.backdrop_names.size();
-  app.art.hd_images.resize(n);
-  app.art.hd_textures.resize(n);
-  spawn_hd_backdrops(app, HdBackdropRequest{key, app.art.backdrop_names, app.mods, app.game_settings.disabled, code});
+  const std::size_t n = app.pictures.art.backdrop_names.size();
+  app.pictures.art.hd_images.resize(n);
+  app.pictures.art.hd_textures.resize(n);
+  spawn_hd_backdrops(app, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list, app.setup.game_settings.disabled, code});
 }
 
 const Texture* backdrop_at(const LauncherApp& app, std::size_t i, bool use_hd) {
-  if (use_hd && i < app.art.hd_textures.size() && app.art.hd_textures[i] && *app.art.hd_textures[i])
-    return app.art.hd_textures[i]->get();
-  if (i < app.art.backdrop_textures.size() && app.art.backdrop_textures[i]) return app.art.backdrop_textures[i].get();
+  if (use_hd && i < app.pictures.art.hd_textures.size() && app.pictures.art.hd_textures[i] && *app.pictures.art.hd_textures[i])
+    return app.pictures.art.hd_textures[i]->get();
+  if (i < app.pictures.art.backdrop_textures.size() && app.pictures.art.backdrop_textures[i]) return app.pictures.art.backdrop_textures[i].get();
   return nullptr;
 }
 
 std::array<float, 4> backdrop_rect(const LauncherApp& app, std::size_t i, bool hd) {
   // An HD picture is the whole picture; the game's own is cut to its lit part.
-  if (!hd && i < app.art.backdrop_rects.size()) return app.art.backdrop_rects[i];
+  if (!hd && i < app.pictures.art.backdrop_rects.size()) return app.pictures.art.backdrop_rects[i];
   return {0.0f, 0.0f, 1.0f, 1.0f};
 }
 
 void paint_slideshow(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
-  const std::size_t n = app.art.backdrop_textures.size();
+  const std::size_t n = app.pictures.art.backdrop_textures.size();
   if (n == 0) return;
-  const SlideFrame f = slideshow_at(app.header_clock, n);
-  const bool use_hd = header_uses_hd(app.game_settings);
+  const SlideFrame f = slideshow_at(app.pictures.header_clock, n);
+  const bool use_hd = header_uses_hd(app.setup.game_settings);
   auto paint = [&](std::size_t i, float opacity, float focus) {
-    const bool hd = use_hd && i < app.art.hd_textures.size() && app.art.hd_textures[i] && *app.art.hd_textures[i];
+    const bool hd = use_hd && i < app.pictures.art.hd_textures.size() && app.pictures.art.hd_textures[i] && *app.pictures.art.hd_textures[i];
     if (const Texture* t = backdrop_at(app, i, use_hd)) paint_image_fit(dl, a, b, *t, backdrop_rect(app, i, hd), opacity, focus);
   };
   paint(f.index, 1.0f, f.focus);
@@ -90,7 +90,7 @@ void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
   // Thin bands across the whole width are costly to a software renderer
   // (the header repaints 25 times a second while it animates): the same
   // rows come from one quad over a texture of one texel per row.
-  if (app.textures && (!app.header_shade || app.header_shade->top != a.y || app.header_shade->bottom != b.y)) {
+  if (app.pictures.textures && (!app.pictures.header_shade || app.pictures.header_shade->top != a.y || app.pictures.header_shade->bottom != b.y)) {
     const ShadeRows rows = shade_rows(a.y, b.y);
     HeaderShadeTexture made{std::nullopt, a.y, b.y, rows.first_row, int(rows.alpha.size())};
     if (!rows.alpha.empty()) {
@@ -101,12 +101,12 @@ void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
         image.pixels[i * 4 + 2] = 36;
         image.pixels[i * 4 + 3] = rows.alpha[i];
       }
-      if (TextureRef t = app.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
+      if (TextureRef t = app.pictures.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
     }
-    app.header_shade = made;
+    app.pictures.header_shade = made;
   }
-  if (!app.textures || !app.header_shade || !app.header_shade->texture) return paint_shade_bands(dl, a, b);
-  const HeaderShadeTexture& shade = *app.header_shade;
+  if (!app.pictures.textures || !app.pictures.header_shade || !app.pictures.header_shade->texture) return paint_shade_bands(dl, a, b);
+  const HeaderShadeTexture& shade = *app.pictures.header_shade;
   dl->AddImage((*shade.texture)->id, ImVec2(a.x, float(shade.first_row)),
                ImVec2(b.x, float(shade.first_row + shade.rows)));
 }
@@ -116,13 +116,13 @@ namespace {
 // The title, and the line under it from which the subtitle is placed.
 float paint_title(const LauncherApp& app, ImDrawList* dl, ImVec2 a, float width) {
   const float cx = a.x + width * 0.5f;
-  if (app.art.logo && *app.art.logo && (*app.art.logo)->width > 0 && (*app.art.logo)->height > 0) {
-    const Texture& logo = **app.art.logo;
+  if (app.pictures.art.logo && *app.pictures.art.logo && (*app.pictures.art.logo)->width > 0 && (*app.pictures.art.logo)->height > 0) {
+    const Texture& logo = **app.pictures.art.logo;
     const float scale = std::min(0.62f * width / float(logo.width), px(150.0f) / float(logo.height));
     const float w = float(logo.width) * scale;
     const float h = float(logo.height) * scale;
     const float top = a.y + px(18.0f);
-    const float bob = 2.0f * std::sin(1.3f * app.header_clock) * ui_zoom();
+    const float bob = 2.0f * std::sin(1.3f * app.pictures.header_clock) * ui_zoom();
     dl->AddImage(logo.id, ImVec2(cx - w * 0.5f, top + bob), ImVec2(cx + w * 0.5f, top + bob + h));
     return top + h;
   }
@@ -177,11 +177,11 @@ void music_follow_language(MusicPlayer& music, std::uint8_t lang) {
 }
 
 void language_combo(LauncherApp& app) {
-  const std::uint8_t before = app.settings.lang;
+  const std::uint8_t before = app.setup.settings.lang;
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
-  if (ui::begin_combo("lang", language_name(app.settings.lang), px(110.0f))) {
+  if (ui::begin_combo("lang", language_name(app.setup.settings.lang), px(110.0f))) {
     for (std::uint8_t i = 0; i < 5; ++i) {
       ImGui::PushID(i);
       const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -189,7 +189,7 @@ void language_combo(LauncherApp& app) {
       paint_flag(ImGui::GetWindowDrawList(), ImVec2(p.x, p.y + fy), ImVec2(p.x + px(22.0f), p.y + fy + px(14.0f)), i);
       ImGui::Dummy(ImVec2(px(22.0f), ImGui::GetTextLineHeight()));
       ImGui::SameLine();
-      if (ui::selectable(language_name(i), app.settings.lang == i)) app.settings.lang = i;
+      if (ui::selectable(language_name(i), app.setup.settings.lang == i)) app.setup.settings.lang = i;
       ImGui::PopID();
     }
     ui::end_combo();
@@ -204,7 +204,7 @@ void language_combo(LauncherApp& app) {
   row.place(ImGui::CalcTextSize("Language").x);
   ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
   ui::text("Language");
-  if (app.settings.lang != before) music_follow_language(app.music, app.settings.lang);
+  if (app.setup.settings.lang != before) music_follow_language(app.game.music, app.setup.settings.lang);
 }
 
 void ui_scale_combo(LauncherApp& app) {
@@ -212,10 +212,10 @@ void ui_scale_combo(LauncherApp& app) {
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
   // Room for all nine entries: no scroll bar in so short a list.
-  if (ui::begin_combo("ui_scale", ui_scale_text(app.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
+  if (ui::begin_combo("ui_scale", ui_scale_text(app.setup.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
     for (std::uint32_t v : kUiScales) {
       ImGui::PushID(int(v));
-      if (ui::selectable(ui_scale_text(v), app.settings.ui_scale == v)) app.settings.ui_scale = v;
+      if (ui::selectable(ui_scale_text(v), app.setup.settings.ui_scale == v)) app.setup.settings.ui_scale = v;
       ImGui::PopID();
     }
     ui::end_combo();
@@ -237,8 +237,8 @@ void header_panel(LauncherApp& app, float width) {
   ImGui::Dummy(ImVec2(width, px(kHeaderHeight)));
   paint_opaque_rect(dl, a, b, kBarFill);
 
-  if (advance_header_clock(ImGui::GetTime(), app.ctx.had_input, app.ctx.focused, app.game_running,
-                           app.last_input_time, app.header_clock))
+  if (advance_header_clock(ImGui::GetTime(), app.ctx.had_input, app.ctx.focused, app.game.running,
+                           app.last_input_time, app.pictures.header_clock))
     app.ctx.request_repaint_after(0.04);
   refresh_hd_backdrops(app);
 
@@ -274,7 +274,7 @@ void text_centred_in_frame(std::string_view s, ImU32 colour) {
 }  // namespace
 
 StatusRows status_bar(LauncherApp& app) {
-  const RequirementsReport report = app.report;  // one clone a frame
+  const RequirementsReport report = app.setup.report;  // one clone a frame
   const auto items = status_items(report, app.lang());
   const ImU32 text_colour = ImGui::GetColorU32(ImGuiCol_Text);
   const ImVec2 row_start = ImGui::GetCursorScreenPos();
@@ -289,7 +289,7 @@ StatusRows status_bar(LauncherApp& app) {
     ImGui::SameLine();
     text_centred_in_frame(items[i].label, text_colour);
   }
-  if (update_mark_shown(app.launcher_rebuilt, app.update_info)) {
+  if (update_mark_shown(app.updates.launcher_rebuilt, app.updates.info)) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ui::text_weak("•");
@@ -374,7 +374,7 @@ struct RightGroupLayout {
 RightGroupLayout right_group_layout(const LauncherApp& app) {
   RightGroupLayout l;
   l.log_text = app.log_visible ? tr(app.lang(), "Masquer le journal", "Hide log") : tr(app.lang(), "Journal", "Log");
-  l.setup_text = app.setup_view.value_or(true) ? tr(app.lang(), "Replier la configuration", "Collapse setup")
+  l.setup_text = app.setup.shown.value_or(true) ? tr(app.lang(), "Replier la configuration", "Collapse setup")
                                                 : tr(app.lang(), "Configurer", "Setup");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const std::string credit = std::string("By ") + kAuthorName;
@@ -394,7 +394,7 @@ void status_bar_right_group(LauncherApp& app) {
   if (ui::button(l.log_text)) app.log_visible = !app.log_visible;
   row.gap(spacing);
   row.place(button_width(l.setup_text));
-  if (ui::button(l.setup_text)) app.setup_view = !app.setup_view.value_or(true);
+  if (ui::button(l.setup_text)) app.setup.shown = !app.setup.shown.value_or(true);
   row.gap(px(10.0f));
   const std::string credit = std::string("By ") + kAuthorName;
   row.place(ImGui::CalcTextSize(credit.c_str()).x + px(26.0f));
@@ -475,7 +475,7 @@ void log_panel(LauncherApp& app) {
 }
 
 void central_panel(LauncherApp& app) {
-  if (!app.project_root) {
+  if (!app.setup.project_root) {
     ui::text_wrapped_colored(ui::kRed, tr(app.lang(),
                                          "Dossier du projet introuvable : placez le launcher dans VexwoldRecomp (à "
                                          "côté de build.bat).",

@@ -11,10 +11,10 @@ namespace vxl {
 namespace fs = std::filesystem;
 
 void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const std::vector<HdPart>& parts) {
-  if (!app.report.game_dir || !app.project_root || parts.empty()) return;
-  const fs::path mods_folder = mods_dir(*app.project_root, app.game_settings.dir);
-  const std::string code(recognised_code(app.report));
-  auto plan = plan_hd_pack(*app.report.game_dir, mods_folder, code, pack, parts, app.upscayl_bin);
+  if (!app.setup.report.game_dir || !app.setup.project_root || parts.empty()) return;
+  const fs::path mods_folder = mods_dir(*app.setup.project_root, app.setup.game_settings.dir);
+  const std::string code(recognised_code(app.setup.report));
+  auto plan = plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, pack, parts, app.mods.upscayl_bin);
   if (!plan) return;
   if (plan->model)
     write_upscayl_pack_ini(plan->pack, *plan->model, code);

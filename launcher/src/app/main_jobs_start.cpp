@@ -28,14 +28,14 @@ void pump_child_output(const UiSender& ui, int fd) {
 }
 
 void start_job(LauncherApp& app, std::string_view name, std::vector<std::string> commands) {
-  if (!app.project_root) return;
+  if (!app.setup.project_root) return;
   app.busy = BusyState::running(std::string(name));
   app.last_job_ok.reset();
   app.last_job_stopped = false;
   app.log_visible = true;
   stop_requested = false;
   app.job_progress = new_job_progress(commands.size());
-  std::thread([sink = ui_job_sink(app.tx), commands = std::move(commands), root = *app.project_root] {
+  std::thread([sink = ui_job_sink(app.tx), commands = std::move(commands), root = *app.setup.project_root] {
     run_job_steps(sink, commands, root);
   }).detach();
 }

@@ -197,7 +197,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     SDL_PushEvent(&e);
   };
   std::unique_ptr<LauncherApp> app = make_app(wake);
-  app->textures = make_gl_texture_factory();
+  app->pictures.textures = make_gl_texture_factory();
   ui::Trace trace;
   std::uint64_t frame_number = 0;
   if (o.trace_file) ui::set_trace(&trace);
@@ -208,7 +208,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   // With a software renderer only what changed is drawn again (the header
   // while it animates).
   FramePresenter presenter(draw_in_place_here());
-  std::uint64_t texture_count = texture_changes(app->textures.get());
+  std::uint64_t texture_count = texture_changes(app->pictures.textures.get());
   bool font_uploaded = true;
 
   using clock = std::chrono::steady_clock;
@@ -264,7 +264,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     update(*app, info, draw_window);
     ImGui::Render();
     if (o.trace_file) write_trace(*o.trace_file, trace, ++frame_number);
-    const std::uint64_t changes = texture_changes(app->textures.get());
+    const std::uint64_t changes = texture_changes(app->pictures.textures.get());
     presenter.draw(ImGui::GetDrawData(), clear_colour(), changes != texture_count || font_uploaded);
     texture_count = changes;
     font_uploaded = false;
@@ -292,15 +292,15 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
 }
 
 void release_window_textures(LauncherApp& app) {
-  auto game_dir = app.art.game_dir;
-  app.art = default_art_state();
-  app.art.game_dir = std::move(game_dir);
-  app.thumbnails.clear();
-  app.preview.preview.reset();
-  app.preview.original.reset();
-  app.preview.key.reset();
-  app.header_shade.reset();
-  close_gl_textures(app.textures.get());
+  auto game_dir = app.pictures.art.game_dir;
+  app.pictures.art = default_art_state();
+  app.pictures.art.game_dir = std::move(game_dir);
+  app.f12.thumbnails.clear();
+  app.pictures.preview.preview.reset();
+  app.pictures.preview.original.reset();
+  app.pictures.preview.key.reset();
+  app.pictures.header_shade.reset();
+  close_gl_textures(app.pictures.textures.get());
 }
 
 }  // namespace vxl

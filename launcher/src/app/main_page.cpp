@@ -18,7 +18,7 @@ void main_page(LauncherApp& app) {
 
   ImGui::TableSetColumnIndex(1);
   ImGui::PushID("right");
-  const RequirementsReport report = app.report;
+  const RequirementsReport report = app.setup.report;
   {
     CardFrame card;
     play_section(app);

@@ -15,8 +15,8 @@ namespace vxl {
 namespace fs = std::filesystem;
 
 GameVersion window_version(const LauncherApp& app) {
-  if (app.report.version)
-    if (auto v = known_version(*app.report.version)) return *v;
+  if (app.setup.report.version)
+    if (auto v = known_version(*app.setup.report.version)) return *v;
   return GameVersion::fr;
 }
 
@@ -48,7 +48,7 @@ std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corva
 }
 
 std::optional<fs::path> game_saves_dir(const LauncherApp& app) {
-  return saves_folder_for(env_text("CORVANE_DATA"), app.project_root, window_version(app));
+  return saves_folder_for(env_text("CORVANE_DATA"), app.setup.project_root, window_version(app));
 }
 
 std::vector<std::string> engine_args(const EngineStart& s) {
@@ -75,25 +75,25 @@ std::string command_display(const Command& cmd) {
 }
 
 std::optional<Command> engine_command(const LauncherApp& app, std::optional<std::uint32_t> save) {
-  if (!app.project_root || !app.report.game_dir) return std::nullopt;
-  const fs::path& game = *app.report.game_dir;
+  if (!app.setup.project_root || !app.setup.report.game_dir) return std::nullopt;
+  const fs::path& game = *app.setup.report.game_dir;
   const GameVersion version = window_version(app);
-  const bool known = app.report.version && known_version(*app.report.version);
+  const bool known = app.setup.report.version && known_version(*app.setup.report.version);
 
   EngineStart s;
   s.game_dir = game;
   s.exe = vxr::find_file_nocase_opt(game, "PELLAM.EXE").value_or(game / "PELLAM.EXE");
-  s.hd = hd_folder(app.settings.install_dir, version, known, app.project_root, game);
-  s.saves = *saves_folder_for(env_text("CORVANE_DATA"), app.project_root, version);
-  s.sound = app.settings.sound;
-  s.skip_intro = app.settings.skip_intro;
-  s.verbose = app.settings.verbose;
+  s.hd = hd_folder(app.setup.settings.install_dir, version, known, app.setup.project_root, game);
+  s.saves = *saves_folder_for(env_text("CORVANE_DATA"), app.setup.project_root, version);
+  s.sound = app.setup.settings.sound;
+  s.skip_intro = app.setup.settings.skip_intro;
+  s.verbose = app.setup.settings.verbose;
   s.save = save;
 
   Command cmd;
-  cmd.program = (app.report.build_dir / "pellam").string();
+  cmd.program = (app.setup.report.build_dir / "pellam").string();
   cmd.args = engine_args(s);
-  cmd.cwd = *app.project_root;
+  cmd.cwd = *app.setup.project_root;
   cmd.in = Stdio::Null;
   cmd.out = Stdio::Null;
   cmd.err = Stdio::Pipe;
@@ -108,7 +108,7 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
   fs::create_directories(*game_saves_dir(app), ec);
 
   append_log(app, "> " + command_display(*cmd));
-  app.last_exit_code.reset();
+  app.game.last_exit_code.reset();
 
   auto started = spawn_process(*cmd);
   if (auto* error = std::get_if<std::string>(&started)) {
@@ -126,10 +126,10 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
     app.log_visible = true;
     return;
   }
-  app.game_running = true;
-  if (app.music.open) platform_media_channel().send("pause " + std::string(kMusicAlias));
-  app.music_was_playing = app.music.playing;
-  app.music.playing = false;
+  app.game.running = true;
+  if (app.game.music.open) platform_media_channel().send("pause " + std::string(kMusicAlias));
+  app.game.music_was_playing = app.game.music.playing;
+  app.game.music.playing = false;
 }
 
 // Whether `a` is strictly later than `b`; a missing time is earlier than any.
@@ -163,7 +163,7 @@ std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_
 }
 
 std::optional<std::uint32_t> choose_resume_slot(const LauncherApp& app) {
-  return pick_resume_slot(app.settings.resume, app.settings.resume_slot, app.saves);
+  return pick_resume_slot(app.setup.settings.resume, app.setup.settings.resume_slot, app.saves.folder);
 }
 
 }  // namespace vxl

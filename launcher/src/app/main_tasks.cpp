@@ -82,21 +82,21 @@ void picker_job(const UiSender& ui, const std::string& title, PickKind kind) {
 }
 
 void spawn_requirements_check(LauncherApp& app) {
-  if (!app.project_root) return;
+  if (!app.setup.project_root) return;
   if (!app.busy.is_idle()) {
     // The running check may have read the settings before this change.
-    if (app.busy.is_checking()) app.requirements_recheck = true;
+    if (app.busy.is_checking()) app.setup.requirements_recheck = true;
     return;
   }
   app.busy = BusyState::checking();
-  std::thread([ui = app.tx, root = *app.project_root, settings = app.settings] {
+  std::thread([ui = app.tx, root = *app.setup.project_root, settings = app.setup.settings] {
     requirements_job(ui, root, settings);
   }).detach();
 }
 
 void requirements_check_finished(LauncherApp& app) {
-  if (!app.requirements_recheck) return;
-  app.requirements_recheck = false;
+  if (!app.setup.requirements_recheck) return;
+  app.setup.requirements_recheck = false;
   spawn_requirements_check(app);
 }
 
@@ -167,7 +167,7 @@ void spawn_game_watch(LauncherApp& app, ChildProcess child) {
 }
 
 void start_build(LauncherApp& app, bool regenerate) {
-  auto plan = plan_build(app.report, regenerate, app.settings.use_msvc, app.project_root);
+  auto plan = plan_build(app.setup.report, regenerate, app.setup.settings.use_msvc, app.setup.project_root);
   if (!plan) return;
   if (plan->first_build_note) app.tx.post(msg::Log{first_build_note(app.lang())});
   start_job(app, plan->job, {plan->command});

@@ -22,26 +22,26 @@ void on_log(LauncherApp& app, msg::Log& m) {
 }
 
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
-  app.report = std::move(m.report);
+  app.setup.report = std::move(m.report);
   // The recognised version decides which saves folders are shown.
   refresh_lists(app);
-  if (!app.first_report_seen) {
-    app.first_report_seen = true;
-    spawn_update_check(app, app.settings.check_updates);
+  if (!app.setup.first_report_seen) {
+    app.setup.first_report_seen = true;
+    spawn_update_check(app, app.setup.settings.check_updates);
   }
   if (app.busy.is_checking()) {
     app.busy = BusyState::idle();
     requirements_check_finished(app);
   }
-  if (!app.setup_view) app.setup_view = !ready_for_normal_page(app.report);
+  if (!app.setup.shown) app.setup.shown = !ready_for_normal_page(app.setup.report);
   load_header_pictures(app);
 }
 
 void on_picked(LauncherApp& app, msg::Picked& m) {
   if (m.kind == PickKind::InstallFolder)
-    app.settings.install_dir = std::move(m.path);
+    app.setup.settings.install_dir = std::move(m.path);
   else
-    app.settings.game_path = std::move(m.path);
+    app.setup.settings.game_path = std::move(m.path);
   spawn_requirements_check(app);
 }
 
@@ -51,19 +51,19 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   app.last_job_ok = m.ok;
   app.last_job_stopped = m.stopped;
   app.busy = BusyState::idle();
-  if (app.project_root) {
-    if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
+  if (app.setup.project_root) {
+    if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
     if (name == "launcher") {
       if (m.ok) {
-        app.launcher_rebuilt = true;
-      } else if (const auto old = std::exchange(app.old_launcher, std::nullopt); old && app.program_path) {
+        app.updates.launcher_rebuilt = true;
+      } else if (const auto old = std::exchange(app.updates.old_launcher, std::nullopt); old && app.updates.program_path) {
         // A failed rebuild may leave a partial program behind: the old one,
         // known to work, always takes its place again.
-        restore_old_launcher(*old, *app.program_path);
+        restore_old_launcher(*old, *app.updates.program_path);
       }
     }
     if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
-      app.update_error.reset();
+      app.updates.error.reset();
       spawn_update_check(app, false);
     }
   }
@@ -78,14 +78,14 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
 }
 
 void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
-  app.game_running = false;
-  if (std::exchange(app.music_was_playing, false)) music_start(app.music);
-  app.reports = list_reports();
-  app.game_settings = load_game_settings();
+  app.game.running = false;
+  if (std::exchange(app.game.music_was_playing, false)) music_start(app.game.music);
+  app.reports.list = list_reports();
+  app.setup.game_settings = load_game_settings();
   refresh_lists(app);
   rescan_mods(app);
-  app.game_settings_saved = app.game_settings;
-  app.last_exit_code = m.code;
+  app.setup.game_settings_saved = app.setup.game_settings;
+  app.game.last_exit_code = m.code;
   if (m.code != 0) app.log_visible = true;
   // Appended as is: the next Log line trims the log back to its cap.
   app.log.push_back("== " + tr(app.lang(), "jeu terminé, code", "game exited, code") + " " + std::to_string(m.code) +
@@ -94,7 +94,7 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
 
 void on_hd_backdrops(LauncherApp& app, msg::HdBackdrops& m) {
   // Pictures asked for what the header no longer shows are dropped.
-  if (m.key != app.art.header_hd_key || m.images.size() != app.art.backdrop_names.size()) return;
+  if (m.key != app.pictures.art.header_hd_key || m.images.size() != app.pictures.art.backdrop_names.size()) return;
   show_hd_backdrops(app, std::move(m.key), std::move(m.images));
 }
 
@@ -109,11 +109,11 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
-        else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports_status = zip_status_line(app.lang(), v.outcome);
+        else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports.status = zip_status_line(app.lang(), v.outcome);
         else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app, v);
         else if constexpr (std::is_same_v<T, msg::Update>) {
-          app.update_info = std::move(v.info);
-          app.update_check_running = false;
+          app.updates.info = std::move(v.info);
+          app.updates.check_running = false;
         }
       },
       m);
@@ -124,27 +124,27 @@ void drain_channel(LauncherApp& app) {
 }
 
 void apply_interface_scale(LauncherApp& app, const WindowInfo& win) {
-  if (auto z = wanted_zoom(app.settings.ui_scale, app.ctx.zoom, win.inner_size, app.scale_monitor)) app.ctx.zoom = *z;
+  if (auto z = wanted_zoom(app.setup.settings.ui_scale, app.ctx.zoom, win.inner_size, app.setup.scale_monitor)) app.ctx.zoom = *z;
 }
 
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
   drain_channel(app);
   apply_interface_scale(app, win);
   if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
-  music_poll(app.music);
+  music_poll(app.game.music);
   request_repaints(app);
   app.ctx.focused = win.focused.value_or(true);
   app.ctx.had_input = win.had_input;
   if (draw) draw(app);
-  if (app.game_settings != app.game_settings_saved && !app.game_running) {
-    if (auto err = save_game_settings(app.game_settings, app.game_settings_saved))
+  if (app.setup.game_settings != app.setup.game_settings_saved && !app.game.running) {
+    if (auto err = save_game_settings(app.setup.game_settings, app.setup.game_settings_saved))
       append_log(app, "!! settings.ini : " + *err);
-    app.game_settings_saved = app.game_settings;
+    app.setup.game_settings_saved = app.setup.game_settings;
   }
-  copy_window_geometry(app.settings, win, app.ctx.zoom);
-  if (app.settings != app.settings_saved) {
-    save_settings(app.settings);
-    app.settings_saved = app.settings;
+  copy_window_geometry(app.setup.settings, win, app.ctx.zoom);
+  if (app.setup.settings != app.setup.settings_saved) {
+    save_settings(app.setup.settings);
+    app.setup.settings_saved = app.setup.settings;
   }
 }
 

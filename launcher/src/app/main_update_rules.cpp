@@ -152,10 +152,10 @@ void copy_window_geometry(LauncherSettings& s, const WindowInfo& win, float zoom
 }
 
 void request_repaints(LauncherApp& app) {
-  if (app.music.playing) app.ctx.request_repaint_after(1.0);
+  if (app.game.music.playing) app.ctx.request_repaint_after(1.0);
   if (!app.busy.is_idle())
     app.ctx.request_repaint_after(0.2);
-  else if (app.game_running)
+  else if (app.game.running)
     app.ctx.request_repaint_after(1.0);
 }
 

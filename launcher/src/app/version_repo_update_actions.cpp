@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 namespace vxl {
 
 std::optional<fs::path> built_launcher_path(const LauncherApp& app) {
-  return built_launcher_path(app.project_root, app.program_path);
+  return built_launcher_path(app.setup.project_root, app.updates.program_path);
 }
 
 void spawn_update_check(LauncherApp& app, bool fetch) {
-  if (!app.project_root || app.update_check_running) return;
-  app.update_check_running = true;
-  std::thread([ui = app.tx, root = *app.project_root, build = app.report.build_dir, fetch] {
+  if (!app.setup.project_root || app.updates.check_running) return;
+  app.updates.check_running = true;
+  std::thread([ui = app.tx, root = *app.setup.project_root, build = app.setup.report.build_dir, fetch] {
     post_message(ui, msg::Update{check_repository(root, build, fetch)});
   }).detach();
 }
@@ -43,18 +43,18 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
       std::string error;
       auto old = move_launcher_aside(*program, &error);
       if (!old) {
-        app.update_error = tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") +
+        app.updates.error = tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") +
                            " " + error;
         return;
       }
-      app.old_launcher = *old;
+      app.updates.old_launcher = *old;
       start_job(app, "launcher", launcher_job_commands());
       return;
     }
     case UpdateAction::RestartLauncher: {
-      if (!app.project_root) return;
-      save_settings(app.settings);
-      if (start_detached(release_launcher_path(*app.project_root), *app.project_root / "launcher")) std::_Exit(0);
+      if (!app.setup.project_root) return;
+      save_settings(app.setup.settings);
+      if (start_detached(release_launcher_path(*app.setup.project_root), *app.setup.project_root / "launcher")) std::_Exit(0);
       return;
     }
     case UpdateAction::RebuildGame:

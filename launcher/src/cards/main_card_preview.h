@@ -17,39 +17,12 @@
 
 #include "art.h"
 #include "main_textures.h"
+#include "pictures_part.h"
 #include "settings_game.h"
 
 namespace vxl {
 
 struct LauncherApp;
-
-// Everything the "preview" texture was rendered from. Besides the settings
-// and the size it names the picture itself (the game folder, and which HD
-// pictures were loaded when one is shown), so a new game folder or a new
-// HD pack at the same picture index renders again.
-struct PreviewKey {
-  std::size_t index = 0;
-  DisplayFilter filter = DisplayFilter::Nearest;
-  std::uint32_t width = 0;  // pixels
-  std::uint32_t height = 0;
-  bool aspect_43 = false;
-  bool hd = false;
-  bool zoom = false;
-  bool compare = false;
-  std::optional<std::filesystem::path> game_dir;
-  std::string hd_source;  // empty unless `hd`
-
-  bool operator==(const PreviewKey&) const = default;
-};
-
-// Kept for the life of the window.
-struct PreviewState {
-  std::optional<TextureRef> preview;   // "preview"
-  std::optional<TextureRef> original;  // "preview_orig", compare mode only
-  float divider = 0.0f;                // -0.5 .. 0.5, 0 the middle
-  std::optional<PreviewKey> key;       // none until the first render
-  std::size_t renders = 0;
-};
 
 // The area's height for a width: round(w / 1.9).
 float preview_area_height(float width);

@@ -36,7 +36,7 @@ class MediaChannel {
 // The platform's channel; on Linux it answers failure and does nothing.
 MediaChannel& platform_media_channel();
 
-// `music` of the application record.
+// `music` of the game part of the application record.
 struct MusicPlayer {
   std::optional<std::chrono::steady_clock::time_point> last_poll;
   std::uint64_t track = 0;   // 0 to 4

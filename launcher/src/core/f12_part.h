@@ -1,0 +1,27 @@
+// The F12-menu saves part of the window's record: the listed saves, their
+// thumbnails, the card's result line and its pending deletion.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_actions.h"
+#include "main_textures.h"
+#include "saves_f12.h"
+
+namespace vxl {
+
+struct F12Part {
+  std::vector<F12SaveEntry> saves;
+  StatusLine status;
+  std::optional<std::filesystem::path> pending_delete;
+  bool show_all = false;
+  // Save path (its bytes) -> thumbnail; an absent handle records a failed
+  // load.
+  std::map<std::string, std::optional<TextureRef>> thumbnails;
+};
+
+}  // namespace vxl

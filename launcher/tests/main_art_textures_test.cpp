@@ -64,7 +64,7 @@ struct AppWithFake {
   // As a requirements report naming `dir` would.
   void report(std::optional<fs::path> dir) {
     app->setup.report.game_dir = std::move(dir);
-    load_header_pictures(*app);
+    load_header_pictures(app->pictures, app->setup);
   }
 };
 
@@ -76,33 +76,33 @@ TEST(LocationTextures, CachedPerGameFolderFailuresIncluded) {
   AppWithFake a;
 
   // Asked before the folder is known: remembered as absent.
-  EXPECT_FALSE(loc_texture(*a.app, 3));
+  EXPECT_FALSE(loc_texture(a.app->pictures, 3));
   a.report(game);
   EXPECT_EQ(a.app->pictures.art.game_dir, game);
-  const auto loc3 = loc_texture(*a.app, 3);
+  const auto loc3 = loc_texture(a.app->pictures, 3);
   ASSERT_TRUE(loc3 && *loc3);
   EXPECT_EQ((*loc3)->name, "loc3");
   EXPECT_EQ((*loc3)->width, 320u);
   EXPECT_EQ((*loc3)->height, 140u);
   EXPECT_EQ(a.fake->filters().back(), TextureFilter::Linear);
-  EXPECT_EQ(loc_texture(*a.app, 3), loc3);  // the same handle, no second upload
+  EXPECT_EQ(loc_texture(a.app->pictures, 3), loc3);  // the same handle, no second upload
 
   // Missing, then made: the failure is remembered while the state lives.
-  EXPECT_FALSE(loc_texture(*a.app, 7));
+  EXPECT_FALSE(loc_texture(a.app->pictures, 7));
   make_pcx(game / "LOC07.PCX", 320, 200);
-  EXPECT_FALSE(loc_texture(*a.app, 7));
+  EXPECT_FALSE(loc_texture(a.app->pictures, 7));
   // FIFOs under both names are passed over without blocking.
-  EXPECT_FALSE(loc_texture(*a.app, 5));
+  EXPECT_FALSE(loc_texture(a.app->pictures, 5));
   EXPECT_EQ(a.fake->uploads(), 1u);
 
   // The same folder again keeps the cache; another folder starts afresh.
   a.report(game);
-  EXPECT_FALSE(loc_texture(*a.app, 7));
+  EXPECT_FALSE(loc_texture(a.app->pictures, 7));
   EXPECT_EQ(a.fake->uploads(), 1u);
   const fs::path game2 = scratch("loc_game2");
   fs::copy_file(game / "LOC07.PCX", game2 / "LOC07.PCX");
   a.report(game2);
-  const auto loc7 = loc_texture(*a.app, 7);
+  const auto loc7 = loc_texture(a.app->pictures, 7);
   ASSERT_TRUE(loc7);
   EXPECT_EQ((*loc7)->name, "loc7");
   EXPECT_EQ(a.fake->live(), 2u);  // loc3 is still held by this test
@@ -113,8 +113,8 @@ TEST(LocationTextures, NoFactoryReadsNothingAndRemembersNothing) {
   make_pcx(game / "LOC01.PCX", 320, 200);
   LauncherApp app;
   app.setup.report.game_dir = game;
-  load_header_pictures(app);
-  EXPECT_FALSE(loc_texture(app, 1));
+  load_header_pictures(app.pictures, app.setup);
+  EXPECT_FALSE(loc_texture(app.pictures, 1));
   EXPECT_TRUE(app.pictures.art.loc_cache.empty());
   EXPECT_EQ(app.pictures.art.backdrop_names.size(), 1u);
   ASSERT_EQ(app.pictures.art.backdrop_textures.size(), 1u);  // index kept, no handle
@@ -131,19 +131,19 @@ TEST(SaveThumbnails, CachedByPathAndReleasedWhenForgotten) {
   AppWithFake a;
 
   {
-    const auto t = save_thumbnail(*a.app, dir / "partie-a.sav");
+    const auto t = save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-a.sav");
     ASSERT_TRUE(t && *t);
     EXPECT_EQ((*t)->name, "partie:" + (dir / "partie-a.sav").string());
     EXPECT_EQ((*t)->width, 320u);
     EXPECT_EQ((*t)->height, 200u);
   }
-  EXPECT_TRUE(save_thumbnail(*a.app, dir / "partie-a.sav"));
-  EXPECT_FALSE(save_thumbnail(*a.app, dir / "partie-short.sav"));
-  EXPECT_FALSE(save_thumbnail(*a.app, dir / "partie-fifo.sav"));
-  EXPECT_FALSE(save_thumbnail(*a.app, dir / "partie-missing.sav"));
+  EXPECT_TRUE(save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-a.sav"));
+  EXPECT_FALSE(save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-short.sav"));
+  EXPECT_FALSE(save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-fifo.sav"));
+  EXPECT_FALSE(save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-missing.sav"));
   // A failed load is not tried again, even once the file is fine.
   picture_fixtures::write_file(dir / "partie-short.sav", save);
-  EXPECT_FALSE(save_thumbnail(*a.app, dir / "partie-short.sav"));
+  EXPECT_FALSE(save_thumbnail(a.app->f12, a.app->pictures, dir / "partie-short.sav"));
   EXPECT_EQ(a.fake->uploads(), 1u);
 
   // The card drops a binned save's entry: its texture goes with it.

@@ -163,7 +163,7 @@ std::unique_ptr<vxl::LauncherApp> built_game_app(const fs::path& root, const fs:
   app->setup.report.build_dir = root / "build";
   app->setup.report.built = true;
   app->setup.report.engine_can_load_save = true;
-  vxl::refresh_lists(*app);
+  vxl::refresh_lists(app->saves, app->f12, app->setup);
   return app;
 }
 

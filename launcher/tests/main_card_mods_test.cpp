@@ -252,7 +252,7 @@ class ModsCardPainter : public ::testing::Test {
   test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
     return [&app, this, can_work, no_python] {
       requests = mods_requests(
-          mods_card(mods_card_view(0, app.game.running, app, can_work, no_python), mods_edits(app)));
+          mods_card(mods_card_view(0, app.game.running, app, can_work, no_python), mods_edits(app.mods, app.setup.game_settings)));
     };
   }
   bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {

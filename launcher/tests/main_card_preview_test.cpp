@@ -231,7 +231,7 @@ TEST_F(PreviewCard, RendersOncePerChangeAndFollowsItsControls) {
   test::UiDriver d;
   PreviewApp p;
   LauncherApp& app = *p.app;
-  const test::UiDriver::Draw card = [&] { preview_section(app); };
+  const test::UiDriver::Draw card = [&] { preview_section(app.setup, app.pictures, app.game); };
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 1u);
   ASSERT_TRUE(app.pictures.preview.key);
@@ -266,7 +266,7 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   PreviewApp p(1);
   LauncherApp& app = *p.app;
   app.pictures.art.hd_images[0] = picture(1280, 560, 250);
-  const test::UiDriver::Draw card = [&] { preview_section(app); };
+  const test::UiDriver::Draw card = [&] { preview_section(app.setup, app.pictures, app.game); };
   d.frame(app, card);
   ASSERT_TRUE(app.pictures.preview.key);
   EXPECT_TRUE(app.pictures.preview.key->hd);
@@ -312,12 +312,12 @@ TEST_F(PreviewCard, NarrowAreaKeepsTheLastPicture) {
   test::UiDriver d(1000, 840);
   PreviewApp p;
   LauncherApp& app = *p.app;
-  d.frame(app, [&] { preview_section(app); });
+  d.frame(app, [&] { preview_section(app.setup, app.pictures, app.game); });
   EXPECT_EQ(p.renders(), 1u);
   // The area 8 pixels wide: nothing rendered, the old texture stays.
   d.frame(app, [&] {
     ImGui::BeginChild("narrow", ImVec2(8, 400));
-    preview_section(app);
+    preview_section(app.setup, app.pictures, app.game);
     ImGui::EndChild();
   });
   EXPECT_EQ(p.renders(), 1u);

@@ -292,7 +292,7 @@ class SavesColumn : public ::testing::Test {
     vxl_test::write_bytes(saves_ / "NOFILES.DTA", {4, 0, 0, 0, 2, 0, 0, 0, 1, 0});
     app_ = vxl::test::make_test_app(base_ / "project");
     app_->setup.shown = false;
-    refresh_lists(*app_);
+    refresh_lists(app_->saves, app_->f12, app_->setup);
     draw_ = [this] { section_column(*app_); };
     d_.frames(*app_, 2, &draw_);
   }
@@ -545,7 +545,7 @@ TEST_F(SavesColumn, ABackupNamedWithMarksShowsAsWrittenAndActsOnItself) {
   fs::create_directories(odd);
   vxl_test::write_bytes(odd / "SAVEGM.01", vxl_test::save_bytes(9, 1, 1900));
   fs::create_directories(saves_ / "backups" / "2024-01-01_10-00-00");
-  refresh_lists(*app_);
+  refresh_lists(app_->saves, app_->f12, app_->setup);
   d_.frame(*app_, draw_);
   ASSERT_TRUE(click("Copies de sécurité (2)"));
   const ui::Control* name = d_.find("100% ##fini");

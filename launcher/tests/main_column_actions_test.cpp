@@ -69,7 +69,7 @@ std::vector<std::uint32_t> slots_of(const SaveFolderInfo& info) {
 // and shows the renumbered list.
 TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
   write_saves(saves, {11, 12, 13});
-  refresh_lists(app());
+  refresh_lists(app().saves, app().f12, app().setup);
   const struct {
     std::uint8_t lang;
     std::string text;

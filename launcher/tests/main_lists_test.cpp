@@ -50,24 +50,26 @@ TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
   write_bytes(config / "parties" / "partie-fr.sav", f12_save_bytes(10, 1));
   write_bytes(config / "parties" / "en" / "partie-en.sav", f12_save_bytes(20, 2));
 
-  LauncherApp app;
-  app.setup.project_root = root;
-  app.setup.report.version = VersionKnown{GameVersion::en};
-  refresh_lists(app);
-  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
-  EXPECT_EQ(app.saves.folder.saves[0].slot, 3u);
-  ASSERT_EQ(app.saves.others.size(), 1u);
-  EXPECT_EQ(app.saves.others[0].first, 0);
-  ASSERT_EQ(app.f12.saves.size(), 1u);
-  EXPECT_EQ(app.f12.saves[0].path.filename(), "partie-en.sav");
+  SetupPart setup;
+  SavesPart saves;
+  F12Part f12;
+  setup.project_root = root;
+  setup.report.version = VersionKnown{GameVersion::en};
+  refresh_lists(saves, f12, setup);
+  ASSERT_EQ(saves.folder.saves.size(), 1u);
+  EXPECT_EQ(saves.folder.saves[0].slot, 3u);
+  ASSERT_EQ(saves.others.size(), 1u);
+  EXPECT_EQ(saves.others[0].first, 0);
+  ASSERT_EQ(f12.saves.size(), 1u);
+  EXPECT_EQ(f12.saves[0].path.filename(), "partie-en.sav");
 
   // A copy whose INTRO.EXE does not match counts as French.
-  app.setup.report.version = VersionIntroMismatch{GameVersion::en};
-  refresh_lists(app);
-  EXPECT_EQ(app.saves.folder.saves[0].slot, 1u);
-  ASSERT_EQ(app.saves.others.size(), 1u);
-  EXPECT_EQ(app.saves.others[0].first, 1);
-  EXPECT_EQ(app.f12.saves[0].path.filename(), "partie-fr.sav");
+  setup.report.version = VersionIntroMismatch{GameVersion::en};
+  refresh_lists(saves, f12, setup);
+  EXPECT_EQ(saves.folder.saves[0].slot, 1u);
+  ASSERT_EQ(saves.others.size(), 1u);
+  EXPECT_EQ(saves.others[0].first, 1);
+  EXPECT_EQ(f12.saves[0].path.filename(), "partie-fr.sav");
 }
 
 // With a data folder the current saves come from it, while the other
@@ -82,26 +84,30 @@ TEST_F(ListsTest, OtherVersionsStayUnderTheProjectRoot) {
   write_bytes(root / "saves_pl" / "SAVEGM.02", save_bytes(2));
   setenv("CORVANE_DATA", data.c_str(), 1);
 
-  LauncherApp app;
-  app.setup.project_root = root;
-  app.setup.report.version = VersionKnown{GameVersion::de};
-  refresh_lists(app);
-  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
-  EXPECT_EQ(app.saves.folder.saves[0].slot, 7u);
-  ASSERT_EQ(app.saves.others.size(), 1u);
-  EXPECT_EQ(app.saves.others[0].first, 4);
+  SetupPart setup;
+  SavesPart saves;
+  F12Part f12;
+  setup.project_root = root;
+  setup.report.version = VersionKnown{GameVersion::de};
+  refresh_lists(saves, f12, setup);
+  ASSERT_EQ(saves.folder.saves.size(), 1u);
+  EXPECT_EQ(saves.folder.saves[0].slot, 7u);
+  ASSERT_EQ(saves.others.size(), 1u);
+  EXPECT_EQ(saves.others[0].first, 4);
 }
 
 // Without any saves folder the shown saves stay as they were; the other
 // versions' list needs a project root.
 TEST_F(ListsTest, NoSavesFolderKeepsTheLastScan) {
-  LauncherApp app;
-  app.saves.folder.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
-  app.saves.others.emplace_back(1, SaveFolderInfo{});
-  refresh_lists(app);
-  ASSERT_EQ(app.saves.folder.saves.size(), 1u);
-  EXPECT_EQ(app.saves.folder.saves[0].slot, 5u);
-  EXPECT_TRUE(app.saves.others.empty());
+  SetupPart setup;
+  SavesPart saves;
+  F12Part f12;
+  saves.folder.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
+  saves.others.emplace_back(1, SaveFolderInfo{});
+  refresh_lists(saves, f12, setup);
+  ASSERT_EQ(saves.folder.saves.size(), 1u);
+  EXPECT_EQ(saves.folder.saves[0].slot, 5u);
+  EXPECT_TRUE(saves.others.empty());
 }
 
 // The chosen model stays while listed, else the first one is taken; the
@@ -118,39 +124,41 @@ TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
   fs::create_directories(root / "mods" / "hd_one" / "hd");
   write_text(root / "mods" / "hd_one" / "mod.ini", "name=One\n");
 
-  LauncherApp app;
-  app.setup.project_root = root;
-  app.mods.upscayl_model = "c";
-  app.pictures.art.header_hd_key = "old";
-  rescan_mods(app);
-  EXPECT_EQ(app.mods.upscayl_bin, up / "resources" / "bin" / "upscayl-bin");
-  EXPECT_EQ(app.mods.upscayl_models, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(app.mods.upscayl_model, "a");
-  EXPECT_TRUE(app.pictures.art.header_hd_key.empty());
-  ASSERT_EQ(app.mods.list.size(), 1u);
-  EXPECT_EQ(app.mods.list[0].folder, "hd_one");
+  SetupPart setup;
+  ModsPart mods;
+  PicturesPart pictures;
+  setup.project_root = root;
+  mods.upscayl_model = "c";
+  pictures.art.header_hd_key = "old";
+  rescan_mods(mods, pictures, setup);
+  EXPECT_EQ(mods.upscayl_bin, up / "resources" / "bin" / "upscayl-bin");
+  EXPECT_EQ(mods.upscayl_models, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(mods.upscayl_model, "a");
+  EXPECT_TRUE(pictures.art.header_hd_key.empty());
+  ASSERT_EQ(mods.list.size(), 1u);
+  EXPECT_EQ(mods.list[0].folder, "hd_one");
 
-  app.mods.upscayl_model = "b";
-  rescan_mods(app);
-  EXPECT_EQ(app.mods.upscayl_model, "b");
+  mods.upscayl_model = "b";
+  rescan_mods(mods, pictures, setup);
+  EXPECT_EQ(mods.upscayl_model, "b");
 
   // Names a pack's mod.ini cannot hold are listed, never taken: not as the
   // first, nor kept when chosen.
   write_text(up / "resources" / "models" / " 0.param", "");
   write_text(up / "resources" / "models" / "\x01z.param", "");
   for (const char* chosen : {"c", " 0"}) {
-    app.mods.upscayl_model = chosen;
-    rescan_mods(app);
-    EXPECT_EQ(app.mods.upscayl_models, (std::vector<std::string>{"\x01z", " 0", "a", "b"}));
-    EXPECT_EQ(app.mods.upscayl_model, "a") << chosen;
+    mods.upscayl_model = chosen;
+    rescan_mods(mods, pictures, setup);
+    EXPECT_EQ(mods.upscayl_models, (std::vector<std::string>{"\x01z", " 0", "a", "b"}));
+    EXPECT_EQ(mods.upscayl_model, "a") << chosen;
   }
 
   // No models: the choice is left alone. No project root: no mods.
   fs::remove_all(up / "resources" / "models");
-  app.mods.upscayl_model = "c";
-  app.setup.project_root.reset();
-  rescan_mods(app);
-  EXPECT_TRUE(app.mods.upscayl_models.empty());
-  EXPECT_EQ(app.mods.upscayl_model, "c");
-  EXPECT_TRUE(app.mods.list.empty());
+  mods.upscayl_model = "c";
+  setup.project_root.reset();
+  rescan_mods(mods, pictures, setup);
+  EXPECT_TRUE(mods.upscayl_models.empty());
+  EXPECT_EQ(mods.upscayl_model, "c");
+  EXPECT_TRUE(mods.list.empty());
 }

@@ -58,7 +58,7 @@ inline void add_header_pictures(vxl::LauncherApp& page, const std::filesystem::p
     for (std::size_t x = 20; x < 280; ++x) logo[y * 300 + x] = (x / 12 + y / 10) % 3 ? 255 : 120;
   pf::write_file(game / "GRAPHICS" / "OSSTTLE2.FLC",
                  pf::flc(300, 90, {pf::flc_frame({pf::palette256(0, gold), {16, logo}})}));
-  vxl::load_header_pictures(page);
+  vxl::load_header_pictures(page.pictures, page.setup);
 }
 
 }  // namespace vxl_test

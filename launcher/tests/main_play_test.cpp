@@ -85,9 +85,9 @@ TEST(ResumeSlot, EveryRuleInItsOrder) {
   app.setup.settings.resume = true;
   app.setup.settings.resume_slot = 4;
   app.saves.folder.saves = {save(4, at(1)), save(9, at(2))};
-  EXPECT_EQ(choose_resume_slot(app), 4u);
+  EXPECT_EQ(choose_resume_slot(app.setup, app.saves), 4u);
   app.setup.settings.resume = false;
-  EXPECT_EQ(choose_resume_slot(app), std::nullopt);
+  EXPECT_EQ(choose_resume_slot(app.setup, app.saves), std::nullopt);
 }
 
 TEST(EngineStart, InstalledFilesFolder) {
@@ -184,9 +184,9 @@ TEST(EngineStart, SavesFolder) {
   app.setup.project_root = root;
   app.setup.report.version = VersionCheck(VersionIntroMismatch{GameVersion::es});  // counts as French
   vxl_test::ScopedEnv data("CORVANE_DATA", std::string("/d"));
-  EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves"));
+  EXPECT_EQ(game_saves_dir(app.setup), fs::path("/d/saves"));
   app.setup.report.version = VersionCheck(VersionKnown{GameVersion::es});
-  EXPECT_EQ(game_saves_dir(app), fs::path("/d/saves_es"));
+  EXPECT_EQ(game_saves_dir(app.setup), fs::path("/d/saves_es"));
 }
 
 namespace {

@@ -86,7 +86,7 @@ TEST(GlTextures, OptionsSizeLimitAndRelease) {
     app.pictures.art.loc_cache[3] = linear;
     app.f12.thumbnails["partie-1.sav"] = factory->create("partie:1", image(4, 4), TextureFilter::Linear);
     const GLuint thumb = gl_name(*app.f12.thumbnails["partie-1.sav"]);
-    release_window_textures(app);
+    release_window_textures(app.pictures, app.f12);
     EXPECT_FALSE(glIsTexture(thumb));
     EXPECT_TRUE(app.pictures.art.loc_cache.empty());
     EXPECT_TRUE(app.f12.thumbnails.empty());

@@ -278,10 +278,10 @@ int main(int argc, char** argv) {
   const CpuUse pictured_cpu = paced_cpu(7.0, xvfb, [&] { presented_frame(pictured_presenter, pictured); });
   const bool pictured_animated = pictured.pictures.header_clock > clock0 + 12.0f && pictured.pictures.art.backdrop_textures.size() == 7;
 
-  vxl::release_window_textures(app);
-  vxl::release_window_textures(page);
-  vxl::release_window_textures(plain);
-  vxl::release_window_textures(pictured);
+  vxl::release_window_textures(app.pictures, app.f12);
+  vxl::release_window_textures(page.pictures, page.f12);
+  vxl::release_window_textures(plain.pictures, plain.f12);
+  vxl::release_window_textures(pictured.pictures, pictured.f12);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

@@ -248,7 +248,7 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
       if (way == 0)
         vxl::paint_shade_bands(dl, a, b);
       else
-        vxl::paint_header_shade(app, dl, a, b);
+        vxl::paint_header_shade(app.pictures, dl, a, b);
       ImGui::Render();
       pictures[way] = draw(ImGui::GetDrawData(), {0, 0, 0});
     }
@@ -261,7 +261,7 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
     // The shade is there: the bottom row is darker than the top one.
     EXPECT_LT(at(pictures[1], 500, int(b.y) - 1)[0] + 60, at(pictures[0], 500, int(a.y) + 1)[0] + 255);
   }
-  vxl::release_window_textures(app);
+  vxl::release_window_textures(app.pictures, app.f12);
 }
 
 // A picture faded in keeps its brightness: over itself nothing changes, over
@@ -314,7 +314,7 @@ TEST_F(Renderer, FadedPictureGivesItsShareOfLight) {
     // Above the shade, away from the title and the choosers.
     expect_near(at(px, 30, 30), {200, 200, 200}, 2, what.c_str());
   }
-  vxl::release_window_textures(app);
+  vxl::release_window_textures(app.pictures, app.f12);
 }
 
 // Frames drawn in place, only what changed, look exactly like frames drawn
@@ -377,7 +377,7 @@ TEST_F(Renderer, FramesDrawnInPlaceMatchWholeFrames) {
     EXPECT_TRUE(vxl::is_software_renderer(name)) << name;
   for (const char* name : std::initializer_list<const char*>{"AMD Radeon RX 6600 (radeonsi, navi23)", "", nullptr})
     EXPECT_FALSE(vxl::is_software_renderer(name)) << (name ? name : "none");
-  vxl::release_window_textures(page);
+  vxl::release_window_textures(page.pictures, page.f12);
 }
 
 TEST_F(Renderer, TrimmingHiddenTrianglesChangesNoPixel) {

@@ -67,7 +67,7 @@ class HdJobs : public ::testing::Test {
     auto app = test::make_test_app(root_);
     app->setup.settings.game_path = game.string();
     app->setup.settings_saved = app->setup.settings;
-    rescan_mods(*app);
+    rescan_mods(app->mods, app->pictures, app->setup);
     spawn_requirements_check(*app);
     wait_idle(d, *app);
     EXPECT_EQ(app->setup.report.game_dir, game);

@@ -97,8 +97,8 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
 
   app->reports.list = list_reports();
   app->f12.saves = list_f12_saves("fr");
-  refresh_lists(*app);
-  rescan_mods(*app);
+  refresh_lists(app->saves, app->f12, app->setup);
+  rescan_mods(app->mods, app->pictures, app->setup);
 
   // Only the live settings change, so the first frame writes launcher.ini.
   if (app->setup.settings.game_path.empty() && app->setup.project_root) {

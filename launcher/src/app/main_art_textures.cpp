@@ -4,39 +4,41 @@
 #include <system_error>
 
 #include "art_png.h"
-#include "main_app.h"
+#include "f12_part.h"
+#include "pictures_part.h"
+#include "setup_part.h"
 #include "plat.h"
 #include "saves_f12.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
 
-std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location) {
-  auto& cache = app.pictures.art.loc_cache;
+std::optional<TextureRef> loc_texture(PicturesPart& pictures, std::uint32_t location) {
+  auto& cache = pictures.art.loc_cache;
   if (auto it = cache.find(location); it != cache.end()) return it->second;
   // Without a factory nothing can be shown; nothing is read or remembered.
-  if (!app.pictures.textures) return std::nullopt;
+  if (!pictures.textures) return std::nullopt;
   std::optional<TextureRef> tex;
-  if (app.pictures.art.game_dir) {
-    if (auto img = load_loc_picture(*app.pictures.art.game_dir, location)) {
-      if (auto t = app.pictures.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
+  if (pictures.art.game_dir) {
+    if (auto img = load_loc_picture(*pictures.art.game_dir, location)) {
+      if (auto t = pictures.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
     }
   }
   cache.emplace(location, tex);
   return tex;
 }
 
-std::optional<TextureRef> save_thumbnail(LauncherApp& app, const fs::path& save) {
+std::optional<TextureRef> save_thumbnail(F12Part& f12, const PicturesPart& pictures, const fs::path& save) {
   const std::string key = save.string();
-  if (auto it = app.f12.thumbnails.find(key); it != app.f12.thumbnails.end()) return it->second;
-  if (!app.pictures.textures) return std::nullopt;
+  if (auto it = f12.thumbnails.find(key); it != f12.thumbnails.end()) return it->second;
+  if (!pictures.textures) return std::nullopt;
   std::optional<TextureRef> tex;
   if (auto bytes = read_file_bytes(save, kF12SaveSize)) {
     if (auto img = thumbnail_from_bytes(*bytes)) {
-      if (auto t = app.pictures.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
+      if (auto t = pictures.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
     }
   }
-  app.f12.thumbnails.emplace(key, tex);
+  f12.thumbnails.emplace(key, tex);
   return tex;
 }
 
@@ -81,22 +83,22 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
   return out;
 }
 
-void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images) {
-  app.pictures.art.hd_images_key = std::move(key);
-  app.pictures.art.hd_images = std::move(images);
-  app.pictures.art.hd_textures = hd_backdrop_textures(app.pictures.textures.get(), app.pictures.art.hd_images);
+void show_hd_backdrops(PicturesPart& pictures, std::string key, std::vector<std::optional<RgbaImage>> images) {
+  pictures.art.hd_images_key = std::move(key);
+  pictures.art.hd_images = std::move(images);
+  pictures.art.hd_textures = hd_backdrop_textures(pictures.textures.get(), pictures.art.hd_images);
 }
 
-void load_header_pictures(LauncherApp& app) {
+void load_header_pictures(PicturesPart& pictures, const SetupPart& setup) {
   // A new report may come with other mods or versions: the header rebuilds
   // its HD pictures on its next frame.
-  app.pictures.art.header_hd_key.clear();
-  const auto& dir = app.setup.report.game_dir;
-  if (dir == app.pictures.art.game_dir) return;
-  app.pictures.art = default_art_state();
-  app.pictures.art.game_dir = dir;
+  pictures.art.header_hd_key.clear();
+  const auto& dir = setup.report.game_dir;
+  if (dir == pictures.art.game_dir) return;
+  pictures.art = default_art_state();
+  pictures.art.game_dir = dir;
   if (!dir) return;
-  ArtState& art = app.pictures.art;
+  ArtState& art = pictures.art;
   for (const auto name : HEADER_BACKDROPS) {
     auto b = load_pcx_rgba(*dir, std::string(name));
     if (!b) continue;
@@ -104,10 +106,10 @@ void load_header_pictures(LauncherApp& app) {
     art.backdrop_rects.push_back(content_rect(b->image));
     art.backdrop_images.push_back(std::move(b->image));
   }
-  art.backdrop_textures = backdrop_textures(app.pictures.textures.get(), art.backdrop_images, TextureFilter::Linear);
-  if (!app.pictures.textures) return;
+  art.backdrop_textures = backdrop_textures(pictures.textures.get(), art.backdrop_images, TextureFilter::Linear);
+  if (!pictures.textures) return;
   if (auto logo = decode_title_flc(*dir)) {
-    if (auto t = app.pictures.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;
+    if (auto t = pictures.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;
   }
 }
 

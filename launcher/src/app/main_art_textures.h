@@ -18,7 +18,9 @@
 
 namespace vxl {
 
-struct LauncherApp;
+struct F12Part;
+struct PicturesPart;
+struct SetupPart;
 
 // The seven header slideshow pictures, in slideshow order.
 inline constexpr std::array<std::string_view, 7> HEADER_BACKDROPS = {"LOC01", "LOC20", "LOC10", "LOC50",
@@ -26,11 +28,11 @@ inline constexpr std::array<std::string_view, 7> HEADER_BACKDROPS = {"LOC01", "L
 
 // The location picture as texture "loc<n>", read once per game folder: a
 // failed load is remembered and not tried again. None without a factory.
-std::optional<TextureRef> loc_texture(LauncherApp& app, std::uint32_t location);
+std::optional<TextureRef> loc_texture(PicturesPart& pictures, std::uint32_t location);
 
 // The picture stored in an F12-menu save, as texture "partie:<path>", read
 // once while its cache entry lives.
-std::optional<TextureRef> save_thumbnail(LauncherApp& app, const std::filesystem::path& save);
+std::optional<TextureRef> save_thumbnail(F12Part& f12, const PicturesPart& pictures, const std::filesystem::path& save);
 
 // "backdrop<i>" for each image in order. A picture the factory refuses gets
 // an empty handle, so index i still names the same picture.
@@ -57,12 +59,12 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
 
 // Shows these HD pictures, made for `key`, in the header (one per backdrop,
 // same index).
-void show_hd_backdrops(LauncherApp& app, std::string key, std::vector<std::optional<RgbaImage>> images);
+void show_hd_backdrops(PicturesPart& pictures, std::string key, std::vector<std::optional<RgbaImage>> images);
 
 // Called on each requirements report: the HD lists are rebuilt on the next
 // frame, and when the report names another game folder than the pictures
 // were loaded from, `art` starts afresh with that folder's backdrops, their
 // content rectangles and textures, and the title logo.
-void load_header_pictures(LauncherApp& app);
+void load_header_pictures(PicturesPart& pictures, const SetupPart& setup);
 
 }  // namespace vxl

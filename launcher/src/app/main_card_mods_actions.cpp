@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> page_mods_dir(const LauncherApp& app) {
-  if (!app.setup.project_root) return std::nullopt;
-  fs::path dir = mods_dir(*app.setup.project_root, app.setup.game_settings.dir);
+std::optional<fs::path> page_mods_dir(const SetupPart& setup) {
+  if (!setup.project_root) return std::nullopt;
+  fs::path dir = mods_dir(*setup.project_root, setup.game_settings.dir);
   if (dir.empty()) return std::nullopt;
   return dir;
 }
@@ -52,25 +52,25 @@ std::vector<ModsStep> mods_request_steps(const ModsPageRequests& r, bool export_
   return steps;
 }
 
-void carry_out_create_mod(LauncherApp& app) {
-  const auto dir = page_mods_dir(app);
+void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup) {
+  const auto dir = page_mods_dir(setup);
   if (!dir) return;
-  auto made = create_mod(*dir, app.mods.new_mod_name, std::string(recognised_code(app.setup.report)));
+  auto made = create_mod(*dir, mods.new_mod_name, std::string(recognised_code(setup.report)));
   if (auto* folder = std::get_if<fs::path>(&made)) {
     make_dirs(*folder);
     open_path(folder->string());
-    app.mods.new_mod_name.clear();
-    rescan_mods(app);
-    app.mods.status = std::pair{true, tr(app.lang(), "Créé :", "Created:") + " " + folder->string()};
+    mods.new_mod_name.clear();
+    rescan_mods(mods, pictures, setup);
+    mods.status = std::pair{true, tr(setup.lang(), "Créé :", "Created:") + " " + folder->string()};
   } else {
-    app.mods.status = std::pair{false, std::get<std::string>(made)};
+    mods.status = std::pair{false, std::get<std::string>(made)};
   }
 }
 
 void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
   if (reply.start) {
     app.mods.export_confirm_open = false;
-    const auto dir = page_mods_dir(app);
+    const auto dir = page_mods_dir(app.setup);
     if (!app.setup.report.game_dir || !dir) return;
     const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.setup.report)));
     auto [first, second] = export_commands(*app.setup.report.game_dir, target);
@@ -150,9 +150,9 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
   return in;
 }
 
-ModsCardEdits mods_edits(LauncherApp& app) {
-  return ModsCardEdits{app.setup.game_settings, app.mods.same_model_for_all, app.mods.upscayl_model,
-                       app.mods.hd_parts,      app.mods.part_models,        app.mods.new_mod_name};
+ModsCardEdits mods_edits(ModsPart& mods, GameSettings& game_settings) {
+  return ModsCardEdits{game_settings, mods.same_model_for_all, mods.upscayl_model,
+                       mods.hd_parts,      mods.part_models,        mods.new_mod_name};
 }
 
 ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
@@ -179,7 +179,7 @@ ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
 std::optional<ModsAction> mods_section(LauncherApp& app, const RequirementsReport& report) {
   const bool can_work = app.busy.is_idle() && report.game_dir && report.python_version;
   const bool no_python = report.done && !report.python_version;
-  return mods_card(mods_view(mods_inputs(app, can_work, no_python)), mods_edits(app));
+  return mods_card(mods_view(mods_inputs(app, can_work, no_python)), mods_edits(app.mods, app.setup.game_settings));
 }
 
 void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& action) {
@@ -189,13 +189,13 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
   for (ModsStep step : mods_request_steps(r, app.mods.export_confirm_open)) {
     switch (step) {
       case ModsStep::OpenModsFolder:
-        if (auto dir = page_mods_dir(app)) {
+        if (auto dir = page_mods_dir(app.setup)) {
           make_dirs(*dir);
           open_path(dir->string());
         }
         break;
       case ModsStep::Rescan:
-        rescan_mods(app);
+        rescan_mods(app.mods, app.pictures, app.setup);
         break;
       case ModsStep::CreatePack:
         start_hd_pack(app, std::nullopt,
@@ -222,7 +222,7 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         if (app.mods.export_confirm_open) export_confirm_window(app);
         break;
       case ModsStep::CreateMod:
-        carry_out_create_mod(app);
+        carry_out_create_mod(app.mods, app.pictures, app.setup);
         break;
     }
   }

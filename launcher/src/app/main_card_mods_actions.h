@@ -16,7 +16,7 @@ namespace vxl {
 // come from the report the frame started with.
 ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python);
 // The application's fields the card's widgets edit.
-ModsCardEdits mods_edits(LauncherApp& app);
+ModsCardEdits mods_edits(ModsPart& mods, GameSettings& game_settings);
 
 // The request record of one frame's action (all false for none).
 ModsPageRequests mods_requests(const std::optional<ModsAction>& action);
@@ -50,6 +50,6 @@ void export_confirm_window(LauncherApp& app);
 void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply);
 
 // The create-mod request: the folder made and opened, or the error shown.
-void carry_out_create_mod(LauncherApp& app);
+void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup);
 
 }  // namespace vxl

@@ -24,7 +24,7 @@ void play_section(LauncherApp& app) {
   in.saves = &app.saves.folder;
   in.report = PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir};
   in.screen = app.ctx.screen;
-  if (auto location = resume_thumbnail_location(in)) in.thumbnail = loc_texture(app, *location);
+  if (auto location = resume_thumbnail_location(in)) in.thumbnail = loc_texture(app.pictures, *location);
   if (auto action = play_card(in, {app.setup.settings, app.setup.game_settings})) carry_out_play_action(app, *action);
 }
 

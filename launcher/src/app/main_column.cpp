@@ -44,7 +44,7 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<SaveRow> rows = save_rows(app.saves.folder.saves);
   std::vector<std::optional<TextureRef>> pictures;
   pictures.reserve(rows.size());
-  for (const auto& row : rows) pictures.push_back(loc_texture(app, row.location));
+  for (const auto& row : rows) pictures.push_back(loc_texture(app.pictures, row.location));
   const std::vector<OtherSaveRow> other_rows = other_save_rows(app.saves.others, app.lang());
   const std::vector<BackupEntry> backups = app.saves.folder.backups;
   std::optional<SavesAction> action;
@@ -55,7 +55,7 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
     in.row_pictures = pictures;
     if (const auto& a = app.saves.folder.autosave) {
       in.autosave = AutosaveRow{a->location, a->modified ? format_local_time(a->modified->seconds, false) : ""};
-      in.autosave_picture = loc_texture(app, a->location);
+      in.autosave_picture = loc_texture(app.pictures, a->location);
     }
     in.game_running = app.game.running;
     in.play_allowed = f.can_play_saves;
@@ -78,7 +78,7 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<F12SaveRow> rows = f12_save_rows(std::span(app.f12.saves).first(listed));
   std::vector<std::optional<TextureRef>> thumbnails;
   thumbnails.reserve(rows.size());
-  for (const auto& row : rows) thumbnails.push_back(save_thumbnail(app, row.path));
+  for (const auto& row : rows) thumbnails.push_back(save_thumbnail(app.f12, app.pictures, row.path));
   std::optional<F12SaveAction> action;
   {
     F12CardInputs in;
@@ -101,7 +101,7 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<ReportRow> rows = report_rows(app.reports.list, kReportsShown, f.version_name);
   std::vector<std::optional<TextureRef>> pictures;
   pictures.reserve(rows.size());
-  for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app, *row.location) : std::nullopt);
+  for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app.pictures, *row.location) : std::nullopt);
   std::optional<ReportAction> action;
   {
     ReportsCardInputs in;
@@ -179,7 +179,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       break;
     case ColumnCard::Preview: {
       CardFrame frame;
-      preview_section(app);
+      preview_section(app.setup, app.pictures, app.game);
       break;
     }
     case ColumnCard::Saves:
@@ -196,21 +196,21 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
 
 }  // namespace
 
-void preview_section(LauncherApp& app) {
-  const GameSettings& gs = app.setup.game_settings;
+void preview_section(SetupPart& setup, PicturesPart& pictures, const GamePart& game) {
+  const GameSettings& gs = setup.game_settings;
   PreviewCardInputs in;
-  in.lang = app.lang();
-  in.game_running = app.game.running;
-  in.choices = {gs.filter, gs.aspect_43, app.setup.settings.preview_zoom, app.setup.settings.preview_compare};
+  in.lang = setup.lang();
+  in.game_running = game.running;
+  in.choices = {gs.filter, gs.aspect_43, setup.settings.preview_zoom, setup.settings.preview_compare};
   in.hd_wanted = preview_hd_wanted(gs);
-  in.divider = app.pictures.preview.divider;
+  in.divider = pictures.preview.divider;
   in.time = ImGui::GetTime();
-  in.pictures = &app.pictures.art.backdrop_images;
-  in.hd_pictures = &app.pictures.art.hd_images;
-  in.hd_source = app.pictures.art.hd_images_key;
-  in.game_dir = app.pictures.art.game_dir;
-  if (auto action = preview_card(preview_view(in), app.pictures.preview, app.pictures.textures.get()))
-    carry_out_preview_action(app, *action);
+  in.pictures = &pictures.art.backdrop_images;
+  in.hd_pictures = &pictures.art.hd_images;
+  in.hd_source = pictures.art.hd_images_key;
+  in.game_dir = pictures.art.game_dir;
+  if (auto action = preview_card(preview_view(in), pictures.preview, pictures.textures.get()))
+    carry_out_preview_action(setup, pictures, *action);
 }
 
 ColumnFlags column_flags(const LauncherApp& app) {
@@ -224,16 +224,16 @@ ColumnFlags column_flags(const LauncherApp& app) {
   return f;
 }
 
-bool shows_setup_view(const LauncherApp& app) { return app.setup.shown.value_or(true); }
+bool shows_setup_view(const SetupPart& setup) { return setup.shown.value_or(true); }
 
 // The same news that marks the status bar.
-bool updates_on_top(const LauncherApp& app) { return update_mark_shown(app.updates.launcher_rebuilt, app.updates.info); }
+bool updates_on_top(const UpdatesPart& updates) { return update_mark_shown(updates.launcher_rebuilt, updates.info); }
 
 std::vector<ColumnCard> column_cards(const LauncherApp& app) {
   using C = ColumnCard;
-  if (shows_setup_view(app)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
+  if (shows_setup_view(app.setup)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
   std::vector<C> cards = {C::Summary};
-  const bool top = updates_on_top(app);
+  const bool top = updates_on_top(app.updates);
   if (top) cards.push_back(C::Updates);
   if (!app.pictures.art.backdrop_images.empty()) cards.push_back(C::Preview);
   cards.insert(cards.end(), {C::Saves, C::F12Saves, C::Reports});
@@ -259,7 +259,7 @@ void updates_section(LauncherApp& app) {
   // Each look-up only in the state whose line needs it, not every frame.
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();
   if (in.info && in.info->is_git && in.info->launcher_outdated && !in.launcher_rebuilt)
-    in.built_launcher = built_launcher_path(app).has_value();
+    in.built_launcher = built_launcher_path(app.setup, app.updates).has_value();
   if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.setup.report);
 
   std::optional<UpdatesCardAction> action;

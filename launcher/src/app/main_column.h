@@ -27,10 +27,10 @@ ColumnFlags column_flags(const LauncherApp& app);
 
 // The set-up view is shown until the player leaves it (undecided counts as
 // set-up).
-bool shows_setup_view(const LauncherApp& app);
+bool shows_setup_view(const SetupPart& setup);
 // The updates card goes right under the summary when a rebuilt launcher
 // waits or the repository has news; otherwise it comes last.
-bool updates_on_top(const LauncherApp& app);
+bool updates_on_top(const UpdatesPart& updates);
 
 enum class ColumnCard : std::uint8_t {
   SetupGame,
@@ -55,7 +55,7 @@ std::size_t reports_further(std::size_t total);
 void updates_section(LauncherApp& app);
 // The preview card for one frame, inside the caller's card frame, and what
 // it asked for carried out.
-void preview_section(LauncherApp& app);
+void preview_section(SetupPart& setup, PicturesPart& pictures, const GamePart& game);
 
 // Draws the column for one frame.
 void section_column(LauncherApp& app);

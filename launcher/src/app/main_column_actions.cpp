@@ -36,7 +36,7 @@ void saves_done(LauncherApp& app, bool ok, std::string text) {
   app.saves.pending_delete_slot.reset();
   app.saves.pending_restore.reset();
   app.saves.status = std::make_pair(ok, std::move(text));
-  refresh_lists(app);
+  refresh_lists(app.saves, app.f12, app.setup);
 }
 
 template <class T>
@@ -55,7 +55,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
     app.setup.game_settings.autosave = set->on;
     return;
   }
-  const auto folder = game_saves_dir(app);
+  const auto folder = game_saves_dir(app.setup);
   if (!folder) return;
   const std::uint8_t lang = app.lang();
   std::visit(
@@ -113,7 +113,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, f12_act::Play>) {
-          const auto folder = game_saves_dir(app);
+          const auto folder = game_saves_dir(app.setup);
           if (!folder) return;
           const auto played = play_f12_save(*folder, a.save);
           if (file_failed(played)) {
@@ -157,7 +157,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, report_act::Replay>) {
-          const auto folder = game_saves_dir(app);
+          const auto folder = game_saves_dir(app.setup);
           if (!folder) return;
           const auto copied = replay_report_save(*folder, a.save);
           if (file_failed(copied)) {
@@ -169,12 +169,12 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
         } else if constexpr (std::is_same_v<T, report_act::Zip>) {
           // Until the zip job's own line replaces it.
           app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
-          spawn_zip_report(app, a.folder, {});
+          spawn_zip_report(app.tx, a.folder, {});
         } else if constexpr (std::is_same_v<T, report_act::Report>) {
           // The job opens the form and says whether it could.
           app.reports.status =
               std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…", "Opening the form and making the zip…"));
-          spawn_zip_report(app, a.folder, a.url);
+          spawn_zip_report(app.tx, a.folder, a.url);
         } else if constexpr (std::is_same_v<T, report_act::Open>) {
           make_folder(a.folder);
           open_path(a.folder.string());
@@ -263,7 +263,7 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
         } else if constexpr (std::is_same_v<T, setup_act::CheckRequirements>) {
           spawn_requirements_check(app);
         } else if constexpr (std::is_same_v<T, setup_act::Pick>) {
-          spawn_picker(app, a.kind);
+          spawn_picker(app.tx, app.lang(), a.kind);
         } else if constexpr (std::is_same_v<T, setup_act::Build>) {
           start_build(app, a.regenerate);
         } else if constexpr (std::is_same_v<T, setup_act::Install>) {
@@ -277,14 +277,14 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
       action);
 }
 
-void carry_out_preview_action(LauncherApp& app, const PreviewAction& action) {
+void carry_out_preview_action(SetupPart& setup, PicturesPart& pictures, const PreviewAction& action) {
   if (const auto* choose = std::get_if<preview_act::Choose>(&action)) {
-    app.setup.game_settings.filter = choose->choices.filter;
-    app.setup.game_settings.aspect_43 = choose->choices.aspect_43;
-    app.setup.settings.preview_zoom = choose->choices.zoom;
-    app.setup.settings.preview_compare = choose->choices.compare;
+    setup.game_settings.filter = choose->choices.filter;
+    setup.game_settings.aspect_43 = choose->choices.aspect_43;
+    setup.settings.preview_zoom = choose->choices.zoom;
+    setup.settings.preview_compare = choose->choices.compare;
   } else if (const auto* move = std::get_if<preview_act::MoveDivider>(&action)) {
-    app.pictures.preview.divider = move->divider;
+    pictures.preview.divider = move->divider;
   }
 }
 

@@ -19,7 +19,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action);
 void carry_out_report_action(LauncherApp& app, const ReportAction& action);
 void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action);
 void carry_out_setup_action(LauncherApp& app, const SetupAction& action);
-void carry_out_preview_action(LauncherApp& app, const PreviewAction& action);
+void carry_out_preview_action(SetupPart& setup, PicturesPart& pictures, const PreviewAction& action);
 
 // Whether carrying the action out can move the column's rows under the
 // pointer: everything but the confirmation steps, which swap a row's own

@@ -38,36 +38,36 @@ void refresh_hd_backdrops(LauncherApp& app) {
   if (key == app.pictures.art.header_hd_key) return;
   app.pictures.art.header_hd_key = key;
   if (!hd) {
-    show_hd_backdrops(app, key, hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
+    show_hd_backdrops(app.pictures, key, hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
     return;
   }
   const std::size_t n = app.pictures.art.backdrop_names.size();
   app.pictures.art.hd_images.resize(n);
   app.pictures.art.hd_textures.resize(n);
-  spawn_hd_backdrops(app, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list, app.setup.game_settings.disabled, code});
+  spawn_hd_backdrops(app.tx, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list, app.setup.game_settings.disabled, code});
 }
 
-const Texture* backdrop_at(const LauncherApp& app, std::size_t i, bool use_hd) {
-  if (use_hd && i < app.pictures.art.hd_textures.size() && app.pictures.art.hd_textures[i] && *app.pictures.art.hd_textures[i])
-    return app.pictures.art.hd_textures[i]->get();
-  if (i < app.pictures.art.backdrop_textures.size() && app.pictures.art.backdrop_textures[i]) return app.pictures.art.backdrop_textures[i].get();
+const Texture* backdrop_at(const PicturesPart& pictures, std::size_t i, bool use_hd) {
+  if (use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] && *pictures.art.hd_textures[i])
+    return pictures.art.hd_textures[i]->get();
+  if (i < pictures.art.backdrop_textures.size() && pictures.art.backdrop_textures[i]) return pictures.art.backdrop_textures[i].get();
   return nullptr;
 }
 
-std::array<float, 4> backdrop_rect(const LauncherApp& app, std::size_t i, bool hd) {
+std::array<float, 4> backdrop_rect(const PicturesPart& pictures, std::size_t i, bool hd) {
   // An HD picture is the whole picture; the game's own is cut to its lit part.
-  if (!hd && i < app.pictures.art.backdrop_rects.size()) return app.pictures.art.backdrop_rects[i];
+  if (!hd && i < pictures.art.backdrop_rects.size()) return pictures.art.backdrop_rects[i];
   return {0.0f, 0.0f, 1.0f, 1.0f};
 }
 
-void paint_slideshow(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
-  const std::size_t n = app.pictures.art.backdrop_textures.size();
+void paint_slideshow(const PicturesPart& pictures, const GameSettings& game_settings, ImDrawList* dl, ImVec2 a, ImVec2 b) {
+  const std::size_t n = pictures.art.backdrop_textures.size();
   if (n == 0) return;
-  const SlideFrame f = slideshow_at(app.pictures.header_clock, n);
-  const bool use_hd = header_uses_hd(app.setup.game_settings);
+  const SlideFrame f = slideshow_at(pictures.header_clock, n);
+  const bool use_hd = header_uses_hd(game_settings);
   auto paint = [&](std::size_t i, float opacity, float focus) {
-    const bool hd = use_hd && i < app.pictures.art.hd_textures.size() && app.pictures.art.hd_textures[i] && *app.pictures.art.hd_textures[i];
-    if (const Texture* t = backdrop_at(app, i, use_hd)) paint_image_fit(dl, a, b, *t, backdrop_rect(app, i, hd), opacity, focus);
+    const bool hd = use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] && *pictures.art.hd_textures[i];
+    if (const Texture* t = backdrop_at(pictures, i, use_hd)) paint_image_fit(dl, a, b, *t, backdrop_rect(pictures, i, hd), opacity, focus);
   };
   paint(f.index, 1.0f, f.focus);
   if (f.fade > 0.0f) paint(f.next, f.fade, f.next_focus);
@@ -86,11 +86,11 @@ void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b) {
   }
 }
 
-void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
+void paint_header_shade(PicturesPart& pictures, ImDrawList* dl, ImVec2 a, ImVec2 b) {
   // Thin bands across the whole width are costly to a software renderer
   // (the header repaints 25 times a second while it animates): the same
   // rows come from one quad over a texture of one texel per row.
-  if (app.pictures.textures && (!app.pictures.header_shade || app.pictures.header_shade->top != a.y || app.pictures.header_shade->bottom != b.y)) {
+  if (pictures.textures && (!pictures.header_shade || pictures.header_shade->top != a.y || pictures.header_shade->bottom != b.y)) {
     const ShadeRows rows = shade_rows(a.y, b.y);
     HeaderShadeTexture made{std::nullopt, a.y, b.y, rows.first_row, int(rows.alpha.size())};
     if (!rows.alpha.empty()) {
@@ -101,12 +101,12 @@ void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
         image.pixels[i * 4 + 2] = 36;
         image.pixels[i * 4 + 3] = rows.alpha[i];
       }
-      if (TextureRef t = app.pictures.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
+      if (TextureRef t = pictures.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
     }
-    app.pictures.header_shade = made;
+    pictures.header_shade = made;
   }
-  if (!app.pictures.textures || !app.pictures.header_shade || !app.pictures.header_shade->texture) return paint_shade_bands(dl, a, b);
-  const HeaderShadeTexture& shade = *app.pictures.header_shade;
+  if (!pictures.textures || !pictures.header_shade || !pictures.header_shade->texture) return paint_shade_bands(dl, a, b);
+  const HeaderShadeTexture& shade = *pictures.header_shade;
   dl->AddImage((*shade.texture)->id, ImVec2(a.x, float(shade.first_row)),
                ImVec2(b.x, float(shade.first_row + shade.rows)));
 }
@@ -114,15 +114,15 @@ void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b) {
 namespace {
 
 // The title, and the line under it from which the subtitle is placed.
-float paint_title(const LauncherApp& app, ImDrawList* dl, ImVec2 a, float width) {
+float paint_title(const PicturesPart& pictures, ImDrawList* dl, ImVec2 a, float width) {
   const float cx = a.x + width * 0.5f;
-  if (app.pictures.art.logo && *app.pictures.art.logo && (*app.pictures.art.logo)->width > 0 && (*app.pictures.art.logo)->height > 0) {
-    const Texture& logo = **app.pictures.art.logo;
+  if (pictures.art.logo && *pictures.art.logo && (*pictures.art.logo)->width > 0 && (*pictures.art.logo)->height > 0) {
+    const Texture& logo = **pictures.art.logo;
     const float scale = std::min(0.62f * width / float(logo.width), px(150.0f) / float(logo.height));
     const float w = float(logo.width) * scale;
     const float h = float(logo.height) * scale;
     const float top = a.y + px(18.0f);
-    const float bob = 2.0f * std::sin(1.3f * app.pictures.header_clock) * ui_zoom();
+    const float bob = 2.0f * std::sin(1.3f * pictures.header_clock) * ui_zoom();
     dl->AddImage(logo.id, ImVec2(cx - w * 0.5f, top + bob), ImVec2(cx + w * 0.5f, top + bob + h));
     return top + h;
   }
@@ -176,12 +176,12 @@ void music_follow_language(MusicPlayer& music, std::uint8_t lang) {
   if (was_playing) music_start(music);
 }
 
-void language_combo(LauncherApp& app) {
-  const std::uint8_t before = app.setup.settings.lang;
+void language_combo(SetupPart& setup, GamePart& game) {
+  const std::uint8_t before = setup.settings.lang;
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
-  if (ui::begin_combo("lang", language_name(app.setup.settings.lang), px(110.0f))) {
+  if (ui::begin_combo("lang", language_name(setup.settings.lang), px(110.0f))) {
     for (std::uint8_t i = 0; i < 5; ++i) {
       ImGui::PushID(i);
       const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -189,7 +189,7 @@ void language_combo(LauncherApp& app) {
       paint_flag(ImGui::GetWindowDrawList(), ImVec2(p.x, p.y + fy), ImVec2(p.x + px(22.0f), p.y + fy + px(14.0f)), i);
       ImGui::Dummy(ImVec2(px(22.0f), ImGui::GetTextLineHeight()));
       ImGui::SameLine();
-      if (ui::selectable(language_name(i), app.setup.settings.lang == i)) app.setup.settings.lang = i;
+      if (ui::selectable(language_name(i), setup.settings.lang == i)) setup.settings.lang = i;
       ImGui::PopID();
     }
     ui::end_combo();
@@ -204,29 +204,29 @@ void language_combo(LauncherApp& app) {
   row.place(ImGui::CalcTextSize("Language").x);
   ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
   ui::text("Language");
-  if (app.setup.settings.lang != before) music_follow_language(app.game.music, app.setup.settings.lang);
+  if (setup.settings.lang != before) music_follow_language(game.music, setup.settings.lang);
 }
 
-void ui_scale_combo(LauncherApp& app) {
+void ui_scale_combo(SetupPart& setup) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
   // Room for all nine entries: no scroll bar in so short a list.
-  if (ui::begin_combo("ui_scale", ui_scale_text(app.setup.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
+  if (ui::begin_combo("ui_scale", ui_scale_text(setup.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
     for (std::uint32_t v : kUiScales) {
       ImGui::PushID(int(v));
-      if (ui::selectable(ui_scale_text(v), app.setup.settings.ui_scale == v)) app.setup.settings.ui_scale = v;
+      if (ui::selectable(ui_scale_text(v), setup.settings.ui_scale == v)) setup.settings.ui_scale = v;
       ImGui::PopID();
     }
     ui::end_combo();
   }
   const float line_y = ImGui::GetItemRectMin().y;
-  const std::string label = tr(app.lang(), "Interface", "Interface");
+  const std::string label = tr(setup.lang(), "Interface", "Interface");
   row.gap(ImGui::GetStyle().ItemSpacing.x);
   row.place(ImGui::CalcTextSize(label.c_str()).x);
   ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
   ui::text(label);
-  ui::tooltip(tr(app.lang(), "Taille des textes et des boutons du launcher. Auto : suit la taille de la fenêtre.",
+  ui::tooltip(tr(setup.lang(), "Taille des textes et des boutons du launcher. Auto : suit la taille de la fenêtre.",
                  "Size of the launcher's text and buttons. Auto: follows the window size."));
 }
 
@@ -243,9 +243,9 @@ void header_panel(LauncherApp& app, float width) {
   refresh_hd_backdrops(app);
 
   dl->PushClipRect(a, b, true);
-  paint_slideshow(app, dl, a, b);
-  paint_header_shade(app, dl, a, b);
-  const float reference = paint_title(app, dl, a, width);
+  paint_slideshow(app.pictures, app.setup.game_settings, dl, a, b);
+  paint_header_shade(app.pictures, dl, a, b);
+  const float reference = paint_title(app.pictures, dl, a, width);
   paint_subtitle(app.lang(), dl, a, b, reference);
   dl->PopClipRect();
 
@@ -254,11 +254,11 @@ void header_panel(LauncherApp& app, float width) {
   const ImVec2 box(px(250.0f), px(28.0f));
   ImGui::SetCursorScreenPos(ImVec2(b.x - px(260.0f), a.y + px(10.0f)));
   ImGui::BeginChild("##lang_area", box, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-  language_combo(app);
+  language_combo(app.setup, app.game);
   ImGui::EndChild();
   ImGui::SetCursorScreenPos(ImVec2(b.x - px(260.0f), a.y + px(44.0f)));
   ImGui::BeginChild("##scale_area", box, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-  ui_scale_combo(app);
+  ui_scale_combo(app.setup);
   ImGui::EndChild();
 }
 

@@ -35,12 +35,12 @@ void central_panel(LauncherApp& app);
 
 // The header's shade over [a, b]: one quad over a texture of its pixel rows
 // when the window makes textures, else its 32 bands.
-void paint_header_shade(LauncherApp& app, ImDrawList* dl, ImVec2 a, ImVec2 b);
+void paint_header_shade(PicturesPart& pictures, ImDrawList* dl, ImVec2 a, ImVec2 b);
 void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b);
 
 // The two choosers of the header.
-void language_combo(LauncherApp& app);
-void ui_scale_combo(LauncherApp& app);
+void language_combo(SetupPart& setup, GamePart& game);
+void ui_scale_combo(SetupPart& setup);
 
 // The Stop action of the status bar: no further step, the running step's
 // process group ended, nothing opened after the job.

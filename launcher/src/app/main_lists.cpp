@@ -11,34 +11,34 @@
 
 namespace vxl {
 
-void refresh_lists(LauncherApp& app) {
-  if (auto dir = game_saves_dir(app)) app.saves.folder = scan_saves(*dir);
-  const auto version = recognised_version(app.setup.report);
+void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup) {
+  if (auto dir = game_saves_dir(setup)) saves.folder = scan_saves(*dir);
+  const auto version = recognised_version(setup.report);
   const auto current = static_cast<std::uint8_t>(version ? version_index(*version) : 0);
-  if (app.setup.project_root)
-    app.saves.others = saves_by_version(*app.setup.project_root, current);
+  if (setup.project_root)
+    saves.others = saves_by_version(*setup.project_root, current);
   else
-    app.saves.others.clear();
-  app.f12.saves = list_f12_saves(recognised_code(app.setup.report));
+    saves.others.clear();
+  f12.saves = list_f12_saves(recognised_code(setup.report));
 }
 
-void rescan_mods(LauncherApp& app) {
-  if (app.setup.project_root)
-    app.mods.list = list_mods(mods_dir(*app.setup.project_root, app.setup.game_settings.dir));
+void rescan_mods(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup) {
+  if (setup.project_root)
+    mods.list = list_mods(mods_dir(*setup.project_root, setup.game_settings.dir));
   else
-    app.mods.list.clear();
-  app.mods.upscayl_bin = find_upscayl_bin();
-  app.mods.upscayl_models = app.mods.upscayl_bin ? list_upscayl_models(*app.mods.upscayl_bin) : std::vector<std::string>{};
+    mods.list.clear();
+  mods.upscayl_bin = find_upscayl_bin();
+  mods.upscayl_models = mods.upscayl_bin ? list_upscayl_models(*mods.upscayl_bin) : std::vector<std::string>{};
   // The choice stays while listed and writable into a pack's mod.ini, else
   // the first such model is taken; with none, it is left alone.
-  const auto& models = app.mods.upscayl_models;
+  const auto& models = mods.upscayl_models;
   const auto choosable = [](const std::string& m) { return !mod_ini_value_fault(m); };
-  const bool listed = std::find(models.begin(), models.end(), app.mods.upscayl_model) != models.end();
-  if (!listed || !choosable(app.mods.upscayl_model)) {
+  const bool listed = std::find(models.begin(), models.end(), mods.upscayl_model) != models.end();
+  if (!listed || !choosable(mods.upscayl_model)) {
     const auto first = std::find_if(models.begin(), models.end(), choosable);
-    if (first != models.end()) app.mods.upscayl_model = *first;
+    if (first != models.end()) mods.upscayl_model = *first;
   }
-  app.pictures.art.header_hd_key.clear();
+  pictures.art.header_hd_key.clear();
 }
 
 }  // namespace vxl

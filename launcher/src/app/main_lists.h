@@ -3,17 +3,21 @@
 // per frame.
 #pragma once
 
-#include "main_app.h"
+#include "f12_part.h"
+#include "mods_part.h"
+#include "pictures_part.h"
+#include "saves_part.h"
+#include "setup_part.h"
 
 namespace vxl {
 
 // The recognised version's saves (kept as they were when there is no saves
 // folder), the other versions' saves under the project root, and the
 // version's F12-menu saves.
-void refresh_lists(LauncherApp& app);
+void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup);
 
 // The mods, the Upscayl program and its models; the chosen model stays only
 // while it is still listed. The header reloads its HD backdrops afterwards.
-void rescan_mods(LauncherApp& app);
+void rescan_mods(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup);
 
 }  // namespace vxl

@@ -279,7 +279,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   }
 
   // The record (and any texture it holds) goes before the renderer.
-  release_window_textures(*app);
+  release_window_textures(app->pictures, app->f12);
   drop_app(std::move(app));
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -291,16 +291,16 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   return std::nullopt;
 }
 
-void release_window_textures(LauncherApp& app) {
-  auto game_dir = app.pictures.art.game_dir;
-  app.pictures.art = default_art_state();
-  app.pictures.art.game_dir = std::move(game_dir);
-  app.f12.thumbnails.clear();
-  app.pictures.preview.preview.reset();
-  app.pictures.preview.original.reset();
-  app.pictures.preview.key.reset();
-  app.pictures.header_shade.reset();
-  close_gl_textures(app.pictures.textures.get());
+void release_window_textures(PicturesPart& pictures, F12Part& f12) {
+  auto game_dir = pictures.art.game_dir;
+  pictures.art = default_art_state();
+  pictures.art.game_dir = std::move(game_dir);
+  f12.thumbnails.clear();
+  pictures.preview.preview.reset();
+  pictures.preview.original.reset();
+  pictures.preview.key.reset();
+  pictures.header_shade.reset();
+  close_gl_textures(pictures.textures.get());
 }
 
 }  // namespace vxl

@@ -26,6 +26,6 @@ std::optional<std::string> run_window(const WindowOptions& options, const AppFac
 // and save caches, preview) while the GL context still exists, and makes any handle
 // still held elsewhere forget its GL name instead of freeing it later.
 // The location and thumbnail caches start empty again.
-void release_window_textures(LauncherApp& app);
+void release_window_textures(PicturesPart& pictures, F12Part& f12);
 
 }  // namespace vxl

@@ -14,9 +14,9 @@ namespace vxl {
 
 namespace fs = std::filesystem;
 
-GameVersion window_version(const LauncherApp& app) {
-  if (app.setup.report.version)
-    if (auto v = known_version(*app.setup.report.version)) return *v;
+GameVersion window_version(const SetupPart& setup) {
+  if (setup.report.version)
+    if (auto v = known_version(*setup.report.version)) return *v;
   return GameVersion::fr;
 }
 
@@ -47,8 +47,8 @@ std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corva
   return saves_dir_name(base, version);
 }
 
-std::optional<fs::path> game_saves_dir(const LauncherApp& app) {
-  return saves_folder_for(env_text("CORVANE_DATA"), app.setup.project_root, window_version(app));
+std::optional<fs::path> game_saves_dir(const SetupPart& setup) {
+  return saves_folder_for(env_text("CORVANE_DATA"), setup.project_root, window_version(setup));
 }
 
 std::vector<std::string> engine_args(const EngineStart& s) {
@@ -74,26 +74,26 @@ std::string command_display(const Command& cmd) {
   return text;
 }
 
-std::optional<Command> engine_command(const LauncherApp& app, std::optional<std::uint32_t> save) {
-  if (!app.setup.project_root || !app.setup.report.game_dir) return std::nullopt;
-  const fs::path& game = *app.setup.report.game_dir;
-  const GameVersion version = window_version(app);
-  const bool known = app.setup.report.version && known_version(*app.setup.report.version);
+std::optional<Command> engine_command(const SetupPart& setup, std::optional<std::uint32_t> save) {
+  if (!setup.project_root || !setup.report.game_dir) return std::nullopt;
+  const fs::path& game = *setup.report.game_dir;
+  const GameVersion version = window_version(setup);
+  const bool known = setup.report.version && known_version(*setup.report.version);
 
   EngineStart s;
   s.game_dir = game;
   s.exe = vxr::find_file_nocase_opt(game, "PELLAM.EXE").value_or(game / "PELLAM.EXE");
-  s.hd = hd_folder(app.setup.settings.install_dir, version, known, app.setup.project_root, game);
-  s.saves = *saves_folder_for(env_text("CORVANE_DATA"), app.setup.project_root, version);
-  s.sound = app.setup.settings.sound;
-  s.skip_intro = app.setup.settings.skip_intro;
-  s.verbose = app.setup.settings.verbose;
+  s.hd = hd_folder(setup.settings.install_dir, version, known, setup.project_root, game);
+  s.saves = *saves_folder_for(env_text("CORVANE_DATA"), setup.project_root, version);
+  s.sound = setup.settings.sound;
+  s.skip_intro = setup.settings.skip_intro;
+  s.verbose = setup.settings.verbose;
   s.save = save;
 
   Command cmd;
-  cmd.program = (app.setup.report.build_dir / "pellam").string();
+  cmd.program = (setup.report.build_dir / "pellam").string();
   cmd.args = engine_args(s);
-  cmd.cwd = *app.setup.project_root;
+  cmd.cwd = *setup.project_root;
   cmd.in = Stdio::Null;
   cmd.out = Stdio::Null;
   cmd.err = Stdio::Pipe;
@@ -101,11 +101,11 @@ std::optional<Command> engine_command(const LauncherApp& app, std::optional<std:
 }
 
 void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
-  auto cmd = engine_command(app, save);
+  auto cmd = engine_command(app.setup, save);
   if (!cmd) return;
   // The engine saves into that folder; a failure shows up in the game itself.
   std::error_code ec;
-  fs::create_directories(*game_saves_dir(app), ec);
+  fs::create_directories(*game_saves_dir(app.setup), ec);
 
   append_log(app, "> " + command_display(*cmd));
   app.game.last_exit_code.reset();
@@ -120,7 +120,7 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
   // would stay locked: report it like a failed start (the child is reaped
   // when its handle goes).
   try {
-    spawn_game_watch(app, std::move(std::get<ChildProcess>(started)));
+    spawn_game_watch(app.tx, std::move(std::get<ChildProcess>(started)));
   } catch (const std::system_error& e) {
     append_log(app, "!! " + std::string(e.what()));
     app.log_visible = true;
@@ -162,8 +162,8 @@ std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_
   return pick->slot;
 }
 
-std::optional<std::uint32_t> choose_resume_slot(const LauncherApp& app) {
-  return pick_resume_slot(app.setup.settings.resume, app.setup.settings.resume_slot, app.saves.folder);
+std::optional<std::uint32_t> choose_resume_slot(const SetupPart& setup, const SavesPart& saves) {
+  return pick_resume_slot(setup.settings.resume, setup.settings.resume_slot, saves.folder);
 }
 
 }  // namespace vxl

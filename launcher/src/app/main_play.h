@@ -16,10 +16,12 @@
 namespace vxl {
 
 struct LauncherApp;
+struct SavesPart;
+struct SetupPart;
 
 // The version the window works for: the recognised one, French when the copy
 // is unknown, mismatched or not checked yet.
-GameVersion window_version(const LauncherApp& app);
+GameVersion window_version(const SetupPart& setup);
 
 // The folder of the game's installed files handed to the engine: the trimmed
 // `install_dir` when set; for a French copy the project root's
@@ -37,7 +39,7 @@ std::optional<std::filesystem::path> saves_folder_for(const std::optional<std::s
 
 // The window's saves folder for the recognised version (CORVANE_DATA read
 // from the environment).
-std::optional<std::filesystem::path> game_saves_dir(const LauncherApp& app);
+std::optional<std::filesystem::path> game_saves_dir(const SetupPart& setup);
 
 // Everything the engine's command line is made of.
 struct EngineStart {
@@ -60,7 +62,7 @@ std::string command_display(const Command& cmd);
 
 // The engine's command, or none without a project root or game folder.
 // Reads the disk for PELLAM.EXE's letter case and the install folder rule.
-std::optional<Command> engine_command(const LauncherApp& app, std::optional<std::uint32_t> save);
+std::optional<Command> engine_command(const SetupPart& setup, std::optional<std::uint32_t> save);
 
 // Starts the engine and its watcher, or logs why it could not start.
 // Nothing at all without a project root or game folder.
@@ -69,6 +71,6 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save);
 // The save PLAY resumes on, from the `resume` and `resume_slot` settings and
 // the listed saves; none when resume is off or nothing fits.
 std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_slot, const SaveFolderInfo& saves);
-std::optional<std::uint32_t> choose_resume_slot(const LauncherApp& app);
+std::optional<std::uint32_t> choose_resume_slot(const SetupPart& setup, const SavesPart& saves);
 
 }  // namespace vxl

@@ -71,9 +71,9 @@ std::string first_build_note(std::uint8_t lang) {
             "First build with zig: about one minute (C library prepared once and for all), then under 10 seconds.");
 }
 
-void spawn_picker(LauncherApp& app, PickKind kind) {
+void spawn_picker(const UiSender& ui, std::uint8_t lang, PickKind kind) {
   const auto t = pick_title(kind);
-  std::thread([ui = app.tx, title = tr(app.lang(), t.fr, t.en), kind] { picker_job(ui, title, kind); }).detach();
+  std::thread([ui, title = tr(lang, t.fr, t.en), kind] { picker_job(ui, title, kind); }).detach();
 }
 
 void picker_job(const UiSender& ui, const std::string& title, PickKind kind) {
@@ -114,8 +114,8 @@ void zip_for_form_job(const UiSender& ui, const fs::path& report_folder, const s
   zip_job(ui, report_folder, url);
 }
 
-void spawn_zip_report(LauncherApp& app, const fs::path& report_folder, const std::string& url) {
-  std::thread([ui = app.tx, report_folder, url] { zip_job(ui, report_folder, url); }).detach();
+void spawn_zip_report(const UiSender& ui, const fs::path& report_folder, const std::string& url) {
+  std::thread([ui, report_folder, url] { zip_job(ui, report_folder, url); }).detach();
 }
 
 std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o) {
@@ -158,12 +158,12 @@ void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& r) {
   post_message(ui, msg::HdBackdrops{r.key, hd_replacement_pictures(r.names, true, r.mods, r.disabled, r.code)});
 }
 
-void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request) {
-  std::thread([ui = app.tx, request = std::move(request)] { hd_backdrops_job(ui, request); }).detach();
+void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request) {
+  std::thread([ui, request = std::move(request)] { hd_backdrops_job(ui, request); }).detach();
 }
 
-void spawn_game_watch(LauncherApp& app, ChildProcess child) {
-  std::thread([ui = app.tx, child = std::move(child)]() mutable { watch_game_job(ui, std::move(child)); }).detach();
+void spawn_game_watch(const UiSender& ui, ChildProcess child) {
+  std::thread([ui, child = std::move(child)]() mutable { watch_game_job(ui, std::move(child)); }).detach();
 }
 
 void start_build(LauncherApp& app, bool regenerate) {

@@ -47,7 +47,7 @@ std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome
 std::string first_build_note(std::uint8_t lang);
 
 // Starters, on the GUI thread.
-void spawn_picker(LauncherApp& app, PickKind kind);
+void spawn_picker(const UiSender& ui, std::uint8_t lang, PickKind kind);
 void spawn_requirements_check(LauncherApp& app);
 void start_build(LauncherApp& app, bool regenerate);
 
@@ -79,9 +79,9 @@ void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request);
 
 // Starters of the threads whose callers live elsewhere.
 // `url` empty: "Zip"; else "Signaler" with the form's address.
-void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_folder, const std::string& url);
-void spawn_game_watch(LauncherApp& app, ChildProcess child);
-void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request);
+void spawn_zip_report(const UiSender& ui, const std::filesystem::path& report_folder, const std::string& url);
+void spawn_game_watch(const UiSender& ui, ChildProcess child);
+void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request);
 
 // To call when a Requirements message has set `busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.

@@ -24,17 +24,17 @@ void on_log(LauncherApp& app, msg::Log& m) {
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
   app.setup.report = std::move(m.report);
   // The recognised version decides which saves folders are shown.
-  refresh_lists(app);
+  refresh_lists(app.saves, app.f12, app.setup);
   if (!app.setup.first_report_seen) {
     app.setup.first_report_seen = true;
-    spawn_update_check(app, app.setup.settings.check_updates);
+    spawn_update_check(app.updates, app.setup, app.tx, app.setup.settings.check_updates);
   }
   if (app.busy.is_checking()) {
     app.busy = BusyState::idle();
     requirements_check_finished(app);
   }
   if (!app.setup.shown) app.setup.shown = !ready_for_normal_page(app.setup.report);
-  load_header_pictures(app);
+  load_header_pictures(app.pictures, app.setup);
 }
 
 void on_picked(LauncherApp& app, msg::Picked& m) {
@@ -64,7 +64,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     }
     if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
       app.updates.error.reset();
-      spawn_update_check(app, false);
+      spawn_update_check(app.updates, app.setup, app.tx, false);
     }
   }
   const auto open = std::exchange(app.open_after_job, std::nullopt);
@@ -73,7 +73,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     fs::create_directories(*open, ec);
     open_path(open->string());
   }
-  rescan_mods(app);
+  rescan_mods(app.mods, app.pictures, app.setup);
   spawn_requirements_check(app);
 }
 
@@ -82,8 +82,8 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
   if (std::exchange(app.game.music_was_playing, false)) music_start(app.game.music);
   app.reports.list = list_reports();
   app.setup.game_settings = load_game_settings();
-  refresh_lists(app);
-  rescan_mods(app);
+  refresh_lists(app.saves, app.f12, app.setup);
+  rescan_mods(app.mods, app.pictures, app.setup);
   app.setup.game_settings_saved = app.setup.game_settings;
   app.game.last_exit_code = m.code;
   if (m.code != 0) app.log_visible = true;
@@ -92,10 +92,15 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
                     " ==");
 }
 
-void on_hd_backdrops(LauncherApp& app, msg::HdBackdrops& m) {
+void on_hd_backdrops(PicturesPart& pictures, msg::HdBackdrops& m) {
   // Pictures asked for what the header no longer shows are dropped.
-  if (m.key != app.pictures.art.header_hd_key || m.images.size() != app.pictures.art.backdrop_names.size()) return;
-  show_hd_backdrops(app, std::move(m.key), std::move(m.images));
+  if (m.key != pictures.art.header_hd_key || m.images.size() != pictures.art.backdrop_names.size()) return;
+  show_hd_backdrops(pictures, std::move(m.key), std::move(m.images));
+}
+
+void on_update(UpdatesPart& updates, msg::Update& m) {
+  updates.info = std::move(m.info);
+  updates.check_running = false;
 }
 
 }  // namespace
@@ -110,11 +115,8 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
         else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports.status = zip_status_line(app.lang(), v.outcome);
-        else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app, v);
-        else if constexpr (std::is_same_v<T, msg::Update>) {
-          app.updates.info = std::move(v.info);
-          app.updates.check_running = false;
-        }
+        else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app.pictures, v);
+        else if constexpr (std::is_same_v<T, msg::Update>) on_update(app.updates, v);
       },
       m);
 }
@@ -123,13 +125,13 @@ void drain_channel(LauncherApp& app) {
   while (auto m = app.rx.try_recv()) handle_message(app, std::move(*m));
 }
 
-void apply_interface_scale(LauncherApp& app, const WindowInfo& win) {
-  if (auto z = wanted_zoom(app.setup.settings.ui_scale, app.ctx.zoom, win.inner_size, app.setup.scale_monitor)) app.ctx.zoom = *z;
+void apply_interface_scale(SetupPart& setup, GuiContext& ctx, const WindowInfo& win) {
+  if (auto z = wanted_zoom(setup.settings.ui_scale, ctx.zoom, win.inner_size, setup.scale_monitor)) ctx.zoom = *z;
 }
 
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
   drain_channel(app);
-  apply_interface_scale(app, win);
+  apply_interface_scale(app.setup, app.ctx, win);
   if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
   music_poll(app.game.music);
   request_repaints(app);

@@ -54,7 +54,7 @@ void drain_channel(LauncherApp& app);
 std::optional<float> wanted_zoom(std::uint32_t ui_scale, float zoom,
                                  const std::optional<std::pair<float, float>>& inner_size,
                                  std::optional<std::pair<std::int32_t, std::int32_t>>& scale_monitor);
-void apply_interface_scale(LauncherApp& app, const WindowInfo& win);
+void apply_interface_scale(SetupPart& setup, GuiContext& ctx, const WindowInfo& win);
 
 // Counts the new PNG files of the watched folder, at most once a second.
 void scan_job_folder(JobProgress& p, std::chrono::steady_clock::time_point now);

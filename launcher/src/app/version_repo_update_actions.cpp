@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 namespace vxl {
 
-std::optional<fs::path> built_launcher_path(const LauncherApp& app) {
-  return built_launcher_path(app.setup.project_root, app.updates.program_path);
+std::optional<fs::path> built_launcher_path(const SetupPart& setup, const UpdatesPart& updates) {
+  return built_launcher_path(setup.project_root, updates.program_path);
 }
 
-void spawn_update_check(LauncherApp& app, bool fetch) {
-  if (!app.setup.project_root || app.updates.check_running) return;
-  app.updates.check_running = true;
-  std::thread([ui = app.tx, root = *app.setup.project_root, build = app.setup.report.build_dir, fetch] {
+void spawn_update_check(UpdatesPart& updates, const SetupPart& setup, const UiSender& ui, bool fetch) {
+  if (!setup.project_root || updates.check_running) return;
+  updates.check_running = true;
+  std::thread([ui, root = *setup.project_root, build = setup.report.build_dir, fetch] {
     post_message(ui, msg::Update{check_repository(root, build, fetch)});
   }).detach();
 }
@@ -32,13 +32,13 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
     case UpdateAction::None:
       return;
     case UpdateAction::Check:
-      spawn_update_check(app, true);
+      spawn_update_check(app.updates, app.setup, app.tx, true);
       return;
     case UpdateAction::Update:
       start_job(app, "update", {"git pull --ff-only -q origin main"});
       return;
     case UpdateAction::RebuildLauncher: {
-      auto program = built_launcher_path(app);
+      auto program = built_launcher_path(app.setup, app.updates);
       if (!program) return;
       std::string error;
       auto old = move_launcher_aside(*program, &error);

@@ -22,8 +22,6 @@
 
 namespace vxl {
 
-struct LauncherApp;
-
 // The area's height for a width: round(w / 1.9).
 float preview_area_height(float width);
 // Points to whole pixels (truncated).

@@ -35,6 +35,21 @@ class ListsTest : public ::testing::Test {
     unsetenv("UPSCAYL_BIN");
   }
   fs::path base, root, config;
+  // The parts the lists are read into, and the set-up they are read for.
+  SetupPart setup;
+  SavesPart saves;
+  F12Part f12;
+  ModsPart mods;
+  PicturesPart pictures;
+
+  // One save listed for the version, in `slot`, and one other version's
+  // folder, of version index `other`.
+  void expect_one_save_each(std::uint32_t slot, int other) {
+    ASSERT_EQ(saves.folder.saves.size(), 1u);
+    EXPECT_EQ(saves.folder.saves[0].slot, slot);
+    ASSERT_EQ(saves.others.size(), 1u);
+    EXPECT_EQ(saves.others[0].first, other);
+  }
 };
 
 }  // namespace
@@ -50,16 +65,10 @@ TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
   write_bytes(config / "parties" / "partie-fr.sav", f12_save_bytes(10, 1));
   write_bytes(config / "parties" / "en" / "partie-en.sav", f12_save_bytes(20, 2));
 
-  SetupPart setup;
-  SavesPart saves;
-  F12Part f12;
   setup.project_root = root;
   setup.report.version = VersionKnown{GameVersion::en};
   refresh_lists(saves, f12, setup);
-  ASSERT_EQ(saves.folder.saves.size(), 1u);
-  EXPECT_EQ(saves.folder.saves[0].slot, 3u);
-  ASSERT_EQ(saves.others.size(), 1u);
-  EXPECT_EQ(saves.others[0].first, 0);
+  expect_one_save_each(3, 0);
   ASSERT_EQ(f12.saves.size(), 1u);
   EXPECT_EQ(f12.saves[0].path.filename(), "partie-en.sav");
 
@@ -84,24 +93,15 @@ TEST_F(ListsTest, OtherVersionsStayUnderTheProjectRoot) {
   write_bytes(root / "saves_pl" / "SAVEGM.02", save_bytes(2));
   setenv("CORVANE_DATA", data.c_str(), 1);
 
-  SetupPart setup;
-  SavesPart saves;
-  F12Part f12;
   setup.project_root = root;
   setup.report.version = VersionKnown{GameVersion::de};
   refresh_lists(saves, f12, setup);
-  ASSERT_EQ(saves.folder.saves.size(), 1u);
-  EXPECT_EQ(saves.folder.saves[0].slot, 7u);
-  ASSERT_EQ(saves.others.size(), 1u);
-  EXPECT_EQ(saves.others[0].first, 4);
+  expect_one_save_each(7, 4);
 }
 
 // Without any saves folder the shown saves stay as they were; the other
 // versions' list needs a project root.
 TEST_F(ListsTest, NoSavesFolderKeepsTheLastScan) {
-  SetupPart setup;
-  SavesPart saves;
-  F12Part f12;
   saves.folder.saves.push_back(SaveEntry{"/old/SAVEGM.05", std::nullopt, 5, 0});
   saves.others.emplace_back(1, SaveFolderInfo{});
   refresh_lists(saves, f12, setup);
@@ -124,9 +124,6 @@ TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
   fs::create_directories(root / "mods" / "hd_one" / "hd");
   write_text(root / "mods" / "hd_one" / "mod.ini", "name=One\n");
 
-  SetupPart setup;
-  ModsPart mods;
-  PicturesPart pictures;
   setup.project_root = root;
   mods.upscayl_model = "c";
   pictures.art.header_hd_key = "old";

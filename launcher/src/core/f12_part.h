@@ -16,12 +16,12 @@ namespace vxl {
 
 struct F12Part {
   std::vector<F12SaveEntry> saves;
-  StatusLine status;
-  std::optional<std::filesystem::path> pending_delete;
-  bool show_all = false;
   // Save path (its bytes) -> thumbnail; an absent handle records a failed
   // load.
   std::map<std::string, std::optional<TextureRef>> thumbnails;
+  bool show_all = false;  // all the saves listed, not only the first six
+  StatusLine status;
+  std::optional<std::filesystem::path> pending_delete;
 };
 
 }  // namespace vxl

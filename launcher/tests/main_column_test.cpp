@@ -75,7 +75,7 @@ TEST(LeftColumn, CardsOfEachView) {
   for (const auto& c : cases) {
     LauncherApp app;
     c.set(app);
-    EXPECT_EQ(column_cards(app), c.cards) << c.name;
+    EXPECT_EQ(column_cards(app.setup, app.updates, app.pictures), c.cards) << c.name;
   }
 }
 

@@ -3,10 +3,9 @@
 // WorkerMsg values through a UiSender.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -229,13 +229,13 @@ bool shows_setup_view(const SetupPart& setup) { return setup.shown.value_or(true
 // The same news that marks the status bar.
 bool updates_on_top(const UpdatesPart& updates) { return update_mark_shown(updates.launcher_rebuilt, updates.info); }
 
-std::vector<ColumnCard> column_cards(const LauncherApp& app) {
+std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& updates, const PicturesPart& pictures) {
   using C = ColumnCard;
-  if (shows_setup_view(app.setup)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
+  if (shows_setup_view(setup)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
   std::vector<C> cards = {C::Summary};
-  const bool top = updates_on_top(app.updates);
+  const bool top = updates_on_top(updates);
   if (top) cards.push_back(C::Updates);
-  if (!app.pictures.art.backdrop_images.empty()) cards.push_back(C::Preview);
+  if (!pictures.art.backdrop_images.empty()) cards.push_back(C::Preview);
   cards.insert(cards.end(), {C::Saves, C::F12Saves, C::Reports});
   if (!top) cards.push_back(C::Updates);
   return cards;
@@ -275,7 +275,7 @@ void section_column(LauncherApp& app) {
   const ColumnFlags f = column_flags(app);
   // The cards read one copy of the report all frame long.
   const RequirementsReport report = app.setup.report;
-  for (const ColumnCard card : column_cards(app)) draw_card(app, card, f, report);
+  for (const ColumnCard card : column_cards(app.setup, app.updates, app.pictures)) draw_card(app, card, f, report);
 }
 
 }  // namespace vxl

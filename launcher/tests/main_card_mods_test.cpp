@@ -251,8 +251,8 @@ class ModsCardPainter : public ::testing::Test {
 
   test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
     return [&app, this, can_work, no_python] {
-      requests = mods_requests(
-          mods_card(mods_card_view(0, app.game.running, app, can_work, no_python), mods_edits(app.mods, app.setup.game_settings)));
+      requests = mods_requests(mods_card(mods_card_view(0, app.game.running, app, can_work, no_python),
+                                         mods_edits(app.mods, app.setup.game_settings)));
     };
   }
   bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {
@@ -381,8 +381,8 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
   d.click(*app, "part_model_3", 0, draw);
   d.frame(*app, draw);
   ASSERT_TRUE(d.click(*app, "realesrgan-x4plus", 0, draw));
-  EXPECT_EQ(app->mods.part_models, (std::array<std::string, 4>{"digital-art-4x", "digital-art-4x", "digital-art-4x",
-                                                           "realesrgan-x4plus"}));
+  EXPECT_EQ(app->mods.part_models, (std::array<std::string, 4>{"digital-art-4x", "digital-art-4x",
+                                                               "digital-art-4x", "realesrgan-x4plus"}));
 
   EXPECT_FALSE(enabled(d, "Nouveau mod"));
   d.type(*app, "new_mod_name", "***", &draw);

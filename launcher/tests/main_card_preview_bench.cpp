@@ -111,8 +111,9 @@ int main() {
   }
   const double busy = ms_since(t0) / 30;
   std::printf("full page frame (1280 x 840, headless), preview idle: %.3f ms\n", idle);
-  std::printf("full page frame (1280 x 840, headless), preview rendering: %.3f ms (%zu renders, filters in turn)\n", busy,
-              app->pictures.preview.renders - renders_before);
+  std::printf(
+      "full page frame (1280 x 840, headless), preview rendering: %.3f ms (%zu renders, filters in turn)\n",
+      busy, app->pictures.preview.renders - renders_before);
   std::printf("%d idle frames uploaded %zu textures\n", frames, idle_uploads);
   std::filesystem::remove_all(data);
   return 0;

@@ -276,7 +276,8 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   EXPECT_TRUE(app.setup.settings.preview_compare);
   ASSERT_TRUE(app.pictures.preview.original);
   EXPECT_EQ((*app.pictures.preview.original)->name, "preview_orig");
-  EXPECT_EQ(preview_badges(true, app.pictures.preview.key->hd, app.setup.game_settings.filter, 0)[1].text, "HD");
+  EXPECT_EQ(preview_badges(true, app.pictures.preview.key->hd, app.setup.game_settings.filter, 0)[1].text,
+            "HD");
 
   // Dragging the divider to the area's left edge and past its right one.
   const ui::Control* area = d.find("preview_area");

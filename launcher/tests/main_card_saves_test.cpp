@@ -439,8 +439,9 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
   for (std::uint32_t slot = 1; slot <= 4; ++slot)
     EXPECT_EQ(vxl_test::read_bytes(saves_ / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
   EXPECT_EQ(app_->saves.pending_restore, std::nullopt);
-  EXPECT_EQ(app_->saves.status,
-            std::pair(true, std::string("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).")));
+  EXPECT_EQ(
+      app_->saves.status,
+      std::pair(true, std::string("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).")));
   // The spoiled state was kept too, and the section, still open, lists both.
   backups = backup_folders();
   ASSERT_EQ(backups.size(), 2u);

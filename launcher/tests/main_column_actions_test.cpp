@@ -351,9 +351,10 @@ TEST_F(ColumnActions, ReportActions) {
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The form, then the zip's folder, each opened before the line was set.
   EXPECT_EQ(slurp(p->calls), "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n");
-  EXPECT_EQ(app().reports.status,
-            std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
-                                             "(2025-03-14_153012.zip)")));
+  EXPECT_EQ(
+      app().reports.status,
+      std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
+                                       "(2025-03-14_153012.zip)")));
 
   // Open makes a missing folder first.
   fs::remove(p->calls);

@@ -41,9 +41,11 @@ TEST(LeftColumn, CardsOfEachView) {
       {"set-up view", [](LauncherApp& a) { a.setup.shown = true; }, setup},
       {"no update", [](LauncherApp& a) { a.setup.shown = false; }, last},
       {"up to date", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(0); }, last},
-      {"work branch behind", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(4, "dev"); }, last},
+      {"work branch behind", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(4, "dev"); },
+       last},
       {"main behind", [](LauncherApp& a) { a.setup.shown = false, a.updates.info = news(3); }, second},
-      {"launcher rebuilt", [](LauncherApp& a) { a.setup.shown = false, a.updates.launcher_rebuilt = true; }, second},
+      {"launcher rebuilt", [](LauncherApp& a) { a.setup.shown = false, a.updates.launcher_rebuilt = true; },
+       second},
       {"launcher outdated",
        [](LauncherApp& a) {
          a.setup.shown = false;
@@ -205,7 +207,8 @@ TEST_F(ColumnDriven, UpdatesCardIsLastWithoutNewsAndSecondWithARebuiltLauncher) 
 // "Tout afficher" lists all seven saves.
 TEST_F(ColumnDriven, CardActionsAreCarriedOut) {
   app().setup.shown = false;
-  for (int i = 0; i < 7; ++i) app().f12.saves.push_back({p->base / ("partie-" + std::to_string(i) + ".sav"), 100 + i, 1});
+  for (int i = 0; i < 7; ++i)
+    app().f12.saves.push_back({p->base / ("partie-" + std::to_string(i) + ".sav"), 100 + i, 1});
   frame();
   ASSERT_NE(find("Tout afficher (7)"), nullptr);
   ASSERT_TRUE(d.click(app(), "Tout afficher (7)", 0, column));

@@ -616,7 +616,8 @@ TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
         app->setup.shown = setup_view;
         app->setup.report.game_dir = dir_ / "game";
         app->setup.report.done = true;
-        app->pictures.art.backdrop_images.push_back(RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
+        app->pictures.art.backdrop_images.push_back(
+            RgbaImage{std::vector<std::uint8_t>(320 * 200 * 4, 90), 320, 200});
         test::UiDriver d(width, 2400.0f);
         d.frames(*app, 3);
         const auto& cards = d.trace().cards;

@@ -18,7 +18,8 @@ inline void show_built_main_page(vxl::LauncherApp& page, const std::filesystem::
   std::ofstream(dir / "root" / "build_zig.sh") << "#!/bin/sh\n";
   page.setup.project_root = dir / "root";
   page.setup.report.game_dir = dir / "game";
-  page.setup.report.sdl2_ok = page.setup.report.gl_ok = page.setup.report.built = page.setup.report.done = true;
+  page.setup.report.sdl2_ok = page.setup.report.gl_ok = page.setup.report.built = page.setup.report.done =
+      true;
   page.setup.report.engine_can_load_save = true;
   page.setup.report.zig = dir / "zig";
   page.setup.report.recompiler = dir / "vxr";

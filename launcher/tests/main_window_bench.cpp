@@ -276,7 +276,8 @@ int main(int argc, char** argv) {
   const CpuUse pictured_whole =
       paced_cpu(7.0, xvfb, [&] { paced_frame([&] { vxl::update(pictured, info, vxl::draw_window); }); });
   const CpuUse pictured_cpu = paced_cpu(7.0, xvfb, [&] { presented_frame(pictured_presenter, pictured); });
-  const bool pictured_animated = pictured.pictures.header_clock > clock0 + 12.0f && pictured.pictures.art.backdrop_textures.size() == 7;
+  const bool pictured_animated =
+      pictured.pictures.header_clock > clock0 + 12.0f && pictured.pictures.art.backdrop_textures.size() == 7;
 
   vxl::release_window_textures(app.pictures, app.f12);
   vxl::release_window_textures(page.pictures, page.f12);

@@ -144,7 +144,8 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
   // The header's pictures are decoded on a worker and shown once posted.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   d.frame(*app);
-  while ((app->pictures.art.hd_images.empty() || !app->pictures.art.hd_images[0]) && std::chrono::steady_clock::now() < deadline) {
+  while ((app->pictures.art.hd_images.empty() || !app->pictures.art.hd_images[0]) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
     d.frame(*app);
   }

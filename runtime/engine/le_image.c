@@ -125,29 +125,29 @@ static int apply_fixups(Reader *r, uint32_t le, const Header *h, const ObjectEnt
             pos += 2;
             const int list = (type & 0x20) != 0;
             if (!list) {
-                if (u16_at(r, pos, &offset)) return -1;
-                pos += 2;
+              if (u16_at(r, pos, &offset)) return -1;
+              pos += 2;
             } else {
-                if (u8_at(r, pos, &count)) return -1;
-                pos += 1;
+              if (u8_at(r, pos, &count)) return -1;
+              pos += 1;
             }
             if (flags & 3) return fail(r, "relocation externe non gérée (%u)", flags & 3);
             if (flags & 0x40) {
-                if (u16_at(r, pos, &object)) return -1;
-                pos += 2;
+              if (u16_at(r, pos, &object)) return -1;
+              pos += 2;
             } else {
-                if (u8_at(r, pos, &object)) return -1;
-                pos += 1;
+              if (u8_at(r, pos, &object)) return -1;
+              pos += 1;
             }
             const uint32_t kind = type & 0x0F;
             if (kind != 2) {
-                if (flags & 0x10) {
-                    if (u32_at(r, pos, &target)) return -1;
-                    pos += 4;
-                } else {
-                    if (u16_at(r, pos, &target)) return -1;
-                    pos += 2;
-                }
+              if (flags & 0x10) {
+                if (u32_at(r, pos, &target)) return -1;
+                pos += 4;
+              } else {
+                if (u16_at(r, pos, &target)) return -1;
+                pos += 2;
+              }
             }
             int16_t sources[256];
             uint32_t n = 0;

@@ -102,7 +102,8 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
 
   // Only the live settings change, so the first frame writes launcher.ini.
   if (app->setup.settings.game_path.empty() && app->setup.project_root) {
-    if (auto path = default_game_path(*app->setup.project_root)) app->setup.settings.game_path = std::move(*path);
+    if (auto path = default_game_path(*app->setup.project_root))
+      app->setup.settings.game_path = std::move(*path);
   }
   spawn_requirements_check(*app);
   return app;

@@ -6,9 +6,9 @@
 #include "art_png.h"
 #include "f12_part.h"
 #include "pictures_part.h"
-#include "setup_part.h"
 #include "plat.h"
 #include "saves_f12.h"
+#include "setup_part.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -21,7 +21,8 @@ std::optional<TextureRef> loc_texture(PicturesPart& pictures, std::uint32_t loca
   std::optional<TextureRef> tex;
   if (pictures.art.game_dir) {
     if (auto img = load_loc_picture(*pictures.art.game_dir, location)) {
-      if (auto t = pictures.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear)) tex = t;
+      if (auto t = pictures.textures->create("loc" + std::to_string(location), *img, TextureFilter::Linear))
+        tex = t;
     }
   }
   cache.emplace(location, tex);
@@ -83,7 +84,8 @@ std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<
   return out;
 }
 
-void show_hd_backdrops(PicturesPart& pictures, std::string key, std::vector<std::optional<RgbaImage>> images) {
+void show_hd_backdrops(PicturesPart& pictures, std::string key,
+                       std::vector<std::optional<RgbaImage>> images) {
   pictures.art.hd_images_key = std::move(key);
   pictures.art.hd_images = std::move(images);
   pictures.art.hd_textures = hd_backdrop_textures(pictures.textures.get(), pictures.art.hd_images);
@@ -106,7 +108,8 @@ void load_header_pictures(PicturesPart& pictures, const SetupPart& setup) {
     art.backdrop_rects.push_back(content_rect(b->image));
     art.backdrop_images.push_back(std::move(b->image));
   }
-  art.backdrop_textures = backdrop_textures(pictures.textures.get(), art.backdrop_images, TextureFilter::Linear);
+  art.backdrop_textures =
+      backdrop_textures(pictures.textures.get(), art.backdrop_images, TextureFilter::Linear);
   if (!pictures.textures) return;
   if (auto logo = decode_title_flc(*dir)) {
     if (auto t = pictures.textures->create("logo", *logo, TextureFilter::Linear)) art.logo = t;

@@ -32,7 +32,8 @@ std::optional<TextureRef> loc_texture(PicturesPart& pictures, std::uint32_t loca
 
 // The picture stored in an F12-menu save, as texture "partie:<path>", read
 // once while its cache entry lives.
-std::optional<TextureRef> save_thumbnail(F12Part& f12, const PicturesPart& pictures, const std::filesystem::path& save);
+std::optional<TextureRef> save_thumbnail(F12Part& f12, const PicturesPart& pictures,
+                                         const std::filesystem::path& save);
 
 // "backdrop<i>" for each image in order. A picture the factory refuses gets
 // an empty handle, so index i still names the same picture.

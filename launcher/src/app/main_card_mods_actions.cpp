@@ -151,8 +151,8 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
 }
 
 ModsCardEdits mods_edits(ModsPart& mods, GameSettings& game_settings) {
-  return ModsCardEdits{game_settings, mods.same_model_for_all, mods.upscayl_model,
-                       mods.hd_parts,      mods.part_models,        mods.new_mod_name};
+  return ModsCardEdits{game_settings,  mods.same_model_for_all, mods.upscayl_model,
+                       mods.hd_parts, mods.part_models,        mods.new_mod_name};
 }
 
 ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
@@ -179,7 +179,8 @@ ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
 std::optional<ModsAction> mods_section(LauncherApp& app, const RequirementsReport& report) {
   const bool can_work = app.busy.is_idle() && report.game_dir && report.python_version;
   const bool no_python = report.done && !report.python_version;
-  return mods_card(mods_view(mods_inputs(app, can_work, no_python)), mods_edits(app.mods, app.setup.game_settings));
+  return mods_card(mods_view(mods_inputs(app, can_work, no_python)),
+                   mods_edits(app.mods, app.setup.game_settings));
 }
 
 void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& action) {
@@ -199,7 +200,8 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         break;
       case ModsStep::CreatePack:
         start_hd_pack(app, std::nullopt,
-                      checked_hd_parts(app.mods.hd_parts, app.mods.same_model_for_all, app.mods.upscayl_model, app.mods.part_models));
+                      checked_hd_parts(app.mods.hd_parts, app.mods.same_model_for_all, app.mods.upscayl_model,
+                                       app.mods.part_models));
         break;
       case ModsStep::AddSprites:
         start_hd_pack(app, r.add_sprites->first, {HdPart{kSpritesGroup, r.add_sprites->second}});
@@ -213,7 +215,8 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
       case ModsStep::Repair:
         if (app.setup.report.game_dir)
           start_job(app, "hd",
-                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second, app.mods.upscayl_bin)});
+                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second,
+                                    app.mods.upscayl_bin)});
         break;
       case ModsStep::AskExport:
         app.mods.export_confirm_open = true;

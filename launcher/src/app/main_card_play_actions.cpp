@@ -25,7 +25,8 @@ void play_section(LauncherApp& app) {
   in.report = PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir};
   in.screen = app.ctx.screen;
   if (auto location = resume_thumbnail_location(in)) in.thumbnail = loc_texture(app.pictures, *location);
-  if (auto action = play_card(in, {app.setup.settings, app.setup.game_settings})) carry_out_play_action(app, *action);
+  if (auto action = play_card(in, {app.setup.settings, app.setup.game_settings}))
+    carry_out_play_action(app, *action);
 }
 
 }  // namespace vxl

@@ -101,7 +101,8 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<ReportRow> rows = report_rows(app.reports.list, kReportsShown, f.version_name);
   std::vector<std::optional<TextureRef>> pictures;
   pictures.reserve(rows.size());
-  for (const auto& row : rows) pictures.push_back(row.location ? loc_texture(app.pictures, *row.location) : std::nullopt);
+  for (const auto& row : rows)
+    pictures.push_back(row.location ? loc_texture(app.pictures, *row.location) : std::nullopt);
   std::optional<ReportAction> action;
   {
     ReportsCardInputs in;
@@ -227,9 +228,12 @@ ColumnFlags column_flags(const LauncherApp& app) {
 bool shows_setup_view(const SetupPart& setup) { return setup.shown.value_or(true); }
 
 // The same news that marks the status bar.
-bool updates_on_top(const UpdatesPart& updates) { return update_mark_shown(updates.launcher_rebuilt, updates.info); }
+bool updates_on_top(const UpdatesPart& updates) {
+  return update_mark_shown(updates.launcher_rebuilt, updates.info);
+}
 
-std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& updates, const PicturesPart& pictures) {
+std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& updates,
+                                     const PicturesPart& pictures) {
   using C = ColumnCard;
   if (shows_setup_view(setup)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
   std::vector<C> cards = {C::Summary};
@@ -260,7 +264,8 @@ void updates_section(LauncherApp& app) {
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();
   if (in.info && in.info->is_git && in.info->launcher_outdated && !in.launcher_rebuilt)
     in.built_launcher = built_launcher_path(app.setup, app.updates).has_value();
-  if (in.info && in.info->is_git && in.info->game_outdated) in.can_build = setup_can_build(in.busy, app.setup.report);
+  if (in.info && in.info->is_git && in.info->game_outdated)
+    in.can_build = setup_can_build(in.busy, app.setup.report);
 
   std::optional<UpdatesCardAction> action;
   {
@@ -275,7 +280,8 @@ void section_column(LauncherApp& app) {
   const ColumnFlags f = column_flags(app);
   // The cards read one copy of the report all frame long.
   const RequirementsReport report = app.setup.report;
-  for (const ColumnCard card : column_cards(app.setup, app.updates, app.pictures)) draw_card(app, card, f, report);
+  for (const ColumnCard card : column_cards(app.setup, app.updates, app.pictures))
+    draw_card(app, card, f, report);
 }
 
 }  // namespace vxl

@@ -44,7 +44,8 @@ enum class ColumnCard : std::uint8_t {
   Reports,
 };
 // The cards of this frame, top to bottom.
-std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& updates, const PicturesPart& pictures);
+std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& updates,
+                                     const PicturesPart& pictures);
 
 // The F12-menu saves listed: six, or all of them when asked.
 std::size_t f12_listed_count(std::size_t total, bool show_all);

@@ -129,10 +129,11 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
         } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
           app.f12.pending_delete.reset();
           if (move_to_trash(a.save))
-            app.f12.status = std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
-          else
             app.f12.status =
-                std::make_pair(false, tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
+                std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
+          else
+            app.f12.status = std::make_pair(
+                false, tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
           // Its texture goes with the cache entry's last handle.
           app.f12.thumbnails.erase(a.save.string());
           app.f12.saves = list_f12_saves(code);
@@ -172,8 +173,8 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           spawn_zip_report(app.tx, a.folder, {});
         } else if constexpr (std::is_same_v<T, report_act::Report>) {
           // The job opens the form and says whether it could.
-          app.reports.status =
-              std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…", "Opening the form and making the zip…"));
+          app.reports.status = std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…",
+                                                       "Opening the form and making the zip…"));
           spawn_zip_report(app.tx, a.folder, a.url);
         } else if constexpr (std::is_same_v<T, report_act::Open>) {
           make_folder(a.folder);

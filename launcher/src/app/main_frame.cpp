@@ -33,24 +33,28 @@ constexpr ImU32 kCentralFill = IM_COL32(20, 17, 36, 255);
 void refresh_hd_backdrops(LauncherApp& app) {
   const bool hd = header_hd_flag(app.setup.game_settings);
   const std::string code(recognised_code(app.setup.report));
-  const std::string key =
-      header_hd_key(app.pictures.art.game_dir, hd, app.setup.game_settings.disabled, mod_list_keys(app.mods.list), code);
+  const std::string key = header_hd_key(app.pictures.art.game_dir, hd, app.setup.game_settings.disabled,
+                                        mod_list_keys(app.mods.list), code);
   if (key == app.pictures.art.header_hd_key) return;
   app.pictures.art.header_hd_key = key;
   if (!hd) {
-    show_hd_backdrops(app.pictures, key, hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
+    show_hd_backdrops(app.pictures, key,
+                      hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
     return;
   }
   const std::size_t n = app.pictures.art.backdrop_names.size();
   app.pictures.art.hd_images.resize(n);
   app.pictures.art.hd_textures.resize(n);
-  spawn_hd_backdrops(app.tx, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list, app.setup.game_settings.disabled, code});
+  spawn_hd_backdrops(app.tx, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list,
+                                               app.setup.game_settings.disabled, code});
 }
 
 const Texture* backdrop_at(const PicturesPart& pictures, std::size_t i, bool use_hd) {
-  if (use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] && *pictures.art.hd_textures[i])
+  if (use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] &&
+      *pictures.art.hd_textures[i])
     return pictures.art.hd_textures[i]->get();
-  if (i < pictures.art.backdrop_textures.size() && pictures.art.backdrop_textures[i]) return pictures.art.backdrop_textures[i].get();
+  if (i < pictures.art.backdrop_textures.size() && pictures.art.backdrop_textures[i])
+    return pictures.art.backdrop_textures[i].get();
   return nullptr;
 }
 
@@ -60,14 +64,17 @@ std::array<float, 4> backdrop_rect(const PicturesPart& pictures, std::size_t i, 
   return {0.0f, 0.0f, 1.0f, 1.0f};
 }
 
-void paint_slideshow(const PicturesPart& pictures, const GameSettings& game_settings, ImDrawList* dl, ImVec2 a, ImVec2 b) {
+void paint_slideshow(const PicturesPart& pictures, const GameSettings& game_settings, ImDrawList* dl,
+                     ImVec2 a, ImVec2 b) {
   const std::size_t n = pictures.art.backdrop_textures.size();
   if (n == 0) return;
   const SlideFrame f = slideshow_at(pictures.header_clock, n);
   const bool use_hd = header_uses_hd(game_settings);
   auto paint = [&](std::size_t i, float opacity, float focus) {
-    const bool hd = use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] && *pictures.art.hd_textures[i];
-    if (const Texture* t = backdrop_at(pictures, i, use_hd)) paint_image_fit(dl, a, b, *t, backdrop_rect(pictures, i, hd), opacity, focus);
+    const bool hd = use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] &&
+                    *pictures.art.hd_textures[i];
+    if (const Texture* t = backdrop_at(pictures, i, use_hd))
+      paint_image_fit(dl, a, b, *t, backdrop_rect(pictures, i, hd), opacity, focus);
   };
   paint(f.index, 1.0f, f.focus);
   if (f.fade > 0.0f) paint(f.next, f.fade, f.next_focus);
@@ -90,7 +97,8 @@ void paint_header_shade(PicturesPart& pictures, ImDrawList* dl, ImVec2 a, ImVec2
   // Thin bands across the whole width are costly to a software renderer
   // (the header repaints 25 times a second while it animates): the same
   // rows come from one quad over a texture of one texel per row.
-  if (pictures.textures && (!pictures.header_shade || pictures.header_shade->top != a.y || pictures.header_shade->bottom != b.y)) {
+  if (pictures.textures &&
+      (!pictures.header_shade || pictures.header_shade->top != a.y || pictures.header_shade->bottom != b.y)) {
     const ShadeRows rows = shade_rows(a.y, b.y);
     HeaderShadeTexture made{std::nullopt, a.y, b.y, rows.first_row, int(rows.alpha.size())};
     if (!rows.alpha.empty()) {
@@ -101,11 +109,13 @@ void paint_header_shade(PicturesPart& pictures, ImDrawList* dl, ImVec2 a, ImVec2
         image.pixels[i * 4 + 2] = 36;
         image.pixels[i * 4 + 3] = rows.alpha[i];
       }
-      if (TextureRef t = pictures.textures->create("header_shade", image, TextureFilter::Nearest)) made.texture = t;
+      if (TextureRef t = pictures.textures->create("header_shade", image, TextureFilter::Nearest))
+        made.texture = t;
     }
     pictures.header_shade = made;
   }
-  if (!pictures.textures || !pictures.header_shade || !pictures.header_shade->texture) return paint_shade_bands(dl, a, b);
+  if (!pictures.textures || !pictures.header_shade || !pictures.header_shade->texture)
+    return paint_shade_bands(dl, a, b);
   const HeaderShadeTexture& shade = *pictures.header_shade;
   dl->AddImage((*shade.texture)->id, ImVec2(a.x, float(shade.first_row)),
                ImVec2(b.x, float(shade.first_row + shade.rows)));
@@ -116,7 +126,8 @@ namespace {
 // The title, and the line under it from which the subtitle is placed.
 float paint_title(const PicturesPart& pictures, ImDrawList* dl, ImVec2 a, float width) {
   const float cx = a.x + width * 0.5f;
-  if (pictures.art.logo && *pictures.art.logo && (*pictures.art.logo)->width > 0 && (*pictures.art.logo)->height > 0) {
+  if (pictures.art.logo && *pictures.art.logo && (*pictures.art.logo)->width > 0 &&
+      (*pictures.art.logo)->height > 0) {
     const Texture& logo = **pictures.art.logo;
     const float scale = std::min(0.62f * width / float(logo.width), px(150.0f) / float(logo.height));
     const float w = float(logo.width) * scale;
@@ -212,7 +223,8 @@ void ui_scale_combo(SetupPart& setup) {
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
   // Room for all nine entries: no scroll bar in so short a list.
-  if (ui::begin_combo("ui_scale", ui_scale_text(setup.settings.ui_scale), px(110.0f), ImGuiComboFlags_HeightLarge)) {
+  if (ui::begin_combo("ui_scale", ui_scale_text(setup.settings.ui_scale), px(110.0f),
+                      ImGuiComboFlags_HeightLarge)) {
     for (std::uint32_t v : kUiScales) {
       ImGui::PushID(int(v));
       if (ui::selectable(ui_scale_text(v), setup.settings.ui_scale == v)) setup.settings.ui_scale = v;
@@ -226,7 +238,8 @@ void ui_scale_combo(SetupPart& setup) {
   row.place(ImGui::CalcTextSize(label.c_str()).x);
   ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
   ui::text(label);
-  ui::tooltip(tr(setup.lang(), "Taille des textes et des boutons du launcher. Auto : suit la taille de la fenêtre.",
+  ui::tooltip(tr(setup.lang(),
+                 "Taille des textes et des boutons du launcher. Auto : suit la taille de la fenêtre.",
                  "Size of the launcher's text and buttons. Auto: follows the window size."));
 }
 

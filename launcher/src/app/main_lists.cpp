@@ -28,7 +28,8 @@ void rescan_mods(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup)
   else
     mods.list.clear();
   mods.upscayl_bin = find_upscayl_bin();
-  mods.upscayl_models = mods.upscayl_bin ? list_upscayl_models(*mods.upscayl_bin) : std::vector<std::string>{};
+  mods.upscayl_models =
+      mods.upscayl_bin ? list_upscayl_models(*mods.upscayl_bin) : std::vector<std::string>{};
   // The choice stays while listed and writable into a pack's mod.ini, else
   // the first such model is taken; with none, it is left alone.
   const auto& models = mods.upscayl_models;

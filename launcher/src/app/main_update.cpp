@@ -52,11 +52,13 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   app.last_job_stopped = m.stopped;
   app.busy = BusyState::idle();
   if (app.setup.project_root) {
-    if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
+    if ((name == "build" || name == "build-nogen") && m.ok)
+      write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
     if (name == "launcher") {
       if (m.ok) {
         app.updates.launcher_rebuilt = true;
-      } else if (const auto old = std::exchange(app.updates.old_launcher, std::nullopt); old && app.updates.program_path) {
+      } else if (const auto old = std::exchange(app.updates.old_launcher, std::nullopt);
+                 old && app.updates.program_path) {
         // A failed rebuild may leave a partial program behind: the old one,
         // known to work, always takes its place again.
         restore_old_launcher(*old, *app.updates.program_path);
@@ -98,6 +100,10 @@ void on_hd_backdrops(PicturesPart& pictures, msg::HdBackdrops& m) {
   show_hd_backdrops(pictures, std::move(m.key), std::move(m.images));
 }
 
+void on_zip_done(ReportsPart& reports, std::uint8_t lang, const msg::ZipDone& m) {
+  reports.status = zip_status_line(lang, m.outcome);
+}
+
 void on_update(UpdatesPart& updates, msg::Update& m) {
   updates.info = std::move(m.info);
   updates.check_running = false;
@@ -114,7 +120,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
-        else if constexpr (std::is_same_v<T, msg::ZipDone>) app.reports.status = zip_status_line(app.lang(), v.outcome);
+        else if constexpr (std::is_same_v<T, msg::ZipDone>) on_zip_done(app.reports, app.lang(), v);
         else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app.pictures, v);
         else if constexpr (std::is_same_v<T, msg::Update>) on_update(app.updates, v);
       },
@@ -126,7 +132,8 @@ void drain_channel(LauncherApp& app) {
 }
 
 void apply_interface_scale(SetupPart& setup, GuiContext& ctx, const WindowInfo& win) {
-  if (auto z = wanted_zoom(setup.settings.ui_scale, ctx.zoom, win.inner_size, setup.scale_monitor)) ctx.zoom = *z;
+  if (auto z = wanted_zoom(setup.settings.ui_scale, ctx.zoom, win.inner_size, setup.scale_monitor))
+    ctx.zoom = *z;
 }
 
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {

@@ -43,8 +43,9 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
       std::string error;
       auto old = move_launcher_aside(*program, &error);
       if (!old) {
-        app.updates.error = tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") +
-                           " " + error;
+        app.updates.error =
+            tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") + " " +
+            error;
         return;
       }
       app.updates.old_launcher = *old;
@@ -54,7 +55,9 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
     case UpdateAction::RestartLauncher: {
       if (!app.setup.project_root) return;
       save_settings(app.setup.settings);
-      if (start_detached(release_launcher_path(*app.setup.project_root), *app.setup.project_root / "launcher")) std::_Exit(0);
+      if (start_detached(release_launcher_path(*app.setup.project_root),
+                         *app.setup.project_root / "launcher"))
+        std::_Exit(0);
       return;
     }
     case UpdateAction::RebuildGame:

@@ -18,7 +18,8 @@ struct ModsPart {
   std::optional<std::filesystem::path> upscayl_bin;
   std::vector<std::string> upscayl_models;
   std::string upscayl_model = "digital-art-4x";
-  std::array<std::string, 4> part_models = {"digital-art-4x", "digital-art-4x", "digital-art-4x", "digital-art-4x"};
+  std::array<std::string, 4> part_models = {"digital-art-4x", "digital-art-4x", "digital-art-4x",
+                                            "digital-art-4x"};
   std::array<bool, 4> hd_parts = {true, true, true, false};
   bool same_model_for_all = true;
   std::string new_mod_name;

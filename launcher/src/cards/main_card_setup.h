@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "main_actions.h"
-#include "main_channel.h"
 #include "main_card_widgets.h"
+#include "main_jobs.h"
 #include "version_requirements.h"
 
 namespace vxl {

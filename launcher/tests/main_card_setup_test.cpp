@@ -89,17 +89,12 @@ TEST(SetupRules, RouteRequirementsAndBuildPermission) {
   }
 }
 
-// "Recompiler seulement" also needs the generated sources as a folder.
+// "Recompiler seulement" also needs the generated sources (the report says
+// whether they are there: a folder, requirements_check_test).
 TEST(SetupRules, RebuildOnlyNeedsGeneratedSources) {
-  const fs::path root = vxl_test::fresh_dir("setup_gen");
   RequirementsReport r = ready();
-  r.build_dir = root / "build";
   EXPECT_FALSE(setup_can_rebuild_only(false, r));
-  fs::create_directories(r.build_dir);
-  vxl_test::write_text(r.build_dir / "gen_pellam", "a file, not the folder");
-  EXPECT_FALSE(setup_can_rebuild_only(false, r));
-  fs::remove(r.build_dir / "gen_pellam");
-  fs::create_directories(r.build_dir / "gen_pellam");
+  r.generated_sources = true;
   EXPECT_TRUE(setup_can_rebuild_only(false, r));
   EXPECT_FALSE(setup_can_rebuild_only(true, r));
   r.version = VersionIntroMismatch{GameVersion::fr};

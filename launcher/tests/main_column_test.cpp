@@ -222,7 +222,7 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
   r.zig = p->root / "third_party/zig-linux/zig";
   r.recompiler = p->root / "bin/vxr-recomp";
   r.sdl2_ok = r.gl_ok = true;
-  fs::create_directories(r.build_dir / "gen_pellam");
+  r.generated_sources = true;
   struct Case {
     VersionCheck version;
     bool generate;
@@ -242,7 +242,7 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
     EXPECT_EQ(find("Recompiler seulement")->enabled, c.rebuild);
     EXPECT_NE(find(c.line), nullptr) << c.line;
   }
-  fs::remove(r.build_dir / "gen_pellam");
+  r.generated_sources = false;
   frame();
   EXPECT_TRUE(find("Générer et compiler")->enabled);
   EXPECT_FALSE(find("Recompiler seulement")->enabled);

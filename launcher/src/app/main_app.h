@@ -47,10 +47,10 @@ struct GuiContext {
 
 // Each area's state is a part of its own (`setup`, `saves`, `f12`,
 // `reports`, `mods`, `updates`, `pictures`, `game`); what stays on the record
-// itself is shared by all: the worker channel, the window-system context, the
-// log, the list click guard, and the running job.
+// itself is shared by all: the running job, the worker channel, the
+// window-system context, the log and the list click guard.
 struct LauncherApp {
-  BusyState busy;
+  JobsState jobs;  // what runs, its progress and how the last job ended
   UiSender tx;
   UiReceiver rx{nullptr};
   GuiContext ctx;
@@ -60,10 +60,6 @@ struct LauncherApp {
   // moved under the pointer (the left column's lists).
   ListClickGuard list_guard;
   double last_input_time = 0.0;
-  std::optional<std::filesystem::path> open_after_job;
-  std::optional<JobProgress> job_progress;  // present exactly while a job runs
-  std::optional<bool> last_job_ok;
-  bool last_job_stopped = false;  // the last job ended by Stop
 
   SetupPart setup;
   SavesPart saves;

@@ -123,10 +123,10 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
 SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& report) {
   SetupCardInputs in;
   in.lang = app.lang();
-  in.busy = app.busy;
+  in.busy = app.jobs.busy;
   in.use_msvc = app.setup.settings.use_msvc;
-  in.last_job_ok = app.last_job_ok;
-  in.last_job_stopped = app.last_job_stopped;
+  in.last_job_ok = app.jobs.last_ok;
+  in.last_job_stopped = app.jobs.last_stopped;
   in.project_root = app.setup.project_root;
   in.report = report;
   return in;
@@ -216,7 +216,7 @@ void preview_section(SetupPart& setup, PicturesPart& pictures, const GamePart& g
 
 ColumnFlags column_flags(const LauncherApp& app) {
   ColumnFlags f;
-  f.busy = !app.busy.is_idle();
+  f.busy = !app.jobs.busy.is_idle();
   const RequirementsReport& r = app.setup.report;
   f.can_play_saves = !f.busy && r.game_dir && r.built && r.engine_can_load_save;
   f.can_play = f.can_play_saves && !app.game.running;
@@ -258,7 +258,7 @@ void updates_section(LauncherApp& app) {
   in.check_running = app.updates.check_running;
   in.launcher_rebuilt = app.updates.launcher_rebuilt;
   in.update_error = app.updates.error;
-  in.busy = !app.busy.is_idle() || app.game.running;
+  in.busy = !app.jobs.busy.is_idle() || app.game.running;
   in.check_updates = app.setup.settings.check_updates;
   // Each look-up only in the state whose line needs it, not every frame.
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();

@@ -6,20 +6,11 @@
 #include <cstdio>
 
 #include "i18n.h"
-#include "main_app.h"
 #include "main_card_widgets.h"
 #include "main_jobs.h"
 #include "main_jobs_start.h"
 
 namespace vxl {
-
-JobProgress new_job_progress(std::uint64_t steps) {
-  JobProgress p;
-  p.step_started_wall = std::chrono::system_clock::now();
-  p.step_started = std::chrono::steady_clock::now();
-  p.steps = steps;
-  return p;
-}
 
 std::string minutes_text(std::uint64_t minutes) {
   if (minutes == 0) return {};
@@ -55,11 +46,11 @@ ProgressView progress_view(const JobProgress& p, double elapsed_seconds, std::ui
   return {text, fraction};
 }
 
-void job_progress(LauncherApp& app, float width) {
-  if (!app.job_progress) return;
+void job_progress(const JobsState& jobs, std::uint8_t lang, float width) {
+  if (!jobs.progress) return;
   const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - app.job_progress->step_started).count();
-  progress_line(progress_view(*app.job_progress, elapsed, app.lang()), width);
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - jobs.progress->step_started).count();
+  progress_line(progress_view(*jobs.progress, elapsed, lang), width);
 }
 
 }  // namespace vxl

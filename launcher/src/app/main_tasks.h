@@ -83,7 +83,7 @@ void spawn_zip_report(const UiSender& ui, const std::filesystem::path& report_fo
 void spawn_game_watch(const UiSender& ui, ChildProcess child);
 void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request);
 
-// To call when a Requirements message has set `busy` back to idle: runs the
+// To call when a Requirements message has set `jobs.busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.
 void requirements_check_finished(LauncherApp& app);
 

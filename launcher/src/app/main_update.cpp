@@ -17,7 +17,7 @@ using std::chrono::system_clock;
 namespace {
 
 void on_log(LauncherApp& app, msg::Log& m) {
-  if (app.job_progress) read_progress_line(*app.job_progress, m.line, system_clock::now(), steady_clock::now());
+  if (app.jobs.progress) read_progress_line(*app.jobs.progress, m.line, system_clock::now(), steady_clock::now());
   append_log(app, std::move(m.line));
 }
 
@@ -29,8 +29,8 @@ void on_requirements(LauncherApp& app, msg::Requirements& m) {
     app.setup.first_report_seen = true;
     spawn_update_check(app.updates, app.setup, app.tx, app.setup.settings.check_updates);
   }
-  if (app.busy.is_checking()) {
-    app.busy = BusyState::idle();
+  if (app.jobs.busy.is_checking()) {
+    app.jobs.busy = BusyState::idle();
     requirements_check_finished(app);
   }
   if (!app.setup.shown) app.setup.shown = !ready_for_normal_page(app.setup.report);
@@ -46,15 +46,11 @@ void on_picked(LauncherApp& app, msg::Picked& m) {
 }
 
 void on_job_done(LauncherApp& app, const msg::JobDone& m) {
-  const std::string name = app.busy.is_job() ? app.busy.job_name() : std::string();
-  app.job_progress.reset();
-  app.last_job_ok = m.ok;
-  app.last_job_stopped = m.stopped;
-  app.busy = BusyState::idle();
+  const std::optional<JobKind> job = app.jobs.end(m.ok, m.stopped);
+  const bool build = job == JobKind::Build || job == JobKind::BuildNogen;
   if (app.setup.project_root) {
-    if ((name == "build" || name == "build-nogen") && m.ok)
-      write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
-    if (name == "launcher") {
+    if (build && m.ok) write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
+    if (job == JobKind::Launcher) {
       if (m.ok) {
         app.updates.launcher_rebuilt = true;
       } else if (const auto old = std::exchange(app.updates.old_launcher, std::nullopt);
@@ -64,12 +60,12 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
         restore_old_launcher(*old, *app.updates.program_path);
       }
     }
-    if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
+    if (build || job == JobKind::Update || job == JobKind::Launcher) {
       app.updates.error.reset();
       spawn_update_check(app.updates, app.setup, app.tx, false);
     }
   }
-  const auto open = std::exchange(app.open_after_job, std::nullopt);
+  const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) {
     std::error_code ec;
     fs::create_directories(*open, ec);
@@ -139,7 +135,7 @@ void apply_interface_scale(SetupPart& setup, GuiContext& ctx, const WindowInfo& 
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
   drain_channel(app);
   apply_interface_scale(app.setup, app.ctx, win);
-  if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
+  if (app.jobs.progress) scan_job_folder(*app.jobs.progress, steady_clock::now());
   music_poll(app.game.music);
   request_repaints(app);
   app.ctx.focused = win.focused.value_or(true);

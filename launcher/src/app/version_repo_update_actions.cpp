@@ -35,7 +35,7 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
       spawn_update_check(app.updates, app.setup, app.tx, true);
       return;
     case UpdateAction::Update:
-      start_job(app, "update", {"git pull --ff-only -q origin main"});
+      start_job(app, JobKind::Update, {"git pull --ff-only -q origin main"});
       return;
     case UpdateAction::RebuildLauncher: {
       auto program = built_launcher_path(app.setup, app.updates);
@@ -49,7 +49,7 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
         return;
       }
       app.updates.old_launcher = *old;
-      start_job(app, "launcher", launcher_job_commands());
+      start_job(app, JobKind::Launcher, launcher_job_commands());
       return;
     }
     case UpdateAction::RestartLauncher: {

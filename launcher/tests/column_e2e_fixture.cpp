@@ -87,7 +87,8 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
   EXPECT_FALSE(app->setup.requirements_recheck);
   ASSERT_EQ(app->setup.report.game_dir, game);
-  ASSERT_TRUE(app->setup.report.sdl2_ok && app->setup.report.gl_ok) << "SDL2 and OpenGL are needed on the test machine";
+  ASSERT_TRUE(app->setup.report.sdl2_ok && app->setup.report.gl_ok)
+      << "SDL2 and OpenGL are needed on the test machine";
   EXPECT_EQ(app->setup.shown, true);
   d.frame(*app, column);
   EXPECT_NE(d.find("Jeu trouvé"), nullptr);

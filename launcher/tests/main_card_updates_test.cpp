@@ -242,7 +242,8 @@ class UpdatesCardUi : public ::testing::Test {
   bool click(std::string_view label) { return d_.click(*app_, label, 0, card()); }
   void run_until_idle() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!app_->jobs.busy.is_idle() || app_->updates.check_running) && std::chrono::steady_clock::now() < deadline) {
+    while ((!app_->jobs.busy.is_idle() || app_->updates.check_running) &&
+           std::chrono::steady_clock::now() < deadline) {
       frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

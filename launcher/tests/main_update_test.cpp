@@ -199,7 +199,7 @@ TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
     EXPECT_EQ(app_.jobs.last_ok, ok);
     EXPECT_FALSE(app_.jobs.last_stopped);
     EXPECT_FALSE(app_.updates.error) << ok;
-    EXPECT_TRUE(app_.updates.check_running) << ok;  // the repository check runs again
+    EXPECT_TRUE(app_.updates.check_running) << ok;     // the repository check runs again
     EXPECT_TRUE(app_.jobs.busy.is_checking()) << ok;   // and so does the requirements check
     EXPECT_EQ(fs::exists(app_.setup.report.build_dir / "version.txt"), ok);
     app_.jobs.busy = BusyState::idle();

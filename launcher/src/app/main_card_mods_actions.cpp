@@ -151,7 +151,7 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
 }
 
 ModsCardEdits mods_edits(ModsPart& mods, GameSettings& game_settings) {
-  return ModsCardEdits{game_settings,  mods.same_model_for_all, mods.upscayl_model,
+  return ModsCardEdits{game_settings, mods.same_model_for_all, mods.upscayl_model,
                        mods.hd_parts, mods.part_models,        mods.new_mod_name};
 }
 
@@ -215,7 +215,8 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
       case ModsStep::Repair:
         if (app.setup.report.game_dir)
           start_job(app, JobKind::Hd,
-                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second, app.mods.upscayl_bin)});
+                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second,
+                                    app.mods.upscayl_bin)});
         break;
       case ModsStep::AskExport:
         app.mods.export_confirm_open = true;

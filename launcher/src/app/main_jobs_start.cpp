@@ -28,9 +28,10 @@ void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands
   if (!app.setup.project_root) return;
   app.jobs.begin(kind, commands.size());
   app.log_visible = true;
-  std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx, app.jobs.control), commands = std::move(commands),
-               root = *app.setup.project_root] { run_job_steps(*control, sink, commands, root); })
-      .detach();
+  std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx, app.jobs.control),
+               commands = std::move(commands), root = *app.setup.project_root] {
+    run_job_steps(*control, sink, commands, root);
+  }).detach();
 }
 
 }  // namespace vxl

@@ -156,13 +156,13 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   app.tx = tx;
   app.rx = std::move(rx);
 
-  spawn_requirements_check(app);  // no project root: nothing
+  spawn_requirements_check(app.setup, app.jobs, app.tx);  // no project root: nothing
   EXPECT_TRUE(app.jobs.busy.is_idle());
 
   app.setup.project_root = root;
   app.setup.settings.check_updates = false;  // no fetch from a test
   app.setup.settings.game_path = (root / "first").string();
-  spawn_requirements_check(app);
+  spawn_requirements_check(app.setup, app.jobs, app.tx);
   EXPECT_TRUE(app.jobs.busy.is_checking());
 
   // The picked folder arrives while the first check runs.
@@ -190,7 +190,7 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
 
   // During a job nothing is remembered: the job's end runs a check anyway.
   app.jobs.busy = BusyState::running(JobKind::Build);
-  spawn_requirements_check(app);
+  spawn_requirements_check(app.setup, app.jobs, app.tx);
   EXPECT_FALSE(app.setup.requirements_recheck);
   EXPECT_TRUE(app.jobs.busy.is_job());
   fs::remove_all(root);

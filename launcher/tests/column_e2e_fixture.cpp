@@ -175,7 +175,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
     return n;
   };
 
-  spawn_requirements_check(*app);
+  spawn_requirements_check(app->setup, app->jobs, app->tx);
   ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
   ASSERT_EQ(app->setup.report.game_dir, game);
   ASSERT_NE(d.find("Générer et compiler"), nullptr);

@@ -238,12 +238,12 @@ TEST(JobFolderScan, CountsNewPngsAtMostOnceASecond) {
 
 TEST(RepaintRequests, EarliestDeadlineWins) {
   vxl::LauncherApp app;
-  vxl::request_repaints(app);
+  vxl::request_repaints(app.ctx, app.jobs, app.game);
   EXPECT_EQ(app.ctx.repaint_after, std::nullopt);
   app.game.running = true;
-  vxl::request_repaints(app);
+  vxl::request_repaints(app.ctx, app.jobs, app.game);
   EXPECT_EQ(app.ctx.repaint_after, 1.0);
   app.jobs.busy = vxl::BusyState::running(vxl::JobKind::Build);
-  vxl::request_repaints(app);
+  vxl::request_repaints(app.ctx, app.jobs, app.game);
   EXPECT_EQ(app.ctx.repaint_after, 0.2);
 }

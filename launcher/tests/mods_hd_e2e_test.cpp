@@ -68,7 +68,7 @@ class HdJobs : public ::testing::Test {
     app->setup.settings.game_path = game.string();
     app->setup.settings_saved = app->setup.settings;
     rescan_mods(app->mods, app->pictures, app->setup);
-    spawn_requirements_check(*app);
+    spawn_requirements_check(app->setup, app->jobs, app->tx);
     wait_idle(d, *app);
     EXPECT_EQ(app->setup.report.game_dir, game);
     EXPECT_TRUE(app->setup.report.python_version);

@@ -105,7 +105,7 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
     if (auto path = default_game_path(*app->setup.project_root))
       app->setup.settings.game_path = std::move(*path);
   }
-  spawn_requirements_check(*app);
+  spawn_requirements_check(app->setup, app->jobs, app->tx);
   return app;
 }
 

@@ -262,7 +262,7 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
         if constexpr (std::is_same_v<T, setup_act::OpenSetup>) {
           app.setup.shown = true;
         } else if constexpr (std::is_same_v<T, setup_act::CheckRequirements>) {
-          spawn_requirements_check(app);
+          spawn_requirements_check(app.setup, app.jobs, app.tx);
         } else if constexpr (std::is_same_v<T, setup_act::Pick>) {
           spawn_picker(app.tx, app.lang(), a.kind);
         } else if constexpr (std::is_same_v<T, setup_act::Build>) {

@@ -81,23 +81,23 @@ void picker_job(const UiSender& ui, const std::string& title, PickKind kind) {
   if (path) ui.post(msg::Picked{*path, kind});
 }
 
-void spawn_requirements_check(LauncherApp& app) {
-  if (!app.setup.project_root) return;
-  if (!app.jobs.busy.is_idle()) {
+void spawn_requirements_check(SetupPart& setup, JobsState& jobs, const UiSender& ui) {
+  if (!setup.project_root) return;
+  if (!jobs.busy.is_idle()) {
     // The running check may have read the settings before this change.
-    if (app.jobs.busy.is_checking()) app.setup.requirements_recheck = true;
+    if (jobs.busy.is_checking()) setup.requirements_recheck = true;
     return;
   }
-  app.jobs.busy = BusyState::checking();
-  std::thread([ui = app.tx, root = *app.setup.project_root, settings = app.setup.settings] {
+  jobs.busy = BusyState::checking();
+  std::thread([ui, root = *setup.project_root, settings = setup.settings] {
     requirements_job(ui, root, settings);
   }).detach();
 }
 
-void requirements_check_finished(LauncherApp& app) {
-  if (!app.setup.requirements_recheck) return;
-  app.setup.requirements_recheck = false;
-  spawn_requirements_check(app);
+void requirements_check_finished(SetupPart& setup, JobsState& jobs, const UiSender& ui) {
+  if (!setup.requirements_recheck) return;
+  setup.requirements_recheck = false;
+  spawn_requirements_check(setup, jobs, ui);
 }
 
 void requirements_job(const UiSender& ui, const fs::path& root, const LauncherSettings& settings) {

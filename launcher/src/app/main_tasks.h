@@ -19,7 +19,9 @@
 
 namespace vxl {
 
+struct JobsState;
 struct LauncherApp;
+struct SetupPart;
 struct LauncherSettings;
 class UiSender;
 
@@ -48,7 +50,7 @@ std::string first_build_note(std::uint8_t lang);
 
 // Starters, on the GUI thread.
 void spawn_picker(const UiSender& ui, std::uint8_t lang, PickKind kind);
-void spawn_requirements_check(LauncherApp& app);
+void spawn_requirements_check(SetupPart& setup, JobsState& jobs, const UiSender& ui);
 void start_build(LauncherApp& app, bool regenerate);
 
 // Thread bodies. Each works on its own copies and talks back only through
@@ -85,6 +87,6 @@ void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request);
 
 // To call when a Requirements message has set `jobs.busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.
-void requirements_check_finished(LauncherApp& app);
+void requirements_check_finished(SetupPart& setup, JobsState& jobs, const UiSender& ui);
 
 }  // namespace vxl

@@ -31,18 +31,18 @@ void on_requirements(LauncherApp& app, msg::Requirements& m) {
   }
   if (app.jobs.busy.is_checking()) {
     app.jobs.busy = BusyState::idle();
-    requirements_check_finished(app);
+    requirements_check_finished(app.setup, app.jobs, app.tx);
   }
   if (!app.setup.shown) app.setup.shown = !ready_for_normal_page(app.setup.report);
   load_header_pictures(app.pictures, app.setup);
 }
 
-void on_picked(LauncherApp& app, msg::Picked& m) {
+void on_picked(SetupPart& setup, JobsState& jobs, const UiSender& ui, msg::Picked& m) {
   if (m.kind == PickKind::InstallFolder)
-    app.setup.settings.install_dir = std::move(m.path);
+    setup.settings.install_dir = std::move(m.path);
   else
-    app.setup.settings.game_path = std::move(m.path);
-  spawn_requirements_check(app);
+    setup.settings.game_path = std::move(m.path);
+  spawn_requirements_check(setup, jobs, ui);
 }
 
 void on_job_done(LauncherApp& app, const msg::JobDone& m) {
@@ -72,7 +72,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     open_path(open->string());
   }
   rescan_mods(app.mods, app.pictures, app.setup);
-  spawn_requirements_check(app);
+  spawn_requirements_check(app.setup, app.jobs, app.tx);
 }
 
 void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
@@ -113,7 +113,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, msg::Log>) on_log(app, v);
         else if constexpr (std::is_same_v<T, msg::Requirements>) on_requirements(app, v);
-        else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app, v);
+        else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app.setup, app.jobs, app.tx, v);
         else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
         else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
         else if constexpr (std::is_same_v<T, msg::ZipDone>) on_zip_done(app.reports, app.lang(), v);
@@ -137,7 +137,7 @@ void update(LauncherApp& app, const WindowInfo& win, const std::function<void(La
   apply_interface_scale(app.setup, app.ctx, win);
   if (app.jobs.progress) scan_job_folder(*app.jobs.progress, steady_clock::now());
   music_poll(app.game.music);
-  request_repaints(app);
+  request_repaints(app.ctx, app.jobs, app.game);
   app.ctx.focused = win.focused.value_or(true);
   app.ctx.had_input = win.had_input;
   if (draw) draw(app);

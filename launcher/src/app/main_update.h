@@ -66,7 +66,7 @@ std::uint64_t count_new_pngs(const std::filesystem::path& dir, std::chrono::syst
 void copy_window_geometry(LauncherSettings& s, const WindowInfo& win, float zoom);
 
 // The repaint deadlines a frame asks for while music, work or the game runs.
-void request_repaints(LauncherApp& app);
+void request_repaints(GuiContext& ctx, const JobsState& jobs, const GamePart& game);
 
 // One frame, in order: channel, scale, job folder, music, repaints, `draw`,
 // game settings, window geometry, launcher settings.

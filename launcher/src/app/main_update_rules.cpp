@@ -151,12 +151,12 @@ void copy_window_geometry(LauncherSettings& s, const WindowInfo& win, float zoom
   }
 }
 
-void request_repaints(LauncherApp& app) {
-  if (app.game.music.playing) app.ctx.request_repaint_after(1.0);
-  if (!app.jobs.busy.is_idle())
-    app.ctx.request_repaint_after(0.2);
-  else if (app.game.running)
-    app.ctx.request_repaint_after(1.0);
+void request_repaints(GuiContext& ctx, const JobsState& jobs, const GamePart& game) {
+  if (game.music.playing) ctx.request_repaint_after(1.0);
+  if (!jobs.busy.is_idle())
+    ctx.request_repaint_after(0.2);
+  else if (game.running)
+    ctx.request_repaint_after(1.0);
 }
 
 }  // namespace vxl

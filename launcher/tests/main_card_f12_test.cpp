@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "card_buttons_text.h"
 #include "main_card_f12.h"
 #include "visit_overloaded.h"
 
@@ -29,17 +30,7 @@ std::string action_text(const F12SaveAction& a) {
                     a);
 }
 
-std::string buttons_text(const std::vector<F12Button>& buttons) {
-  std::string s;
-  for (const auto& b : buttons) {
-    if (!s.empty()) s += ", ";
-    s += b.face.label;
-    if (b.face.look == ButtonLook::Play) s += "(gold)";
-    if (b.face.look == ButtonLook::Confirm) s += "(red)";
-    s += '>' + action_text(b.action);
-  }
-  return s;
-}
+std::string buttons_text(const std::vector<F12Button>& buttons) { return vxl_test::buttons_text(buttons, action_text); }
 
 std::vector<std::string> rows_text(const F12CardView& v) {
   std::vector<std::string> out;

@@ -130,6 +130,7 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
 #include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
+#include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
@@ -267,15 +268,8 @@ TEST(F12CardLayout, FitsANarrowCardAndEachRowActsOnItsOwnSave) {
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
-  const vxl::test::UiDriver::Draw draw = [&] {
-    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
-    {
-      CardFrame card;
-      inner_right = card_content_right();
-      if (auto clicked = f12_card(f12_view(in))) action = clicked;
-    }
-    ImGui::EndChild();
-  };
+  const vxl::test::UiDriver::Draw draw =
+      vxl_test::narrow_card([&] { return f12_card(f12_view(in)); }, inner_right, action);
   for (std::uint8_t lang = 0; lang < 5; ++lang) {
     in.lang = lang;
     d.frames(*app, 2, &draw);

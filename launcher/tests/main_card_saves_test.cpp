@@ -248,6 +248,7 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 #include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
+#include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
@@ -474,16 +475,8 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
-  const vxl::test::UiDriver::Draw draw = [&] {
-    // About half of the smallest window, as the main page's columns are.
-    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
-    {
-      CardFrame card;
-      inner_right = card_content_right();
-      if (auto clicked = saves_card(saves_view(s.inputs()))) action = clicked;
-    }
-    ImGui::EndChild();
-  };
+  const vxl::test::UiDriver::Draw draw =
+      vxl_test::narrow_card([&] { return saves_card(saves_view(s.inputs())); }, inner_right, action);
   d.frames(*app, 2, &draw);
   // Opened once, the sections stay open whatever their titles become.
   ASSERT_TRUE(d.click(*app, "Sauvegardes des autres versions (1)", 0, draw));

@@ -110,3 +110,13 @@ if(TARGET vxr_recomp_core)
   add_executable(vxr-recomp-fixture "${_vxr_fx_root}/recomp/src/main.cpp")
   target_link_libraries(vxr-recomp-fixture PRIVATE vxr_recomp_core vxr_fixture_digests)
 endif()
+
+# vxr_with_recomp_fixture(<target>): with the recompiler that recognises the
+# fixture game, a test runs the project's own build script too; it learns
+# the program's path as VXR_RECOMP_FIXTURE.
+function(vxr_with_recomp_fixture _target)
+  if(TARGET vxr-recomp-fixture)
+    add_dependencies(${_target} vxr-recomp-fixture)
+    target_compile_definitions(${_target} PRIVATE VXR_RECOMP_FIXTURE="$<TARGET_FILE:vxr-recomp-fixture>")
+  endif()
+endfunction()

@@ -207,30 +207,19 @@ static void arithp(int op, FpuArg x) {
 }
 static void arith_int(int op, FpuArg x) { *st(0) = apply(op, *st(0), load_mem_int(x.value, x.bits)); }
 
-void FPU_FADD(FpuArg x) { arith(OP_ADD, x); }
-void FPU_FSUB(FpuArg x) { arith(OP_SUB, x); }
-void FPU_FSUBR(FpuArg x) { arith(OP_SUBR, x); }
-void FPU_FMUL(FpuArg x) { arith(OP_MUL, x); }
-void FPU_FDIV(FpuArg x) { arith(OP_DIV, x); }
-void FPU_FDIVR(FpuArg x) { arith(OP_DIVR, x); }
-void FPU_FADD2(FpuArg d, FpuArg s) { arith2(OP_ADD, d, s); }
-void FPU_FSUB2(FpuArg d, FpuArg s) { arith2(OP_SUB, d, s); }
-void FPU_FSUBR2(FpuArg d, FpuArg s) { arith2(OP_SUBR, d, s); }
-void FPU_FMUL2(FpuArg d, FpuArg s) { arith2(OP_MUL, d, s); }
-void FPU_FDIV2(FpuArg d, FpuArg s) { arith2(OP_DIV, d, s); }
-void FPU_FDIVR2(FpuArg d, FpuArg s) { arith2(OP_DIVR, d, s); }
-void FPU_FADDP(FpuArg x) { arithp(OP_ADD, x); }
-void FPU_FSUBP(FpuArg x) { arithp(OP_SUB, x); }
-void FPU_FSUBRP(FpuArg x) { arithp(OP_SUBR, x); }
-void FPU_FMULP(FpuArg x) { arithp(OP_MUL, x); }
-void FPU_FDIVP(FpuArg x) { arithp(OP_DIV, x); }
-void FPU_FDIVRP(FpuArg x) { arithp(OP_DIVR, x); }
-void FPU_FIADD(FpuArg x) { arith_int(OP_ADD, x); }
-void FPU_FISUB(FpuArg x) { arith_int(OP_SUB, x); }
-void FPU_FISUBR(FpuArg x) { arith_int(OP_SUBR, x); }
-void FPU_FIMUL(FpuArg x) { arith_int(OP_MUL, x); }
-void FPU_FIDIV(FpuArg x) { arith_int(OP_DIV, x); }
-void FPU_FIDIVR(FpuArg x) { arith_int(OP_DIVR, x); }
+/* Each operation in its four forms: FPU_Fop, FPU_Fop2, FPU_FopP, FPU_FIop. */
+#define FPU_ARITH_FORMS(NAME, OP)                                            \
+    void FPU_F##NAME(FpuArg x) { arith(OP, x); }                             \
+    void FPU_F##NAME##2(FpuArg d, FpuArg s) { arith2(OP, d, s); }            \
+    void FPU_F##NAME##P(FpuArg x) { arithp(OP, x); }                         \
+    void FPU_FI##NAME(FpuArg x) { arith_int(OP, x); }
+FPU_ARITH_FORMS(ADD, OP_ADD)
+FPU_ARITH_FORMS(SUB, OP_SUB)
+FPU_ARITH_FORMS(SUBR, OP_SUBR)
+FPU_ARITH_FORMS(MUL, OP_MUL)
+FPU_ARITH_FORMS(DIV, OP_DIV)
+FPU_ARITH_FORMS(DIVR, OP_DIVR)
+#undef FPU_ARITH_FORMS
 
 void FPU_FCHS(void) { *st(0) = -*st(0); }
 void FPU_FABS(void) { *st(0) = fabsl(*st(0)); }

@@ -174,20 +174,24 @@ def load(path):
         return None
 
 
+def whole_picture(path, transparent_zero):
+    """An Item's maker: the whole PCX file as RGBA rows, read when asked (None if unreadable)."""
+    def make():
+        pic = load(path)
+        if pic is None:
+            return None
+        w, h, idx, pal = pic
+        return w, h, to_rgba_rows(w, h, idx, pal, transparent_zero)
+    return make
+
+
 def picture_items(game, patterns):
     items = []
     for path in pcx_files(game, recursive=False):
         name = stem(path)
         if patterns is not None and not matches(name, patterns):
             continue
-
-        def make(path=path):
-            pic = load(path)
-            if pic is None:
-                return None
-            w, h, idx, pal = pic
-            return w, h, to_rgba_rows(w, h, idx, pal, False)
-        items.append(Item(name + ".png", make))
+        items.append(Item(name + ".png", whole_picture(path, False)))
     return items
 
 
@@ -199,13 +203,7 @@ def sheet_paths(game):
 def sheet_items(game):
     items = []
     for path in sheet_paths(game):
-        def make(path=path):
-            pic = load(path)
-            if pic is None:
-                return None
-            w, h, idx, pal = pic
-            return w, h, to_rgba_rows(w, h, idx, pal, True)
-        items.append(Item(os.path.join("SHEETS", stem(path) + ".png"), make))
+        items.append(Item(os.path.join("SHEETS", stem(path) + ".png"), whole_picture(path, True)))
     return items
 
 

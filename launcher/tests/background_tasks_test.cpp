@@ -69,7 +69,8 @@ TEST(BuildPlan, CommandsAndJobNames) {
     const char* name;
     RequirementsReport report;
     bool regenerate;
-    std::optional<std::string> job, command;
+    std::optional<JobKind> job;
+    std::optional<std::string> command;
   };
   auto no_zig = ready_report("/g", GameVersion::fr);
   no_zig.zig.reset();
@@ -83,14 +84,14 @@ TEST(BuildPlan, CommandsAndJobNames) {
   no_game.game_dir.reset();
 
   const Case cases[] = {
-      {"quote", ready_report("/cd/Oss's game", GameVersion::fr), true, "build",
+      {"quote", ready_report("/cd/Oss's game", GameVersion::fr), true, JobKind::Build,
        "sh build_zig.sh '/cd/Oss'\\''s game'"},
-      {"blanks", ready_report("/media/my cd", GameVersion::de), true, "build", "sh build_zig.sh '/media/my cd'"},
+      {"blanks", ready_report("/media/my cd", GameVersion::de), true, JobKind::Build, "sh build_zig.sh '/media/my cd'"},
       // A relative folder can be neither the script's keyword nor an option.
-      {"folder named nogen", ready_report("nogen", GameVersion::fr), true, "build", "sh build_zig.sh './nogen'"},
-      {"folder starting with a dash", ready_report("-x", GameVersion::fr), true, "build", "sh build_zig.sh './-x'"},
-      {"nogen es", ready_report("/g", GameVersion::es), false, "build-nogen", "sh build_zig.sh nogen es"},
-      {"nogen de", ready_report("/g", GameVersion::de), false, "build-nogen", "sh build_zig.sh nogen de"},
+      {"folder named nogen", ready_report("nogen", GameVersion::fr), true, JobKind::Build, "sh build_zig.sh './nogen'"},
+      {"folder starting with a dash", ready_report("-x", GameVersion::fr), true, JobKind::Build, "sh build_zig.sh './-x'"},
+      {"nogen es", ready_report("/g", GameVersion::es), false, JobKind::BuildNogen, "sh build_zig.sh nogen es"},
+      {"nogen de", ready_report("/g", GameVersion::de), false, JobKind::BuildNogen, "sh build_zig.sh nogen de"},
       {"no zig", no_zig, true, std::nullopt, std::nullopt},
       {"no recompiler", no_recomp, false, std::nullopt, std::nullopt},
       {"unknown", unknown, true, std::nullopt, std::nullopt},
@@ -156,24 +157,24 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   app.rx = std::move(rx);
 
   spawn_requirements_check(app);  // no project root: nothing
-  EXPECT_TRUE(app.busy.is_idle());
+  EXPECT_TRUE(app.jobs.busy.is_idle());
 
   app.project_root = root;
   app.settings.check_updates = false;  // no fetch from a test
   app.settings.game_path = (root / "first").string();
   spawn_requirements_check(app);
-  EXPECT_TRUE(app.busy.is_checking());
+  EXPECT_TRUE(app.jobs.busy.is_checking());
 
   // The picked folder arrives while the first check runs.
   handle_message(app, msg::Picked{(root / "second").string(), PickKind::GameFolder});
   EXPECT_EQ(app.settings.game_path, (root / "second").string());
-  EXPECT_TRUE(app.busy.is_checking());
+  EXPECT_TRUE(app.jobs.busy.is_checking());
   EXPECT_TRUE(app.requirements_recheck);
 
   // Wait for reports; the last one must be about the picked folder.
   std::vector<std::string> errors;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline && (errors.size() < 2 || !app.busy.is_idle())) {
+  while (std::chrono::steady_clock::now() < deadline && (errors.size() < 2 || !app.jobs.busy.is_idle())) {
     while (auto m = app.rx.try_recv()) {
       if (auto* r = std::get_if<msg::Requirements>(&*m)) errors.push_back(r->report.game_error.value_or("?"));
       handle_message(app, std::move(*m));
@@ -185,13 +186,13 @@ TEST(RequirementsChecks, PickDuringACheckIsCheckedAfterIt) {
   EXPECT_NE(errors[1].find("second"), std::string::npos);
   EXPECT_EQ(app.report.game_error, "PELLAM.EXE / INTRO.EXE ? (" + (root / "second").string() + ")");
   EXPECT_FALSE(app.requirements_recheck);
-  EXPECT_TRUE(app.busy.is_idle());
+  EXPECT_TRUE(app.jobs.busy.is_idle());
 
   // During a job nothing is remembered: the job's end runs a check anyway.
-  app.busy = BusyState::running("build");
+  app.jobs.busy = BusyState::running(JobKind::Build);
   spawn_requirements_check(app);
   EXPECT_FALSE(app.requirements_recheck);
-  EXPECT_TRUE(app.busy.is_job());
+  EXPECT_TRUE(app.jobs.busy.is_job());
   fs::remove_all(root);
 }
 

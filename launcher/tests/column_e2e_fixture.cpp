@@ -83,8 +83,8 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   d.frame(*app, column);
   ASSERT_NE(d.find("spinner"), nullptr);
   ASSERT_TRUE(d.type(*app, "game_path", game.string(), &column));
-  EXPECT_TRUE(app->busy.is_checking());
-  ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
+  EXPECT_TRUE(app->jobs.busy.is_checking());
+  ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
   EXPECT_FALSE(app->requirements_recheck);
   ASSERT_EQ(app->report.game_dir, game);
   ASSERT_TRUE(app->report.sdl2_ok && app->report.gl_ok) << "SDL2 and OpenGL are needed on the test machine";
@@ -99,15 +99,15 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
 
   // Step 3: the build runs the script on the game folder, quoted.
   ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
-  ASSERT_TRUE(app->busy.is_job());
-  EXPECT_EQ(app->busy.job_name(), "build");
+  ASSERT_TRUE(app->jobs.busy.is_job());
+  EXPECT_EQ(app->jobs.busy.job(), JobKind::Build);
   const std::string echo = "> sh build_zig.sh '" + (base / "Oss").string() + "'\\''s CD'";
   ASSERT_TRUE(frames_until([&] { return logged(*app, "building from " + game.string()); }));
   EXPECT_TRUE(logged(*app, first_build_note(0)));
   EXPECT_TRUE(logged(*app, echo));
-  ASSERT_TRUE(app->job_progress);
-  EXPECT_EQ(app->job_progress->step, 1u);
-  EXPECT_EQ(app->job_progress->steps, 1u);
+  ASSERT_TRUE(app->jobs.progress);
+  EXPECT_EQ(app->jobs.progress->step, 1u);
+  EXPECT_EQ(app->jobs.progress->steps, 1u);
   EXPECT_FALSE(d.find("Générer et compiler")->enabled);
   EXPECT_NE(d.find("spinner"), nullptr);
   // The status bar names the running job.
@@ -115,12 +115,12 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   EXPECT_NE(d.find("Compilation en cours…"), nullptr);
 
   write_text(root / "go", "");
-  ASSERT_TRUE(frames_until([&] { return app->last_job_ok.has_value() && app->busy.is_idle(); }));
-  EXPECT_EQ(app->last_job_ok, true);
+  ASSERT_TRUE(frames_until([&] { return app->jobs.last_ok.has_value() && app->jobs.busy.is_idle(); }));
+  EXPECT_EQ(app->jobs.last_ok, true);
   EXPECT_TRUE(logged(*app, "engine built"));
   EXPECT_EQ(app->log.back(), "== OK ==");
   // The check after the job found the engine and the stamp it was given.
-  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
+  ASSERT_TRUE(frames_until([&] { return app->report.built && app->jobs.busy.is_idle(); }));
   EXPECT_TRUE(app->report.engine_can_load_save);
   EXPECT_EQ(app->report.built_version, "9.8.7");
   d.frame(*app, column);
@@ -166,7 +166,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
       return done();
     });
   };
-  const auto job_done = [&] { return app->last_job_ok.has_value() && app->busy.is_idle(); };
+  const auto job_done = [&] { return app->jobs.last_ok.has_value() && app->jobs.busy.is_idle(); };
   const auto translations = [&] {
     std::istringstream lines(slurp(calls));
     int n = 0;
@@ -175,7 +175,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   };
 
   spawn_requirements_check(*app);
-  ASSERT_TRUE(frames_until([&] { return app->busy.is_idle(); }));
+  ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
   ASSERT_EQ(app->report.game_dir, game);
   ASSERT_NE(d.find("Générer et compiler"), nullptr);
   ASSERT_TRUE(d.find("Générer et compiler")->enabled);
@@ -183,19 +183,19 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
 
   ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
   ASSERT_TRUE(frames_until(job_done));
-  ASSERT_EQ(app->last_job_ok, true) << ::testing::PrintToString(app->log);
-  ASSERT_TRUE(frames_until([&] { return app->report.built && app->busy.is_idle(); }));
+  ASSERT_EQ(app->jobs.last_ok, true) << ::testing::PrintToString(app->log);
+  ASSERT_TRUE(frames_until([&] { return app->report.built && app->jobs.busy.is_idle(); }));
   d.frame(*app, column);
   ASSERT_TRUE(d.find("Recompiler seulement")->enabled);
   const auto translated = translations();
   EXPECT_EQ(translated, 2);  // PELLAM.EXE and INTRO.EXE
 
   fs::remove(root / "build" / "pellam");
-  app->last_job_ok.reset();
+  app->jobs.last_ok.reset();
   ASSERT_TRUE(d.click(*app, "Recompiler seulement", 0, column));
-  EXPECT_EQ(app->busy.job_name(), "build-nogen");
+  EXPECT_EQ(app->jobs.busy.job(), JobKind::BuildNogen);
   ASSERT_TRUE(frames_until(job_done));
-  EXPECT_EQ(app->last_job_ok, true) << ::testing::PrintToString(app->log);
+  EXPECT_EQ(app->jobs.last_ok, true) << ::testing::PrintToString(app->log);
   EXPECT_TRUE(fs::is_regular_file(root / "build" / "pellam"));
   EXPECT_EQ(translations(), translated);
 }

@@ -95,12 +95,12 @@ TEST(FixtureGame, GenerateAndBuildThenTheCheckFindsTheEngine) {
   EXPECT_FALSE(app.report.built);
 
   start_build(app, true);
-  ASSERT_TRUE(app.busy.is_job());
-  EXPECT_EQ(app.busy.job_name(), "build");
+  ASSERT_TRUE(app.jobs.busy.is_job());
+  EXPECT_EQ(app.jobs.busy.job(), JobKind::Build);
 
   bool job_done = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  while (std::chrono::steady_clock::now() < deadline && !(job_done && app.busy.is_idle())) {
+  while (std::chrono::steady_clock::now() < deadline && !(job_done && app.jobs.busy.is_idle())) {
     while (auto m = app.rx.try_recv()) {
       if (std::holds_alternative<msg::JobDone>(*m)) job_done = true;
       handle_message(app, std::move(*m));
@@ -108,7 +108,7 @@ TEST(FixtureGame, GenerateAndBuildThenTheCheckFindsTheEngine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(job_done);
-  ASSERT_TRUE(app.busy.is_idle());
+  ASSERT_TRUE(app.jobs.busy.is_idle());
 
   std::string log;
   for (const auto& l : app.log) log += l + "\n";

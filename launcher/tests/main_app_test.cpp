@@ -61,7 +61,7 @@ TEST_F(CreateAppTest, StartValuesAndTheLook) {
   EXPECT_EQ(app->hd_parts, (std::array<bool, 4>{true, true, true, false}));
   EXPECT_TRUE(app->same_model_for_all);
   EXPECT_FALSE(app->setup_view);
-  EXPECT_TRUE(app->busy.is_checking());  // the first requirements check is on its way
+  EXPECT_TRUE(app->jobs.busy.is_checking());  // the first requirements check is on its way
   EXPECT_EQ(app->music.volume, 25u);
   EXPECT_FALSE(app->music.playing);
   const ImGuiStyle& style = ImGui::GetStyle();

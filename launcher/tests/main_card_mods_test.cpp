@@ -218,7 +218,7 @@ TEST(ModsCardView, EnablingAndNotices) {
   app->new_mod_name = " Mon pack ";
   app->hd_parts[3] = true;
   app->game_settings.filter = DisplayFilter::Crt;
-  app->busy = BusyState::running("hd");
+  app->jobs.busy = BusyState::running(JobKind::Hd);
   v = mods_card_view(0, true, *app, false, true);
   EXPECT_TRUE(v.new_mod_enabled);
   EXPECT_FALSE(v.create_enabled || v.export_enabled || v.body_enabled);
@@ -332,8 +332,8 @@ TEST_F(ModsCardPainter, BusyAndGameRunning) {
   auto app = app_with({pack});
   test::UiDriver d;
 
-  app->busy = BusyState::running("hd");
-  app->job_progress = new_job_progress(2);
+  app->jobs.busy = BusyState::running(JobKind::Hd);
+  app->jobs.progress = new_job_progress(2);
   d.frame(*app, card(*app, false));
   EXPECT_FALSE(enabled(d, "Créer le pack"));
   EXPECT_FALSE(enabled(d, "Réparer"));
@@ -344,12 +344,12 @@ TEST_F(ModsCardPainter, BusyAndGameRunning) {
   d.click(*app, "Arrêter", 0, card(*app, false));
   EXPECT_TRUE(requests.stop);
 
-  app->busy = BusyState::running("hd-export");
+  app->jobs.busy = BusyState::running(JobKind::HdExport);
   d.frame(*app, card(*app, false));
   ASSERT_EQ(d.trace().count("Arrêter"), 1u);
   EXPECT_GT(d.find("Arrêter")->x0, d.find("Exporter les images d'origine")->x1);
-  app->busy = BusyState::idle();
-  app->job_progress.reset();
+  app->jobs.busy = BusyState::idle();
+  app->jobs.progress.reset();
 
   app->game_running = true;
   d.frame(*app, card(*app, true));

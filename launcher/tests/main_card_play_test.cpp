@@ -391,14 +391,14 @@ TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
   app_->settings.sound = false;
 
   // Busy: the button reads JOUER, dimmed, and a click does nothing.
-  app_->busy = BusyState::running("build");
+  app_->jobs.busy = BusyState::running(JobKind::Build);
   frame();
   EXPECT_FALSE(control("JOUER").enabled);
   ASSERT_TRUE(click("JOUER"));
   EXPECT_TRUE(app_->log.empty());
   EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
 
-  app_->busy = BusyState::idle();
+  app_->jobs.busy = BusyState::idle();
   frame();
   EXPECT_TRUE(control("JOUER").enabled);
   const auto draw = card();

@@ -89,17 +89,12 @@ TEST(SetupRules, RouteRequirementsAndBuildPermission) {
   }
 }
 
-// "Recompiler seulement" also needs the generated sources as a folder.
+// "Recompiler seulement" also needs the generated sources (the report says
+// whether they are there: a folder, requirements_check_test).
 TEST(SetupRules, RebuildOnlyNeedsGeneratedSources) {
-  const fs::path root = vxl_test::fresh_dir("setup_gen");
   RequirementsReport r = ready();
-  r.build_dir = root / "build";
   EXPECT_FALSE(setup_can_rebuild_only(false, r));
-  fs::create_directories(r.build_dir);
-  vxl_test::write_text(r.build_dir / "gen_pellam", "a file, not the folder");
-  EXPECT_FALSE(setup_can_rebuild_only(false, r));
-  fs::remove(r.build_dir / "gen_pellam");
-  fs::create_directories(r.build_dir / "gen_pellam");
+  r.generated_sources = true;
   EXPECT_TRUE(setup_can_rebuild_only(false, r));
   EXPECT_FALSE(setup_can_rebuild_only(true, r));
   r.version = VersionIntroMismatch{GameVersion::fr};
@@ -215,7 +210,7 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
   EXPECT_EQ(version_line(r, 1).text, "INTRO.EXE does not match this version: use files from a single CD. (Español)");
 
   EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt, false), BuildOutcome::Nothing);
-  EXPECT_EQ(build_outcome(BusyState::running("build"), false, false), BuildOutcome::Running);
+  EXPECT_EQ(build_outcome(BusyState::running(JobKind::Build), false, false), BuildOutcome::Running);
   // A check after a failed build keeps the failure shown.
   EXPECT_EQ(build_outcome(BusyState::checking(), false, false), BuildOutcome::Failed);
   EXPECT_EQ(build_outcome(BusyState::idle(), true, false), BuildOutcome::Done);
@@ -246,7 +241,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
       {"before the first report", before, BusyState::checking(), false, false, false, false, true, false, false},
       {"ready, no chooser program", ready(), BusyState::idle(), false, true, true, false, false, true, false},
       {"ready, generated sources", picker, BusyState::idle(), true, true, false, false, false, true, true},
-      {"a job runs", picker, BusyState::running("build"), true, true, false, false, false, false, false},
+      {"a job runs", picker, BusyState::running(JobKind::Build), true, true, false, false, false, false, false},
       {"no zig", no_tools, BusyState::idle(), true, true, false, true, false, false, false},
       {"unknown copy", unknown, BusyState::idle(), true, true, false, false, false, false, false},
   };

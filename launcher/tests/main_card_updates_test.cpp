@@ -242,7 +242,7 @@ class UpdatesCardUi : public ::testing::Test {
   bool click(std::string_view label) { return d_.click(*app_, label, 0, card()); }
   void run_until_idle() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!app_->busy.is_idle() || app_->update_check_running) && std::chrono::steady_clock::now() < deadline) {
+    while ((!app_->jobs.busy.is_idle() || app_->update_check_running) && std::chrono::steady_clock::now() < deadline) {
       frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -290,12 +290,12 @@ TEST_F(UpdatesCardUi, ButtonsStartTheirWork) {
   app_->update_info = info;
   frame();
   ASSERT_TRUE(click("Mettre à jour"));
-  EXPECT_EQ(app_->busy, BusyState::running("update"));
+  EXPECT_EQ(app_->jobs.busy, BusyState::running(JobKind::Update));
   frame();
   EXPECT_FALSE(d_.find("Mettre à jour")->enabled);
   run_until_idle();
-  EXPECT_TRUE(app_->busy.is_idle());
-  EXPECT_EQ(app_->last_job_ok, false);
+  EXPECT_TRUE(app_->jobs.busy.is_idle());
+  EXPECT_EQ(app_->jobs.last_ok, false);
 }
 
 // A program that is not the project's own release build of the launcher

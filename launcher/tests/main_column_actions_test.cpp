@@ -399,5 +399,5 @@ TEST_F(ColumnActions, SetupJobCommands) {
   // No install command known: no job.
   app().report.install_command.reset();
   carry_out_setup_action(app(), setup_act::Install{});
-  EXPECT_TRUE(app().busy.is_idle());
+  EXPECT_TRUE(app().jobs.busy.is_idle());
 }

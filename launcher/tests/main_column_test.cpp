@@ -104,14 +104,14 @@ TEST(LeftColumn, FlagsAndCounts) {
   EXPECT_TRUE(f.can_play_saves);
   app.game_running = false;
 
-  for (const auto& busy : {BusyState::checking(), BusyState::running("hd")}) {
-    app.busy = busy;
+  for (const auto& busy : {BusyState::checking(), BusyState::running(JobKind::Hd)}) {
+    app.jobs.busy = busy;
     f = column_flags(app);
     EXPECT_TRUE(f.busy);
     EXPECT_FALSE(f.can_play);
     EXPECT_FALSE(f.can_play_saves);
   }
-  app.busy = BusyState::idle();
+  app.jobs.busy = BusyState::idle();
   app.report.engine_can_load_save = false;
   EXPECT_FALSE(column_flags(app).can_play_saves);
 
@@ -142,7 +142,7 @@ class ColumnDriven : public ::testing::Test {
     // A check started by the test ends before the environment goes back.
     wait_for([&] {
       frame();
-      return app().busy.is_idle();
+      return app().jobs.busy.is_idle();
     });
   }
   LauncherApp& app() { return *p->app; }
@@ -222,7 +222,7 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
   r.zig = p->root / "third_party/zig-linux/zig";
   r.recompiler = p->root / "bin/vxr-recomp";
   r.sdl2_ok = r.gl_ok = true;
-  fs::create_directories(r.build_dir / "gen_pellam");
+  r.generated_sources = true;
   struct Case {
     VersionCheck version;
     bool generate;
@@ -242,16 +242,16 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
     EXPECT_EQ(find("Recompiler seulement")->enabled, c.rebuild);
     EXPECT_NE(find(c.line), nullptr) << c.line;
   }
-  fs::remove(r.build_dir / "gen_pellam");
+  r.generated_sources = false;
   frame();
   EXPECT_TRUE(find("Générer et compiler")->enabled);
   EXPECT_FALSE(find("Recompiler seulement")->enabled);
   // A check running makes the launcher busy.
-  app().busy = BusyState::checking();
+  app().jobs.busy = BusyState::checking();
   frame();
   EXPECT_FALSE(find("Générer et compiler")->enabled);
   EXPECT_FALSE(find("Vérifier")->enabled);
-  app().busy = BusyState::idle();
+  app().jobs.busy = BusyState::idle();
 }
 
 // The install button starts the distribution's command through pkexec as
@@ -260,20 +260,20 @@ TEST_F(ColumnDriven, InstallButtonRunsTheCommandThroughPkexec) {
   stand_in(p->bin, "pkexec", record_calls(p->base / "pkexec.txt"));
   const std::string command = "apt-get install -y libsdl2-2.0-0 'libgl1'";
   app().report.install_command = command;
-  app().busy = BusyState::checking();
+  app().jobs.busy = BusyState::checking();
   frame();
   ASSERT_NE(find("Installer…"), nullptr);
   EXPECT_FALSE(find("Installer…")->enabled);
   EXPECT_NE(find(command), nullptr);
-  app().busy = BusyState::idle();
+  app().jobs.busy = BusyState::idle();
   frame();
   ASSERT_TRUE(d.click(app(), "Installer…", 0, column));
-  EXPECT_EQ(app().busy.job_name(), "install");
+  EXPECT_EQ(app().jobs.busy.job(), JobKind::Install);
   ASSERT_TRUE(wait_for([&] {
     frame();
-    return app().last_job_ok.has_value();
+    return app().jobs.last_ok.has_value();
   }));
-  EXPECT_EQ(app().last_job_ok, true);
+  EXPECT_EQ(app().jobs.last_ok, true);
   EXPECT_EQ(slurp(p->base / "pkexec.txt"), "pkexec\n[sh]\n[-c]\n[" + command + "]\n");
   const std::string echo = "> pkexec sh -c 'apt-get install -y libsdl2-2.0-0 '\\''libgl1'\\'''";
   EXPECT_NE(std::find(app().log.begin(), app().log.end(), echo), app().log.end());
@@ -295,10 +295,10 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   frame();
   ASSERT_TRUE(d.type(app(), "game_path", first.string(), &column));
   EXPECT_EQ(app().settings.game_path, first.string());
-  EXPECT_TRUE(app().busy.is_checking());
+  EXPECT_TRUE(app().jobs.busy.is_checking());
   // Its report ends the check and starts no other.
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
-  EXPECT_TRUE(app().busy.is_idle());
+  EXPECT_TRUE(app().jobs.busy.is_idle());
   EXPECT_FALSE(app().requirements_recheck);
   EXPECT_EQ(app().report.game_dir, first);
   frame();
@@ -307,7 +307,7 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
 
   // A check is running (held here) while the player types the next folder;
   // its stale report arrives, then the folder typed is checked.
-  app().busy = BusyState::checking();
+  app().jobs.busy = BusyState::checking();
   ASSERT_TRUE(d.type(app(), "game_path", (p->base / "second").string(), &column));
   EXPECT_TRUE(app().requirements_recheck);
   RequirementsReport stale;
@@ -315,10 +315,10 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   stale.game_dir = first;
   app().tx.post(msg::Requirements{stale});
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
-  EXPECT_TRUE(app().busy.is_checking());
+  EXPECT_TRUE(app().jobs.busy.is_checking());
   EXPECT_FALSE(app().requirements_recheck);
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
-  EXPECT_TRUE(app().busy.is_idle());
+  EXPECT_TRUE(app().jobs.busy.is_idle());
   EXPECT_EQ(app().report.game_dir, second);
   frame();
   EXPECT_NE(find(second.string()), nullptr);
@@ -339,7 +339,7 @@ TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
 // rows. Once a report exists, a new check keeps its status in view.
 TEST_F(ColumnDriven, ChecksKeepTheLastStatusAndNothingIsRedBeforeTheFirstReport) {
   app().report = RequirementsReport{};
-  app().busy = BusyState::checking();
+  app().jobs.busy = BusyState::checking();
   frame();
   EXPECT_EQ(d.trace().count("spinner"), 2u);  // step 1, and beside "Vérifier"
   for (const char* red : {"zig", "absent", "absente du système", "Jeu introuvable", "Choisissez le jeu"})
@@ -355,7 +355,7 @@ TEST_F(ColumnDriven, ChecksKeepTheLastStatusAndNothingIsRedBeforeTheFirstReport)
   EXPECT_EQ(d.trace().count("spinner"), 2u);
   EXPECT_NE(find("zig"), nullptr);
 
-  app().busy = BusyState::idle();
+  app().jobs.busy = BusyState::idle();
   frame();
   EXPECT_NE(find("Jeu trouvé"), nullptr);
   EXPECT_EQ(d.trace().count("spinner"), 0u);

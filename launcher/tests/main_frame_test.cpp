@@ -106,15 +106,15 @@ TEST(StatusItems, UpdateMarkRules) {
 }
 
 TEST(StatusItems, JobLabelForEveryJobName) {
-  const std::vector<std::pair<const char*, const char*>> fr = {
-      {"build", "Compilation en cours…"},   {"build-nogen", "Compilation en cours…"},
-      {"update", "Mise à jour…"},           {"launcher", "Compilation du launcher…"},
-      {"hd", "Création du pack HD…"},       {"hd-export", "Export des images…"},
-      {"sdl", "Compilation en cours…"},     {"install", "Compilation en cours…"},
+  const std::vector<std::pair<JobKind, const char*>> fr = {
+      {JobKind::Build, "Compilation en cours…"},   {JobKind::BuildNogen, "Compilation en cours…"},
+      {JobKind::Update, "Mise à jour…"},           {JobKind::Launcher, "Compilation du launcher…"},
+      {JobKind::Hd, "Création du pack HD…"},       {JobKind::HdExport, "Export des images…"},
+      {JobKind::Sdl, "Compilation en cours…"},     {JobKind::Install, "Compilation en cours…"},
   };
-  for (const auto& [job, label] : fr) EXPECT_EQ(job_label_text(job, 0), label) << job;
-  EXPECT_EQ(job_label_text("hd", 1), "Creating the HD pack…");
-  EXPECT_EQ(job_label_text("install", 1), "Working…");
+  for (const auto& [job, label] : fr) EXPECT_EQ(job_label_text(job, 0), label) << job_name(job);
+  EXPECT_EQ(job_label_text(JobKind::Hd, 1), "Creating the HD pack…");
+  EXPECT_EQ(job_label_text(JobKind::Install, 1), "Working…");
 }
 
 // Widths: row, items, spacing 8, spinner 20, label, progress 200, Stop 60,
@@ -451,21 +451,21 @@ TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {
 
 TEST_F(FrameDriverTest, StopEndsTheRunningJobAndItsProcessGroup) {
   test::UiDriver d;
-  start_job(*app_, "build", {"sleep 30 & sleep 30; wait", "echo never"});
+  start_job(*app_, JobKind::Build, {"sleep 30 & sleep 30; wait", "echo never"});
   std::int32_t pid = 0;
-  for (int i = 0; i < 200 && (pid = running_child_pid.load()) == 0; ++i)
+  for (int i = 0; i < 200 && (pid = app_->jobs.control->running_pid()) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(pid, 0);
   d.frame(*app_);
   EXPECT_TRUE(d.find("Compilation en cours…"));
   ASSERT_TRUE(d.click(*app_, "Arrêter"));
-  EXPECT_TRUE(stop_requested.load());
-  for (int i = 0; i < 500 && app_->busy.is_job(); ++i) {
+  EXPECT_TRUE(app_->jobs.control->stop_requested());
+  for (int i = 0; i < 500 && app_->jobs.busy.is_job(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     d.frame(*app_);
   }
-  EXPECT_FALSE(app_->busy.is_job());  // the requirements check that follows a job may run
-  EXPECT_EQ(app_->last_job_ok, std::optional<bool>(false));
+  EXPECT_FALSE(app_->jobs.busy.is_job());  // the requirements check that follows a job may run
+  EXPECT_EQ(app_->jobs.last_ok, std::optional<bool>(false));
   EXPECT_EQ(app_->log.back(), "== ARRÊTÉ / STOPPED ==");
   // The whole group is gone (give the kernel a moment to reap the sleeps).
   bool gone = false;
@@ -478,13 +478,12 @@ TEST_F(FrameDriverTest, StopEndsTheRunningJobAndItsProcessGroup) {
 }
 
 TEST_F(FrameDriverTest, StopWithoutARunningStepOnlySetsTheFlag) {
-  app_->open_after_job = dir_ / "open";
-  running_child_pid = 0;
-  stop_requested = false;
+  app_->jobs.open_after_job = dir_ / "open";
+  ASSERT_EQ(app_->jobs.control->running_pid(), 0);
+  ASSERT_FALSE(app_->jobs.control->stop_requested());
   stop_running_job(*app_);
-  EXPECT_TRUE(stop_requested.load());
-  EXPECT_FALSE(app_->open_after_job);
-  stop_requested = false;
+  EXPECT_TRUE(app_->jobs.control->stop_requested());
+  EXPECT_FALSE(app_->jobs.open_after_job);
 }
 
 TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce) {
@@ -521,20 +520,21 @@ TEST_F(FrameDriverTest, NoProjectRootShowsOnlyTheMessage) {
 // right-hand group, with the widest status row there is (nothing found, an
 // update mark).
 TEST_F(FrameDriverTest, StopAndProgressStayInsideTheWindow) {
-  const char* jobs[] = {"build", "build-nogen", "install", "sdl", "hd", "update", "launcher", "hd-export"};
+  const JobKind jobs[] = {JobKind::Build, JobKind::BuildNogen, JobKind::Install, JobKind::Sdl,
+                         JobKind::Hd,    JobKind::Update,     JobKind::Launcher, JobKind::HdExport};
   for (float width : {float(kMinWidth), 1000.0f}) {
     for (std::uint8_t lang = 0; lang < 5; ++lang) {
-      for (const char* job : jobs) {
-        SCOPED_TRACE(std::string(job) + " in " + std::string(language_name(lang)) + " at " +
+      for (const JobKind job : jobs) {
+        SCOPED_TRACE(std::string(job_name(job)) + " in " + std::string(language_name(lang)) + " at " +
                      std::to_string(int(width)));
         auto app = test::make_test_app(dir_ / "root");
         app->settings.lang = lang;
         app->settings_saved = app->settings;
         app->launcher_rebuilt = true;
-        app->busy = BusyState::running(job);
-        app->job_progress = new_job_progress(2);
-        app->job_progress->total = 10;
-        app->job_progress->done = 3;
+        app->jobs.busy = BusyState::running(job);
+        app->jobs.progress = new_job_progress(2);
+        app->jobs.progress->total = 10;
+        app->jobs.progress->done = 3;
         test::UiDriver d(width, 840.0f);
         d.frames(*app, 3);  // the bar's height settles
         const ui::Control* stop = d.find(tr(lang, "Arrêter", "Stop"));

@@ -49,9 +49,10 @@ struct Recorder {
 
 // Runs the job on its own thread; a job that never ends fails the test
 // instead of hanging it.
-void run_job(Recorder& rec, const std::vector<std::string>& commands, const fs::path& root) {
+void run_job(vxl::JobControl& control, Recorder& rec, const std::vector<std::string>& commands,
+             const fs::path& root) {
   auto sink = rec.sink();
-  auto fut = std::async(std::launch::async, [&] { vxl::run_job_steps(sink, commands, root); });
+  auto fut = std::async(std::launch::async, [&] { vxl::run_job_steps(control, sink, commands, root); });
   ASSERT_EQ(fut.wait_for(60s), std::future_status::ready) << "the job did not end";
 }
 
@@ -84,20 +85,20 @@ TEST(JobRunner, LogSequences) {
   };
   const fs::path root = test_dir("sequences");
   for (const auto& c : cases) {
-    vxl::stop_requested = false;
+    vxl::JobControl control;
     Recorder rec;
-    run_job(rec, c.commands, root);
+    run_job(control, rec, c.commands, root);
     EXPECT_EQ(rec.lines, c.expected) << c.what;
     EXPECT_EQ(rec.done, c.ok) << c.what;
-    EXPECT_EQ(vxl::running_child_pid.load(), 0) << c.what;
+    EXPECT_EQ(control.running_pid(), 0) << c.what;
   }
 }
 
 TEST(JobRunner, CommandSeesRootEnvironmentNullInputAndOwnGroup) {
   const fs::path root = test_dir("environment");
-  vxl::stop_requested = false;
+  vxl::JobControl control;
   Recorder rec;
-  run_job(rec,
+  run_job(control, rec,
           {"pwd", "echo \"$VSLANG|$PYTHONUTF8|$PYTHONIOENCODING|$GIT_TERMINAL_PROMPT\"",
            // Standard input is the null device: cat ends at once.
            "cat; echo input-done",
@@ -116,9 +117,9 @@ TEST(JobRunner, MissingShellIsReportedAndFails) {
   const fs::path root = test_dir("noshell");
   const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", root.c_str(), 1);
-  vxl::stop_requested = false;
+  vxl::JobControl control;
   Recorder rec;
-  run_job(rec, {"echo hi", "echo never"}, root);
+  run_job(control, rec, {"echo hi", "echo never"}, root);
   setenv("PATH", old_path.c_str(), 1);
   ASSERT_EQ(rec.lines.size(), 3u) << ::testing::PrintToString(rec.lines);
   EXPECT_EQ(rec.lines[0], "> echo hi");
@@ -131,12 +132,12 @@ TEST(JobRunner, MissingShellIsReportedAndFails) {
 // the pipe: the job could not end if it survived).
 TEST(JobRunner, StopEndsTheWholeGroup) {
   const fs::path root = test_dir("stop");
-  vxl::stop_requested = false;
+  vxl::JobControl control;
   Recorder rec;
-  rec.on_line = [](const std::string& line) {
-    if (line == "go") vxl::request_stop();
+  rec.on_line = [&control](const std::string& line) {
+    if (line == "go") control.stop();
   };
-  run_job(rec, {"echo go; sleep 60; echo late", "echo never"}, root);
+  run_job(control, rec, {"echo go; sleep 60; echo late", "echo never"}, root);
   EXPECT_EQ(rec.lines, (Lines{"> echo go; sleep 60; echo late", "go", "== ARRÊTÉ / STOPPED =="}));
   EXPECT_EQ(rec.done, false);
 }
@@ -145,12 +146,12 @@ TEST(JobRunner, StopEndsTheWholeGroup) {
 // stopped and the next command does not run (a stop between commands).
 TEST(JobRunner, StopOfCommandIgnoringTerm) {
   const fs::path root = test_dir("ignore");
-  vxl::stop_requested = false;
+  vxl::JobControl control;
   Recorder rec;
-  rec.on_line = [](const std::string& line) {
-    if (line == "go") vxl::request_stop();
+  rec.on_line = [&control](const std::string& line) {
+    if (line == "go") control.stop();
   };
-  run_job(rec, {"trap '' TERM; echo go; sleep 1; echo finished", "echo never"}, root);
+  run_job(control, rec, {"trap '' TERM; echo go; sleep 1; echo finished", "echo never"}, root);
   EXPECT_EQ(rec.lines,
             (Lines{"> trap '' TERM; echo go; sleep 1; echo finished", "go", "finished", "== ARRÊTÉ / STOPPED =="}));
   EXPECT_EQ(rec.done, false);
@@ -161,20 +162,21 @@ TEST(JobRunner, StopOfCommandIgnoringTerm) {
 TEST(JobRunner, StopBeforeThePidIsPublished) {
   const fs::path root = test_dir("early");
   Recorder rec;
-  vxl::stop_requested = true;
+  vxl::JobControl control;
+  control.stop();
   auto sink = rec.sink();
-  auto fut = std::async(std::launch::async, [&] { return vxl::run_logged(sink, root, "sleep 60; echo late"); });
+  auto fut =
+      std::async(std::launch::async, [&] { return vxl::run_logged(control, sink, root, "sleep 60; echo late"); });
   ASSERT_EQ(fut.wait_for(60s), std::future_status::ready);
   EXPECT_FALSE(fut.get());
   EXPECT_EQ(rec.lines, (Lines{"> sleep 60; echo late"}));
-  vxl::stop_requested = false;
 }
 
 // A child the launcher started for something else while the job ran (the
 // game, a chooser) must not hold the job's pipe open.
 TEST(JobRunner, EndsWhileAnUnrelatedChildLivesOn) {
   const fs::path root = test_dir("unrelated");
-  vxl::stop_requested = false;
+  vxl::JobControl control;
   Recorder rec;
   pid_t other = 0;
   rec.on_line = [&](const std::string& line) {
@@ -188,7 +190,7 @@ TEST(JobRunner, EndsWhileAnUnrelatedChildLivesOn) {
     other = child.pid();
     std::thread([child = std::move(child)]() mutable { child.wait(); }).detach();
   };
-  run_job(rec, {"echo started; sleep 0.3; echo done"}, root);
+  run_job(control, rec, {"echo started; sleep 0.3; echo done"}, root);
   EXPECT_EQ(rec.lines, (Lines{"> echo started; sleep 0.3; echo done", "started", "done", "== OK =="}));
   ASSERT_GT(other, 0);
   EXPECT_EQ(::kill(other, 0), 0) << "the unrelated child should still run";
@@ -200,9 +202,9 @@ TEST(JobRunner, StartJobWithoutProjectRootIsDropped) {
   auto [tx, rx] = vxl::make_channel();
   app.tx = tx;
   app.rx = std::move(rx);
-  vxl::start_job(app, "build", {"echo hi"});
-  EXPECT_TRUE(app.busy.is_idle());
-  EXPECT_FALSE(app.job_progress.has_value());
+  vxl::start_job(app, vxl::JobKind::Build, {"echo hi"});
+  EXPECT_TRUE(app.jobs.busy.is_idle());
+  EXPECT_FALSE(app.jobs.progress.has_value());
   EXPECT_FALSE(app.log_visible);
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(app.rx.try_recv().has_value());
@@ -215,16 +217,16 @@ TEST(JobRunner, StartJobPostsLinesThenJobDone) {
   app.tx = tx;
   app.rx = std::move(rx);
   app.project_root = root;
-  app.last_job_ok = true;
-  vxl::stop_requested = true;  // left over from an earlier stop
-  vxl::start_job(app, "hd", {"echo one", "echo two"});
-  EXPECT_EQ(app.busy, vxl::BusyState::running("hd"));
+  app.jobs.last_ok = true;
+  app.jobs.control->stop();  // left over from an earlier stop
+  vxl::start_job(app, vxl::JobKind::Hd, {"echo one", "echo two"});
+  EXPECT_EQ(app.jobs.busy, vxl::BusyState::running(vxl::JobKind::Hd));
   EXPECT_TRUE(app.log_visible);
-  EXPECT_FALSE(app.last_job_ok.has_value());
-  EXPECT_FALSE(vxl::stop_requested.load());
-  ASSERT_TRUE(app.job_progress.has_value());
-  EXPECT_EQ(app.job_progress->steps, 2u);
-  EXPECT_EQ(app.job_progress->step, 0u);
+  EXPECT_FALSE(app.jobs.last_ok.has_value());
+  EXPECT_FALSE(app.jobs.control->stop_requested());
+  ASSERT_TRUE(app.jobs.progress.has_value());
+  EXPECT_EQ(app.jobs.progress->steps, 2u);
+  EXPECT_EQ(app.jobs.progress->step, 0u);
 
   Lines lines;
   std::optional<bool> done;
@@ -285,8 +287,9 @@ TEST(JobProgressText, StepsCountsAndEstimate) {
 }
 
 TEST(JobNames, Labels) {
-  for (auto name : vxl::kJobNames) {
-    const auto l = vxl::job_label(name);
+  for (auto kind : vxl::kJobKinds) {
+    const auto l = vxl::job_label(kind);
+    const std::string_view name = vxl::job_name(kind);
     std::string_view fr = "Compilation en cours…", en = "Working…";
     if (name == "hd") fr = "Création du pack HD…", en = "Creating the HD pack…";
     if (name == "update") fr = "Mise à jour…", en = "Updating…";
@@ -306,8 +309,8 @@ TEST(JobRunner, StopJobFromTheWindow) {
   app.tx = tx;
   app.rx = std::move(rx);
   app.project_root = root;
-  vxl::start_job(app, "hd-export", {"echo go; sleep 60", "echo never"});
-  app.open_after_job = root / "export";
+  vxl::start_job(app, vxl::JobKind::HdExport, {"echo go; sleep 60", "echo never"});
+  app.jobs.open_after_job = root / "export";
 
   Lines lines;
   std::optional<bool> done;
@@ -319,13 +322,13 @@ TEST(JobRunner, StopJobFromTheWindow) {
       if (auto* d = std::get_if<vxl::msg::JobDone>(&*m)) done = d->ok;
     }
     if (!stopped && !lines.empty() && lines.back() == "go") {
-      vxl::stop_job(app);
+      app.jobs.stop();
       stopped = true;
-      EXPECT_FALSE(app.open_after_job.has_value());
+      EXPECT_FALSE(app.jobs.open_after_job.has_value());
     }
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(lines, (Lines{"> echo go; sleep 60", "go", "== ARRÊTÉ / STOPPED =="}));
   EXPECT_EQ(done, false);
-  EXPECT_EQ(vxl::running_child_pid.load(), 0);
+  EXPECT_EQ(app.jobs.control->running_pid(), 0);
 }

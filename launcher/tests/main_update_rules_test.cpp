@@ -243,7 +243,7 @@ TEST(RepaintRequests, EarliestDeadlineWins) {
   app.game_running = true;
   vxl::request_repaints(app);
   EXPECT_EQ(app.ctx.repaint_after, 1.0);
-  app.busy = vxl::BusyState::running("build");
+  app.jobs.busy = vxl::BusyState::running(vxl::JobKind::Build);
   vxl::request_repaints(app);
   EXPECT_EQ(app.ctx.repaint_after, 0.2);
 }

@@ -74,15 +74,15 @@ RequirementsReport ready_report(const fs::path& game) {
 TEST_F(UpdateTest, LogLinesAreReadForProgressOnlyWhileAJobRuns) {
   for (const char* line : {"> a", "Upscayl (m) : 40 -> /tmp/x", "3/40"}) handle_message(app_, msg::Log{line});
   EXPECT_EQ(app_.log.size(), 3u);
-  EXPECT_FALSE(app_.job_progress);
+  EXPECT_FALSE(app_.jobs.progress);
 
-  app_.busy = BusyState::running("hd");
-  app_.job_progress = JobProgress{};
+  app_.jobs.busy = BusyState::running(JobKind::Hd);
+  app_.jobs.progress = JobProgress{};
   for (const char* line : {"> a", "Upscayl (m) : 40 -> /tmp/x", "3/40", "2/40", "5/41"})
     handle_message(app_, msg::Log{line});
-  EXPECT_EQ(app_.job_progress->step, 1u);
-  EXPECT_EQ(app_.job_progress->total, 40u);
-  EXPECT_EQ(app_.job_progress->done, 3u);
+  EXPECT_EQ(app_.jobs.progress->step, 1u);
+  EXPECT_EQ(app_.jobs.progress->total, 40u);
+  EXPECT_EQ(app_.jobs.progress->done, 3u);
   EXPECT_EQ(app_.log.back(), "5/41");  // appended as received
 }
 
@@ -115,9 +115,9 @@ TEST_F(UpdateTest, GameExitRereadsSettingsIniIntoBothCopies) {
 
 TEST_F(UpdateTest, RequirementsEndTheCheckAndDecideTheViewOnce) {
   app_.project_root = root_;
-  app_.busy = BusyState::checking();
+  app_.jobs.busy = BusyState::checking();
   handle_message(app_, msg::Requirements{ready_report(base_)});
-  EXPECT_TRUE(app_.busy.is_idle());
+  EXPECT_TRUE(app_.jobs.busy.is_idle());
   EXPECT_TRUE(app_.first_report_seen);
   EXPECT_TRUE(app_.update_check_running);  // the first report starts the repository check
   EXPECT_EQ(app_.setup_view, false);
@@ -128,9 +128,9 @@ TEST_F(UpdateTest, RequirementsEndTheCheckAndDecideTheViewOnce) {
   EXPECT_EQ(app_.setup_view, false);
 
   // A report arriving while a job runs leaves the job alone.
-  app_.busy = BusyState::running("build");
+  app_.jobs.busy = BusyState::running(JobKind::Build);
   handle_message(app_, msg::Requirements{RequirementsReport{}});
-  EXPECT_EQ(app_.busy, BusyState::running("build"));
+  EXPECT_EQ(app_.jobs.busy, BusyState::running(JobKind::Build));
 }
 
 TEST_F(UpdateTest, SetupViewNeedsEverything) {
@@ -174,7 +174,7 @@ TEST_F(UpdateTest, SetupViewNeedsEverything) {
 TEST_F(UpdateTest, PickedPathsAndTheCheckThatFollows) {
   handle_message(app_, msg::Picked{"/media/cd", PickKind::GameFolder});
   EXPECT_EQ(app_.settings.game_path, "/media/cd");
-  EXPECT_TRUE(app_.busy.is_idle());  // no project root: no check
+  EXPECT_TRUE(app_.jobs.busy.is_idle());  // no project root: no check
   handle_message(app_, msg::Picked{"/x/game.iso", PickKind::GameIso});
   EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
   handle_message(app_, msg::Picked{"/x/C/PELLAM", PickKind::InstallFolder});
@@ -182,7 +182,7 @@ TEST_F(UpdateTest, PickedPathsAndTheCheckThatFollows) {
   EXPECT_EQ(app_.settings.game_path, "/x/game.iso");
   app_.project_root = root_;
   handle_message(app_, msg::Picked{"/y", PickKind::GameFolder});
-  EXPECT_TRUE(app_.busy.is_checking());
+  EXPECT_TRUE(app_.jobs.busy.is_checking());
 }
 
 TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
@@ -190,42 +190,42 @@ TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
   app_.report.build_dir = root_ / "build";
   fs::create_directories(app_.report.build_dir);
   for (bool ok : {false, true}) {
-    app_.busy = BusyState::running("build");
-    app_.job_progress = JobProgress{};
+    app_.jobs.busy = BusyState::running(JobKind::Build);
+    app_.jobs.progress = JobProgress{};
     app_.update_error = "old error";
     app_.update_check_running = false;
     handle_message(app_, msg::JobDone{ok});
-    EXPECT_FALSE(app_.job_progress);
-    EXPECT_EQ(app_.last_job_ok, ok);
-    EXPECT_FALSE(app_.last_job_stopped);
+    EXPECT_FALSE(app_.jobs.progress);
+    EXPECT_EQ(app_.jobs.last_ok, ok);
+    EXPECT_FALSE(app_.jobs.last_stopped);
     EXPECT_FALSE(app_.update_error) << ok;
     EXPECT_TRUE(app_.update_check_running) << ok;  // the repository check runs again
-    EXPECT_TRUE(app_.busy.is_checking()) << ok;   // and so does the requirements check
+    EXPECT_TRUE(app_.jobs.busy.is_checking()) << ok;   // and so does the requirements check
     EXPECT_EQ(fs::exists(app_.report.build_dir / "version.txt"), ok);
-    app_.busy = BusyState::idle();
+    app_.jobs.busy = BusyState::idle();
   }
   EXPECT_EQ(read_file(app_.report.build_dir / "version.txt"), "0.3.1\n");
 }
 
 TEST_F(UpdateTest, AStoppedJobIsRememberedAsStoppedNotFailed) {
-  app_.busy = BusyState::running("build");
+  app_.jobs.busy = BusyState::running(JobKind::Build);
   handle_message(app_, msg::JobDone{false, true});
-  EXPECT_EQ(app_.last_job_ok, false);
-  EXPECT_TRUE(app_.last_job_stopped);
-  app_.busy = BusyState::running("build");
+  EXPECT_EQ(app_.jobs.last_ok, false);
+  EXPECT_TRUE(app_.jobs.last_stopped);
+  app_.jobs.busy = BusyState::running(JobKind::Build);
   handle_message(app_, msg::JobDone{false});
-  EXPECT_FALSE(app_.last_job_stopped);
+  EXPECT_FALSE(app_.jobs.last_stopped);
 }
 
 TEST_F(UpdateTest, OtherJobsLeaveTheUpdateStateAlone) {
   app_.project_root = root_;
-  app_.busy = BusyState::running("hd");
+  app_.jobs.busy = BusyState::running(JobKind::Hd);
   app_.update_error = "kept";
-  app_.open_after_job = base_ / "export" / "deep";
+  app_.jobs.open_after_job = base_ / "export" / "deep";
   handle_message(app_, msg::JobDone{false});
   EXPECT_EQ(app_.update_error, "kept");
   EXPECT_FALSE(app_.update_check_running);
-  EXPECT_FALSE(app_.open_after_job);                // taken even on failure
+  EXPECT_FALSE(app_.jobs.open_after_job);                // taken even on failure
   EXPECT_FALSE(fs::exists(base_ / "export"));       // but only made on success
 }
 
@@ -239,7 +239,7 @@ TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
   // Nothing at the program's path: the old program comes back.
   std::ofstream(old) << "old";
   app_.old_launcher = old;
-  app_.busy = BusyState::running("launcher");
+  app_.jobs.busy = BusyState::running(JobKind::Launcher);
   handle_message(app_, msg::JobDone{false});
   EXPECT_EQ(read_file(program), "old");
   EXPECT_FALSE(fs::exists(old));
@@ -251,12 +251,12 @@ TEST_F(UpdateTest, FailedLauncherRebuildMovesTheOldProgramBack) {
   std::ofstream(program) << "partial";
   std::ofstream(old) << "older";
   app_.old_launcher = old;
-  app_.busy = BusyState::running("launcher");
+  app_.jobs.busy = BusyState::running(JobKind::Launcher);
   handle_message(app_, msg::JobDone{false});
   EXPECT_EQ(read_file(program), "older");
   EXPECT_FALSE(fs::exists(old));
 
-  app_.busy = BusyState::running("launcher");
+  app_.jobs.busy = BusyState::running(JobKind::Launcher);
   handle_message(app_, msg::JobDone{true});
   EXPECT_TRUE(app_.launcher_rebuilt);
 }

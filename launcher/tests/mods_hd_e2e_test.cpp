@@ -79,11 +79,11 @@ class HdJobs : public ::testing::Test {
   void wait_idle(test::UiDriver& d, LauncherApp& app) {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     d.frame(app);
-    while (!app.busy.is_idle() && std::chrono::steady_clock::now() < deadline) {
+    while (!app.jobs.busy.is_idle() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
       d.frame(app);
     }
-    ASSERT_TRUE(app.busy.is_idle()) << "still busy";
+    ASSERT_TRUE(app.jobs.busy.is_idle()) << "still busy";
     d.frame(app);
   }
 
@@ -119,11 +119,11 @@ TEST_F(HdJobs, PackWithOneModelPerPart) {
   EXPECT_EQ(app->part_models[2], "realesrgan-x4plus");
 
   d.click(*app, "Créer le pack");
-  EXPECT_EQ(app->busy, BusyState::running("hd"));
+  EXPECT_EQ(app->jobs.busy, BusyState::running(JobKind::Hd));
   d.frame(*app);
   EXPECT_TRUE(d.find("Arrêter"));
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
 
   const fs::path hd = root_ / "mods" / "hd_perso" / "hd";
   for (const char* name : {"LOC01.png", "LOC20.png", "CLIO1.png", "PANEL1.png"})
@@ -172,7 +172,7 @@ TEST_F(HdJobs, ModelStartingWithADash) {
   d.frame(*app);
   d.click(*app, "Créer le pack");
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
   const fs::path pack = root_ / "mods" / "hd_upscayl_-x";
   EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
   const ModInfo* mod = find_mod(*app, "hd_upscayl_-x");
@@ -183,7 +183,7 @@ TEST_F(HdJobs, ModelStartingWithADash) {
   d.frame(*app);
   ASSERT_TRUE(d.click(*app, "Réparer"));
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
   EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
   EXPECT_EQ(vxl_test::slurp(root_ / "models.txt"), "-x\n-x\n");
 }
@@ -203,7 +203,7 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   d.frame(*app);
   d.click(*app, "Créer le pack");
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
 
   const fs::path pack = root_ / "mods" / "hd_upscayl_a;touch PWNED";
   EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
@@ -221,7 +221,7 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   std::ofstream(pack / "hd" / "SPRITES" / "OSS_02.png", std::ios::trunc);  // an interrupted picture
   d.click(*app, "Réparer");
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
   EXPECT_EQ(png_size(pack / "hd" / "SPRITES" / "OSS_02.png"), (std::pair<std::uint32_t, std::uint32_t>{128, 128}));
 
   // Export: the confirmation, then the job, then its folder opens.
@@ -230,9 +230,9 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   d.frame(*app);
   ASSERT_TRUE(d.click(*app, "Lancer l'export"));
   EXPECT_FALSE(app->export_confirm_open);
-  EXPECT_EQ(app->busy, BusyState::running("hd-export"));
+  EXPECT_EQ(app->jobs.busy, BusyState::running(JobKind::HdExport));
   wait_idle(d, *app);
-  ASSERT_EQ(app->last_job_ok, true) << log_text(*app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
   const fs::path exported = root_ / "mods" / "_decors_originaux";
   EXPECT_EQ(png_size(exported / "LOC01.png"), (std::pair<std::uint32_t, std::uint32_t>{320, 200}));
   EXPECT_EQ(png_size(exported / "SHEETS" / "OSS.png"), (std::pair<std::uint32_t, std::uint32_t>{96, 64}));

@@ -177,7 +177,7 @@ TEST(StartHdPack, NothingWithoutGameFolderRootOrParts) {
     std::vector<HdPart> parts;
     if (c.parts) parts.push_back({0, "m"});
     vxl::start_hd_pack(j.app, std::nullopt, parts);
-    EXPECT_TRUE(j.app.busy.is_idle());
+    EXPECT_TRUE(j.app.jobs.busy.is_idle());
     EXPECT_FALSE(fs::exists(dir / "mods"));
   }
 }
@@ -193,12 +193,12 @@ TEST(StartHdPack, ModIniOfTheNewPack) {
     const std::vector<HdPart> parts = {{0, "digital-art-4x"}, {1, "digital-art-4x"}, {2, "digital-art-4x"},
                                        {3, "digital-art-4x"}};
     vxl::start_hd_pack(j.app, std::nullopt, parts);
-    EXPECT_EQ(j.app.busy, vxl::BusyState::running("hd"));
+    EXPECT_EQ(j.app.jobs.busy, vxl::BusyState::running(vxl::JobKind::Hd));
     j.wait();
     const fs::path ini = dir / "mods" / "hd_upscayl_en" / "mod.ini";
     EXPECT_NE(vxl_test::slurp(ini).find("game=en\n"), std::string::npos);
     std::ofstream(ini) << "[mod]\nname=Mine\n";
-    j.app.busy = vxl::BusyState::idle();
+    j.app.jobs.busy = vxl::BusyState::idle();
     vxl::start_hd_pack(j.app, std::nullopt, parts);
     j.wait();
     EXPECT_EQ(vxl_test::slurp(ini), "[mod]\nname=Mine\n");

@@ -30,8 +30,20 @@ class FileReader {
     return static_cast<std::uint32_t>(b_[off]) | (static_cast<std::uint32_t>(b_[off + 1]) << 8) |
            (static_cast<std::uint32_t>(b_[off + 2]) << 16) | (static_cast<std::uint32_t>(b_[off + 3]) << 24);
   }
+  // The field of `bytes` (1, 2 or 4) bytes at `pos`, which then moves past it:
+  // fixup records are runs of fields whose widths their flags choose.
+  Result<std::uint32_t> field(std::uint64_t& pos, unsigned bytes) const {
+    Result<std::uint32_t> v = bytes == 1 ? widen(u8(pos)) : bytes == 2 ? widen(u16(pos)) : u32(pos);
+    if (v) pos += bytes;
+    return v;
+  }
 
  private:
+  template <typename T>
+  static Result<std::uint32_t> widen(Result<T> r) {
+    if (!r) return std::move(r).take_error();
+    return std::uint32_t{*r};
+  }
   static Error truncated(std::uint64_t first_missing) {
     return error("fichier tronqué (" + hex_prefixed(first_missing) + ")");
   }
@@ -168,50 +180,30 @@ Status apply_page_fixups(const FileReader& f, std::uint64_t le, const Header& h,
   const std::uint64_t end = le + h.fixup_records + second;
   const std::uint64_t page_start = j * h.page_size;
   while (pos < end) {
-    VXR_TRY(src_type, f.u8(pos));
-    VXR_TRY(tflags, f.u8(pos + 1));
-    pos += 2;
+    VXR_TRY(src_type, f.field(pos, 1));
+    VXR_TRY(tflags, f.field(pos, 1));
     const bool has_list = (src_type & 0x20) != 0;
     std::vector<std::int16_t> sources;
     std::uint32_t count = 0;
     if (!has_list) {
-      VXR_TRY(s, f.u16(pos));
+      VXR_TRY(s, f.field(pos, 2));
       sources.push_back(static_cast<std::int16_t>(s));
-      pos += 2;
     } else {
-      VXR_TRY(c, f.u8(pos));
+      VXR_TRY(c, f.field(pos, 1));
       count = c;
-      pos += 1;
     }
     if ((tflags & 3) != 0) return error("relocation externe non gérée (" + std::to_string(tflags & 3) + ")");
-    std::uint32_t target_obj;
-    if (tflags & 0x40) {
-      VXR_TRY(t, f.u16(pos));
-      target_obj = t;
-      pos += 2;
-    } else {
-      VXR_TRY(t, f.u8(pos));
-      target_obj = t;
-      pos += 1;
-    }
+    VXR_TRY(target_obj, f.field(pos, (tflags & 0x40) ? 2 : 1));
     const unsigned type = src_type & 0x0f;
     std::uint32_t target_off = 0;
     if (type != 2) {
-      if (tflags & 0x10) {
-        VXR_TRY(t, f.u32(pos));
-        target_off = t;
-        pos += 4;
-      } else {
-        VXR_TRY(t, f.u16(pos));
-        target_off = t;
-        pos += 2;
-      }
+      VXR_TRY(t, f.field(pos, (tflags & 0x10) ? 4 : 2));
+      target_off = t;
     }
     if (has_list) {
       for (std::uint32_t k = 0; k < count; ++k) {
-        VXR_TRY(s, f.u16(pos));
+        VXR_TRY(s, f.field(pos, 2));
         sources.push_back(static_cast<std::int16_t>(s));
-        pos += 2;
       }
     }
     if (target_obj == 0 || target_obj > img.objects.size()) return error("objet cible de relocation invalide");

@@ -1,12 +1,14 @@
+#include <capstone/capstone.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <unordered_map>
 
 #include "recomp.h"
 #include "recomp_decode.h"
+#include "recomp_dispatch.h"
 #include "recomp_memory.h"
 
 namespace vxr {
@@ -14,51 +16,49 @@ namespace {
 
 enum class Flow { Jump, FarJump, Conditional, Call, FarCall, Stop, Next };
 
-// jo jno jb jae je jne jbe ja js jns jp jnp jl jge jle jg, loop loope
-// loopne, jcxz jecxz. Asked for every instruction of every walk, so it
-// looks at the length before any letters.
-bool is_conditional(std::string_view m) {
-  switch (m.size()) {
-    case 2:
-      return m[0] == 'j' && std::string_view("obeasplg").find(m[1]) != std::string_view::npos;
-    case 3: {
-      static constexpr std::string_view kThree[] = {"jno", "jae", "jne", "jbe", "jns", "jnp", "jge", "jle"};
-      for (std::string_view c : kThree)
-        if (m == c) return true;
-      return false;
-    }
-    case 4:
-      return m == "loop" || m == "jcxz";
-    case 5:
-      return m == "loope" || m == "jecxz";
-    case 6:
-      return m == "loopne";
-    default:
-      return false;
-  }
-}
-
-Flow flow_of(std::string_view m) {
-  if (m.empty()) return Flow::Next;
-  // Every control-transfer mnemonic starts with j, l, c, r, i or h.
-  switch (m[0]) {
-    case 'j':
-      if (m == "jmp") return Flow::Jump;
-      return is_conditional(m) ? Flow::Conditional : Flow::Next;
-    case 'l':
-      // capstone names far transfers ljmp and lcall: a far jump never falls
-      // through, a far call returns.
-      if (m == "ljmp") return Flow::FarJump;
-      if (m == "lcall") return Flow::FarCall;
-      return is_conditional(m) ? Flow::Conditional : Flow::Next;
-    case 'c':
-      return m == "call" ? Flow::Call : Flow::Next;
-    case 'r':
-      return (m == "ret" || m == "retf") ? Flow::Stop : Flow::Next;
-    case 'i':
-      return (m == "iret" || m == "iretd") ? Flow::Stop : Flow::Next;
-    case 'h':
-      return m == "hlt" ? Flow::Stop : Flow::Next;
+// Decided by capstone's instruction id, as translation is. An instruction
+// printed with a prefix word ("bnd jmp", "bnd ret") is not the plain one its
+// id names and neither translates nor ends a walk (plain_id).
+Flow flow_of(const DecodedInsn& insn) {
+  switch (plain_id(insn)) {
+    case X86_INS_JMP:
+      return Flow::Jump;
+    // capstone names far transfers ljmp and lcall: a far jump never falls
+    // through, a far call returns.
+    case X86_INS_LJMP:
+      return Flow::FarJump;
+    case X86_INS_LCALL:
+      return Flow::FarCall;
+    case X86_INS_CALL:
+      return Flow::Call;
+    case X86_INS_JO:
+    case X86_INS_JNO:
+    case X86_INS_JB:
+    case X86_INS_JAE:
+    case X86_INS_JE:
+    case X86_INS_JNE:
+    case X86_INS_JBE:
+    case X86_INS_JA:
+    case X86_INS_JS:
+    case X86_INS_JNS:
+    case X86_INS_JP:
+    case X86_INS_JNP:
+    case X86_INS_JL:
+    case X86_INS_JGE:
+    case X86_INS_JLE:
+    case X86_INS_JG:
+    case X86_INS_LOOP:
+    case X86_INS_LOOPE:
+    case X86_INS_LOOPNE:
+    case X86_INS_JCXZ:
+    case X86_INS_JECXZ:
+      return Flow::Conditional;
+    case X86_INS_RET:
+    case X86_INS_RETF:
+    case X86_INS_IRET:
+    case X86_INS_IRETD:
+    case X86_INS_HLT:
+      return Flow::Stop;
     default:
       return Flow::Next;
   }
@@ -101,7 +101,7 @@ void successors_into(Recompiler& rc, const DecodedInsn& insn, Successors& s) {
   const std::uint32_t next = a + insn.size;
   bool has_imm = false;
   const std::uint32_t t = first_imm(insn, has_imm);
-  switch (flow_of(insn.mnemonic)) {
+  switch (flow_of(insn)) {
     case Flow::Jump: {
       if (has_imm) {
         s.targets.push_back(t);
@@ -148,7 +148,7 @@ void successors_into(Recompiler& rc, const DecodedInsn& insn, Successors& s) {
 }  // namespace
 
 bool falls_through(const DecodedInsn& insn) {
-  const Flow flow = flow_of(insn.mnemonic);
+  const Flow flow = flow_of(insn);
   return flow == Flow::Call || flow == Flow::FarCall || flow == Flow::Next;
 }
 

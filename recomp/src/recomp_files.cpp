@@ -17,6 +17,17 @@ std::string file_error(const std::filesystem::path& path, int err) {
   return path.string() + " : " + std::generic_category().message(err);
 }
 
+namespace {
+
+// A read or write of `path` failed: the error (errno's), with the file closed.
+Error close_on_error(int fd, const std::filesystem::path& path) {
+  const int err = errno;
+  ::close(fd);
+  return error(file_error(path, err));
+}
+
+}  // namespace
+
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return error(file_error(path, errno));
@@ -32,9 +43,7 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
     const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return error(file_error(path, err));
+      return close_on_error(fd, path);
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
@@ -60,9 +69,7 @@ Status write_file(const std::filesystem::path& path, const std::string& content)
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return error(file_error(path, err));
+      return close_on_error(fd, path);
     }
     done += static_cast<std::size_t>(n);
   }

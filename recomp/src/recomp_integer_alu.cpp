@@ -189,29 +189,27 @@ Status translate_multiply(Recompiler& rc, FunctionState&, const DecodedInsn& ins
     t += ");";
     return {};
   }
-  if (id == X86_INS_MUL) {
-    if (w == 32) {
-      out.line({"{ uint64_t p = (uint64_t)R(0) * ", v, ";"});
-      out.line({"  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }"});
-    } else if (w == 16) {
-      out.line({"{ uint32_t p = (uint32_t)W(0) * ", v, ";"});
-      out.line({"  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }"});
-    } else {
-      out.line({"{ uint16_t p = (uint16_t)BL_(0) * ", v, ";"});
-      out.line({"  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }"});
-    }
-    return {};
-  }
-  if (w == 32) {
-    out.line({"{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)", v, ";"});
-    out.line({"  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }"});
-  } else if (w == 16) {
-    out.line({"{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)", v, ";"});
-    out.line({"  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }"});
-  } else {
-    out.line({"{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)", v, ";"});
-    out.line({"  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }"});
-  }
+  // One-operand MUL and IMUL: the product of AL, AX or EAX and the operand
+  // in the double width, its declaration up to the operand and then the
+  // statement that stores it and sets CF and OF.
+  struct Product {
+    std::string_view head, store;
+  };
+  static constexpr Product kMul[] = {
+      {"{ uint16_t p = (uint16_t)BL_(0) * ", "  W(0) = p; LF_MULFLAGS(BH_(0) != 0); }"},
+      {"{ uint32_t p = (uint32_t)W(0) * ", "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(W(2) != 0); }"},
+      {"{ uint64_t p = (uint64_t)R(0) * ", "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(R(2) != 0); }"},
+  };
+  static constexpr Product kImul[] = {
+      {"{ int16_t p = (int16_t)(int8_t)BL_(0) * (int8_t)", "  W(0) = (uint16_t)p; LF_MULFLAGS(p != (int16_t)(int8_t)p); }"},
+      {"{ int32_t p = (int32_t)(int16_t)W(0) * (int16_t)",
+       "  W(0) = (uint16_t)p; W(2) = (uint16_t)(p >> 16); LF_MULFLAGS(p != (int32_t)(int16_t)p); }"},
+      {"{ int64_t p = (int64_t)(int32_t)R(0) * (int32_t)",
+       "  R(0) = (uint32_t)p; R(2) = (uint32_t)(p >> 32); LF_MULFLAGS(p != (int64_t)(int32_t)p); }"},
+  };
+  const Product& product = (id == X86_INS_MUL ? kMul : kImul)[w == 32 ? 2 : w == 16 ? 1 : 0];
+  out.line({product.head, v, ";"});
+  out.line({product.store});
   return {};
 }
 

@@ -19,6 +19,15 @@ const vxr::KnownDigests& no_digests() {
 
 vxr::CliResult cli(std::vector<std::string> args) { return vxr::run_cli(std::move(args), no_digests()); }
 
+// The command line fails with `status` and the message `err`, and prints nothing else.
+void expect_failure(const std::vector<std::string>& args, int status, const std::string& err) {
+  SCOPED_TRACE(::testing::PrintToString(args));
+  const auto r = cli(args);
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out, "");
+}
+
 const std::string kUsage = "usage : vxr-recomp EXE DOSSIER [module] [préfixe] [version] [--runtime DOSSIER]\n";
 
 // A runtime folder with the project's cpu.h.
@@ -58,13 +67,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"--runtime"}, kUsage},
       {{"--version-jeu"}, "usage : vxr-recomp --version-jeu DOSSIER [addr]\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto r = cli(c.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
-  }
+  for (const auto& c : cases) expect_failure(c.args, 2, c.err);
 }
 
 TEST(Cli, RuntimeOptionIsTakenOnceFromAnyPosition) {
@@ -132,13 +135,7 @@ TEST(Cli, ErrorsArePrintedAfterErreurAndExitWithOne) {
       {{good.string(), d + "/a_file", "--runtime", rt.string()}, "erreur : " + d + "/a_file : Not a directory\n"},
       {{good.string(), d + "/blocked", "--runtime", rt.string()}, "erreur : " + d + "/blocked/rapport.txt : Is a directory\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto r = cli(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
-  }
+  for (const auto& c : cases) expect_failure(c.args, 1, c.err);
   // Files written before the failing one stay.
   EXPECT_TRUE(fs::exists(dir / "blocked" / "recomp_pellam.h"));
   EXPECT_TRUE(fs::exists(dir / "blocked" / "pellam_fntable.c"));

@@ -65,13 +65,13 @@ add_custom_target(vxr_diff_programs DEPENDS ${_vxr_program_outputs})
 
 # Recompiled C of those programs against unicorn running the originals and
 # against the native build.
-add_executable(diff_bench "${CMAKE_CURRENT_LIST_DIR}/diff_bench.cpp")
-target_link_libraries(diff_bench PRIVATE vxr_diff_support vxr_digests)
-target_compile_definitions(diff_bench PRIVATE
-  VXR_DIFF_PROGRAMS_DIR="${VXR_DIFF_PROGRAMS_DIR}"
-  VXR_DIFF_NATIVE_DIR="${CMAKE_CURRENT_BINARY_DIR}"
-  VXR_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
-add_dependencies(diff_bench vxr_diff_programs ${_vxr_natives})
+vxr_add_bench(diff_bench SOURCE "${CMAKE_CURRENT_LIST_DIR}/diff_bench.cpp"
+  LIBS vxr_diff_support vxr_digests
+  DEFINITIONS
+    VXR_DIFF_PROGRAMS_DIR="${VXR_DIFF_PROGRAMS_DIR}"
+    VXR_DIFF_NATIVE_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    VXR_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp"
+  DEPENDS vxr_diff_programs ${_vxr_natives})
 
 function(vxr_diff_programs_setup)
   if(TARGET recomp_diff_programs_test)

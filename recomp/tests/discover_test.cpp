@@ -125,15 +125,20 @@ TEST(Successors, ByInstructionKind) {
       {"0f 8f fa ff ff ff", {0x1000, 0x1006}, {}, false},     // jg near, backwards
       {"e2 fe", {0x1000, 0x1002}, {}, false},                 // loop
       {"e3 00", {0x1002, 0x1002}, {}, false},                 // jecxz
+      {"67 e3 00", {0x1003, 0x1003}, {}, false},              // jcxz
+      {"e1 fe", {0x1000, 0x1002}, {}, false},                 // loope
+      {"e0 fe", {0x1000, 0x1002}, {}, false},                 // loopne
       {"e8 fb ff 00 00", {}, {0x11000}, true},                // call
       {"ff d0", {}, {}, true},                                // call eax
       {"9a 00 00 00 00 08 00", {}, {}, true},                 // lcall 8:0
       {"ff 1d 00 80 00 00", {}, {}, true},                    // lcall [0x8000]
       {"ea 00 00 00 00 08 00", {}, {}, false},                // ljmp 8:0
+      {"ff 2d 00 80 00 00", {}, {}, false},                   // ljmp [0x8000]
       {"c3", {}, {}, false},                                  // ret
       {"c2 04 00", {}, {}, false},                            // ret 4
       {"cb", {}, {}, false},                                  // retf
       {"cf", {}, {}, false},                                  // iretd
+      {"66 cf", {}, {}, false},                               // iret
       {"f4", {}, {}, false},                                  // hlt
       {"cd 21", {}, {}, true},                                // int 0x21
       {"f3 a4", {}, {}, true},                                // rep movsb

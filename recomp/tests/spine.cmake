@@ -40,10 +40,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(vxr_spine_big DEPENDS "${_spine_big_dir}/BIG.EXE")
 
-add_executable(discover_bench "${CMAKE_CURRENT_LIST_DIR}/discover_bench.cpp")
-target_link_libraries(discover_bench PRIVATE vxr_recomp_core vxr_digests)
-target_compile_definitions(discover_bench PRIVATE VXR_BIG_EXE="${_spine_big_dir}/BIG.EXE")
-add_dependencies(discover_bench vxr_spine_big)
+vxr_add_bench(discover_bench SOURCE "${CMAKE_CURRENT_LIST_DIR}/discover_bench.cpp"
+  LIBS vxr_recomp_core vxr_digests
+  DEFINITIONS VXR_BIG_EXE="${_spine_big_dir}/BIG.EXE"
+  DEPENDS vxr_spine_big)
 
 pkg_check_modules(UNICORN REQUIRED IMPORTED_TARGET unicorn)
 

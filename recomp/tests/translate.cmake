@@ -18,11 +18,11 @@ cmake_language(DEFER CALL _translate_setup_tests)
 
 # The full-run benchmark (not a test): its own target, run by `make bench`.
 if(TARGET vxr_spine_big)
-  add_executable(translate_bench "${CMAKE_CURRENT_LIST_DIR}/translate_bench.cpp")
-  target_link_libraries(translate_bench PRIVATE vxr_recomp_core vxr_digests)
-  target_compile_definitions(translate_bench PRIVATE
-    VXR_BIG_EXE="${CMAKE_BINARY_DIR}/fixtures/big/BIG.EXE"
-    VXR_RUNTIME_DIR="${VXR_ROOT}/runtime"
-    VXR_BENCH_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
-  add_dependencies(translate_bench vxr_spine_big)
+  vxr_add_bench(translate_bench SOURCE "${CMAKE_CURRENT_LIST_DIR}/translate_bench.cpp"
+    LIBS vxr_recomp_core vxr_digests
+    DEFINITIONS
+      VXR_BIG_EXE="${CMAKE_BINARY_DIR}/fixtures/big/BIG.EXE"
+      VXR_RUNTIME_DIR="${VXR_ROOT}/runtime"
+      VXR_BENCH_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp"
+    DEPENDS vxr_spine_big)
 endif()

@@ -52,6 +52,15 @@ static int u32_at(Reader *r, uint64_t at, uint32_t *out) {
     return 0;
 }
 
+/* The field of `bytes` (1, 2 or 4) bytes at *pos, which then moves past it:
+   fixup records are runs of fields whose widths their flags choose. */
+static int field_at(Reader *r, uint64_t *pos, unsigned bytes, uint32_t *out) {
+    const int failed = bytes == 1 ? u8_at(r, *pos, out) : bytes == 2 ? u16_at(r, *pos, out) : u32_at(r, *pos, out);
+    if (failed) return -1;
+    *pos += bytes;
+    return 0;
+}
+
 typedef struct Header {
     uint32_t pages, eip_object, eip, esp_object, esp, page_size, last_page_bytes;
     uint32_t object_table, object_count, page_table, fixup_pages, fixup_records, data_pages;
@@ -121,41 +130,19 @@ static int apply_fixups(Reader *r, uint32_t le, const Header *h, const ObjectEnt
         const uint64_t end = (uint64_t)le + h->fixup_records + second;
         while (pos < end) {
             uint32_t type, flags, offset = 0, count = 0, object, target = 0;
-            if (u8_at(r, pos, &type) || u8_at(r, pos + 1, &flags)) return -1;
-            pos += 2;
+            if (field_at(r, &pos, 1, &type) || field_at(r, &pos, 1, &flags)) return -1;
             const int list = (type & 0x20) != 0;
-            if (!list) {
-                if (u16_at(r, pos, &offset)) return -1;
-                pos += 2;
-            } else {
-                if (u8_at(r, pos, &count)) return -1;
-                pos += 1;
-            }
+            if (list ? field_at(r, &pos, 1, &count) : field_at(r, &pos, 2, &offset)) return -1;
             if (flags & 3) return fail(r, "relocation externe non gérée (%u)", flags & 3);
-            if (flags & 0x40) {
-                if (u16_at(r, pos, &object)) return -1;
-                pos += 2;
-            } else {
-                if (u8_at(r, pos, &object)) return -1;
-                pos += 1;
-            }
+            if (field_at(r, &pos, (flags & 0x40) ? 2 : 1, &object)) return -1;
             const uint32_t kind = type & 0x0F;
-            if (kind != 2) {
-                if (flags & 0x10) {
-                    if (u32_at(r, pos, &target)) return -1;
-                    pos += 4;
-                } else {
-                    if (u16_at(r, pos, &target)) return -1;
-                    pos += 2;
-                }
-            }
+            if (kind != 2 && field_at(r, &pos, (flags & 0x10) ? 4 : 2, &target)) return -1;
             int16_t sources[256];
             uint32_t n = 0;
             if (list) {
                 for (uint32_t k = 0; k < count; ++k) {
                     uint32_t s;
-                    if (u16_at(r, pos, &s)) return -1;
-                    pos += 2;
+                    if (field_at(r, &pos, 2, &s)) return -1;
                     sources[n++] = (int16_t)s;
                 }
             } else {

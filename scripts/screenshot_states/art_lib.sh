@@ -49,12 +49,7 @@ art_hd_pack() {
 # art_ready_page: a built game with the pictures, on the normal page where
 # the preview card shows. Sets ROOT, GAME, ENV, READY and the window height.
 art_ready_page() {
-  ROOT=$(make_root)
-  GAME=$(add_game)
-  art_game "$GAME"
-  build_game "$ROOT" "$GAME"
-  ini_set "$DATA/launcher.ini" game_path "$GAME"
-  ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
+  built_game_world art_game
   READY="preview_area"
   HEIGHT=1000
 }

@@ -42,6 +42,19 @@ build_game() {
     > "$root/build/commit.txt"
 }
 
+# built_game_world [PREPARE...]: a project root with the fixture game built
+# into it and chosen in launcher.ini; PREPARE, when given, runs with the game
+# folder added as its last word before the build. Sets ROOT, GAME and ENV (a
+# zig the requirements check finds, the fixture recompiler).
+built_game_world() {
+  ROOT=$(make_root)
+  GAME=$(add_game)
+  [ $# -eq 0 ] || "$@" "$GAME"
+  build_game "$ROOT" "$GAME"
+  ini_set "$DATA/launcher.ini" game_path "$GAME"
+  ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
+}
+
 # A zig the requirements check finds (never run: the engine is already
 # built). Prints its path.
 fake_zig() {

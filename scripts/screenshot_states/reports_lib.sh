@@ -58,11 +58,7 @@ updates_behind_world() {
   "${g[@]}" -C "$origin" add runtime
   "${g[@]}" -C "$origin" commit -q -m "Runtime: sound"
   "${g[@]}" -C "$root" fetch -q origin
-  ROOT=$(make_root)
-  GAME=$(add_game)
-  build_game "$ROOT" "$GAME"
-  ini_set "$DATA/launcher.ini" game_path "$GAME"
-  ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
+  built_game_world
 }
 
 # updates_rebuild_world: a project whose launcher folder changed since the
@@ -93,11 +89,7 @@ CMAKE
   "${g[@]}" -C "$root" commit -q -m "Launcher: new build"
   PROGRAM="$root/launcher/build/release/VexwoldLauncher"
   cp "$BUILD/launcher/VexwoldLauncher-fixture" "$PROGRAM"
-  ROOT=$(make_root)
-  GAME=$(add_game)
-  build_game "$ROOT" "$GAME"
-  ini_set "$DATA/launcher.ini" game_path "$GAME"
-  ENV=(VXR_ZIG="$(fake_zig)" VXR_RECOMP="$BUILD/recomp/vxr-recomp-fixture")
+  built_game_world
 }
 
 # reports_failing_zip: zip and Python's zipfile stand-ins that fail as on a

@@ -59,10 +59,10 @@ struct HeaderShadeTexture {
 };
 
 
-// Fields of other areas (saves, mods, reports, pictures, music, job
-// progress) are added beside these by their own code.
+// Fields of other areas (saves, mods, reports, pictures, music) are added
+// beside these by their own code.
 struct LauncherApp {
-  BusyState busy;
+  JobsState jobs;  // what runs, its progress and how the last job ended
   ArtState art;
   UiSender tx;
   UiReceiver rx{nullptr};
@@ -89,7 +89,6 @@ struct LauncherApp {
   std::optional<std::filesystem::path> program_path;
   std::optional<std::filesystem::path> pending_restore;
   std::optional<std::filesystem::path> upscayl_bin;
-  std::optional<std::filesystem::path> open_after_job;
   std::optional<std::filesystem::path> pending_f12_delete;
   std::optional<std::filesystem::path> pending_report_delete;
   std::optional<std::string> update_error;
@@ -97,7 +96,6 @@ struct LauncherApp {
   StatusLine mods_status;
   StatusLine f12_status;
   StatusLine reports_status;
-  std::optional<JobProgress> job_progress;  // present exactly while a job runs
   std::optional<std::int32_t> last_exit_code;
   std::optional<std::uint32_t> pending_delete_slot;
   // Keeps the second click of a double click off the rows a list change
@@ -127,8 +125,6 @@ struct LauncherApp {
   bool export_confirm_open = false;
   bool music_was_playing = false;
   bool show_all_f12 = false;
-  std::optional<bool> last_job_ok;
-  bool last_job_stopped = false;  // the last job ended by Stop
   std::optional<bool> setup_view;  // none: not decided yet
 
   // The language of the interface, for tr().

@@ -74,9 +74,9 @@ void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
     if (!app.report.game_dir || !dir) return;
     const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.report)));
     auto [first, second] = export_commands(*app.report.game_dir, target);
-    app.open_after_job = target;
+    app.jobs.open_after_job = target;
     app.mods_status.reset();
-    start_job(app, "hd-export", {std::move(first), std::move(second)});
+    start_job(app, JobKind::HdExport, {std::move(first), std::move(second)});
   } else if (reply.cancel) {
     app.export_confirm_open = false;
   }
@@ -138,14 +138,14 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
   in.same_model_for_all = app.same_model_for_all;
   in.upscayl_model = app.upscayl_model;
   in.part_models = app.part_models;
-  in.hd_running = app.busy.is_job() && app.busy.job_name() == "hd";
-  in.export_running = app.busy.is_job() && app.busy.job_name() == "hd-export";
+  in.hd_running = app.jobs.busy.job() == JobKind::Hd;
+  in.export_running = app.jobs.busy.job() == JobKind::HdExport;
   in.new_mod_name = app.new_mod_name;
   in.status = app.mods_status;
-  if (app.job_progress) {
+  if (app.jobs.progress) {
     const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - app.job_progress->step_started).count();
-    in.progress = progress_view(*app.job_progress, elapsed, app.lang());
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - app.jobs.progress->step_started).count();
+    in.progress = progress_view(*app.jobs.progress, elapsed, app.lang());
   }
   return in;
 }
@@ -177,7 +177,7 @@ ModsPageRequests mods_requests(const std::optional<ModsAction>& action) {
 }
 
 std::optional<ModsAction> mods_section(LauncherApp& app, const RequirementsReport& report) {
-  const bool can_work = app.busy.is_idle() && report.game_dir && report.python_version;
+  const bool can_work = app.jobs.busy.is_idle() && report.game_dir && report.python_version;
   const bool no_python = report.done && !report.python_version;
   return mods_card(mods_view(mods_inputs(app, can_work, no_python)), mods_edits(app));
 }
@@ -208,11 +208,11 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         start_hd_pack(app, r.add_action_bar->first, {HdPart{2, r.add_action_bar->second}});
         break;
       case ModsStep::Stop:
-        stop_job(app);
+        app.jobs.stop();
         break;
       case ModsStep::Repair:
         if (app.report.game_dir)
-          start_job(app, "hd",
+          start_job(app, JobKind::Hd,
                     {repair_command(*app.report.game_dir, r.repair->first, r.repair->second, app.upscayl_bin)});
         break;
       case ModsStep::AskExport:

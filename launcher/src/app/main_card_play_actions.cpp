@@ -16,7 +16,7 @@ void play_section(LauncherApp& app) {
   const RequirementsReport& report = app.report;
   PlayCardInputs in;
   in.lang = app.lang();
-  in.busy = !app.busy.is_idle();
+  in.busy = !app.jobs.busy.is_idle();
   in.game_running = app.game_running;
   in.last_exit_code = app.last_exit_code;
   in.resume = app.settings.resume;

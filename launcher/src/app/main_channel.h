@@ -57,25 +57,6 @@ struct HdBackdrops {
 using WorkerMsg = std::variant<msg::Log, msg::Requirements, msg::Picked, msg::JobDone, msg::GameExited, msg::Update,
                                msg::HdBackdrops, msg::ZipDone>;
 
-// Idle, a requirements check running, or a job running under its name
-// ("build", "build-nogen", "update", "launcher", "hd", "hd-export", "sdl",
-// "install").
-struct BusyState {
-  enum class Kind : std::uint8_t { Idle, Checking, Job };
-  Kind kind = Kind::Idle;
-  std::string job;  // the job's name when kind is Job
-
-  static BusyState idle() { return {}; }
-  static BusyState checking() { return {Kind::Checking, {}}; }
-  static BusyState running(std::string name) { return {Kind::Job, std::move(name)}; }
-  bool is_idle() const { return kind == Kind::Idle; }
-  bool is_checking() const { return kind == Kind::Checking; }
-  bool is_job() const { return kind == Kind::Job; }
-  // The job's name, empty when no job runs.
-  const std::string& job_name() const { return job; }
-  bool operator==(const BusyState&) const = default;
-};
-
 // The state both channel ends share. `wake` asks the window for a repaint
 // from any thread; it is only called while the window is alive, under the
 // lock, so it never runs after the window system is shut down.

@@ -122,10 +122,10 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
 SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& report) {
   SetupCardInputs in;
   in.lang = app.lang();
-  in.busy = app.busy;
+  in.busy = app.jobs.busy;
   in.use_msvc = app.settings.use_msvc;
-  in.last_job_ok = app.last_job_ok;
-  in.last_job_stopped = app.last_job_stopped;
+  in.last_job_ok = app.jobs.last_ok;
+  in.last_job_stopped = app.jobs.last_stopped;
   in.project_root = app.project_root;
   in.report = report;
   return in;
@@ -215,7 +215,7 @@ void preview_section(LauncherApp& app) {
 
 ColumnFlags column_flags(const LauncherApp& app) {
   ColumnFlags f;
-  f.busy = !app.busy.is_idle();
+  f.busy = !app.jobs.busy.is_idle();
   const RequirementsReport& r = app.report;
   f.can_play_saves = !f.busy && r.game_dir && r.built && r.engine_can_load_save;
   f.can_play = f.can_play_saves && !app.game_running;
@@ -254,7 +254,7 @@ void updates_section(LauncherApp& app) {
   in.check_running = app.update_check_running;
   in.launcher_rebuilt = app.launcher_rebuilt;
   in.update_error = app.update_error;
-  in.busy = !app.busy.is_idle() || app.game_running;
+  in.busy = !app.jobs.busy.is_idle() || app.game_running;
   in.check_updates = app.settings.check_updates;
   // Each look-up only in the state whose line needs it, not every frame.
   if (in.info && !in.info->is_git) in.managed_install = is_managed_install();

@@ -269,9 +269,9 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
         } else if constexpr (std::is_same_v<T, setup_act::Install>) {
           // Without a known package manager there is nothing to run.
           if (app.report.install_command)
-            start_job(app, "install", {install_job_command(*app.report.install_command)});
+            start_job(app, JobKind::Install, {install_job_command(*app.report.install_command)});
         } else {
-          start_job(app, "sdl", {sdl_job_command()});
+          start_job(app, JobKind::Sdl, {sdl_job_command()});
         }
       },
       action);

@@ -34,10 +34,10 @@ bool is_switch(const SavesAction& action);
 bool is_switch(const F12SaveAction& action);
 bool is_switch(const ReportAction& action);
 
-// The "install" job's one step: the distribution's command run as root
+// The Install job's one step: the distribution's command run as root
 // after the desktop's password prompt.
 std::string install_job_command(std::string_view install_command);
-// The "sdl" job's one step (the Windows build route): SDL's development
+// The Sdl job's one step (the Windows build route): SDL's development
 // package for MSVC downloaded into third_party.
 std::string sdl_job_command();
 

@@ -262,7 +262,7 @@ void header_panel(LauncherApp& app, float width) {
   ImGui::EndChild();
 }
 
-void stop_running_job(LauncherApp& app) { stop_job(app); }
+void stop_running_job(LauncherApp& app) { app.jobs.stop(); }
 
 namespace {
 
@@ -298,9 +298,9 @@ StatusRows status_bar(LauncherApp& app) {
   }
   const float end = ImGui::GetItemRectMax().x;
   StatusRows rows{end, end, row_start.y, row_start.y};
-  if (!app.busy.is_job()) return rows;
+  if (!app.jobs.busy.is_job()) return rows;
 
-  const std::string label = job_label_text(app.busy.job_name(), app.lang());
+  const std::string label = job_label_text(app.jobs.busy.running_job, app.lang());
   const std::string stop = tr(app.lang(), "Arrêter", "Stop");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const JobRowPlan plan = plan_job_row({ImGui::GetCurrentWindow()->WorkRect.Max.x - row_start.x,
@@ -317,8 +317,8 @@ StatusRows status_bar(LauncherApp& app) {
   if (shown != label) ui::tooltip(label);
   ImGui::SameLine();
   if (plan.progress > 0.0f) {
-    job_progress(app, plan.progress);
-    if (app.job_progress) ui::note("progress", "job_progress");
+    job_progress(app.jobs, app.lang(), plan.progress);
+    if (app.jobs.progress) ui::note("progress", "job_progress");
     ImGui::SameLine();
   }
   if (ui::small_button(stop)) stop_running_job(app);

@@ -20,7 +20,7 @@ void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const 
     write_upscayl_pack_ini(plan->pack, *plan->model, code);
   else
     write_composite_pack_ini(plan->pack, plan->descriptions, code);
-  start_job(app, "hd", std::move(plan->commands));
+  start_job(app, JobKind::Hd, std::move(plan->commands));
 }
 
 }  // namespace vxl

@@ -1,4 +1,4 @@
-// The job "hd" that builds an HD pack, started from the mods card.
+// The HD pack job (JobKind::Hd), started from the mods card.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,7 @@ namespace vxl {
 
 struct LauncherApp;
 
-// Writes the pack's mod.ini and starts the job "hd"; does nothing without a
+// Writes the pack's mod.ini and starts the Hd job; does nothing without a
 // game folder, a project root or any part.
 void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>& pack,
                    const std::vector<HdPart>& parts);

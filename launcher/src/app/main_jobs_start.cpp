@@ -10,16 +10,13 @@
 
 namespace vxl {
 
-void stop_job(LauncherApp& app) {
-  request_stop();
-  app.open_after_job.reset();
-}
-
-JobSink ui_job_sink(UiSender ui) {
+JobSink ui_job_sink(UiSender ui, std::shared_ptr<const JobControl> control) {
   return {[ui](std::string line) { ui.post(msg::Log{std::move(line)}); },
           // The runner ends a job as stopped exactly when a stop was asked
-          // for, and only a new job clears the request.
-          [ui](bool ok) { ui.post(msg::JobDone{ok, !ok && stop_requested}); }};
+          // for; each job has a control of its own.
+          [ui, control = std::move(control)](bool ok) {
+            ui.post(msg::JobDone{ok, !ok && control->stop_requested()});
+          }};
 }
 
 void pump_child_output(const UiSender& ui, int fd) {
@@ -27,17 +24,13 @@ void pump_child_output(const UiSender& ui, int fd) {
   ::close(fd);
 }
 
-void start_job(LauncherApp& app, std::string_view name, std::vector<std::string> commands) {
+void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands) {
   if (!app.project_root) return;
-  app.busy = BusyState::running(std::string(name));
-  app.last_job_ok.reset();
-  app.last_job_stopped = false;
+  app.jobs.begin(kind, commands.size());
   app.log_visible = true;
-  stop_requested = false;
-  app.job_progress = new_job_progress(commands.size());
-  std::thread([sink = ui_job_sink(app.tx), commands = std::move(commands), root = *app.project_root] {
-    run_job_steps(sink, commands, root);
-  }).detach();
+  std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx, app.jobs.control), commands = std::move(commands),
+               root = *app.project_root] { run_job_steps(*control, sink, commands, root); })
+      .detach();
 }
 
 }  // namespace vxl

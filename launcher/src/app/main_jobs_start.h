@@ -1,9 +1,10 @@
 // Jobs on the app record: started from the window, their progress bar, their
-// lines and end posted to the GUI thread, Stop.
+// lines and end posted to the GUI thread.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "main_jobs.h"
@@ -15,19 +16,16 @@ class UiSender;
 
 // Starts the job on a detached thread, or drops it without a trace when the
 // project root is unknown. Does not look for a running job.
-void start_job(LauncherApp& app, std::string_view name, std::vector<std::string> commands);
+void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands);
 
-// The runner's sink that posts to the window's channel.
-JobSink ui_job_sink(UiSender ui);
+// The runner's sink that posts to the window's channel; the job's end says
+// "stopped" when `control` was stopped.
+JobSink ui_job_sink(UiSender ui, std::shared_ptr<const JobControl> control);
 
 // Forwards a child's output pipe to the log, line by line; closes it.
 void pump_child_output(const UiSender& ui, int fd);
 
 // Draws the running job's progress bar, `width` wide; nothing when no job runs.
-void job_progress(LauncherApp& app, float width);
-
-// The Stop action (request_stop), which also forgets the folder to open
-// after the job.
-void stop_job(LauncherApp& app);
+void job_progress(const JobsState& jobs, std::uint8_t lang, float width);
 
 }  // namespace vxl

@@ -66,9 +66,8 @@ std::optional<Command> engine_command(const LauncherApp& app, std::optional<std:
 // Nothing at all without a project root or game folder.
 void launch_game(LauncherApp& app, std::optional<std::uint32_t> save);
 
-// The save PLAY resumes on, from the `resume` and `resume_slot` settings and
-// the listed saves; none when resume is off or nothing fits.
-std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_slot, const SaveFolderInfo& saves);
+// The save PLAY resumes on for the window's settings and saves
+// (pick_resume_slot).
 std::optional<std::uint32_t> choose_resume_slot(const LauncherApp& app);
 
 }  // namespace vxl

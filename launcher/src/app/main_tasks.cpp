@@ -83,12 +83,12 @@ void picker_job(const UiSender& ui, const std::string& title, PickKind kind) {
 
 void spawn_requirements_check(LauncherApp& app) {
   if (!app.project_root) return;
-  if (!app.busy.is_idle()) {
+  if (!app.jobs.busy.is_idle()) {
     // The running check may have read the settings before this change.
-    if (app.busy.is_checking()) app.requirements_recheck = true;
+    if (app.jobs.busy.is_checking()) app.requirements_recheck = true;
     return;
   }
-  app.busy = BusyState::checking();
+  app.jobs.busy = BusyState::checking();
   std::thread([ui = app.tx, root = *app.project_root, settings = app.settings] {
     requirements_job(ui, root, settings);
   }).detach();

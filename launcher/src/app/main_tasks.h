@@ -83,7 +83,7 @@ void spawn_zip_report(LauncherApp& app, const std::filesystem::path& report_fold
 void spawn_game_watch(LauncherApp& app, ChildProcess child);
 void spawn_hd_backdrops(LauncherApp& app, HdBackdropRequest request);
 
-// To call when a Requirements message has set `busy` back to idle: runs the
+// To call when a Requirements message has set `jobs.busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.
 void requirements_check_finished(LauncherApp& app);
 

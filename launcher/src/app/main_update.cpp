@@ -17,7 +17,7 @@ using std::chrono::system_clock;
 namespace {
 
 void on_log(LauncherApp& app, msg::Log& m) {
-  if (app.job_progress) read_progress_line(*app.job_progress, m.line, system_clock::now(), steady_clock::now());
+  if (app.jobs.progress) read_progress_line(*app.jobs.progress, m.line, system_clock::now(), steady_clock::now());
   append_log(app, std::move(m.line));
 }
 
@@ -29,8 +29,8 @@ void on_requirements(LauncherApp& app, msg::Requirements& m) {
     app.first_report_seen = true;
     spawn_update_check(app, app.settings.check_updates);
   }
-  if (app.busy.is_checking()) {
-    app.busy = BusyState::idle();
+  if (app.jobs.busy.is_checking()) {
+    app.jobs.busy = BusyState::idle();
     requirements_check_finished(app);
   }
   if (!app.setup_view) app.setup_view = !ready_for_normal_page(app.report);
@@ -46,14 +46,11 @@ void on_picked(LauncherApp& app, msg::Picked& m) {
 }
 
 void on_job_done(LauncherApp& app, const msg::JobDone& m) {
-  const std::string name = app.busy.is_job() ? app.busy.job_name() : std::string();
-  app.job_progress.reset();
-  app.last_job_ok = m.ok;
-  app.last_job_stopped = m.stopped;
-  app.busy = BusyState::idle();
+  const std::optional<JobKind> job = app.jobs.end(m.ok, m.stopped);
+  const bool build = job == JobKind::Build || job == JobKind::BuildNogen;
   if (app.project_root) {
-    if ((name == "build" || name == "build-nogen") && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
-    if (name == "launcher") {
+    if (build && m.ok) write_build_stamp(*app.project_root, app.report.build_dir);
+    if (job == JobKind::Launcher) {
       if (m.ok) {
         app.launcher_rebuilt = true;
       } else if (const auto old = std::exchange(app.old_launcher, std::nullopt); old && app.program_path) {
@@ -62,12 +59,12 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
         restore_old_launcher(*old, *app.program_path);
       }
     }
-    if (name == "build" || name == "build-nogen" || name == "update" || name == "launcher") {
+    if (build || job == JobKind::Update || job == JobKind::Launcher) {
       app.update_error.reset();
       spawn_update_check(app, false);
     }
   }
-  const auto open = std::exchange(app.open_after_job, std::nullopt);
+  const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) {
     std::error_code ec;
     fs::create_directories(*open, ec);
@@ -130,7 +127,7 @@ void apply_interface_scale(LauncherApp& app, const WindowInfo& win) {
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
   drain_channel(app);
   apply_interface_scale(app, win);
-  if (app.job_progress) scan_job_folder(*app.job_progress, steady_clock::now());
+  if (app.jobs.progress) scan_job_folder(*app.jobs.progress, steady_clock::now());
   music_poll(app.music);
   request_repaints(app);
   app.ctx.focused = win.focused.value_or(true);

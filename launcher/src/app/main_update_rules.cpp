@@ -153,7 +153,7 @@ void copy_window_geometry(LauncherSettings& s, const WindowInfo& win, float zoom
 
 void request_repaints(LauncherApp& app) {
   if (app.music.playing) app.ctx.request_repaint_after(1.0);
-  if (!app.busy.is_idle())
+  if (!app.jobs.busy.is_idle())
     app.ctx.request_repaint_after(0.2);
   else if (app.game_running)
     app.ctx.request_repaint_after(1.0);

@@ -35,7 +35,7 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
       spawn_update_check(app, true);
       return;
     case UpdateAction::Update:
-      start_job(app, "update", {"git pull --ff-only -q origin main"});
+      start_job(app, JobKind::Update, {"git pull --ff-only -q origin main"});
       return;
     case UpdateAction::RebuildLauncher: {
       auto program = built_launcher_path(app);
@@ -48,7 +48,7 @@ void carry_out_update_action(LauncherApp& app, UpdateAction action) {
         return;
       }
       app.old_launcher = *old;
-      start_job(app, "launcher", launcher_job_commands());
+      start_job(app, JobKind::Launcher, launcher_job_commands());
       return;
     }
     case UpdateAction::RestartLauncher: {

@@ -69,8 +69,8 @@ struct ModsInputs {
   bool same_model_for_all = true;
   std::string upscayl_model;
   std::array<std::string, 4> part_models;
-  bool hd_running = false;      // the "hd" job runs
-  bool export_running = false;  // the "hd-export" job runs
+  bool hd_running = false;      // the Hd job runs
+  bool export_running = false;  // the HdExport job runs
   std::string new_mod_name;
   StatusLine status;
   // Drawn only: the running job's progress line.

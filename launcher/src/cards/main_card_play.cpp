@@ -9,7 +9,6 @@
 #include "i18n.h"
 #include "main_card_saves.h"
 #include "main_card_widgets.h"
-#include "main_play.h"
 #include "main_ui.h"
 #include "main_window.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "main_actions.h"
-#include "main_channel.h"
 #include "main_card_widgets.h"
+#include "main_jobs.h"
 #include "version_requirements.h"
 
 namespace vxl {
@@ -25,7 +25,7 @@ namespace vxl {
 // Idle, requirements met and a recognised
 // version whose INTRO.EXE matches.
 bool setup_can_build(bool busy, const RequirementsReport& r);
-// The same, and the generated sources of an earlier build are there.
+// The same, and the report found the generated sources of an earlier build.
 bool setup_can_rebuild_only(bool busy, const RequirementsReport& r);
 
 // ---- Texts -------------------------------------------------------------------
@@ -83,7 +83,7 @@ struct SetupCardInputs {
   std::uint8_t lang = 0;
   BusyState busy;  // a job or the check runs unless idle
   bool use_msvc = false;
-  // setup_can_rebuild_only, worked out by the caller: it looks at the build folder.
+  // setup_can_rebuild_only, worked out by the caller.
   bool rebuild_only_possible = false;
   std::optional<bool> last_job_ok;
   bool last_job_stopped = false;

@@ -28,7 +28,7 @@ bool setup_can_build(bool busy, const RequirementsReport& r) {
 }
 
 bool setup_can_rebuild_only(bool busy, const RequirementsReport& r) {
-  return setup_can_build(busy, r) && is_dir(r.build_dir / "gen_pellam");
+  return setup_can_build(busy, r) && r.generated_sources;
 }
 
 StatusRow built_row(const RequirementsReport& r, std::uint8_t lang) {

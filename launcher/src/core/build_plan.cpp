@@ -16,7 +16,7 @@ std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regen
   const std::string argument =
       regenerate ? shell_quote_path(*report.game_dir) : "nogen " + std::string(lang_code(*version));
   BuildPlan plan;
-  plan.job = regenerate ? "build" : "build-nogen";
+  plan.job = regenerate ? JobKind::Build : JobKind::BuildNogen;
 
   switch (route_in_use(report, use_msvc)) {
     case BuildRoute::Msvc:

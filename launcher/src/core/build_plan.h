@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "main_jobs.h"
 #include "version_requirements.h"
 
 namespace vxl {
 
 // What start_build would run.
 struct BuildPlan {
-  std::string job;      // "build" or "build-nogen"
-  std::string command;  // the one shell command of the job
+  JobKind job = JobKind::Build;  // Build or BuildNogen
+  std::string command;           // the one shell command of the job
   bool first_build_note = false;
 };
 

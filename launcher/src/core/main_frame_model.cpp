@@ -24,8 +24,8 @@ bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& i
   return (info->behind > 0 && info->branch == "main") || info->launcher_outdated || info->game_outdated;
 }
 
-std::string job_label_text(std::string_view job_name, std::uint8_t lang) {
-  const JobLabel l = job_label(job_name);
+std::string job_label_text(JobKind job, std::uint8_t lang) {
+  const JobLabel l = job_label(job);
   return tr(lang, l.fr, l.en);
 }
 

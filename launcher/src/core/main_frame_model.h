@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main_jobs.h"
 #include "mods.h"
 #include "settings_game.h"
 #include "version_repo.h"
@@ -28,7 +29,7 @@ std::vector<StatusItem> status_items(const RequirementsReport& report, std::uint
 // The "update available" mark.
 bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info);
 // The running job's label in the interface language.
-std::string job_label_text(std::string_view job_name, std::uint8_t lang);
+std::string job_label_text(JobKind job, std::uint8_t lang);
 
 // The running job's part of the status row: spinner, label, progress and
 // Stop. It follows the status items when their row has room for it, else

@@ -4,32 +4,33 @@
 
 #include <unistd.h>
 
-#include <mutex>
-#include <thread>
-
-
 namespace vxl {
 
-std::atomic<std::int32_t> running_child_pid{0};
-std::atomic<bool> stop_requested{false};
-
-namespace {
-
-// Held while `running_child_pid` is published or cleared and while Stop
-// signals it: the job thread clears the pid before it reaps the child, so a
-// pid (and its process group) is never signalled once it may be reused.
-std::mutex& child_pid_mutex() {
-  static auto* m = new std::mutex;  // never destroyed: detached threads may outlive main
-  return *m;
+std::string_view job_name(JobKind kind) {
+  switch (kind) {
+    case JobKind::Build: return "build";
+    case JobKind::BuildNogen: return "build-nogen";
+    case JobKind::Update: return "update";
+    case JobKind::Launcher: return "launcher";
+    case JobKind::Hd: return "hd";
+    case JobKind::HdExport: return "hd-export";
+    case JobKind::Sdl: return "sdl";
+    case JobKind::Install: return "install";
+  }
+  return {};
 }
 
-}  // namespace
-
-JobLabel job_label(std::string_view name) {
-  if (name == "hd") return {"Création du pack HD…", "Creating the HD pack…"};
-  if (name == "update") return {"Mise à jour…", "Updating…"};
-  if (name == "launcher") return {"Compilation du launcher…", "Building the launcher…"};
-  if (name == "hd-export") return {"Export des images…", "Exporting pictures…"};
+JobLabel job_label(JobKind kind) {
+  switch (kind) {
+    case JobKind::Hd: return {"Création du pack HD…", "Creating the HD pack…"};
+    case JobKind::Update: return {"Mise à jour…", "Updating…"};
+    case JobKind::Launcher: return {"Compilation du launcher…", "Building the launcher…"};
+    case JobKind::HdExport: return {"Export des images…", "Exporting pictures…"};
+    case JobKind::Build:
+    case JobKind::BuildNogen:
+    case JobKind::Sdl:
+    case JobKind::Install: break;
+  }
   return {"Compilation en cours…", "Working…"};
 }
 
@@ -61,13 +62,61 @@ void kill_process_group(std::int32_t pid) {
   if (auto* child = std::get_if<ChildProcess>(&r)) child->wait();
 }
 
-void request_stop() {
-  stop_requested = true;
-  std::lock_guard lock(child_pid_mutex());
-  if (const std::int32_t pid = running_child_pid.load(); pid != 0) kill_process_group(pid);
+void JobControl::stop() {
+  stop_ = true;
+  std::lock_guard lock(mutex_);
+  if (pid_ != 0) kill_process_group(pid_);
 }
 
-bool run_logged(const JobSink& sink, const std::filesystem::path& root, const std::string& command) {
+std::int32_t JobControl::running_pid() const {
+  std::lock_guard lock(mutex_);
+  return pid_;
+}
+
+void JobControl::publish(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  pid_ = pid;
+  // A Stop that came after the runner's last look at the flag but before
+  // the pid was published found nothing to signal: do it here.
+  if (stop_) kill_process_group(pid);
+}
+
+void JobControl::clear() {
+  std::lock_guard lock(mutex_);
+  pid_ = 0;
+}
+
+JobProgress new_job_progress(std::uint64_t steps) {
+  JobProgress p;
+  p.step_started_wall = std::chrono::system_clock::now();
+  p.step_started = std::chrono::steady_clock::now();
+  p.steps = steps;
+  return p;
+}
+
+void JobsState::begin(JobKind kind, std::uint64_t steps) {
+  busy = BusyState::running(kind);
+  last_ok.reset();
+  last_stopped = false;
+  control = std::make_shared<JobControl>();
+  progress = new_job_progress(steps);
+}
+
+std::optional<JobKind> JobsState::end(bool ok, bool stopped) {
+  const std::optional<JobKind> job = busy.job();
+  progress.reset();
+  last_ok = ok;
+  last_stopped = stopped;
+  busy = BusyState::idle();
+  return job;
+}
+
+void JobsState::stop() {
+  control->stop();
+  open_after_job.reset();
+}
+
+bool run_logged(JobControl& control, const JobSink& sink, const std::filesystem::path& root, const std::string& command) {
   sink.log("> " + command);
   Command c = shell_command(command);
   c.cwd = root;
@@ -78,35 +127,26 @@ bool run_logged(const JobSink& sink, const std::filesystem::path& root, const st
     return false;
   }
   ChildProcess child = std::move(std::get<ChildProcess>(started));
-  {
-    std::lock_guard lock(child_pid_mutex());
-    running_child_pid = child.pid();
-    // A Stop that came after the runner's last look at the flag but before
-    // the pid was published found nothing to signal: do it here.
-    if (stop_requested) kill_process_group(child.pid());
-  }
+  control.publish(child.pid());
   const int fd = child.take_stdout();
   for_each_output_line(fd, [&](std::string line) { sink.log(std::move(line)); });
   ::close(fd);
   child.wait_ended();
-  {
-    std::lock_guard lock(child_pid_mutex());
-    running_child_pid = 0;
-  }
+  control.clear();
   const auto status = child.wait();
   return status && status->success();
 }
 
-void run_job_steps(const JobSink& sink, const std::vector<std::string>& commands,
+void run_job_steps(JobControl& control, const JobSink& sink, const std::vector<std::string>& commands,
                    const std::filesystem::path& root) {
   bool ok = true;
   for (const auto& command : commands) {
-    if (stop_requested || !run_logged(sink, root, command)) {
+    if (control.stop_requested() || !run_logged(control, sink, root, command)) {
       ok = false;
       break;
     }
   }
-  const bool stopped = stop_requested;
+  const bool stopped = control.stop_requested();
   const char* end = stopped ? "== ARRÊTÉ / STOPPED ==" : ok ? "== OK ==" : "== ÉCHEC / FAILED ==";
   sink.log(end);
   sink.done(ok && !stopped);

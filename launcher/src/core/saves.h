@@ -84,6 +84,10 @@ std::uint32_t save_location(const std::filesystem::path& file);
 
 SaveFolderInfo scan_saves(const std::filesystem::path& dir);
 
+// The save PLAY resumes on, from the `resume` and `resume_slot` settings and
+// the listed saves; none when resume is off or nothing fits.
+std::optional<std::uint32_t> pick_resume_slot(bool resume, std::uint32_t resume_slot, const SaveFolderInfo& saves);
+
 // The bytes of the folder's NOFILES.DTA; none when it cannot be read.
 std::optional<std::vector<std::uint8_t>> read_save_index(const std::filesystem::path& dir);
 

@@ -93,7 +93,7 @@ std::filesystem::path release_launcher_path(const std::filesystem::path& root);
 // The launcher's own release build command, run in `launcher`.
 std::string launcher_release_build_command();
 
-// The one step of the "launcher" job (changes into `launcher` first).
+// The one step of the Launcher job (changes into `launcher` first).
 std::vector<std::string> launcher_job_commands();
 
 // The running program's path (/proc/self/exe), none when unknown.

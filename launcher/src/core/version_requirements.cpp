@@ -131,6 +131,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const std::s
   // 9-11. What the build folder holds.
   const fs::path engine = r.build_dir / "pellam";
   r.built = is_regular(engine);
+  r.generated_sources = is_dir(r.build_dir / "gen_pellam");
   if (auto text = read_whole_file(r.build_dir / "version.txt", kSmallFileCap); text && is_valid_utf8(*text)) {
     const auto trimmed = trim_ws(*text);
     if (!trimmed.empty()) r.built_version = std::string(trimmed);

@@ -33,6 +33,9 @@ struct RequirementsReport {
   bool sdl2_ok = false;
   bool gl_ok = false;
   bool built = false;
+  // The build folder holds the generated C of an earlier build (gen_pellam),
+  // so the engine can be compiled again without regenerating it.
+  bool generated_sources = false;
   bool engine_can_load_save = false;
   // zenity or kdialog is on the PATH: the folder and image choosers work.
   bool folder_picker = false;

@@ -63,8 +63,8 @@ struct JobResult {
 JobResult run_build(const fs::path& root, const std::string& argument) {
   JobResult j;
   vxl::JobSink sink{[&](std::string l) { j.lines.push_back(std::move(l)); }, [](bool) {}};
-  vxl::stop_requested = false;
-  j.ok = vxl::run_logged(sink, root, "sh build_zig.sh " + argument);
+  vxl::JobControl control;
+  j.ok = vxl::run_logged(control, sink, root, "sh build_zig.sh " + argument);
   return j;
 }
 

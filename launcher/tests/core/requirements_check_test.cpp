@@ -282,6 +282,22 @@ TEST_F(RequirementsTest, BuiltEngineAndItsLoadOption) {
   EXPECT_FALSE(r.engine_can_load_save);
 }
 
+// "Recompiler seulement" needs the generated C of an earlier build, a folder
+// in the version's own build folder; the check looks so the card does not
+// on every frame.
+TEST_F(RequirementsTest, GeneratedSourcesOfAnEarlierBuild) {
+  const auto dir = game("de_game", "de", "intro de");
+  const fs::path build = root_ / "build_de";
+  EXPECT_FALSE(check(dir.string()).generated_sources);
+  put(build / "gen_pellam", "a file, not the folder");
+  EXPECT_FALSE(check(dir.string()).generated_sources);
+  fs::remove(build / "gen_pellam");
+  fs::create_directories(root_ / "build" / "gen_pellam");  // the French build's
+  EXPECT_FALSE(check(dir.string()).generated_sources);
+  fs::create_directories(build / "gen_pellam");
+  EXPECT_TRUE(check(dir.string()).generated_sources);
+}
+
 // The folder and image choosers need zenity or kdialog; the check looks for
 // them so the card does not search the PATH on every frame.
 TEST_F(RequirementsTest, FolderPickerIsLookedForOnThePath) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "card_buttons_text.h"
 #include "main_card_f12.h"
 #include "visit_overloaded.h"
 
@@ -29,17 +30,7 @@ std::string action_text(const F12SaveAction& a) {
                     a);
 }
 
-std::string buttons_text(const std::vector<F12Button>& buttons) {
-  std::string s;
-  for (const auto& b : buttons) {
-    if (!s.empty()) s += ", ";
-    s += b.face.label;
-    if (b.face.look == ButtonLook::Play) s += "(gold)";
-    if (b.face.look == ButtonLook::Confirm) s += "(red)";
-    s += '>' + action_text(b.action);
-  }
-  return s;
-}
+std::string buttons_text(const std::vector<F12Button>& buttons) { return vxl_test::buttons_text(buttons, action_text); }
 
 std::vector<std::string> rows_text(const F12CardView& v) {
   std::vector<std::string> out;
@@ -139,6 +130,7 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
 #include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
+#include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
@@ -276,15 +268,8 @@ TEST(F12CardLayout, FitsANarrowCardAndEachRowActsOnItsOwnSave) {
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
-  const vxl::test::UiDriver::Draw draw = [&] {
-    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
-    {
-      CardFrame card;
-      inner_right = card_content_right();
-      if (auto clicked = f12_card(f12_view(in))) action = clicked;
-    }
-    ImGui::EndChild();
-  };
+  const vxl::test::UiDriver::Draw draw =
+      vxl_test::narrow_card([&] { return f12_card(f12_view(in)); }, inner_right, action);
   for (std::uint8_t lang = 0; lang < 5; ++lang) {
     in.lang = lang;
     d.frames(*app, 2, &draw);

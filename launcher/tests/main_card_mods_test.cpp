@@ -244,7 +244,7 @@ TEST(ModsCardView, ExportConfirmation) {
 class ModsCardPainter : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_ = vxl_test::scratch_dir("main_card_mods", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    data_ = vxl_test::current_test_dir("main_card_mods");
     ::setenv("CORVANE_DATA", data_.c_str(), 1);
   }
   void TearDown() override { ::unsetenv("CORVANE_DATA"); }

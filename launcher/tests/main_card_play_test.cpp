@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 using namespace vxl;
-using vxl_test::scratch_dir;
+using vxl_test::current_test_dir;
 using vxl_test::slurp;
 
 namespace {
@@ -223,7 +223,7 @@ namespace {
 class PlayCardUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = scratch_dir("main_card_play", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = current_test_dir("main_card_play");
     config_ = base_ / "config";
     root_ = base_ / "project";
     game_ = base_ / "cd";

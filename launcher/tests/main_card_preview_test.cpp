@@ -221,7 +221,7 @@ struct PreviewApp {
 class PreviewCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_ = vxl_test::scratch_dir("preview_card", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    data_ = vxl_test::current_test_dir("preview_card");
     ::setenv("CORVANE_DATA", data_.c_str(), 1);
   }
   fs::path data_;

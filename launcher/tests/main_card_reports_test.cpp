@@ -190,7 +190,7 @@ namespace {
 class ReportsCardUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = vxl_test::scratch_dir("main_card_reports", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = vxl_test::current_test_dir("main_card_reports");
     config_ = base_ / "config";
     root_ = base_ / "project";
     fs::create_directories(config_ / "rapports");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "card_buttons_text.h"
 #include "main_card_saves.h"
 #include "visit_overloaded.h"
 
@@ -35,20 +36,7 @@ std::string action_text(const SavesAction& a) {
       a);
 }
 
-// "Label>Action" per button, in the order given (right to left for rows);
-// a look other than plain and a disabled button are marked.
-std::string buttons_text(const std::vector<SavesButton>& buttons) {
-  std::string s;
-  for (const auto& b : buttons) {
-    if (!s.empty()) s += ", ";
-    s += b.face.label;
-    if (b.face.look == ButtonLook::Play) s += "(gold)";
-    if (b.face.look == ButtonLook::Confirm) s += "(red)";
-    if (!b.face.enabled) s += "(off)";
-    s += '>' + action_text(b.action);
-  }
-  return s;
-}
+std::string buttons_text(const std::vector<SavesButton>& buttons) { return vxl_test::buttons_text(buttons, action_text); }
 
 std::vector<std::string> rows_text(const SavesCardView& v) {
   std::vector<std::string> out;
@@ -260,6 +248,7 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 #include "main_card_widgets.h"
 #include "main_column.h"
 #include "main_lists.h"
+#include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
@@ -280,8 +269,7 @@ std::size_t vertices_in(ImU32 colour) {
 class SavesColumn : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = vxl_test::scratch_dir("main_card_saves",
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = vxl_test::current_test_dir("main_card_saves");
     data_ = base_ / "data";
     saves_ = data_ / "saves";
     fs::create_directories(base_ / "project");
@@ -488,16 +476,8 @@ TEST(SavesCardLayout, EveryControlFitsANarrowCardInEveryLanguage) {
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d;
   float inner_right = 0;
-  const vxl::test::UiDriver::Draw draw = [&] {
-    // About half of the smallest window, as the main page's columns are.
-    ImGui::BeginChild("narrow", ImVec2(px(360), 0));
-    {
-      CardFrame card;
-      inner_right = card_content_right();
-      if (auto clicked = saves_card(saves_view(s.inputs()))) action = clicked;
-    }
-    ImGui::EndChild();
-  };
+  const vxl::test::UiDriver::Draw draw =
+      vxl_test::narrow_card([&] { return saves_card(saves_view(s.inputs())); }, inner_right, action);
   d.frames(*app, 2, &draw);
   // Opened once, the sections stay open whatever their titles become.
   ASSERT_TRUE(d.click(*app, "Sauvegardes des autres versions (1)", 0, draw));

@@ -219,7 +219,7 @@ namespace {
 class UpdatesCardUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = vxl_test::scratch_dir("main_card_updates", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_ = vxl_test::current_test_dir("main_card_updates");
     fs::create_directories(base_ / "config");
     data_env_.emplace("CORVANE_DATA", (base_ / "config").string());
     // git run in the scratch root must not find the checkout the tests are

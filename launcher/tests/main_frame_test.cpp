@@ -408,7 +408,7 @@ TEST(CardWidgets, ResumeTextsAndRelativePaths) {
 class FrameDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = vxl_test::scratch_dir("main_frame", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = vxl_test::current_test_dir("main_frame");
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "root");
     ::setenv("CORVANE_DATA", (dir_ / "config").c_str(), 1);

@@ -21,13 +21,9 @@ inline std::filesystem::path scratch_dir(const std::string& area, const std::str
   return dir;
 }
 
-// An empty folder named after the running test: <test tmp>/<area>/<test name>.
+// An empty folder named after the running test: <test tmp>/<area>/<test name>-<pid>.
 inline std::filesystem::path current_test_dir(const std::string& area) {
-  const std::filesystem::path dir =
-      std::filesystem::path(VXR_TEST_TMP) / area / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return scratch_dir(area, ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 // A file's bytes; empty when it cannot be read.

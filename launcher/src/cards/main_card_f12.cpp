@@ -17,23 +17,18 @@ std::optional<F12SaveAction> f12_save_list(const F12CardView& v) {
   for (const auto& row : v.rows) {
     // Every row repeats the same labels: its file is its identity.
     ImGui::PushID(row.id.c_str());
-    const auto clicked = card_row(
+    auto clicked = card_row_action(
         ImVec2(px(96), px(60)),
         [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.thumbnail, ui::rgb(0, 0, 0)); },
         [&](float right) {
           strong_until(right, ImGui::GetColorU32(ImGuiCol_Text), row.date);
           text_until(right, weak_colour(), row.location);
         },
-        faces_of(row.buttons));
-    if (clicked) action = row.buttons[*clicked].action;
+        row.buttons);
+    if (clicked) action = std::move(clicked);
     ImGui::PopID();
   }
   return action;
-}
-
-std::optional<F12SaveAction> f12_saves_buttons(const F12CardView& v) {
-  if (const auto i = wrapping_buttons(faces_of(v.bottom))) return v.bottom[*i].action;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -48,7 +43,7 @@ std::optional<F12SaveAction> f12_card(const F12CardView& v) {
   std::optional<F12SaveAction> action = f12_save_list(v);
   ImGui::Dummy(ImVec2(0.0f, px(4)));
   // A control that sets the action replaces one set earlier in the frame.
-  if (auto bottom = f12_saves_buttons(v)) action = std::move(bottom);
+  if (auto bottom = wrapping_button_action(v.bottom)) action = std::move(bottom);
   if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
   ImGui::EndGroup();
   ImGui::PopID();

@@ -81,6 +81,20 @@ void python_notice(const std::string& text, Clicked& clicked) {
   if (ui::link(kPythonLinkText, kLinkColour)) clicked = mods_act::OpenLink{std::string(kPythonUrl)};
 }
 
+// The button that starts a job, Stop beside it while that job runs (its own
+// identity: both jobs' Stop read the same), then the missing-Python notice.
+void job_buttons(const ModsView& v, const std::string& start, bool enabled, ModsAction start_action, bool running,
+                 std::string_view stop_id, Clicked& clicked) {
+  ImGui::BeginDisabled(!enabled);
+  if (ui::button(start)) clicked = std::move(start_action);
+  ImGui::EndDisabled();
+  if (running) {
+    ImGui::SameLine();
+    if (ui::button(v.stop, ImVec2(0, 0), stop_id)) clicked = mods_act::Stop{};
+  }
+  if (v.python_notice) python_notice(*v.python_notice, clicked);
+}
+
 // A row button: true when clicked on a row whose pack has a model.
 bool mod_button(const ModButtonView& b, const ModRowView& r, WrapRow& row) {
   row.next(button_width(b.label));
@@ -163,14 +177,7 @@ void pack_section(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
   }
   ImGui::Unindent(px(24.0f));
 
-  ImGui::BeginDisabled(!v.create_enabled);
-  if (ui::button(v.create)) clicked = mods_act::CreatePack{};
-  ImGui::EndDisabled();
-  if (v.hd_running) {
-    ImGui::SameLine();
-    if (ui::button(v.stop, ImVec2(0, 0), "stop_pack")) clicked = mods_act::Stop{};
-  }
-  if (v.python_notice) python_notice(*v.python_notice, clicked);
+  job_buttons(v, v.create, v.create_enabled, mods_act::CreatePack{}, v.hd_running, "stop_pack", clicked);
   if (v.hd_running && v.progress) progress_line(*v.progress, content_right() - ImGui::GetCursorScreenPos().x);
   small_text(weak_colour(), v.pack_note);
 }
@@ -274,14 +281,7 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
     ImGui::SameLine();
     if (ui::link(v.tutorial, kLinkColour)) clicked = mods_act::OpenLink{v.guide_url};
   }
-  ImGui::BeginDisabled(!v.export_enabled);
-  if (ui::button(v.export_button)) clicked = mods_act::AskExport{};
-  ImGui::EndDisabled();
-  if (v.export_running) {
-    ImGui::SameLine();
-    if (ui::button(v.stop, ImVec2(0, 0), "stop_export")) clicked = mods_act::Stop{};
-  }
-  if (v.python_notice) python_notice(*v.python_notice, clicked);
+  job_buttons(v, v.export_button, v.export_enabled, mods_act::AskExport{}, v.export_running, "stop_export", clicked);
   small_text(weak_colour(), v.export_note);
 
   {

@@ -141,7 +141,7 @@ struct ModsView {
   std::string export_button;
   bool export_enabled = false;
   bool export_running = false;
-  std::optional<std::string> python_notice;  // shown where the Part places it
+  std::optional<std::string> python_notice;  // shown under each picture job's buttons
   std::string export_note;
   std::string mod_name_label, new_mod;
   bool new_mod_enabled = false;

@@ -93,37 +93,34 @@ ModRowView mod_row(const ModInfo& mod, const ModsInputs& in) {
   if (sprites)
     row.sprite_badge = tr_count(lang, mod.sprite_images, {"{n} sprite", "{n} sprites", "{n} sprite", "{n} sprites"});
   if (mod.model && upscayl) {
-    const std::string& model = *mod.model;
+    // Each of these buttons works with the pack's own model, which its hover text names.
+    const auto model_button = [&](std::string label, std::string hover) {
+      return ModButtonView{std::move(label), subst(std::move(hover), "{model}", *mod.model), can_work};
+    };
     if (hd && !mod.sprites_complete)
-      row.sprites = ModButtonView{
+      row.sprites = model_button(
           sprites ? tr(lang, "Compléter les sprites HD", "Complete the HD sprites") : tr(lang, "+ sprites HD", "+ HD sprites"),
-          subst(tr(lang,
-                   "Crée les personnages, objets et curseur en HD avec le même modèle que les décors ({model}). "
-                   "Prend du temps.",
-                   "Creates the characters, objects and cursor in HD with the same model as the backgrounds "
-                   "({model}). Takes a while."),
-                "{model}", model),
-          can_work};
+          tr(lang,
+             "Crée les personnages, objets et curseur en HD avec le même modèle que les décors ({model}). "
+             "Prend du temps.",
+             "Creates the characters, objects and cursor in HD with the same model as the backgrounds "
+             "({model}). Takes a while."));
     if (hd && !mod.has_panel1)
-      row.action_bar = ModButtonView{
+      row.action_bar = model_button(
           tr(lang, "+ barre d'actions", "+ action bar"),
-          subst(tr(lang,
-                   "Ajoute la barre d'actions en HD (PANEL1, PANEL2) avec le même modèle que le pack ({model}). "
-                   "Quelques secondes.",
-                   "Adds the action bar in HD (PANEL1, PANEL2) with the same model as the pack ({model}). A few "
-                   "seconds."),
-                "{model}", model),
-          can_work};
+          tr(lang,
+             "Ajoute la barre d'actions en HD (PANEL1, PANEL2) avec le même modèle que le pack ({model}). "
+             "Quelques secondes.",
+             "Adds the action bar in HD (PANEL1, PANEL2) with the same model as the pack ({model}). A few "
+             "seconds."));
     if (hd || sprites)
-      row.repair = ModButtonView{
+      row.repair = model_button(
           tr(lang, "Réparer", "Repair"),
-          subst(tr(lang,
-                   "Refait seulement les images vides du pack (après un plantage ou un export interrompu), avec son "
-                   "modèle ({model}). Fermez jeux et applis 3D pendant ce temps.",
-                   "Redoes only the empty pictures of the pack (after a crash or an interrupted export), with its "
-                   "model ({model}). Close games and 3D apps meanwhile."),
-                "{model}", model),
-          can_work};
+          tr(lang,
+             "Refait seulement les images vides du pack (après un plantage ou un export interrompu), avec son "
+             "modèle ({model}). Fermez jeux et applis 3D pendant ce temps.",
+             "Redoes only the empty pictures of the pack (after a crash or an interrupted export), with its "
+             "model ({model}). Close games and 3D apps meanwhile."));
   }
   if (mod.files > 0) row.files_badge = tr_count(lang, mod.files, {"{n} fichier", "{n} fichiers", "{n} file", "{n} files"});
   if (!mod.description.empty() && !mod.author.empty())

@@ -16,7 +16,7 @@ namespace vxl {
 namespace {
 
 std::optional<ReportAction> report_row(const ReportRowView& row) {
-  const auto clicked = card_row(
+  return card_row_action(
       ImVec2(px(96), px(50)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) { paint_row_picture(dl, min, max, row.picture, ui::rgb(0, 0, 0)); },
       [&](float right) {
@@ -24,9 +24,7 @@ std::optional<ReportAction> report_row(const ReportRowView& row) {
         text_until(right, weak_colour(), row.date_line);
         if (row.comment_line) text_until(right, ImGui::GetColorU32(ImGuiCol_Text), *row.comment_line);
       },
-      faces_of(row.buttons), 150.0f);
-  if (clicked) return row.buttons[*clicked].action;
-  return std::nullopt;
+      row.buttons, 150.0f);
 }
 
 }  // namespace

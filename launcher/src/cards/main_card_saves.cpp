@@ -15,7 +15,7 @@ namespace {
 ImU32 text_colour() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
 std::optional<SavesAction> save_row(const SaveRowView& row) {
-  const auto clicked = card_row(
+  return card_row_action(
       ImVec2(px(96), px(50)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
         paint_row_picture(dl, min, max, row.picture, row.automatic ? ui::kYellow : ui::rgb(0, 0, 0));
@@ -30,13 +30,11 @@ std::optional<SavesAction> save_row(const SaveRowView& row) {
         }
         text_until(right, weak_colour(), row.detail);
       },
-      faces_of(row.buttons));
-  if (clicked) return row.buttons[*clicked].action;
-  return std::nullopt;
+      row.buttons);
 }
 
 std::optional<SavesAction> other_row(const OtherSaveRowView& row) {
-  const auto clicked = card_row(
+  return card_row_action(
       ImVec2(px(22), px(14)),
       [&](ImDrawList* dl, ImVec2 min, ImVec2 max) {
         paint_flag(dl, min, max, row.version);
@@ -54,13 +52,11 @@ std::optional<SavesAction> other_row(const OtherSaveRowView& row) {
         if (beside + ImGui::CalcTextSize(row.detail.c_str()).x <= right) ImGui::SameLine();
         text_until(right, weak_colour(), row.detail);
       },
-      faces_of(row.buttons));
-  if (clicked) return row.buttons[*clicked].action;
-  return std::nullopt;
+      row.buttons);
 }
 
 std::optional<SavesAction> backup_row(const BackupRowView& row) {
-  const auto clicked = card_row(
+  return card_row_action(
       ImVec2(0, 0), nullptr,
       [&](float right) {
         ImGui::PushFont(ui_font(FontFamily::Mono, kSmallSize));
@@ -69,9 +65,7 @@ std::optional<SavesAction> backup_row(const BackupRowView& row) {
         text_until(right, text_colour(), row.name);
         ImGui::PopFont();
       },
-      faces_of(row.buttons));
-  if (clicked) return row.buttons[*clicked].action;
-  return std::nullopt;
+      row.buttons);
 }
 
 }  // namespace
@@ -98,7 +92,7 @@ std::optional<SavesAction> saves_card(const SavesCardView& v) {
     ImGui::PopID();
   }
   ImGui::Dummy(ImVec2(0.0f, px(4)));
-  if (const auto i = wrapping_buttons(faces_of(v.folder_buttons))) set(v.folder_buttons[*i].action);
+  set(wrapping_button_action(v.folder_buttons));
   bool autosave = v.autosave;
   if (wrapped_checkbox(v.autosave_label, &autosave, "autosave", right)) set(saves_act::SetAutosave{autosave});
   ui::tooltip(v.autosave_hover);

@@ -78,6 +78,15 @@ std::optional<std::size_t> card_row(ImVec2 lead, const std::function<void(ImDraw
                                     const std::function<void(float right)>& texts,
                                     const std::vector<const ButtonFace*>& buttons, float min_text = 120.0f);
 
+// card_row over a row's own buttons: the clicked button's action.
+template <class Action>
+std::optional<Action> card_row_action(ImVec2 lead, const std::function<void(ImDrawList*, ImVec2, ImVec2)>& paint_lead,
+                                      const std::function<void(float right)>& texts,
+                                      const std::vector<CardButton<Action>>& buttons, float min_text = 120.0f) {
+  if (const auto i = card_row(lead, paint_lead, texts, faces_of(buttons), min_text)) return buttons[*i].action;
+  return std::nullopt;
+}
+
 // A row picture: the texture over the whole area (cropped around its centre)
 // or the dark placeholder, framed by a 1.5-point line of `frame`.
 void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::optional<TextureRef>& picture,
@@ -86,6 +95,12 @@ void paint_row_picture(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::option
 // Buttons left to right that go on to the next line when the next one does
 // not fit. Returns the index of the clicked button.
 std::optional<std::size_t> wrapping_buttons(const std::vector<const ButtonFace*>& buttons);
+// The same over buttons that carry their actions: the clicked one's.
+template <class Action>
+std::optional<Action> wrapping_button_action(const std::vector<CardButton<Action>>& buttons) {
+  if (const auto i = wrapping_buttons(faces_of(buttons))) return buttons[*i].action;
+  return std::nullopt;
+}
 
 // The screen column where the current card's content ends: the window's
 // content edge, or the wrap column that the card frame set inside it.

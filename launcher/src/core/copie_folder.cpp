@@ -34,23 +34,30 @@ std::optional<ImportError> classify(const fs::directory_entry& e, Kind& kind) {
   return std::nullopt;
 }
 
-std::optional<ImportError> total_size(const fs::path& dir, std::uint64_t& total) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec), end;
-  if (ec) return ImportError::io(dir.string() + ": " + ec.message());
-  for (; it != end; it.increment(ec)) {
+// Calls `each` with every entry of `dir` and its kind until one gives an
+// error: that error, else the folder's own listing error.
+std::optional<ImportError> for_each_entry(
+    const fs::path& dir, const std::function<std::optional<ImportError>(const fs::directory_entry&, Kind)>& each) {
+  std::optional<ImportError> err;
+  const std::error_code ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
     Kind kind;
-    if (auto err = classify(*it, kind)) return err;
-    if (kind == Kind::Dir) {
-      if (auto err = total_size(it->path(), total)) return err;
-    } else {
-      std::uintmax_t n = fs::file_size(it->path(), ec);
-      if (ec) return ImportError::io(it->path().string() + ": " + ec.message());
-      total += n;
-    }
-  }
+    if (!(err = classify(e, kind))) err = each(e, kind);
+    return !err;
+  });
+  if (err) return err;
   if (ec) return ImportError::io(dir.string() + ": " + ec.message());
   return std::nullopt;
+}
+
+std::optional<ImportError> total_size(const fs::path& dir, std::uint64_t& total) {
+  return for_each_entry(dir, [&](const fs::directory_entry& e, Kind kind) -> std::optional<ImportError> {
+    if (kind == Kind::Dir) return total_size(e.path(), total);
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(e.path(), ec);
+    if (ec) return ImportError::io(e.path().string() + ": " + ec.message());
+    total += n;
+    return std::nullopt;
+  });
 }
 
 // Copies one file's bytes in the kernel where it can, else through a buffer.
@@ -98,24 +105,15 @@ std::optional<ImportError> copy_file_bytes(const fs::path& from, const fs::path&
 
 std::optional<ImportError> copy_dir_with_progress(const fs::path& from, const fs::path& to, Progress& progress) {
   if (auto err = make_dirs(to)) return err;
-  std::error_code ec;
-  fs::directory_iterator it(from, ec), end;
-  if (ec) return ImportError::io(from.string() + ": " + ec.message());
-  for (; it != end; it.increment(ec)) {
-    Kind kind;
-    if (auto err = classify(*it, kind)) return err;
-    fs::path name = it->path().filename();
-    if (kind == Kind::Dir) {
-      if (auto err = copy_dir_with_progress(it->path(), to / name, progress)) return err;
-      continue;
-    }
+  return for_each_entry(from, [&](const fs::directory_entry& e, Kind kind) -> std::optional<ImportError> {
+    const fs::path name = e.path().filename();
+    if (kind == Kind::Dir) return copy_dir_with_progress(e.path(), to / name, progress);
     progress.announce(name.string());
     std::uint64_t copied = 0;
-    if (auto err = copy_file_bytes(it->path(), to / name, copied)) return err;
+    if (auto err = copy_file_bytes(e.path(), to / name, copied)) return err;
     progress.done += copied;
-  }
-  if (ec) return ImportError::io(from.string() + ": " + ec.message());
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 }  // namespace

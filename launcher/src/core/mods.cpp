@@ -111,36 +111,29 @@ void parse_mod_ini(const std::string& text, const std::string& folder_name, ModI
 }
 
 std::size_t count_png_files(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  if (ec) return 0;
   std::size_t n = 0;
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
+  for_each_dir_entry(folder, [&](const fs::directory_entry& e) {
+    const std::string name = e.path().filename().string();
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) continue;
-    if (ascii_lower(name.substr(dot + 1)) == "png") ++n;
-  }
+    if (dot != std::string::npos && dot != 0 && ascii_lower(name.substr(dot + 1)) == "png") ++n;
+    return true;
+  });
   return n;
 }
 
 std::size_t count_files(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  if (ec) return 0;
   std::size_t n = 0;
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
+  for_each_dir_entry(folder, [&](const fs::directory_entry& e) {
     // A link to a folder counts as one entry and is not walked: a link loop
     // would never end.
     std::error_code tec;
-    const auto st = it->symlink_status(tec);
+    const auto st = e.symlink_status(tec);
     if (!tec && st.type() == fs::file_type::directory)
-      n += count_files(it->path());
+      n += count_files(e.path());
     else
       ++n;
-  }
+    return true;
+  });
   return n;
 }
 
@@ -173,14 +166,7 @@ std::optional<ModInfo> read_mod_entry(const fs::directory_entry& entry) {
 }
 
 std::vector<ModInfo> list_mods(const fs::path& mods_folder) {
-  std::vector<ModInfo> mods;
-  std::error_code ec;
-  fs::directory_iterator it(mods_folder, ec), end;
-  if (ec) return mods;
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    if (auto m = read_mod_entry(*it)) mods.push_back(std::move(*m));
-  }
+  std::vector<ModInfo> mods = read_dir_entries(mods_folder, read_mod_entry);
   std::sort(mods.begin(), mods.end(), [](const ModInfo& a, const ModInfo& b) { return a.folder < b.folder; });
   return mods;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "plat.h"
+
 namespace vxl {
 namespace fs = std::filesystem;
 
@@ -33,18 +35,17 @@ std::optional<fs::path> find_hd_replacement(const std::vector<ModInfo>& mods, co
   for (auto mod = mods.rbegin(); mod != mods.rend(); ++mod) {
     if (std::find(disabled.begin(), disabled.end(), mod->folder) != disabled.end()) continue;
     if (mod->game != code) continue;
-    std::error_code ec;
-    fs::directory_iterator it(mod->path / "hd", ec), end;
-    if (ec) continue;
-    for (; it != end; it.increment(ec)) {
-      if (ec) break;
-      const std::string file = it->path().filename().string();
-      if (!is_png_named(file, name)) continue;
+    std::optional<fs::path> found;
+    for_each_dir_entry(mod->path / "hd", [&](const fs::directory_entry& e) {
+      const std::string file = e.path().filename().string();
+      if (!is_png_named(file, name)) return true;
       // A FIFO or a device under that name would block the reader.
       std::error_code type_ec;
-      if (!it->is_regular_file(type_ec) || type_ec) continue;
-      return mod->path / "hd" / file;
-    }
+      if (!e.is_regular_file(type_ec) || type_ec) return true;
+      found = mod->path / "hd" / file;
+      return false;
+    });
+    if (found) return found;
   }
   return std::nullopt;
 }

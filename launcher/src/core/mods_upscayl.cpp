@@ -66,16 +66,12 @@ std::vector<std::string> list_upscayl_models(const fs::path& bin) {
   if (!up1) return models;
   const auto up2 = parent_of(*up1);
   if (!up2) return models;
-  std::error_code ec;
-  fs::directory_iterator it(*up2 / "models", ec);
-  if (ec) return models;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const fs::path name = it->path().filename();
-    if (name.extension() != ".param") continue;
+  for_each_dir_entry(*up2 / "models", [&](const fs::directory_entry& e) {
+    const fs::path name = e.path().filename();
     std::error_code type_ec;
-    if (it->is_regular_file(type_ec) && !type_ec) models.push_back(name.stem().string());
-  }
+    if (name.extension() == ".param" && e.is_regular_file(type_ec) && !type_ec) models.push_back(name.stem().string());
+    return true;
+  });
   std::sort(models.begin(), models.end());
   return models;
 }

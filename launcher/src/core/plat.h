@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -162,6 +163,24 @@ std::error_code copy_file_times(const std::filesystem::path& from, const std::fi
 // when it cannot be looked at.
 bool is_regular(const std::filesystem::path& p);
 bool is_dir(const std::filesystem::path& p);
+
+// Calls `visit` for each entry of the folder, in the system's order and
+// without walking into sub-folders, until `visit` returns false or the
+// listing fails. The error that stopped the listing (the folder could not
+// be opened or read on), else none.
+std::error_code for_each_dir_entry(const std::filesystem::path& folder,
+                                   const std::function<bool(const std::filesystem::directory_entry&)>& visit);
+// The values `read` gives for the folder's entries, in the system's order;
+// an entry it gives none for is left out, and so is all past a listing error.
+template <class Read>
+auto read_dir_entries(const std::filesystem::path& folder, Read read) {
+  std::vector<typename std::invoke_result_t<Read&, const std::filesystem::directory_entry&>::value_type> out;
+  for_each_dir_entry(folder, [&](const std::filesystem::directory_entry& entry) {
+    if (auto v = read(entry)) out.push_back(std::move(*v));
+    return true;
+  });
+  return out;
+}
 
 // What a command printed and how it ended.
 struct Captured {

@@ -72,6 +72,14 @@ bool is_dir(const std::filesystem::path& p) {
   return std::filesystem::is_directory(p, ec);
 }
 
+std::error_code for_each_dir_entry(const std::filesystem::path& folder,
+                                   const std::function<bool(const std::filesystem::directory_entry&)>& visit) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (!visit(*it)) break;
+  return ec;
+}
+
 std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return errno_code();

@@ -65,11 +65,12 @@ std::optional<ZipFailure> zip_dir(const fs::path& folder, const fs::path& zip_in
     Command py;
     py.program = "python3";
     py.args = {"-m", "zipfile", "-c", zip.native()};
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for_each_dir_entry(folder, [&](const fs::directory_entry& e) {
       // "./" keeps a name that begins with "-" from reading as an option;
       // the archive stores the bare name either way.
-      py.args.push_back("./" + it->path().filename().native());
-    }
+      py.args.push_back("./" + e.path().filename().native());
+      return true;
+    });
     py.cwd = folder;
     if (auto py_why = run_for_zip(py, failure.output)) why = *why + " · " + *py_why;
     else why.reset();

@@ -81,11 +81,7 @@ std::optional<BugReport> read_report_entry(const fs::directory_entry& entry) {
 }
 
 std::vector<BugReport> list_reports_in(const fs::path& folder) {
-  std::vector<BugReport> list;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (auto r = read_report_entry(*it)) list.push_back(std::move(*r));
-  }
+  std::vector<BugReport> list = read_dir_entries(folder, read_report_entry);
   std::sort(list.begin(), list.end(), [](const BugReport& a, const BugReport& b) {
     return a.folder.filename().native() > b.folder.filename().native();
   });

@@ -60,12 +60,10 @@ bool is_save_file(const fs::path& path) {
 
 std::vector<fs::path> save_files_in(const fs::path& dir) {
   std::vector<fs::path> files;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return files;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (is_save_file(it->path())) files.push_back(it->path());
-  }
+  const std::error_code ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
+    if (is_save_file(e.path())) files.push_back(e.path());
+    return true;
+  });
   if (ec) files.clear();
   return files;
 }
@@ -84,27 +82,27 @@ std::uint32_t save_location(const fs::path& file) {
 
 SaveFolderInfo scan_saves(const fs::path& dir) {
   SaveFolderInfo info;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const auto slot = parse_save_slot(it->path().filename().string());
-    if (!slot || *slot == kOtherSaveSlot || *slot == kReportSaveSlot || *slot > kAutosaveSlot) continue;
-    SaveEntry e{it->path(), modification_time(it->path()), *slot, save_location(it->path())};
+  for_each_dir_entry(dir, [&](const fs::directory_entry& entry) {
+    const auto slot = parse_save_slot(entry.path().filename().string());
+    if (!slot || *slot == kOtherSaveSlot || *slot == kReportSaveSlot || *slot > kAutosaveSlot) return true;
+    SaveEntry e{entry.path(), modification_time(entry.path()), *slot, save_location(entry.path())};
     if (*slot == kAutosaveSlot) {
       info.autosave = std::move(e);
     } else {
       info.saves.push_back(std::move(e));
     }
-  }
+    return true;
+  });
   std::stable_sort(info.saves.begin(), info.saves.end(),
                    [](const SaveEntry& a, const SaveEntry& b) { return a.slot < b.slot; });
 
   if (const auto index = read_save_index(dir); index && index->size() > 4) info.current = (*index)[4];
 
-  for (fs::directory_iterator it(dir / "backups", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for_each_dir_entry(dir / "backups", [&](const fs::directory_entry& entry) {
     std::error_code dir_ec;
-    if (!it->is_directory(dir_ec)) continue;
-    info.backups.push_back(BackupEntry{it->path().filename().string(), it->path()});
-  }
+    if (entry.is_directory(dir_ec)) info.backups.push_back(BackupEntry{entry.path().filename().string(), entry.path()});
+    return true;
+  });
   std::sort(info.backups.begin(), info.backups.end(),
             [](const BackupEntry& a, const BackupEntry& b) { return a.name > b.name; });
   return info;

@@ -74,11 +74,7 @@ std::optional<F12SaveEntry> read_save_header(const fs::directory_entry& entry) {
 }
 
 std::vector<F12SaveEntry> list_f12_saves_in(const fs::path& folder) {
-  std::vector<F12SaveEntry> list;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (auto e = read_save_header(*it)) list.push_back(std::move(*e));
-  }
+  std::vector<F12SaveEntry> list = read_dir_entries(folder, read_save_header);
   std::sort(list.begin(), list.end(), [](const F12SaveEntry& a, const F12SaveEntry& b) {
     if (a.stamp != b.stamp) return a.stamp > b.stamp;
     return a.path > b.path;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <sstream>
 #include <system_error>
+#include <variant>
 
 #include "plat.h"
 #include "common/text_checks.h"
@@ -50,6 +52,81 @@ std::string_view path_value(const std::string& v) {
   return v;
 }
 
+// A number read back within [0, max]; `fallback` when it is no number.
+struct Number {
+  std::uint32_t LauncherSettings::*field;
+  std::uint32_t max = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t fallback = 0;
+};
+struct Lang {};
+using Field = std::variant<Lang, std::string LauncherSettings::*, bool LauncherSettings::*, Number,
+                           std::optional<std::int32_t> LauncherSettings::*>;
+struct Key {
+  std::string_view name;
+  Field field;
+};
+
+// The file's keys in the order they are written.
+constexpr Key kKeys[] = {
+    {"lang", Lang{}},
+    {"game_path", &LauncherSettings::game_path},
+    {"install_dir", &LauncherSettings::install_dir},
+    {"sound", &LauncherSettings::sound},
+    {"skip_intro", &LauncherSettings::skip_intro},
+    {"resume", &LauncherSettings::resume},
+    {"resume_slot", Number{&LauncherSettings::resume_slot}},
+    {"verbose", &LauncherSettings::verbose},
+    {"window_width", Number{&LauncherSettings::window_width}},
+    {"window_height", Number{&LauncherSettings::window_height}},
+    {"maximized", &LauncherSettings::maximized},
+    {"window_x", &LauncherSettings::window_x},
+    {"window_y", &LauncherSettings::window_y},
+    {"preview_zoom", &LauncherSettings::preview_zoom},
+    {"preview_compare", &LauncherSettings::preview_compare},
+    {"music_mute", &LauncherSettings::music_mute},
+    {"music_volume", Number{&LauncherSettings::music_volume, 100, 25}},
+    {"ui_scale", Number{&LauncherSettings::ui_scale, 300, 0}},
+    {"check_updates", &LauncherSettings::check_updates},
+    {"use_msvc", &LauncherSettings::use_msvc},
+};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+void read_value(LauncherSettings& s, const Field& field, std::string_view val) {
+  std::visit(Overloaded{
+                 [&](Lang) {
+                   const std::size_t i = vxr::language_index(val);
+                   s.lang = i < vxr::kLanguageCount ? std::uint8_t(i) : 0;
+                 },
+                 [&](std::string LauncherSettings::*f) { s.*f = std::string(val); },
+                 [&](bool LauncherSettings::*f) { s.*f = val == "1"; },
+                 [&](const Number& n) {
+                   const auto v = vxr::parse_u32(val);
+                   s.*n.field = v ? std::min(*v, n.max) : n.fallback;
+                 },
+                 [&](std::optional<std::int32_t> LauncherSettings::*f) { s.*f = parse_i32(val); },
+             },
+             field);
+}
+
+std::string written_value(const LauncherSettings& s, const Field& field) {
+  return std::visit(Overloaded{
+                        [&](Lang) { return std::string(kLanguageCodes[s.lang < kLanguageCodes.size() ? s.lang : 0]); },
+                        [&](std::string LauncherSettings::*f) { return std::string(path_value(s.*f)); },
+                        [&](bool LauncherSettings::*f) { return std::string(s.*f ? "1" : "0"); },
+                        [&](const Number& n) { return std::to_string(s.*n.field); },
+                        [&](std::optional<std::int32_t> LauncherSettings::*f) {
+                          return s.*f ? std::to_string(*(s.*f)) : std::string();
+                        },
+                    },
+                    field);
+}
+
 }  // namespace
 
 LauncherSettings parse_launcher_ini(std::string_view text) {
@@ -64,89 +141,20 @@ LauncherSettings parse_launcher_ini(std::string_view text) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view key = trim(line.substr(0, eq));
-    const std::string_view val = trim(line.substr(eq + 1));
-    const bool on = val == "1";
-    if (key == "lang") {
-      const std::size_t i = vxr::language_index(val);
-      s.lang = i < vxr::kLanguageCount ? std::uint8_t(i) : 0;
-    } else if (key == "game_path") {
-      s.game_path = std::string(val);
-    } else if (key == "install_dir") {
-      s.install_dir = std::string(val);
-    } else if (key == "sound") {
-      s.sound = on;
-    } else if (key == "skip_intro") {
-      s.skip_intro = on;
-    } else if (key == "resume") {
-      s.resume = on;
-    } else if (key == "resume_slot") {
-      s.resume_slot = vxr::parse_u32(val).value_or(0);
-    } else if (key == "verbose") {
-      s.verbose = on;
-    } else if (key == "window_width") {
-      s.window_width = vxr::parse_u32(val).value_or(0);
-    } else if (key == "window_height") {
-      s.window_height = vxr::parse_u32(val).value_or(0);
-    } else if (key == "maximized") {
-      s.maximized = on;
-    } else if (key == "window_x") {
-      s.window_x = parse_i32(val);
-    } else if (key == "window_y") {
-      s.window_y = parse_i32(val);
-    } else if (key == "preview_zoom") {
-      s.preview_zoom = on;
-    } else if (key == "preview_compare") {
-      s.preview_compare = on;
-    } else if (key == "music_mute") {
-      s.music_mute = on;
-    } else if (key == "music_volume") {
-      const auto v = vxr::parse_u32(val);
-      s.music_volume = v ? std::min<std::uint32_t>(*v, 100) : 25;
-    } else if (key == "ui_scale") {
-      const auto v = vxr::parse_u32(val);
-      s.ui_scale = v ? std::min<std::uint32_t>(*v, 300) : 0;
-    } else if (key == "check_updates") {
-      s.check_updates = on;
-    } else if (key == "use_msvc") {
-      s.use_msvc = on;
-    }
+    for (const Key& k : kKeys)
+      if (k.name == key) read_value(s, k.field, trim(line.substr(eq + 1)));
   }
   return s;
 }
 
 std::string format_launcher_ini(const LauncherSettings& s) {
   std::string out;
-  const auto line = [&](std::string_view key, std::string_view value) {
-    out.append(key);
+  for (const Key& k : kKeys) {
+    out.append(k.name);
     out.push_back('=');
-    out.append(value);
+    out.append(written_value(s, k.field));
     out.push_back('\n');
-  };
-  const auto flag = [&](std::string_view key, bool v) { line(key, v ? "1" : "0"); };
-  const auto num = [&](std::string_view key, std::uint32_t v) { line(key, std::to_string(v)); };
-  const auto opt = [&](std::string_view key, const std::optional<std::int32_t>& v) {
-    line(key, v ? std::to_string(*v) : std::string());
-  };
-  line("lang", kLanguageCodes[s.lang < kLanguageCodes.size() ? s.lang : 0]);
-  line("game_path", path_value(s.game_path));
-  line("install_dir", path_value(s.install_dir));
-  flag("sound", s.sound);
-  flag("skip_intro", s.skip_intro);
-  flag("resume", s.resume);
-  num("resume_slot", s.resume_slot);
-  flag("verbose", s.verbose);
-  num("window_width", s.window_width);
-  num("window_height", s.window_height);
-  flag("maximized", s.maximized);
-  opt("window_x", s.window_x);
-  opt("window_y", s.window_y);
-  flag("preview_zoom", s.preview_zoom);
-  flag("preview_compare", s.preview_compare);
-  flag("music_mute", s.music_mute);
-  num("music_volume", s.music_volume);
-  num("ui_scale", s.ui_scale);
-  flag("check_updates", s.check_updates);
-  flag("use_msvc", s.use_msvc);
+  }
   return out;
 }
 

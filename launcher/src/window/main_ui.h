@@ -81,7 +81,7 @@ bool link(std::string_view text, ImU32 colour, std::string_view id = {});
 // Hover text of the last item (also when it is disabled).
 void tooltip(std::string_view s);
 
-// Colours as the Parts give them.
+// The launcher's own colours.
 constexpr ImU32 rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
 inline constexpr ImU32 kGreen = IM_COL32(46, 204, 113, 255);
 inline constexpr ImU32 kRed = IM_COL32(255, 51, 102, 255);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "copie_test_util.h"
+#include "scratch_files.h"
 #include "recomp.h"
 
 using namespace copie_test;
@@ -46,8 +47,7 @@ exit "$(cat "$CORVANE_DATA/code" 2>/dev/null || echo 0)"
 class Modes : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    base = scratch(std::string("modes_") + info->name());
+    base = vxl_test::current_test_dir("modes");
     // Keep git (the build stamp) away from the repository around the scratch folder.
     ::setenv("GIT_CEILING_DIRECTORIES", base.c_str(), 1);
     project = base / "project";

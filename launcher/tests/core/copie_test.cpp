@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "copie_test_util.h"
+#include "scratch_files.h"
 
 using namespace copie_test;
 using vxl::ImportError;
@@ -30,8 +31,7 @@ std::optional<ImportError> import(const fs::path& src, const fs::path& dst, Call
 class Import : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch(std::string("copie_") + info->name());
+    root = vxl_test::current_test_dir("copie");
     game = root / "game";
     make_game(game);
   }

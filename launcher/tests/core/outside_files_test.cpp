@@ -122,40 +122,39 @@ fs::path setup(const Reader& r, std::size_t row, std::optional<Hostile> hostile)
   return root;
 }
 
-TEST(OutsideFiles, EachReaderReadsItsPresentFile) {
+// Runs `check` on each reader row with its index, the row's file named in
+// any failure.
+void each_reader(const std::function<void(const Reader&, std::size_t)>& check) {
   const auto rows = readers();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].file);
-    EXPECT_EQ(rows[i].read(setup(rows[i], i, std::nullopt)), rows[i].when_present);
+    check(rows[i], i);
   }
+}
+
+TEST(OutsideFiles, EachReaderReadsItsPresentFile) {
+  each_reader([](const Reader& r, std::size_t i) { EXPECT_EQ(r.read(setup(r, i, std::nullopt)), r.when_present); });
 }
 
 TEST(OutsideFiles, FifoIsNeverOpenedAndReadsAsUnreadable) {
-  const auto rows = readers();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].file);
-    const fs::path root = setup(rows[i], i, Hostile::Fifo);
+  each_reader([](const Reader& r, std::size_t i) {
+    const fs::path root = setup(r, i, Hostile::Fifo);
     std::string got;
-    EXPECT_FALSE(vxl_test::opens_fifo(root / rows[i].file, [&] { got = rows[i].read(root); }));
-    EXPECT_EQ(got, rows[i].when_unreadable);
-  }
+    EXPECT_FALSE(vxl_test::opens_fifo(root / r.file, [&] { got = r.read(root); }));
+    EXPECT_EQ(got, r.when_unreadable);
+  });
 }
 
 TEST(OutsideFiles, LinkToDeviceReadsAsUnreadable) {
-  const auto rows = readers();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].file);
-    EXPECT_EQ(rows[i].read(setup(rows[i], i, Hostile::DeviceLink)), rows[i].when_unreadable);
-  }
+  each_reader([](const Reader& r, std::size_t i) {
+    EXPECT_EQ(r.read(setup(r, i, Hostile::DeviceLink)), r.when_unreadable);
+  });
 }
 
 TEST(OutsideFiles, FilePastItsCapReadsAsUnreadable) {
-  const auto rows = readers();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].cap == 0) continue;
-    SCOPED_TRACE(rows[i].file);
-    EXPECT_EQ(rows[i].read(setup(rows[i], i, Hostile::Oversize)), rows[i].when_unreadable);
-  }
+  each_reader([](const Reader& r, std::size_t i) {
+    if (r.cap != 0) EXPECT_EQ(r.read(setup(r, i, Hostile::Oversize)), r.when_unreadable);
+  });
 }
 
 }  // namespace

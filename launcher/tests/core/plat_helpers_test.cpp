@@ -417,9 +417,15 @@ TEST(Trash, GioWhenItWorksElseByHand) {
 namespace {
 
 // Stand-ins for losetup, udisksctl and findmnt, driven by environment values.
+// The stand-ins in a fresh folder `name`, first in PATH while the object
+// lives; losetup answers `losetup` and findmnt `findmnt`.
 struct MountTools {
   fs::path dir, log;
-  explicit MountTools(const fs::path& d) : dir(d), log(d / "calls.txt") {
+  ScopedPath path;
+  MountTools(const std::string& name, const char* losetup, const char* findmnt)
+      : dir(test_dir(name)), log(dir / "calls.txt"), path(ScopedPath::prepend(dir / "bin")) {
+    setenv("VXR_LOSETUP", losetup, 1);
+    setenv("VXR_FINDMNT", findmnt, 1);
     const std::string rec = record_calls(log);
     stand_in(dir / "bin", "losetup", rec + "\nprintf '%s' \"$VXR_LOSETUP\"");
     stand_in(dir / "bin", "findmnt", rec + "\n[ -n \"$VXR_FINDMNT\" ] || exit 1; printf '%s' \"$VXR_FINDMNT\"");
@@ -433,13 +439,11 @@ struct MountTools {
 }  // namespace
 
 TEST(MountIso, ExistingLoopAndMountAreReusedWithoutUdisks) {
-  const fs::path dir = test_dir("mount1");
-  MountTools tools(dir);
+  MountTools tools("mount1", "/dev/loop7: [2049]:1234 (/x/game.iso)\r\n/dev/loop8: other\n",
+                   "/media/u/VEXWOLD\r\n/other\n");
+  const fs::path& dir = tools.dir;
   write_file(dir / "game.iso", "iso");
   fs::create_symlink(dir / "game.iso", dir / "link.iso");
-  ScopedPath p(ScopedPath::prepend(dir / "bin"));
-  setenv("VXR_LOSETUP", "/dev/loop7: [2049]:1234 (/x/game.iso)\r\n/dev/loop8: other\n", 1);
-  setenv("VXR_FINDMNT", "/media/u/VEXWOLD\r\n/other\n", 1);
   const auto r = vxl::mount_iso(dir / "." / "link.iso");
   ASSERT_TRUE(std::holds_alternative<fs::path>(r));
   EXPECT_EQ(std::get<fs::path>(r), "/media/u/VEXWOLD");
@@ -448,11 +452,7 @@ TEST(MountIso, ExistingLoopAndMountAreReusedWithoutUdisks) {
 }
 
 TEST(MountIso, SetUpAndMountThroughUdisks) {
-  const fs::path dir = test_dir("mount2");
-  MountTools tools(dir);
-  ScopedPath p(ScopedPath::prepend(dir / "bin"));
-  setenv("VXR_LOSETUP", "", 1);
-  setenv("VXR_FINDMNT", "", 1);
+  MountTools tools("mount2", "", "");
   setenv("VXR_LOOP", "Mapped file /x/missing.iso as /dev/loop3.", 1);
   setenv("VXR_MOUNT", "Mounted /dev/loop3 at /media/u/VEXWOLD CD.", 1);
   // A path that cannot be made canonical is passed as given.
@@ -464,11 +464,7 @@ TEST(MountIso, SetUpAndMountThroughUdisks) {
 }
 
 TEST(MountIso, Failures) {
-  const fs::path dir = test_dir("mount3");
-  MountTools tools(dir);
-  ScopedPath p(ScopedPath::prepend(dir / "bin"));
-  setenv("VXR_LOSETUP", "", 1);
-  setenv("VXR_FINDMNT", "", 1);
+  MountTools tools("mount3", "", "");
   struct Case {
     const char* loop;
     const char* mount;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "copie_test_util.h"
+#include "scratch_files.h"
 
 using namespace copie_test;
 
@@ -16,8 +17,7 @@ namespace {
 class Repo : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    base = scratch(std::string("repo_") + info->name());
+    base = vxl_test::current_test_dir("repo");
     // Nothing of the user's or the system's git configuration, and no
     // repository above the scratch folder.
     ::setenv("HOME", base.c_str(), 1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "copie_test_util.h"
+#include "scratch_files.h"
 
 using namespace copie_test;
 
@@ -31,8 +32,7 @@ struct Result {
 class LauncherModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    base = scratch(std::string("e2e_") + info->name());
+    base = vxl_test::current_test_dir("e2e");
     project = base / "project";
     fs::create_directories(project / "runtime");
     write_file(project / "build_zig.sh", kBuildScript);

@@ -132,49 +132,42 @@ SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& r
   return in;
 }
 
+// A set-up card painted in its frame; what it asked for is carried out
+// once the frame is closed.
+template <class Paint>
+void setup_card(LauncherApp& app, const Paint& paint) {
+  std::optional<SetupAction> action;
+  {
+    CardFrame frame;
+    action = paint();
+  }
+  if (action) carry_out_setup_action(app, *action);
+}
+
 // One card of the column, in its frame, and what it asked for.
 void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const RequirementsReport& report) {
   switch (card) {
-    case ColumnCard::SetupGame: {
-      std::optional<SetupAction> action;
-      {
-        CardFrame frame;
-        action = setup_game_card(setup_game_view(setup_inputs(app, report)),
-                                 {app.setup.settings.game_path, app.setup.settings.install_dir});
-      }
-      if (action) carry_out_setup_action(app, *action);
+    case ColumnCard::SetupGame:
+      setup_card(app, [&] {
+        return setup_game_card(setup_game_view(setup_inputs(app, report)),
+                               {app.setup.settings.game_path, app.setup.settings.install_dir});
+      });
       break;
-    }
-    case ColumnCard::SetupRequirements: {
-      std::optional<SetupAction> action;
-      {
-        CardFrame frame;
-        action = setup_requirements_card(setup_requirements_view(setup_inputs(app, report)));
-      }
-      if (action) carry_out_setup_action(app, *action);
+    case ColumnCard::SetupRequirements:
+      setup_card(app,
+                 [&] { return setup_requirements_card(setup_requirements_view(setup_inputs(app, report))); });
       break;
-    }
-    case ColumnCard::SetupBuild: {
-      std::optional<SetupAction> action;
-      {
-        CardFrame frame;
+    case ColumnCard::SetupBuild:
+      setup_card(app, [&] {
         SetupCardInputs in = setup_inputs(app, report);
         // Only this card looks at the build folder.
         in.rebuild_only_possible = setup_can_rebuild_only(f.busy, report);
-        action = setup_build_card(setup_build_view(in));
-      }
-      if (action) carry_out_setup_action(app, *action);
+        return setup_build_card(setup_build_view(in));
+      });
       break;
-    }
-    case ColumnCard::Summary: {
-      std::optional<SetupAction> action;
-      {
-        CardFrame frame;
-        action = setup_summary_card(setup_summary_view(setup_inputs(app, report)));
-      }
-      if (action) carry_out_setup_action(app, *action);
+    case ColumnCard::Summary:
+      setup_card(app, [&] { return setup_summary_card(setup_summary_view(setup_inputs(app, report))); });
       break;
-    }
     case ColumnCard::Updates:
       updates_section(app);
       break;

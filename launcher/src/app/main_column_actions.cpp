@@ -47,6 +47,22 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
     saves_done(app, true, ok_text(std::get<T>(r)));
 }
 
+// Plays a save after `place` put it into the game's saves folder; what went
+// wrong there is said in the card's status line instead.
+void play_placed_save(LauncherApp& app, StatusLine& status,
+                      FileResult<std::uint32_t> (*place)(const fs::path& saves_dir, const fs::path& save),
+                      const fs::path& save) {
+  const auto folder = game_saves_dir(app.setup);
+  if (!folder) return;
+  const auto placed = place(*folder, save);
+  if (file_failed(placed)) {
+    status = std::make_pair(false, file_error_text(placed));
+    return;
+  }
+  status.reset();
+  launch_game(app, std::get<std::uint32_t>(placed));
+}
+
 }  // namespace
 
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
@@ -113,15 +129,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, f12_act::Play>) {
-          const auto folder = game_saves_dir(app.setup);
-          if (!folder) return;
-          const auto played = play_f12_save(*folder, a.save);
-          if (file_failed(played)) {
-            app.f12.status = std::make_pair(false, file_error_text(played));
-            return;
-          }
-          app.f12.status.reset();
-          launch_game(app, std::get<std::uint32_t>(played));
+          play_placed_save(app, app.f12.status, play_f12_save, a.save);
         } else if constexpr (std::is_same_v<T, f12_act::AskDelete>) {
           app.f12.pending_delete = a.save;
         } else if constexpr (std::is_same_v<T, f12_act::Cancel>) {
@@ -158,15 +166,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, report_act::Replay>) {
-          const auto folder = game_saves_dir(app.setup);
-          if (!folder) return;
-          const auto copied = replay_report_save(*folder, a.save);
-          if (file_failed(copied)) {
-            app.reports.status = std::make_pair(false, file_error_text(copied));
-            return;
-          }
-          app.reports.status.reset();
-          launch_game(app, std::get<std::uint32_t>(copied));
+          play_placed_save(app, app.reports.status, replay_report_save, a.save);
         } else if constexpr (std::is_same_v<T, report_act::Zip>) {
           // Until the zip job's own line replaces it.
           app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));

@@ -41,6 +41,34 @@ struct ProjectEnvironment {
   ScopedEnv ceiling, data, no_zig, no_recomp, path;
 };
 
+// The fixture game's two programs in a new folder.
+void copy_fixture_game(const fs::path& game) {
+  fs::create_directories(game);
+  fs::copy_file(kGame / "PELLAM.EXE", game / "PELLAM.EXE");
+  fs::copy_file(kGame / "INTRO.EXE", game / "INTRO.EXE");
+}
+
+// The launcher on `root` (no update check, the game folder as given),
+// drawing its column headless.
+struct ColumnRun {
+  ColumnRun(const fs::path& root, const std::string& game_path) : app(test::make_test_app(root)) {
+    app->setup.settings.check_updates = false;
+    app->setup.settings.game_path = game_path;
+    app->setup.settings_saved = app->setup.settings;
+  }
+  // Draws frames until `done` holds; false when it never does.
+  bool frames_until(const std::function<bool()>& done) {
+    return wait_for([&] {
+      d.frame(*app, column);
+      return done();
+    });
+  }
+
+  test::UiDriver d{1000.0f, 2400.0f};
+  std::unique_ptr<LauncherApp> app;
+  const test::UiDriver::Draw column = [this] { section_column(*app); };
+};
+
 }  // namespace
 
 TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
@@ -63,28 +91,19 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   }
   // A game folder whose name needs quoting in the command.
   const fs::path game = base / "Oss's CD";
-  fs::create_directories(game);
-  fs::copy_file(kGame / "PELLAM.EXE", game / "PELLAM.EXE");
-  fs::copy_file(kGame / "INTRO.EXE", game / "INTRO.EXE");
+  copy_fixture_game(game);
 
-  test::UiDriver d(1000.0f, 2400.0f);
-  auto app = test::make_test_app(root);
-  app->setup.settings.check_updates = false;
-  app->setup.settings_saved = app->setup.settings;
-  const test::UiDriver::Draw column = [&] { section_column(*app); };
-  const auto frames_until = [&](const std::function<bool()>& done) {
-    return wait_for([&] {
-      d.frame(*app, column);
-      return done();
-    });
-  };
+  ColumnRun run(root, "");
+  test::UiDriver& d = run.d;
+  const auto& app = run.app;
+  const test::UiDriver::Draw& column = run.column;
 
   // Step 1: the typed folder is checked once and recognised.
   d.frame(*app, column);
   ASSERT_NE(d.find("spinner"), nullptr);
   ASSERT_TRUE(d.type(*app, "game_path", game.string(), &column));
   EXPECT_TRUE(app->jobs.busy.is_checking());
-  ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
+  ASSERT_TRUE(run.frames_until([&] { return app->jobs.busy.is_idle(); }));
   EXPECT_FALSE(app->setup.requirements_recheck);
   ASSERT_EQ(app->setup.report.game_dir, game);
   ASSERT_TRUE(app->setup.report.sdl2_ok && app->setup.report.gl_ok)
@@ -103,7 +122,7 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   ASSERT_TRUE(app->jobs.busy.is_job());
   EXPECT_EQ(app->jobs.busy.job(), JobKind::Build);
   const std::string echo = "> sh build_zig.sh '" + (base / "Oss").string() + "'\\''s CD'";
-  ASSERT_TRUE(frames_until([&] { return logged(*app, "building from " + game.string()); }));
+  ASSERT_TRUE(run.frames_until([&] { return logged(*app, "building from " + game.string()); }));
   EXPECT_TRUE(logged(*app, first_build_note(0)));
   EXPECT_TRUE(logged(*app, echo));
   ASSERT_TRUE(app->jobs.progress);
@@ -116,12 +135,12 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   EXPECT_NE(d.find("Compilation en cours…"), nullptr);
 
   write_text(root / "go", "");
-  ASSERT_TRUE(frames_until([&] { return app->jobs.last_ok.has_value() && app->jobs.busy.is_idle(); }));
+  ASSERT_TRUE(run.frames_until([&] { return app->jobs.last_ok.has_value() && app->jobs.busy.is_idle(); }));
   EXPECT_EQ(app->jobs.last_ok, true);
   EXPECT_TRUE(logged(*app, "engine built"));
   EXPECT_EQ(app->log.back(), "== OK ==");
   // The check after the job found the engine and the stamp it was given.
-  ASSERT_TRUE(frames_until([&] { return app->setup.report.built && app->jobs.busy.is_idle(); }));
+  ASSERT_TRUE(run.frames_until([&] { return app->setup.report.built && app->jobs.busy.is_idle(); }));
   EXPECT_TRUE(app->setup.report.engine_can_load_save);
   EXPECT_EQ(app->setup.report.built_version, "9.8.7");
   d.frame(*app, column);
@@ -151,22 +170,12 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   // takes a minute; it has a test of its own).
   stand_in(root / "third_party" / "zig-linux", "zig", "[ \"$1\" = cc ] || exit 9\nshift\nexec cc \"$@\"");
   const fs::path game = base / "cd";
-  fs::create_directories(game);
-  fs::copy_file(kGame / "PELLAM.EXE", game / "PELLAM.EXE");
-  fs::copy_file(kGame / "INTRO.EXE", game / "INTRO.EXE");
+  copy_fixture_game(game);
 
-  test::UiDriver d(1000.0f, 2400.0f);
-  auto app = test::make_test_app(root);
-  app->setup.settings.check_updates = false;
-  app->setup.settings.game_path = game.string();
-  app->setup.settings_saved = app->setup.settings;
-  const test::UiDriver::Draw column = [&] { section_column(*app); };
-  const auto frames_until = [&](const std::function<bool()>& done) {
-    return wait_for([&] {
-      d.frame(*app, column);
-      return done();
-    });
-  };
+  ColumnRun run(root, game.string());
+  test::UiDriver& d = run.d;
+  const auto& app = run.app;
+  const test::UiDriver::Draw& column = run.column;
   const auto job_done = [&] { return app->jobs.last_ok.has_value() && app->jobs.busy.is_idle(); };
   const auto translations = [&] {
     std::istringstream lines(slurp(calls));
@@ -176,16 +185,16 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   };
 
   spawn_requirements_check(app->setup, app->jobs, app->tx);
-  ASSERT_TRUE(frames_until([&] { return app->jobs.busy.is_idle(); }));
+  ASSERT_TRUE(run.frames_until([&] { return app->jobs.busy.is_idle(); }));
   ASSERT_EQ(app->setup.report.game_dir, game);
   ASSERT_NE(d.find("Générer et compiler"), nullptr);
   ASSERT_TRUE(d.find("Générer et compiler")->enabled);
   EXPECT_FALSE(d.find("Recompiler seulement")->enabled);
 
   ASSERT_TRUE(d.click(*app, "Générer et compiler", 0, column));
-  ASSERT_TRUE(frames_until(job_done));
+  ASSERT_TRUE(run.frames_until(job_done));
   ASSERT_EQ(app->jobs.last_ok, true) << ::testing::PrintToString(app->log);
-  ASSERT_TRUE(frames_until([&] { return app->setup.report.built && app->jobs.busy.is_idle(); }));
+  ASSERT_TRUE(run.frames_until([&] { return app->setup.report.built && app->jobs.busy.is_idle(); }));
   d.frame(*app, column);
   ASSERT_TRUE(d.find("Recompiler seulement")->enabled);
   const auto translated = translations();
@@ -195,7 +204,7 @@ TEST(SetupEndToEnd, RebuildOnlyAfterARealBuild) {
   app->jobs.last_ok.reset();
   ASSERT_TRUE(d.click(*app, "Recompiler seulement", 0, column));
   EXPECT_EQ(app->jobs.busy.job(), JobKind::BuildNogen);
-  ASSERT_TRUE(frames_until(job_done));
+  ASSERT_TRUE(run.frames_until(job_done));
   EXPECT_EQ(app->jobs.last_ok, true) << ::testing::PrintToString(app->log);
   EXPECT_TRUE(fs::is_regular_file(root / "build" / "pellam"));
   EXPECT_EQ(translations(), translated);

@@ -128,33 +128,35 @@ TEST(JobRunner, MissingShellIsReportedAndFails) {
   EXPECT_EQ(rec.done, false);
 }
 
-// Stop during a command ends the shell and what it started (the sleep holds
-// the pipe: the job could not end if it survived).
-TEST(JobRunner, StopEndsTheWholeGroup) {
-  const fs::path root = test_dir("stop");
-  vxl::JobControl control;
-  Recorder rec;
-  rec.on_line = [&control](const std::string& line) {
-    if (line == "go") control.stop();
+// Stop pressed when the command prints "go": the shell and what it started
+// end (the sleep holds the pipe: the job could not end if it survived); a
+// command that ignores SIGTERM runs to its end, and the job still ends as
+// stopped without running the next command (a stop between commands).
+TEST(JobRunner, StopWhenTheCommandSaysGo) {
+  struct Case {
+    const char* dir;
+    std::string command;
+    Lines expected;
   };
-  run_job(control, rec, {"echo go; sleep 60; echo late", "echo never"}, root);
-  EXPECT_EQ(rec.lines, (Lines{"> echo go; sleep 60; echo late", "go", "== ARRÊTÉ / STOPPED =="}));
-  EXPECT_EQ(rec.done, false);
-}
-
-// A command that ignores SIGTERM runs to its end; the job still ends as
-// stopped and the next command does not run (a stop between commands).
-TEST(JobRunner, StopOfCommandIgnoringTerm) {
-  const fs::path root = test_dir("ignore");
-  vxl::JobControl control;
-  Recorder rec;
-  rec.on_line = [&control](const std::string& line) {
-    if (line == "go") control.stop();
+  const Case cases[] = {
+      {"stop",
+       "echo go; sleep 60; echo late",
+       {"> echo go; sleep 60; echo late", "go", "== ARRÊTÉ / STOPPED =="}},
+      {"ignore",
+       "trap '' TERM; echo go; sleep 1; echo finished",
+       {"> trap '' TERM; echo go; sleep 1; echo finished", "go", "finished", "== ARRÊTÉ / STOPPED =="}},
   };
-  run_job(control, rec, {"trap '' TERM; echo go; sleep 1; echo finished", "echo never"}, root);
-  EXPECT_EQ(rec.lines,
-            (Lines{"> trap '' TERM; echo go; sleep 1; echo finished", "go", "finished", "== ARRÊTÉ / STOPPED =="}));
-  EXPECT_EQ(rec.done, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    vxl::JobControl control;
+    Recorder rec;
+    rec.on_line = [&control](const std::string& line) {
+      if (line == "go") control.stop();
+    };
+    run_job(control, rec, {c.command, "echo never"}, test_dir(c.dir));
+    EXPECT_EQ(rec.lines, c.expected);
+    EXPECT_EQ(rec.done, false);
+  }
 }
 
 // A Stop that lands after the runner looked at the flag but before the child

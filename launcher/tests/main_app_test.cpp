@@ -6,45 +6,28 @@
 #include <fstream>
 
 #include "main_app.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CreateAppTest : public ::testing::Test {
+class CreateAppTest : public vxl_test::TempProjectTest {
  protected:
+  CreateAppTest() : TempProjectTest("vxl_app_", "VexwoldRecomp") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vxl_app_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
-    root_ = base_ / "VexwoldRecomp";
-    fs::create_directories(root_ / "runtime");
-    std::ofstream(root_ / "build_zig.sh") << "#!/bin/sh\n";
-    config_ = base_ / "config";
-    fs::create_directories(config_);
-    save("CORVANE_DATA", config_.string());
-    save("VXR_ROOT", root_.string());
+    TempProjectTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_env_.emplace("VXR_ROOT", root_.string());
     ImGui::CreateContext();
   }
   void TearDown() override {
     ImGui::DestroyContext();
-    for (auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  void save(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name, value.c_str(), 1);
+    root_env_.reset();
+    TempProjectTest::TearDown();
   }
 
-  fs::path base_, root_, config_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<vxl_test::ScopedEnv> root_env_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "main_update.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -23,21 +24,13 @@ std::string read_file(const fs::path& p) {
 
 // A project root and a configuration folder outside any git checkout (so the
 // repository check started by the update never reaches a real remote).
-class UpdateTest : public ::testing::Test {
+class UpdateTest : public vxl_test::TempProjectTest {
  protected:
+  UpdateTest() : TempProjectTest("vxl_update_", "project") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vxl_update_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
-    root_ = base_ / "project";
-    fs::create_directories(root_ / "runtime");
-    std::ofstream(root_ / "build_zig.sh") << "#!/bin/sh\n";
+    TempProjectTest::SetUp();
+    if (HasFatalFailure()) return;
     std::ofstream(root_ / "VERSION") << "0.3.1\n";
-    config_ = base_ / "config";
-    fs::create_directories(config_);
-    const char* old = std::getenv("CORVANE_DATA");
-    if (old) saved_data_ = old;
-    ::setenv("CORVANE_DATA", config_.c_str(), 1);
     auto [tx, rx] = make_channel();
     app_.tx = std::move(tx);
     app_.rx = std::move(rx);
@@ -46,16 +39,9 @@ class UpdateTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.rx.close();
-    if (saved_data_)
-      ::setenv("CORVANE_DATA", saved_data_->c_str(), 1);
-    else
-      ::unsetenv("CORVANE_DATA");
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    TempProjectTest::TearDown();
   }
 
-  fs::path base_, root_, config_;
-  std::optional<std::string> saved_data_;
   LauncherApp app_;
 };
 

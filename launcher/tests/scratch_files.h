@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +57,38 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// A project root (`runtime/` and `build_zig.sh` mark one) and an empty
+// configuration folder, named by CORVANE_DATA, side by side in a new folder
+// of the system's temporary folder: outside any git checkout, so no git
+// command run there reaches a real repository. Removed at the end.
+class TempProjectTest : public ::testing::Test {
+ protected:
+  TempProjectTest(std::string prefix, std::string root_name)
+      : prefix_(std::move(prefix)), root_name_(std::move(root_name)) {}
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix_ + "XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    root_ = base_ / root_name_;
+    std::filesystem::create_directories(root_ / "runtime");
+    std::ofstream(root_ / "build_zig.sh") << "#!/bin/sh\n";
+    config_ = base_ / "config";
+    std::filesystem::create_directories(config_);
+    data_env_.emplace("CORVANE_DATA", config_.string());
+  }
+  void TearDown() override {
+    data_env_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+
+  std::filesystem::path base_, root_, config_;
+
+ private:
+  std::string prefix_, root_name_;
+  std::optional<ScopedEnv> data_env_;
 };
 
 }  // namespace vxl_test

@@ -15,16 +15,13 @@ namespace {
 class CreateAppTest : public vxl_test::TempProjectTest {
  protected:
   CreateAppTest() : TempProjectTest("vxl_app_", "VexwoldRecomp") {}
-  void SetUp() override {
-    TempProjectTest::SetUp();
-    if (HasFatalFailure()) return;
+  void prepare() override {
     root_env_.emplace("VXR_ROOT", root_.string());
     ImGui::CreateContext();
   }
-  void TearDown() override {
+  void clean_up() override {
     ImGui::DestroyContext();
     root_env_.reset();
-    TempProjectTest::TearDown();
   }
 
   std::optional<vxl_test::ScopedEnv> root_env_;

@@ -58,6 +58,13 @@ void run_job(vxl::JobControl& control, Recorder& rec, const std::vector<std::str
 
 using Lines = std::vector<std::string>;
 
+// The record's channel, as the window's creator gives it one.
+void open_channel(vxl::LauncherApp& app) {
+  auto [tx, rx] = vxl::make_channel();
+  app.tx = std::move(tx);
+  app.rx = std::move(rx);
+}
+
 }  // namespace
 
 TEST(JobRunner, LogSequences) {
@@ -201,9 +208,7 @@ TEST(JobRunner, EndsWhileAnUnrelatedChildLivesOn) {
 
 TEST(JobRunner, StartJobWithoutProjectRootIsDropped) {
   vxl::LauncherApp app;
-  auto [tx, rx] = vxl::make_channel();
-  app.tx = tx;
-  app.rx = std::move(rx);
+  open_channel(app);
   vxl::start_job(app, vxl::JobKind::Build, {"echo hi"});
   EXPECT_TRUE(app.jobs.busy.is_idle());
   EXPECT_FALSE(app.jobs.progress.has_value());
@@ -215,9 +220,7 @@ TEST(JobRunner, StartJobWithoutProjectRootIsDropped) {
 TEST(JobRunner, StartJobPostsLinesThenJobDone) {
   const fs::path root = test_dir("start");
   vxl::LauncherApp app;
-  auto [tx, rx] = vxl::make_channel();
-  app.tx = tx;
-  app.rx = std::move(rx);
+  open_channel(app);
   app.setup.project_root = root;
   app.jobs.last_ok = true;
   app.jobs.control->stop();  // left over from an earlier stop
@@ -307,9 +310,7 @@ TEST(JobNames, Labels) {
 TEST(JobRunner, StopJobFromTheWindow) {
   const fs::path root = test_dir("window-stop");
   vxl::LauncherApp app;
-  auto [tx, rx] = vxl::make_channel();
-  app.tx = tx;
-  app.rx = std::move(rx);
+  open_channel(app);
   app.setup.project_root = root;
   vxl::start_job(app, vxl::JobKind::HdExport, {"echo go; sleep 60", "echo never"});
   app.jobs.open_after_job = root / "export";

@@ -27,9 +27,7 @@ std::string read_file(const fs::path& p) {
 class UpdateTest : public vxl_test::TempProjectTest {
  protected:
   UpdateTest() : TempProjectTest("vxl_update_", "project") {}
-  void SetUp() override {
-    TempProjectTest::SetUp();
-    if (HasFatalFailure()) return;
+  void prepare() override {
     std::ofstream(root_ / "VERSION") << "0.3.1\n";
     auto [tx, rx] = make_channel();
     app_.tx = std::move(tx);
@@ -37,10 +35,7 @@ class UpdateTest : public vxl_test::TempProjectTest {
     app_.setup.settings.check_updates = false;
     app_.setup.settings_saved = app_.setup.settings;
   }
-  void TearDown() override {
-    app_.rx.close();
-    TempProjectTest::TearDown();
-  }
+  void clean_up() override { app_.rx.close(); }
 
   LauncherApp app_;
 };

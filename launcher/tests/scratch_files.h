@@ -62,12 +62,29 @@ class ScopedEnv {
 // A project root (`runtime/` and `build_zig.sh` mark one) and an empty
 // configuration folder, named by CORVANE_DATA, side by side in a new folder
 // of the system's temporary folder: outside any git checkout, so no git
-// command run there reaches a real repository. Removed at the end.
+// command run there reaches a real repository. Removed at the end; a test's
+// own preparation goes in `prepare` and `clean_up`.
 class TempProjectTest : public ::testing::Test {
  protected:
   TempProjectTest(std::string prefix, std::string root_name)
       : prefix_(std::move(prefix)), root_name_(std::move(root_name)) {}
   void SetUp() override {
+    make_folders();
+    if (!HasFatalFailure()) prepare();
+  }
+  void TearDown() override {
+    clean_up();
+    data_env_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+  virtual void prepare() {}
+  virtual void clean_up() {}
+
+  std::filesystem::path base_, root_, config_;
+
+ private:
+  void make_folders() {
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix_ + "XXXXXX")).string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     base_ = tmpl;
@@ -78,15 +95,7 @@ class TempProjectTest : public ::testing::Test {
     std::filesystem::create_directories(config_);
     data_env_.emplace("CORVANE_DATA", config_.string());
   }
-  void TearDown() override {
-    data_env_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
-  }
 
-  std::filesystem::path base_, root_, config_;
-
- private:
   std::string prefix_, root_name_;
   std::optional<ScopedEnv> data_env_;
 };

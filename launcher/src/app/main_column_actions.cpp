@@ -47,6 +47,15 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
     saves_done(app, true, ok_text(std::get<T>(r)));
 }
 
+// Moves a listed file or folder to the bin; the card's status line says how
+// that went.
+void trash_listed(StatusLine& status, const fs::path& listed, std::string moved, std::string failed) {
+  if (move_to_trash(listed))
+    status = std::make_pair(true, std::move(moved));
+  else
+    status = std::make_pair(false, std::move(failed));
+}
+
 // Plays a save after `place` put it into the game's saves folder; what went
 // wrong there is said in the card's status line instead.
 void play_placed_save(LauncherApp& app, StatusLine& status,
@@ -136,12 +145,9 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           app.f12.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
           app.f12.pending_delete.reset();
-          if (move_to_trash(a.save))
-            app.f12.status =
-                std::make_pair(true, tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."));
-          else
-            app.f12.status = std::make_pair(
-                false, tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
+          trash_listed(app.f12.status, a.save,
+                       tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."),
+                       tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
           // Its texture goes with the cache entry's last handle.
           app.f12.thumbnails.erase(a.save.string());
           app.f12.saves = list_f12_saves(code);
@@ -185,12 +191,9 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           app.reports.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, report_act::Delete>) {
           app.reports.pending_delete.reset();
-          if (move_to_trash(a.folder))
-            app.reports.status =
-                std::make_pair(true, tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."));
-          else
-            app.reports.status = std::make_pair(
-                false, tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
+          trash_listed(app.reports.status, a.folder,
+                       tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."),
+                       tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
           app.reports.list = list_reports();
         } else if constexpr (std::is_same_v<T, report_act::OpenFolder>) {
           if (const auto dir = reports_dir()) open_folder(*dir);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -87,6 +88,21 @@ class HdJobs : public ::testing::Test {
     d.frame(app);
   }
 
+  // Picks `model` in Upscayl's list and builds a pack of `parts` with it;
+  // the job must succeed.
+  void build_pack_with(test::UiDriver& d, LauncherApp& app, const std::string& model,
+                       const std::array<bool, 4>& parts) {
+    d.click(app, "upscayl_model");
+    d.frame(app);
+    ASSERT_TRUE(d.click(app, model));
+    EXPECT_EQ(app.mods.upscayl_model, model);
+    app.mods.hd_parts = parts;
+    d.frame(app);
+    d.click(app, "Créer le pack");
+    wait_idle(d, app);
+    ASSERT_EQ(app.jobs.last_ok, true) << log_text(app);
+  }
+
   const ModInfo* find_mod(const LauncherApp& app, const std::string& folder) {
     for (const auto& m : app.mods.list)
       if (m.folder == folder) return &m;
@@ -165,15 +181,8 @@ TEST_F(HdJobs, ModelStartingWithADash) {
   std::ofstream(root_ / "Upscayl" / "resources" / "models" / "-x.param");
   test::UiDriver d(1000, 2600);
   auto app = launcher(d, game);
-  d.click(*app, "upscayl_model");
-  d.frame(*app);
-  ASSERT_TRUE(d.click(*app, "-x"));
-  EXPECT_EQ(app->mods.upscayl_model, "-x");
-  app->mods.hd_parts = {false, false, true, false};  // the action bar only
-  d.frame(*app);
-  d.click(*app, "Créer le pack");
-  wait_idle(d, *app);
-  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
+  // The action bar only.
+  ASSERT_NO_FATAL_FAILURE(build_pack_with(d, *app, "-x", {false, false, true, false}));
   const fs::path pack = root_ / "mods" / "hd_upscayl_-x";
   EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));
   const ModInfo* mod = find_mod(*app, "hd_upscayl_-x");
@@ -196,15 +205,8 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   test::UiDriver d(1000, 2600);
   auto app = launcher(d, game);
 
-  d.click(*app, "upscayl_model");
-  d.frame(*app);
-  ASSERT_TRUE(d.click(*app, "a;touch PWNED"));
-  EXPECT_EQ(app->mods.upscayl_model, "a;touch PWNED");
-  app->mods.hd_parts = {false, false, true, true};  // the action bar, then the sprites
-  d.frame(*app);
-  d.click(*app, "Créer le pack");
-  wait_idle(d, *app);
-  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
+  // The action bar, then the sprites.
+  ASSERT_NO_FATAL_FAILURE(build_pack_with(d, *app, "a;touch PWNED", {false, false, true, true}));
 
   const fs::path pack = root_ / "mods" / "hd_upscayl_a;touch PWNED";
   EXPECT_EQ(png_size(pack / "hd" / "PANEL1.png"), (std::pair<std::uint32_t, std::uint32_t>{1280, 800}));

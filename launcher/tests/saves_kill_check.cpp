@@ -1,15 +1,15 @@
 // Kills a save action (delete with renumbering, import) at random moments
 // and checks that every save is still whole, under its old or its new name.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -166,6 +166,18 @@ void expect_backups_whole(const fs::path& dir, SaveFiles& files, const std::vect
   }
 }
 
+// The run nobody kills, on a fresh fixture: the check holds after it and it
+// counts as `finished`. Its duration, in `took`, scales the random kill times.
+void unkilled_run(const std::vector<std::string>& args, const fs::path& dir,
+                  const std::function<void()>& make_fixture, const std::function<void()>& check,
+                  std::map<std::string, int>& outcomes, const std::string& finished,
+                  std::chrono::microseconds& took) {
+  make_fixture();
+  EXPECT_FALSE(run_and_kill(args, dir, kill_after(std::chrono::seconds(60)), &took));
+  ASSERT_NO_FATAL_FAILURE(check());
+  ASSERT_EQ(outcomes[finished], 1) << "the unkilled run did not finish";
+}
+
 }  // namespace
 
 TEST(SavesKilled, DeleteLeavesEverySaveWholeUnderOldOrNewName) {
@@ -230,11 +242,8 @@ TEST(SavesKilled, DeleteLeavesEverySaveWholeUnderOldOrNewName) {
   };
 
   // A full run first: its duration scales the random kill times.
-  make_fixture();
   std::chrono::microseconds took{};
-  EXPECT_FALSE(run_and_kill(args, dir, kill_after(std::chrono::seconds(60)), &took));
-  ASSERT_NO_FATAL_FAILURE(check());
-  ASSERT_EQ(outcomes["renumbered"], 1) << "the unkilled run did not finish";
+  ASSERT_NO_FATAL_FAILURE(unkilled_run(args, dir, make_fixture, check, outcomes, "renumbered", took));
 
   std::mt19937 rng(12345);
   const int renames = static_cast<int>(slots.size()) - 2;
@@ -286,11 +295,8 @@ TEST(SavesKilled, ImportLeavesTheNewSaveWholeOrAbsent) {
   };
   const std::vector<std::string> args = {"import", dir.string(), src.string()};
 
-  make_fixture();
   std::chrono::microseconds took{};
-  EXPECT_FALSE(run_and_kill(args, dir, kill_after(std::chrono::seconds(60)), &took));
-  ASSERT_NO_FATAL_FAILURE(check());
-  ASSERT_EQ(outcomes["done"], 1) << "the unkilled run did not finish";
+  ASSERT_NO_FATAL_FAILURE(unkilled_run(args, dir, make_fixture, check, outcomes, "done", took));
 
   std::mt19937 rng(777);
   for (int i = 0; i < 12; ++i) {

@@ -75,9 +75,7 @@ TEST_F(ListsTest, RefreshReadsTheRecognisedVersionsFolders) {
   // A copy whose INTRO.EXE does not match counts as French.
   setup.report.version = VersionIntroMismatch{GameVersion::en};
   refresh_lists(saves, f12, setup);
-  EXPECT_EQ(saves.folder.saves[0].slot, 1u);
-  ASSERT_EQ(saves.others.size(), 1u);
-  EXPECT_EQ(saves.others[0].first, 1);
+  expect_one_save_each(1, 1);
   EXPECT_EQ(f12.saves[0].path.filename(), "partie-fr.sav");
 }
 

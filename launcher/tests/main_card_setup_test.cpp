@@ -251,7 +251,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
     in.lang = 1;
     in.busy = c.busy;
     in.rebuild_only_possible = c.rebuild_possible;
-    in.report = c.r;
+    in.report = &c.r;
     const SetupRequirementsView req = setup_requirements_view(in);
     EXPECT_EQ(!req.rows.empty(), c.rows);
     EXPECT_EQ(req.no_picker_note, c.no_picker);

@@ -274,8 +274,10 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
           // Without a known package manager there is nothing to run.
           if (app.setup.report.install_command)
             start_job(app, JobKind::Install, {install_job_command(*app.setup.report.install_command)});
-        } else {
+        } else if constexpr (std::is_same_v<T, setup_act::InstallSdl>) {
           start_job(app, JobKind::Sdl, {sdl_job_command()});
+        } else {
+          static_assert(std::is_same_v<T, void>, "a set-up action without its step");
         }
       },
       action);

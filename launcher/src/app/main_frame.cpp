@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "main_art_textures.h"
 #include "main_card_widgets.h"
+#include "main_column.h"
 #include "main_frame_model.h"
 #include "main_jobs.h"
 #include "main_jobs_start.h"
@@ -389,7 +390,7 @@ struct RightGroupLayout {
 RightGroupLayout right_group_layout(const LauncherApp& app) {
   RightGroupLayout l;
   l.log_text = app.log_visible ? tr(app.lang(), "Masquer le journal", "Hide log") : tr(app.lang(), "Journal", "Log");
-  l.setup_text = app.setup.shown.value_or(true) ? tr(app.lang(), "Replier la configuration", "Collapse setup")
+  l.setup_text = shows_setup_view(app.setup) ? tr(app.lang(), "Replier la configuration", "Collapse setup")
                                                 : tr(app.lang(), "Configurer", "Setup");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const std::string credit = std::string("By ") + kAuthorName;
@@ -409,7 +410,7 @@ void status_bar_right_group(LauncherApp& app) {
   if (ui::button(l.log_text)) app.log_visible = !app.log_visible;
   row.gap(spacing);
   row.place(button_width(l.setup_text));
-  if (ui::button(l.setup_text)) app.setup.shown = !app.setup.shown.value_or(true);
+  if (ui::button(l.setup_text)) app.setup.shown = !shows_setup_view(app.setup);
   row.gap(px(10.0f));
   const std::string credit = std::string("By ") + kAuthorName;
   row.place(ImGui::CalcTextSize(credit.c_str()).x + px(26.0f));

@@ -23,7 +23,7 @@ void spawn_update_check(UpdatesPart& updates, const SetupPart& setup, const UiSe
   if (!setup.project_root || updates.check_running) return;
   updates.check_running = true;
   std::thread([ui, root = *setup.project_root, build = setup.report.build_dir, fetch] {
-    post_message(ui, msg::Update{check_repository(root, build, fetch)});
+    update_check_job(ui, root, build, fetch);
   }).detach();
 }
 

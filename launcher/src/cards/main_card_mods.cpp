@@ -292,7 +292,7 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
     ui::input_text("new_mod_name", &edits.new_mod_name, px(200.0f));
     row.next(button_width(v.new_mod));
     // The field may have just changed: the button follows its text now.
-    ImGui::BeginDisabled(mod_slug(edits.new_mod_name).empty());
+    ImGui::BeginDisabled(!can_create_mod(edits.new_mod_name));
     if (ui::button(v.new_mod)) clicked = mods_act::CreateMod{};
     ImGui::EndDisabled();
   }

@@ -152,6 +152,9 @@ struct ModsView {
 
 ModsView mods_view(const ModsInputs& in);
 
+// "Nouveau mod" is enabled for a name that gives a folder name.
+bool can_create_mod(const std::string& name);
+
 // The confirmation window's texts.
 struct ExportConfirmView {
   std::string heading, intro, pictures, sprites, folder_note, start, cancel;

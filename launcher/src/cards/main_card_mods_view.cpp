@@ -134,6 +134,8 @@ ModRowView mod_row(const ModInfo& mod, const ModsInputs& in) {
 
 }  // namespace
 
+bool can_create_mod(const std::string& name) { return !mod_slug(name).empty(); }
+
 ModsView mods_view(const ModsInputs& in) {
   const std::uint8_t lang = in.lang;
   const bool game_running = in.game_running;
@@ -233,7 +235,7 @@ ModsView mods_view(const ModsInputs& in) {
                   " mods\\" + export_dir_name(code);
   v.mod_name_label = tr(lang, "Nom du mod", "Mod name");
   v.new_mod = tr(lang, "Nouveau mod", "New mod");
-  v.new_mod_enabled = !mod_slug(in.new_mod_name).empty();
+  v.new_mod_enabled = can_create_mod(in.new_mod_name);
   v.new_mod_note = tr(lang,
                       "Crée mods\\<nom>\\hd : déposez-y les PNG agrandis sous le même nom et dans le même sous-dossier "
                       "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), image entière "

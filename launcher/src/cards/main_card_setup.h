@@ -88,7 +88,8 @@ struct SetupCardInputs {
   std::optional<bool> last_job_ok;
   bool last_job_stopped = false;
   std::optional<std::filesystem::path> project_root;
-  RequirementsReport report;
+  // The report the column reads all frame long; the inputs only point at it.
+  const RequirementsReport* report = nullptr;
 };
 
 struct SetupSummaryView {

@@ -127,15 +127,15 @@ BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_o
 }
 
 SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
-  return {in.lang, summary_rows(in.report, in.use_msvc, in.lang)};
+  return {in.lang, summary_rows(*in.report, in.use_msvc, in.lang)};
 }
 
 SetupGameView setup_game_view(const SetupCardInputs& in) {
-  return {in.lang, game_status(in.report, in.busy.is_checking(), in.lang)};
+  return {in.lang, game_status(*in.report, in.busy.is_checking(), in.lang)};
 }
 
 SetupRequirementsView setup_requirements_view(const SetupCardInputs& in) {
-  const RequirementsReport& r = in.report;
+  const RequirementsReport& r = *in.report;
   SetupRequirementsView v;
   v.lang = in.lang;
   v.busy = !in.busy.is_idle();
@@ -151,7 +151,7 @@ SetupRequirementsView setup_requirements_view(const SetupCardInputs& in) {
 }
 
 SetupBuildView setup_build_view(const SetupCardInputs& in) {
-  const RequirementsReport& r = in.report;
+  const RequirementsReport& r = *in.report;
   SetupBuildView v;
   v.lang = in.lang;
   v.version = version_line(r, in.lang);

@@ -16,30 +16,30 @@ namespace vxr {
 
 namespace {
 
-// Each conditional jump, the setcc of the same condition, its flag
-// expression, and the same over the lazy flag readers.
+// Each conditional jump, the setcc of the same condition, and its flag
+// expression over the lazy flag readers.
 struct Condition {
   unsigned jump_id, set_id;
-  std::string_view jump, flags, readers;
+  std::string_view jump, readers;
 };
 
 constexpr std::array<Condition, 16> kConditions{{
-    {X86_INS_JO, X86_INS_SETO, "jo", "OF", "cOF()"},
-    {X86_INS_JNO, X86_INS_SETNO, "jno", "!OF", "!cOF()"},
-    {X86_INS_JB, X86_INS_SETB, "jb", "CF", "cCF()"},
-    {X86_INS_JAE, X86_INS_SETAE, "jae", "!CF", "!cCF()"},
-    {X86_INS_JE, X86_INS_SETE, "je", "ZF", "cZF()"},
-    {X86_INS_JNE, X86_INS_SETNE, "jne", "!ZF", "!cZF()"},
-    {X86_INS_JBE, X86_INS_SETBE, "jbe", "(CF||ZF)", "(cCF()||cZF())"},
-    {X86_INS_JA, X86_INS_SETA, "ja", "!(CF||ZF)", "!(cCF()||cZF())"},
-    {X86_INS_JS, X86_INS_SETS, "js", "SF", "cSF()"},
-    {X86_INS_JNS, X86_INS_SETNS, "jns", "!SF", "!cSF()"},
-    {X86_INS_JP, X86_INS_SETP, "jp", "PF", "cPF()"},
-    {X86_INS_JNP, X86_INS_SETNP, "jnp", "!PF", "!cPF()"},
-    {X86_INS_JL, X86_INS_SETL, "jl", "(SF!=OF)", "(cSF()!=cOF())"},
-    {X86_INS_JGE, X86_INS_SETGE, "jge", "(SF==OF)", "(cSF()==cOF())"},
-    {X86_INS_JLE, X86_INS_SETLE, "jle", "(ZF||(SF!=OF))", "(cZF()||(cSF()!=cOF()))"},
-    {X86_INS_JG, X86_INS_SETG, "jg", "(!ZF&&(SF==OF))", "(!cZF()&&(cSF()==cOF()))"},
+    {X86_INS_JO, X86_INS_SETO, "jo", "cOF()"},
+    {X86_INS_JNO, X86_INS_SETNO, "jno", "!cOF()"},
+    {X86_INS_JB, X86_INS_SETB, "jb", "cCF()"},
+    {X86_INS_JAE, X86_INS_SETAE, "jae", "!cCF()"},
+    {X86_INS_JE, X86_INS_SETE, "je", "cZF()"},
+    {X86_INS_JNE, X86_INS_SETNE, "jne", "!cZF()"},
+    {X86_INS_JBE, X86_INS_SETBE, "jbe", "(cCF()||cZF())"},
+    {X86_INS_JA, X86_INS_SETA, "ja", "!(cCF()||cZF())"},
+    {X86_INS_JS, X86_INS_SETS, "js", "cSF()"},
+    {X86_INS_JNS, X86_INS_SETNS, "jns", "!cSF()"},
+    {X86_INS_JP, X86_INS_SETP, "jp", "cPF()"},
+    {X86_INS_JNP, X86_INS_SETNP, "jnp", "!cPF()"},
+    {X86_INS_JL, X86_INS_SETL, "jl", "(cSF()!=cOF())"},
+    {X86_INS_JGE, X86_INS_SETGE, "jge", "(cSF()==cOF())"},
+    {X86_INS_JLE, X86_INS_SETLE, "jle", "(cZF()||(cSF()!=cOF()))"},
+    {X86_INS_JG, X86_INS_SETG, "jg", "(!cZF()&&(cSF()==cOF()))"},
 }};
 
 // The row of a conditional jump (or, with `set`, a setcc) by instruction id.
@@ -77,18 +77,6 @@ WidthTypes types_for(unsigned width) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> jcc_conditions(std::string_view mnemonic) {
-  for (const Condition& c : kConditions) {
-    if (c.jump == mnemonic) return c.flags;
-  }
-  return std::nullopt;
-}
-
-bool setcc_condition(std::string_view mnemonic) {
-  if (!mnemonic.starts_with("set") || mnemonic.size() == 3) return false;
-  return condition_of_suffix(mnemonic.substr(3)) != nullptr;
-}
 
 std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address) {
   return std::string(condition_text(fz_valid_at, suffix, address));

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "recomp.h"
-#include "recomp_dispatch.h"
 #include "recomp_flags.h"
 #include "recomp_function.h"
 #include "recomp_operands.h"

@@ -7,7 +7,6 @@
 
 #include "recomp.h"
 #include "recomp_branch.h"
-#include "recomp_dispatch.h"
 #include "recomp_function.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"

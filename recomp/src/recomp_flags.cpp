@@ -125,7 +125,7 @@ namespace {
 // The row of the condition that the instruction after a cmp or test
 // consumes, and that instruction's address; none when no shortcut applies.
 std::optional<std::pair<const Condition*, std::uint32_t>> shortcut_target(Recompiler& rc, const FunctionState& fn,
-                                                                           const DecodedInsn& insn) {
+                                                                          const DecodedInsn& insn) {
   const std::uint32_t next_address = insn.address + insn.size;
   const InsnPtr next = decode_at(rc, next_address);
   if (!next) return std::nullopt;
@@ -165,7 +165,7 @@ Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
     target = static_cast<std::uint32_t>(insn.operands[0].imm);
   }
   out.line({"if (", condition_text(fn.fz_valid_at, *c, insn.address), ") "});
-  append_branch(rc, fn, target, out.text());
+  append_branch(rc, fn, insn.address, target, out.text());
   return {};
 }
 

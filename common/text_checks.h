@@ -1,5 +1,6 @@
 // Small text rules both programs apply to what they read: whether bytes are
-// UTF-8 text, and unsigned numbers written in digits.
+// UTF-8 text, unsigned numbers written in digits, and names compared
+// without regard to ASCII case.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,8 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
 
 // An unsigned 32-bit decimal with an optional leading "+".
 std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+// Equal when letters A-Z and a-z are taken as the same; other bytes as they are.
+bool equals_ascii_nocase(std::string_view a, std::string_view b);
 
 }  // namespace vxr

@@ -15,7 +15,7 @@ using namespace vxl;
 
 namespace {
 
-using vxl_test::Overloaded;
+using vxl::Overloaded;
 
 std::string action_text(const F12SaveAction& a) {
   return std::visit(Overloaded{

@@ -380,6 +380,22 @@ TEST_F(PlayCardUi, ResumeChooserWritesWhileOpenAndShowsTheThumbnail) {
   EXPECT_FALSE(drew_texture(*loc33));
 }
 
+// The chooser a tick brings up shows its picture in the frame of that tick.
+TEST_F(PlayCardUi, TickingResumeShowsTheThumbnailInTheSameFrame) {
+  app_->saves.folder = some_saves();
+  app_->setup.settings.resume = false;
+  test::FakeTextures factory;
+  const TextureRef loc12 = factory.create("loc12", RgbaImage{std::vector<std::uint8_t>(4 * 8 * 5, 200), 8, 5},
+                                          TextureFilter::Linear);
+  app_->pictures.art.loc_cache[12] = loc12;
+  app_->pictures.textures = std::make_shared<test::FakeTextures>();
+  frame();
+  EXPECT_FALSE(drew_texture(*loc12));
+  ASSERT_TRUE(click("Reprendre ma partie"));  // the driver's last frame is the one of the tick
+  EXPECT_TRUE(app_->setup.settings.resume);
+  EXPECT_TRUE(drew_texture(*loc12));
+}
+
 TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
   const fs::path engine = root_ / "build" / "pellam";
   std::ofstream(engine) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VXR_ENGINE_ARGS\"\n"

@@ -16,7 +16,7 @@ using namespace vxl;
 
 namespace {
 
-using vxl_test::Overloaded;
+using vxl::Overloaded;
 
 std::string action_text(const SavesAction& a) {
   return std::visit(

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "common/languages.h"
 #include "i18n.h"
 #include "main_card_widgets.h"
 #include "main_frame.h"
@@ -19,6 +20,7 @@
 #include "main_page.h"
 #include "mods_hdpack.h"
 #include "scratch_files.h"
+#include "text_fit.h"
 #include "ui_driver.h"
 #include "unit_widths.h"
 
@@ -144,14 +146,14 @@ TEST(StatusRow, JobPartGivesWayInOrder) {
 
 TEST(StatusRow, LabelKeepsItsStartAndWholeLetters) {
   const auto bytes = [](std::string_view t) { return float(t.size()); };
-  EXPECT_EQ(shorten_keeping_start("Trwa kompilacja…", 100, bytes), "Trwa kompilacja…");
-  EXPECT_EQ(shorten_keeping_start("abcdef", 6, bytes), "abcdef");
-  EXPECT_EQ(shorten_keeping_start("abcdef", 5, bytes), "ab…");  // "…" is three bytes
+  EXPECT_EQ(fit_text_start("Trwa kompilacja…", 100, bytes), "Trwa kompilacja…");
+  EXPECT_EQ(fit_text_start("abcdef", 6, bytes), "abcdef");
+  EXPECT_EQ(fit_text_start("abcdef", 5, bytes), "ab…");  // "…" is three bytes
   // "é" (two bytes) is kept whole or dropped whole.
-  EXPECT_EQ(shorten_keeping_start("Créée", 4, bytes), "C…");
-  EXPECT_EQ(shorten_keeping_start("Créée", 6, bytes), "Cr…");
-  EXPECT_EQ(shorten_keeping_start("Créées", 7, bytes), "Cré…");
-  EXPECT_EQ(shorten_keeping_start("abcdef", 1, bytes), "…");
+  EXPECT_EQ(fit_text_start("Créée", 4, bytes), "C…");
+  EXPECT_EQ(fit_text_start("Créée", 6, bytes), "Cr…");
+  EXPECT_EQ(fit_text_start("Créées", 7, bytes), "Cré…");
+  EXPECT_EQ(fit_text_start("abcdef", 1, bytes), "…");
 }
 
 TEST(LogColours, CaseSensitiveRulesInOrder) {
@@ -300,9 +302,9 @@ TEST(HeaderChoosers, Texts) {
   EXPECT_EQ(ui_scale_text(0), "Auto");
   EXPECT_EQ(ui_scale_text(100), "100 %");
   EXPECT_EQ(ui_scale_text(125), "125 %");
-  EXPECT_EQ(language_name(0), "Français");
-  EXPECT_EQ(language_name(3), "Español");
-  EXPECT_EQ(language_name(4), "Polski");
+  EXPECT_EQ(vxr::language_name(0), "Français");
+  EXPECT_EQ(vxr::language_name(3), "Español");
+  EXPECT_EQ(vxr::language_name(4), "Polski");
 }
 
 TEST(ModsRequests, CarriedOutInOrder) {
@@ -525,7 +527,7 @@ TEST_F(FrameDriverTest, StopAndProgressStayInsideTheWindow) {
   for (float width : {float(kMinWidth), 1000.0f}) {
     for (std::uint8_t lang = 0; lang < 5; ++lang) {
       for (const JobKind job : jobs) {
-        SCOPED_TRACE(std::string(job_name(job)) + " in " + std::string(language_name(lang)) + " at " +
+        SCOPED_TRACE(std::string(job_name(job)) + " in " + std::string(vxr::language_name(lang)) + " at " +
                      std::to_string(int(width)));
         auto app = test::make_test_app(dir_ / "root");
         app->setup.settings.lang = lang;
@@ -608,7 +610,7 @@ TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
   for (const bool setup_view : {true, false}) {
     for (float width : {float(kMinWidth), 1000.0f}) {
       for (std::uint8_t lang : {0, 2, 4}) {
-        SCOPED_TRACE(std::string(setup_view ? "setup" : "normal") + " view in " + std::string(language_name(lang)) +
+        SCOPED_TRACE(std::string(setup_view ? "setup" : "normal") + " view in " + std::string(vxr::language_name(lang)) +
                      " at " + std::to_string(int(width)));
         auto app = test::make_test_app(dir_ / "root");
         app->setup.settings.lang = lang;

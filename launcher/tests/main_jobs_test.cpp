@@ -40,7 +40,7 @@ struct Recorder {
               std::lock_guard lock(m);
               lines.push_back(std::move(line));
             },
-            [this](bool ok) {
+            [this](bool ok, bool) {
               std::lock_guard lock(m);
               done = ok;
             }};

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/text_checks.h"
+
 namespace vxr {
 namespace {
 
@@ -28,15 +30,6 @@ std::array<std::uint32_t, 64> md5_sine_constants() {
 }
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ascii_nocase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 std::uint32_t le_word(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -215,7 +208,7 @@ std::optional<std::filesystem::path> find_file_nocase_opt(const std::filesystem:
     // name byte for byte except where the bytes are equal, so the raw bytes
     // serve for the comparison.
     const std::string entry = it->path().filename().string();
-    if (equal_ascii_nocase(entry, name)) return folder / it->path().filename();
+    if (equals_ascii_nocase(entry, name)) return folder / it->path().filename();
   }
   return std::nullopt;
 }

@@ -64,7 +64,6 @@ fake_zig() {
   printf '%s\n' "$zig"
 }
 
-# The frame number of the last trace written.
 # A recompiler stand-in that announces ten pictures, reports three done and
 # keeps working for two minutes: a build caught while it runs. Prints its path.
 slow_recomp() {
@@ -80,6 +79,7 @@ SH
   echo "$recomp"
 }
 
+# The frame number of the last trace written.
 trace_frame() { head -n1 "$STATE_DIR/trace.txt" 2>/dev/null | cut -f2; }
 
 # The centre of the N-th enabled control (0 first) labelled LABEL, in window

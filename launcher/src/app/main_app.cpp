@@ -80,7 +80,7 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   apply_launcher_visuals(style);
   apply_launcher_spacing(style);
 
-  app->updates.program_path = current_exe_path();
+  app->updates.program_path = program_path();
   if (app->updates.program_path) remove_old_launcher(*app->updates.program_path);
 
   auto [tx, rx] = make_channel(std::move(wake));
@@ -93,10 +93,9 @@ std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   app->setup.project_root = find_project_root();
   app->setup.settings_saved = app->setup.settings;
   app->setup.game_settings = load_game_settings();
-  app->setup.game_settings_saved = load_game_settings();
+  app->setup.game_settings_saved = app->setup.game_settings;
 
   app->reports.list = list_reports();
-  app->f12.saves = list_f12_saves("fr");
   refresh_lists(app->saves, app->f12, app->setup);
   rescan_mods(app->mods, app->pictures, app->setup);
 

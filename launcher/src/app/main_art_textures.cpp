@@ -34,10 +34,8 @@ std::optional<TextureRef> save_thumbnail(F12Part& f12, const PicturesPart& pictu
   if (auto it = f12.thumbnails.find(key); it != f12.thumbnails.end()) return it->second;
   if (!pictures.textures) return std::nullopt;
   std::optional<TextureRef> tex;
-  if (auto bytes = read_file_bytes(save, kF12SaveSize)) {
-    if (auto img = thumbnail_from_bytes(*bytes)) {
-      if (auto t = pictures.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
-    }
+  if (auto img = save_thumbnail_rgba(save)) {
+    if (auto t = pictures.textures->create("partie:" + key, *img, TextureFilter::Linear)) tex = t;
   }
   f12.thumbnails.emplace(key, tex);
   return tex;

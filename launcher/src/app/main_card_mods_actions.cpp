@@ -142,11 +142,7 @@ ModsInputs mods_inputs(const LauncherApp& app, bool can_work, bool no_python) {
   in.export_running = app.jobs.busy.job() == JobKind::HdExport;
   in.new_mod_name = app.mods.new_mod_name;
   in.status = app.mods.status;
-  if (app.jobs.progress) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - app.jobs.progress->step_started).count();
-    in.progress = progress_view(*app.jobs.progress, elapsed, app.lang());
-  }
+  in.progress = running_progress_view(app.jobs, app.lang());
   return in;
 }
 

@@ -24,7 +24,10 @@ void play_section(LauncherApp& app) {
   in.saves = &app.saves.folder;
   in.report = PlayReport{report.done, report.built, report.engine_can_load_save, report.game_dir};
   in.screen = app.ctx.screen;
-  if (auto location = resume_thumbnail_location(in)) in.thumbnail = loc_texture(app.pictures, *location);
+  // Every entry's picture, so a tick in this frame's chooser finds its own
+  // (the saves card has made them already in the normal view).
+  for (const auto& [slot, location] : resume_entries(app.saves.folder))
+    if (auto picture = loc_texture(app.pictures, location)) in.thumbnails.emplace_back(location, *picture);
   if (auto action = play_card(in, {app.setup.settings, app.setup.game_settings}))
     carry_out_play_action(app, *action);
 }

@@ -12,8 +12,9 @@
 
 namespace vxl {
 
-// Drops the action when the recognised version has no saves folder. The
-// lists are read again after every operation that changes a file.
+// Drops the action when the recognised version has no saves folder (the
+// automatic-save switch, a game setting, needs none). The lists are read
+// again after every operation that changes a file.
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action);
 void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action);
 void carry_out_report_action(LauncherApp& app, const ReportAction& action);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/languages.h"
 #include "i18n.h"
 #include "main_art_textures.h"
 #include "main_card_widgets.h"
@@ -19,6 +20,7 @@
 #include "main_window.h"
 #include "plat.h"
 #include "main_rows.h"
+#include "text_fit.h"
 
 namespace vxl {
 
@@ -192,7 +194,7 @@ void language_combo(SetupPart& setup, GamePart& game) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   RightToLeft row{w->WorkRect.Max.x, ImGui::GetCursorScreenPos().y};
   row.place(px(110.0f));
-  if (ui::begin_combo("lang", language_name(setup.settings.lang), px(110.0f))) {
+  if (ui::begin_combo("lang", vxr::language_name(setup.settings.lang), px(110.0f))) {
     for (std::uint8_t i = 0; i < 5; ++i) {
       ImGui::PushID(i);
       const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -200,7 +202,7 @@ void language_combo(SetupPart& setup, GamePart& game) {
       paint_flag(ImGui::GetWindowDrawList(), ImVec2(p.x, p.y + fy), ImVec2(p.x + px(22.0f), p.y + fy + px(14.0f)), i);
       ImGui::Dummy(ImVec2(px(22.0f), ImGui::GetTextLineHeight()));
       ImGui::SameLine();
-      if (ui::selectable(language_name(i), setup.settings.lang == i)) setup.settings.lang = i;
+      if (ui::selectable(vxr::language_name(i), setup.settings.lang == i)) setup.settings.lang = i;
       ImGui::PopID();
     }
     ui::end_combo();
@@ -325,7 +327,7 @@ StatusRows status_bar(LauncherApp& app) {
   const float job_y = ImGui::GetCursorScreenPos().y;
   spinner({ImGui::GetFrameHeight(), 0.32f, 4.2f, ui::kYellow, px(2)});
   ImGui::SameLine();
-  const std::string shown = shorten_keeping_start(label, plan.label_room, text_width);
+  const std::string shown = fit_text_start(label, plan.label_room, text_width);
   text_centred_in_frame(shown, ui::kYellow);
   if (shown != label) ui::tooltip(label);
   ImGui::SameLine();

@@ -1,22 +1,19 @@
 // A job started from the window: the app record marked busy, the runner on a
-// worker thread, its lines and its end posted to the GUI thread.
+// worker thread, its lines and its end posted to the GUI thread; its bar.
 #include <unistd.h>
 
 #include <thread>
 
 #include "main_app.h"
+#include "main_card_widgets.h"
 #include "main_channel.h"
 #include "main_jobs_start.h"
 
 namespace vxl {
 
-JobSink ui_job_sink(UiSender ui, std::shared_ptr<const JobControl> control) {
+JobSink ui_job_sink(UiSender ui) {
   return {[ui](std::string line) { ui.post(msg::Log{std::move(line)}); },
-          // The runner ends a job as stopped exactly when a stop was asked
-          // for; each job has a control of its own.
-          [ui, control = std::move(control)](bool ok) {
-            ui.post(msg::JobDone{ok, !ok && control->stop_requested()});
-          }};
+          [ui](bool ok, bool stopped) { ui.post(msg::JobDone{ok, stopped}); }};
 }
 
 void pump_child_output(const UiSender& ui, int fd) {
@@ -28,10 +25,14 @@ void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands
   if (!app.setup.project_root) return;
   app.jobs.begin(kind, commands.size());
   app.log_visible = true;
-  std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx, app.jobs.control),
+  std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx),
                commands = std::move(commands), root = *app.setup.project_root] {
     run_job_steps(*control, sink, commands, root);
   }).detach();
+}
+
+void job_progress(const JobsState& jobs, std::uint8_t lang, float width) {
+  if (auto view = running_progress_view(jobs, lang)) progress_line(*view, width);
 }
 
 }  // namespace vxl

@@ -18,9 +18,8 @@ class UiSender;
 // project root is unknown. Does not look for a running job.
 void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands);
 
-// The runner's sink that posts to the window's channel; the job's end says
-// "stopped" when `control` was stopped.
-JobSink ui_job_sink(UiSender ui, std::shared_ptr<const JobControl> control);
+// The runner's sink that posts to the window's channel.
+JobSink ui_job_sink(UiSender ui);
 
 // Forwards a child's output pipe to the log, line by line; closes it.
 void pump_child_output(const UiSender& ui, int fd);

@@ -17,7 +17,7 @@ namespace vxl {
 void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup);
 
 // The mods, the Upscayl program and its models; the chosen model stays only
-// while it is still listed. The header reloads its HD backdrops afterwards.
+// while it is still listed and can be written into a pack's mod.ini. The header reloads its HD backdrops afterwards.
 void rescan_mods(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup);
 
 }  // namespace vxl

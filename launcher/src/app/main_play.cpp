@@ -15,9 +15,7 @@ namespace vxl {
 namespace fs = std::filesystem;
 
 GameVersion window_version(const SetupPart& setup) {
-  if (setup.report.version)
-    if (auto v = known_version(*setup.report.version)) return *v;
-  return GameVersion::fr;
+  return recognised_version(setup.report).value_or(GameVersion::fr);
 }
 
 fs::path hd_folder(std::string_view install_dir, GameVersion version, bool version_known,
@@ -78,7 +76,7 @@ std::optional<Command> engine_command(const SetupPart& setup, std::optional<std:
   if (!setup.project_root || !setup.report.game_dir) return std::nullopt;
   const fs::path& game = *setup.report.game_dir;
   const GameVersion version = window_version(setup);
-  const bool known = setup.report.version && known_version(*setup.report.version);
+  const bool known = recognised_version(setup.report).has_value();
 
   EngineStart s;
   s.game_dir = game;

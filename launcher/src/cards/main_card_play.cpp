@@ -73,15 +73,6 @@ PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pi
           PlayTextStyle::Weak};
 }
 
-std::optional<std::uint32_t> resume_thumbnail_location(const PlayCardInputs& in) {
-  if (!in.saves) return std::nullopt;
-  const PlayCardView v = play_card_view(in);
-  if (v.resume_row != ResumeRowKind::Chooser || !v.resume_pick) return std::nullopt;
-  const ResumeEntries entries = resume_entries(*in.saves);
-  if (const auto* e = find_entry(entries, *v.resume_pick)) return e->second;
-  return std::nullopt;
-}
-
 PlayCardView play_card_view(const PlayCardInputs& in) {
   static const SaveFolderInfo kNoSaves;
   const SaveFolderInfo& saves = in.saves ? *in.saves : kNoSaves;
@@ -402,10 +393,15 @@ std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edit
     case ResumeRowKind::Hidden: break;
     case ResumeRowKind::CannotLoad: ui::text_wrapped_colored(ui::kYellow, v.resume_note); break;
     case ResumeRowKind::NoSaves: status_text({v.resume_note, PlayTextStyle::Weak}); break;
-    case ResumeRowKind::Chooser:  // only with saves listed
-      resume_slot_chooser(in.thumbnail, edits.settings.resume_slot, resume_entries(*in.saves), lang,
-                          in.saves->current);
+    case ResumeRowKind::Chooser: {  // only with saves listed
+      const ResumeEntries entries = resume_entries(*in.saves);
+      std::optional<TextureRef> thumbnail;
+      if (const auto* e = v.resume_pick ? find_entry(entries, *v.resume_pick) : nullptr)
+        for (const auto& [location, picture] : in.thumbnails)
+          if (location == e->second) thumbnail = picture;
+      resume_slot_chooser(thumbnail, edits.settings.resume_slot, entries, lang, in.saves->current);
       break;
+    }
   }
 
   space(4.0f);

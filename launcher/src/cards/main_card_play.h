@@ -39,9 +39,10 @@ struct PlayCardInputs {
   std::uint32_t resume_slot = 0;
   const SaveFolderInfo* saves = nullptr;
   PlayReport report;
-  // Drawn by the painter only: the picture of the save a start resumes on
-  // (see resume_thumbnail_location) and the display's size.
-  std::optional<TextureRef> thumbnail;
+  // Drawn by the painter only: the pictures of the resume entries' locations
+  // (location, picture; the painter picks the one of the save a start
+  // resumes on once the card's own ticks are in) and the display's size.
+  std::vector<std::pair<std::uint32_t, TextureRef>> thumbnails;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;
 };
 
@@ -87,10 +88,6 @@ struct PlayCardView {
 bool game_playable(bool busy, bool game_running, bool built, bool has_game_dir);
 
 PlayCardView play_card_view(const PlayCardInputs& in);
-
-// The location whose picture stands beside the resume chooser: the save a
-// start resumes on, when the chooser is shown.
-std::optional<std::uint32_t> resume_thumbnail_location(const PlayCardInputs& in);
 
 // The line under PLAY, the first rule that applies: build first; the save a
 // start resumes on; a non-zero exit code; the in-game key hint.

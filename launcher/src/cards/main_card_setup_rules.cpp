@@ -24,7 +24,7 @@ std::string shown_path(const std::optional<fs::path>& root, const std::optional<
 }  // namespace
 
 bool setup_can_build(bool busy, const RequirementsReport& r) {
-  return !busy && requirements_met(r) && r.version && known_version(*r.version);
+  return !busy && requirements_met(r) && recognised_version(r).has_value();
 }
 
 bool setup_can_rebuild_only(bool busy, const RequirementsReport& r) {

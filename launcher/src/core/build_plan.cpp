@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 std::optional<BuildPlan> plan_build(const RequirementsReport& report, bool regenerate, bool use_msvc,
                                     const std::optional<fs::path>& project_root) {
-  if (!report.game_dir || !report.version) return std::nullopt;
-  const auto version = known_version(*report.version);
+  if (!report.game_dir) return std::nullopt;
+  const auto version = recognised_version(report);
   if (!version) return std::nullopt;
 
   const std::string argument =

@@ -35,17 +35,6 @@ ImportError import_io_error(const std::error_code& ec) { return ImportError::io(
 
 namespace copie {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string utf8_lossy(std::string_view s) {
   static constexpr const char* kReplacement = "\xEF\xBF\xBD";
   std::string out;

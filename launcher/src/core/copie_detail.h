@@ -120,9 +120,6 @@ inline std::optional<ImportError> make_dirs(const std::filesystem::path& p) {
   return std::nullopt;
 }
 
-// ASCII case-insensitive equality.
-bool iequals(std::string_view a, std::string_view b);
-
 // Text with invalid UTF-8 sequences replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

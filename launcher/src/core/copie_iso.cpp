@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "copie_detail.h"
+#include "common/text_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -115,7 +116,7 @@ std::optional<ImportError> find_iso_game_dir(const IsoImage& img, const IsoDirEn
   Listing l;
   if (auto err = read_iso_dir(img, dir, l)) return err;
   for (const auto& e : l.entries) {
-    if (!e.is_dir && iequals(e.name, "PELLAM.EXE")) {
+    if (!e.is_dir && vxr::equals_ascii_nocase(e.name, "PELLAM.EXE")) {
       found = dir;
       return std::nullopt;
     }
@@ -123,7 +124,7 @@ std::optional<ImportError> find_iso_game_dir(const IsoImage& img, const IsoDirEn
   if (depth <= 0) return std::nullopt;
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& e : l.entries) {
-      if (!e.is_dir || iequals(e.name, "PELLAM") != (pass == 0)) continue;
+      if (!e.is_dir || vxr::equals_ascii_nocase(e.name, "PELLAM") != (pass == 0)) continue;
       if (auto err = find_iso_game_dir(img, e, depth - 1, searched, found)) return err;
       if (found) return std::nullopt;
     }

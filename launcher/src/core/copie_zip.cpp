@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copie_detail.h"
+#include "common/text_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +19,7 @@ static bool last_component_is_exe(std::string_view name) {
   if (name.empty() || name.back() == '/') return false;
   auto slash = name.rfind('/');
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  return copie::iequals(last, "PELLAM.EXE");
+  return vxr::equals_ascii_nocase(last, "PELLAM.EXE");
 }
 
 std::optional<std::string> zip_game_prefix(const std::vector<ZipEntry>& entries) {
@@ -33,7 +34,7 @@ std::optional<std::string> zip_game_prefix(const std::vector<ZipEntry>& entries)
 }
 
 bool in_game_prefix(std::string_view name, std::string_view prefix) {
-  return name.size() > prefix.size() && copie::iequals(name.substr(0, prefix.size()), prefix);
+  return name.size() > prefix.size() && vxr::equals_ascii_nocase(name.substr(0, prefix.size()), prefix);
 }
 
 namespace copie {

@@ -5,7 +5,6 @@
 
 #include "i18n.h"
 #include "main_jobs.h"
-#include "common/languages.h"
 #include "text_fit.h"
 
 namespace vxl {
@@ -39,10 +38,6 @@ JobRowPlan plan_job_row(const JobRowWidths& w) {
   plan.label_room = std::max(room - w.progress, w.ellipsis);
   plan.progress = std::max(room - plan.label_room, 0.0f);
   return plan;
-}
-
-std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
-  return fit_text_start(text, room, width);
 }
 
 LogColour log_line_color(std::string_view line) {
@@ -133,7 +128,6 @@ std::string ui_scale_text(std::uint32_t ui_scale) {
   return ui_scale == 0 ? std::string("Auto") : std::to_string(ui_scale) + " %";
 }
 
-std::string_view language_name(std::uint8_t lang) { return vxr::language_name(lang); }
 
 std::uint8_t shade_band_alpha(int k) {
   const float alpha = std::clamp(255.0f * std::pow(float(k) / 32.0f, 1.6f), 0.0f, 255.0f);

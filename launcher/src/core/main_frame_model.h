@@ -52,9 +52,6 @@ struct JobRowPlan {
   float progress = 0.0f;
 };
 JobRowPlan plan_job_row(const JobRowWidths& w);
-// The job label's cut: fit_text_start (text_fit.h) under the status row's
-// name.
-std::string shorten_keeping_start(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 // The header's shade: 32 bands from 35 % of the header's height down to its
 // bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching
@@ -106,7 +103,5 @@ bool update_slot_fit(float free_width, float measured_width, float& stored_width
 // The interface-scale chooser's closed text and its choices.
 std::string ui_scale_text(std::uint32_t ui_scale);
 inline constexpr std::uint32_t kUiScales[] = {0, 80, 90, 100, 110, 125, 150, 175, 200};
-// The language names, by index.
-std::string_view language_name(std::uint8_t lang);
 
 }  // namespace vxl

@@ -149,7 +149,7 @@ void run_job_steps(JobControl& control, const JobSink& sink, const std::vector<s
   const bool stopped = control.stop_requested();
   const char* end = stopped ? "== ARRÊTÉ / STOPPED ==" : ok ? "== OK ==" : "== ÉCHEC / FAILED ==";
   sink.log(end);
-  sink.done(ok && !stopped);
+  sink.done(ok && !stopped, stopped);
 }
 
 }  // namespace vxl

@@ -140,12 +140,17 @@ struct JobsState {
   std::optional<JobKind> end(bool ok, bool stopped);
 };
 
+// The running job's progress bar as it reads now; none when no job runs.
+std::optional<ProgressView> running_progress_view(const JobsState& jobs, std::uint8_t lang);
+
 // ---- Running -----------------------------------------------------------------
 
 // Where the runner's lines and result go: the window's channel, or a test.
 struct JobSink {
   std::function<void(std::string)> log;
-  std::function<void(bool)> done;
+  // Whether the job succeeded, and whether a Stop ended it: the runner's
+  // own reading, the same one its end line was written from.
+  std::function<void(bool ok, bool stopped)> done;
 };
 
 // The job thread's body: every command in order (none after a Stop), the end

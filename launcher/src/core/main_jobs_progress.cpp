@@ -43,4 +43,11 @@ ProgressView progress_view(const JobProgress& p, double elapsed_seconds, std::ui
   return {text, fraction};
 }
 
+std::optional<ProgressView> running_progress_view(const JobsState& jobs, std::uint8_t lang) {
+  if (!jobs.progress) return std::nullopt;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - jobs.progress->step_started).count();
+  return progress_view(*jobs.progress, elapsed, lang);
+}
+
 }  // namespace vxl

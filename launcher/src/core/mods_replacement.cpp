@@ -4,20 +4,12 @@
 #include <system_error>
 
 #include "plat.h"
+#include "common/text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 // Stem and extension split at the last dot; ".." and a name whose only dot
 // leads it have no extension.
@@ -25,7 +17,7 @@ bool is_png_named(std::string_view file, std::string_view name) {
   if (file == "..") return false;
   const auto dot = file.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  return ascii_iequal(file.substr(dot + 1), "png") && ascii_iequal(file.substr(0, dot), name);
+  return vxr::equals_ascii_nocase(file.substr(dot + 1), "png") && vxr::equals_ascii_nocase(file.substr(0, dot), name);
 }
 
 }  // namespace

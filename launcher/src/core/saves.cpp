@@ -21,14 +21,6 @@ constexpr std::string_view kSavePrefix = "SAVEGM.";
 constexpr std::string_view kIndexName = "NOFILES.DTA";
 constexpr std::size_t kLocationOffset = 1840;
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<FileTime> modification_time(const fs::path& path) {
   struct stat st {};
@@ -46,14 +38,14 @@ std::string save_file_name(std::uint32_t slot) {
 }
 
 std::optional<std::uint32_t> parse_save_slot(std::string_view name) {
-  if (name.size() <= kSavePrefix.size() || !equals_ascii_nocase(name.substr(0, kSavePrefix.size()), kSavePrefix))
+  if (name.size() <= kSavePrefix.size() || !vxr::equals_ascii_nocase(name.substr(0, kSavePrefix.size()), kSavePrefix))
     return std::nullopt;
   return vxr::parse_u32(name.substr(kSavePrefix.size()));
 }
 
 bool is_save_file(const fs::path& path) {
   const std::string name = path.filename().string();
-  if (!parse_save_slot(name) && !equals_ascii_nocase(name, kIndexName)) return false;
+  if (!parse_save_slot(name) && !vxr::equals_ascii_nocase(name, kIndexName)) return false;
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }

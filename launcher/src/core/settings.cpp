@@ -15,6 +15,7 @@
 
 #include "plat.h"
 #include "common/text_checks.h"
+#include "visit_overloaded.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -89,13 +90,6 @@ constexpr Key kKeys[] = {
     {"check_updates", &LauncherSettings::check_updates},
     {"use_msvc", &LauncherSettings::use_msvc},
 };
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 void read_value(LauncherSettings& s, const Field& field, std::string_view val) {
   std::visit(Overloaded{
@@ -227,19 +221,12 @@ std::optional<fs::path> find_project_root_in(const std::optional<std::string>& v
   return std::nullopt;
 }
 
-std::optional<fs::path> current_exe_path() {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || p.empty()) return std::nullopt;
-  return p;
-}
-
 std::optional<fs::path> find_project_root() {
   std::optional<fs::path> cwd;
   std::error_code ec;
   fs::path c = fs::current_path(ec);
   if (!ec) cwd = c;
-  return find_project_root_in(env_text("VXR_ROOT"), current_exe_path(), cwd);
+  return find_project_root_in(env_text("VXR_ROOT"), program_path(), cwd);
 }
 
 std::optional<fs::path> find_tool(const char* variable, const std::optional<fs::path>& root,

@@ -83,7 +83,4 @@ std::optional<std::string> env_text(const char* name);
 // Well-formed UTF-8 (the rule both programs share).
 using vxr::is_valid_utf8;
 
-// The running program's own file, when the system tells it.
-std::optional<std::filesystem::path> current_exe_path();
-
 }  // namespace vxl

@@ -22,13 +22,6 @@ constexpr std::array<std::string_view, 3> kWalkNames = {"normal", "fast", "faste
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 // One key of the file: where it lives, how its value is read into the
 // record and how the record's value is written.
 struct Field {
@@ -90,7 +83,7 @@ const std::vector<Field>& fields() {
     f.push_back({"game", "walk_speed",
                  [](GameSettings& s, std::string_view v) {
                    for (std::size_t i = 0; i < kWalkNames.size(); ++i)
-                     if (equal_nocase(kWalkNames[i], v)) {
+                     if (vxr::equals_ascii_nocase(kWalkNames[i], v)) {
                        s.walk_speed = static_cast<WalkSpeed>(i);
                        return;
                      }
@@ -173,14 +166,14 @@ IniLine parse_ini_line(std::string_view line) {
 }
 
 std::optional<bool> parse_ini_bool(std::string_view text) {
-  if (equal_nocase(text, "on") || equal_nocase(text, "true") || text == "1") return true;
-  if (equal_nocase(text, "off") || equal_nocase(text, "false") || text == "0") return false;
+  if (vxr::equals_ascii_nocase(text, "on") || vxr::equals_ascii_nocase(text, "true") || text == "1") return true;
+  if (vxr::equals_ascii_nocase(text, "off") || vxr::equals_ascii_nocase(text, "false") || text == "0") return false;
   return std::nullopt;
 }
 
 std::optional<std::size_t> find_name_nocase(const std::vector<std::string_view>& names, std::string_view text) {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (equal_nocase(names[i], text)) return i;
+    if (vxr::equals_ascii_nocase(names[i], text)) return i;
   return std::nullopt;
 }
 

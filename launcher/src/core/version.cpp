@@ -32,9 +32,7 @@ std::string_view game_language_name(GameVersion v) {
 }
 
 std::optional<GameVersion> version_from_code(std::string_view code) {
-  for (std::size_t i = 0; i < kCodes.size(); ++i)
-    if (kCodes[i] == code) return static_cast<GameVersion>(i);
-  return std::nullopt;
+  return version_from_index(static_cast<unsigned>(vxr::language_index(code)));
 }
 
 std::optional<GameVersion> version_from_index(unsigned index) {

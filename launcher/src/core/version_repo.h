@@ -96,8 +96,6 @@ std::string launcher_release_build_command();
 // The one step of the Launcher job (changes into `launcher` first).
 std::vector<std::string> launcher_job_commands();
 
-// The running program's path (/proc/self/exe), none when unknown.
-std::optional<std::filesystem::path> running_program_path();
 
 // `running` when it is the release build output of `root`: both canonical
 // and equal. None otherwise.

@@ -2,10 +2,6 @@
 // a failed one, the restart.
 #include <unistd.h>
 
-#include <cstdlib>
-#include <thread>
-
-#include "main_jobs.h"
 #include "plat.h"
 #include "version_repo.h"
 
@@ -23,7 +19,6 @@ std::string launcher_release_build_command() {
 
 std::vector<std::string> launcher_job_commands() { return {"cd launcher && " + launcher_release_build_command()}; }
 
-std::optional<fs::path> running_program_path() { return program_path(); }
 
 std::optional<fs::path> built_launcher_path(const std::optional<fs::path>& root, const std::optional<fs::path>& running) {
   if (!root || !running) return std::nullopt;

@@ -62,7 +62,7 @@ struct JobResult {
 };
 JobResult run_build(const fs::path& root, const std::string& argument) {
   JobResult j;
-  vxl::JobSink sink{[&](std::string l) { j.lines.push_back(std::move(l)); }, [](bool) {}};
+  vxl::JobSink sink{[&](std::string l) { j.lines.push_back(std::move(l)); }, [](bool, bool) {}};
   vxl::JobControl control;
   j.ok = vxl::run_logged(control, sink, root, "sh build_zig.sh " + argument);
   return j;

@@ -1,7 +1,7 @@
-// One lambda per alternative for std::visit in the tests.
+// One lambda per alternative for std::visit.
 #pragma once
 
-namespace vxl_test {
+namespace vxl {
 
 template <class... F>
 struct Overloaded : F... {
@@ -10,4 +10,4 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-}  // namespace vxl_test
+}  // namespace vxl

@@ -14,12 +14,12 @@ Options:
     --motif P1,P2   only the full pictures whose names match these patterns
     --upscayl MODEL enlarge with Upscayl, using this model
     --upscayl-bin P the Upscayl program (else UPSCAYL_BIN, PATH, /opt/Upscayl)
-  A value that may start with "-" is given as --upscayl=MODEL (the
-  launcher does so for every value it passes).
     --sans-decors   leave the full pictures out
     --planches      include the sprite sheets
     --sprites       include the sprites
     --reparer       redo only the pictures of TARGET that are empty or broken
+  A value that may start with "-" is given as --upscayl=MODEL (the
+  launcher does so for every value it passes).
 Sheets and sprites already in TARGET as valid PNG files are kept, so a run
 that was stopped, or a pack that lacks some sprites, is completed.
 

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "recomp.h"
-#include "recomp_dispatch.h"
 #include "recomp_flags.h"
 #include "recomp_function.h"
 #include "recomp_operands.h"
@@ -37,7 +36,11 @@ std::string register_family(std::string_view name) {
   return family;
 }
 
-bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t target) {
+namespace {
+
+// True when the backward jump at `jump` closes a loop that only reads memory
+// and compares (a body of at most 8 instructions).
+bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t jump, std::uint32_t target) {
   std::set<std::string> written;
   std::set<std::string> addressing;
   bool memory_seen = false;
@@ -57,10 +60,10 @@ bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t target)
     } else if (id == X86_INS_CMP || id == X86_INS_TEST) {
       // reads only
     } else if (id == X86_INS_JMP) {
-      if (p != fn.current_address) return false;
+      if (p != jump) return false;
     } else if (is_conditional_jump(insn)) {
       const bool direct = !insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate;
-      if (p != fn.current_address && !direct) return false;
+      if (p != jump && !direct) return false;
     } else {
       return false;
     }
@@ -75,7 +78,7 @@ bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t target)
     ++count;
     if (next <= p) break;
     p = next;
-  } while (p <= fn.current_address);
+  } while (p <= jump);
   if (!memory_seen) return false;
   for (const std::string& f : written) {
     if (addressing.contains(f)) return false;
@@ -83,7 +86,10 @@ bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t target)
   return true;
 }
 
-void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t target, std::string& out) {
+}  // namespace
+
+void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t from, std::uint32_t target,
+                   std::string& out) {
   if (!rc.functions.empty() && rc.functions.contains(target) && target != fn.entry) {
     out += "{ ";
     out += rc.prefix;
@@ -92,8 +98,8 @@ void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t target
     out += "(); return; }";
     return;
   }
-  if (target > fn.current_address) return append_goto_label({}, target, out);
-  if (rc.listed_wait_loops.contains(target) || is_wait_loop(rc, fn, target)) {
+  if (target > from) return append_goto_label({}, target, out);
+  if (rc.listed_wait_loops.contains(target) || is_wait_loop(rc, fn, from, target)) {
     rc.wait_loops.insert(target);
     return append_goto_label("WAIT_LOOP", target, out);
   }

@@ -13,15 +13,12 @@ struct Recompiler;
 struct FunctionState;
 
 // One C statement that moves control to `target` from the instruction at
-// `fn.current_address`, appended to `out`.
-void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t target, std::string& out);
+// `from`, appended to `out`.
+void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t from, std::uint32_t target,
+                   std::string& out);
 
 // "{ <what>(); goto L_xxxxxxxx; }", or "goto L_xxxxxxxx;" when `what` is empty.
 void append_goto_label(std::string_view what, std::uint32_t target, std::string& out);
-
-// True when the backward jump at `fn.current_address` closes a loop that
-// only reads memory and compares (a body of at most 8 instructions).
-bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t target);
 
 // "eax", "ax", "al", "ah" -> "ax"; "esi" -> "si"; other names unchanged.
 std::string register_family(std::string_view name);

@@ -54,6 +54,10 @@ std::string Disassembler::reg_name(unsigned reg) const {
   return n ? n : "";
 }
 
+unsigned plain_id(const DecodedInsn& insn) {
+  return insn.mnemonic.find(' ') == std::string_view::npos ? insn.id : unsigned{X86_INS_INVALID};
+}
+
 std::string insn_text(const DecodedInsn& insn) {
   std::string out;
   out.reserve(insn.mnemonic.size() + 1 + insn.op_str.size());

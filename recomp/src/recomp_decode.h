@@ -147,6 +147,11 @@ struct DecodedInsn {
   std::uint32_t size = 0;
 };
 
+// The instruction's id, or 0 (X86_INS_INVALID) when capstone printed a
+// prefix word before its name ("lock inc", "bnd jmp", "rep movsd"): the
+// instruction is then not the plain one its id names.
+unsigned plain_id(const DecodedInsn& insn);
+
 // "mnemonic op_str", as reports and comments show an instruction.
 std::string insn_text(const DecodedInsn& insn);
 

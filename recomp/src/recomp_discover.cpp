@@ -8,7 +8,6 @@
 
 #include "recomp.h"
 #include "recomp_decode.h"
-#include "recomp_dispatch.h"
 #include "recomp_memory.h"
 
 namespace vxr {

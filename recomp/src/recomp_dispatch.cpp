@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "recomp_flags.h"
@@ -89,6 +90,13 @@ const TranslatorRow kTranslators[] = {
     {translate_ports, {X86_INS_IN, X86_INS_OUT}},
 };
 
+// What one instruction id becomes: a constant statement, or the statements
+// of a translator; neither for an instruction that is not handled.
+struct InsnRule {
+  std::string_view statement;
+  InsnTranslator translate = nullptr;
+};
+
 using RuleTable = std::array<InsnRule, X86_INS_ENDING>;
 
 RuleTable make_rules() {
@@ -112,17 +120,14 @@ RuleTable make_rules() {
   return rules;
 }
 
-}  // namespace
-
-unsigned plain_id(const DecodedInsn& insn) {
-  return insn.mnemonic.find(' ') == std::string_view::npos ? insn.id : unsigned{X86_INS_INVALID};
-}
-
+// The rule of an instruction id (the empty rule for ids out of range).
 const InsnRule& insn_rule(unsigned id) {
   static const RuleTable rules = make_rules();
   static const InsnRule none{};
   return id < rules.size() ? rules[id] : none;
 }
+
+}  // namespace
 
 Status append_instruction(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
   // A repeated string instruction; any other prefix word ("lock", "bnd")

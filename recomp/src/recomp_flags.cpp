@@ -7,7 +7,6 @@
 
 #include "recomp.h"
 #include "recomp_branch.h"
-#include "recomp_dispatch.h"
 #include "recomp_function.h"
 #include "recomp_integer.h"
 #include "recomp_operands.h"
@@ -16,30 +15,30 @@ namespace vxr {
 
 namespace {
 
-// Each conditional jump, the setcc of the same condition, its flag
-// expression, and the same over the lazy flag readers.
+// Each conditional jump, the setcc of the same condition, and its flag
+// expression over the lazy flag readers.
 struct Condition {
   unsigned jump_id, set_id;
-  std::string_view jump, flags, readers;
+  std::string_view jump, readers;
 };
 
 constexpr std::array<Condition, 16> kConditions{{
-    {X86_INS_JO, X86_INS_SETO, "jo", "OF", "cOF()"},
-    {X86_INS_JNO, X86_INS_SETNO, "jno", "!OF", "!cOF()"},
-    {X86_INS_JB, X86_INS_SETB, "jb", "CF", "cCF()"},
-    {X86_INS_JAE, X86_INS_SETAE, "jae", "!CF", "!cCF()"},
-    {X86_INS_JE, X86_INS_SETE, "je", "ZF", "cZF()"},
-    {X86_INS_JNE, X86_INS_SETNE, "jne", "!ZF", "!cZF()"},
-    {X86_INS_JBE, X86_INS_SETBE, "jbe", "(CF||ZF)", "(cCF()||cZF())"},
-    {X86_INS_JA, X86_INS_SETA, "ja", "!(CF||ZF)", "!(cCF()||cZF())"},
-    {X86_INS_JS, X86_INS_SETS, "js", "SF", "cSF()"},
-    {X86_INS_JNS, X86_INS_SETNS, "jns", "!SF", "!cSF()"},
-    {X86_INS_JP, X86_INS_SETP, "jp", "PF", "cPF()"},
-    {X86_INS_JNP, X86_INS_SETNP, "jnp", "!PF", "!cPF()"},
-    {X86_INS_JL, X86_INS_SETL, "jl", "(SF!=OF)", "(cSF()!=cOF())"},
-    {X86_INS_JGE, X86_INS_SETGE, "jge", "(SF==OF)", "(cSF()==cOF())"},
-    {X86_INS_JLE, X86_INS_SETLE, "jle", "(ZF||(SF!=OF))", "(cZF()||(cSF()!=cOF()))"},
-    {X86_INS_JG, X86_INS_SETG, "jg", "(!ZF&&(SF==OF))", "(!cZF()&&(cSF()==cOF()))"},
+    {X86_INS_JO, X86_INS_SETO, "jo", "cOF()"},
+    {X86_INS_JNO, X86_INS_SETNO, "jno", "!cOF()"},
+    {X86_INS_JB, X86_INS_SETB, "jb", "cCF()"},
+    {X86_INS_JAE, X86_INS_SETAE, "jae", "!cCF()"},
+    {X86_INS_JE, X86_INS_SETE, "je", "cZF()"},
+    {X86_INS_JNE, X86_INS_SETNE, "jne", "!cZF()"},
+    {X86_INS_JBE, X86_INS_SETBE, "jbe", "(cCF()||cZF())"},
+    {X86_INS_JA, X86_INS_SETA, "ja", "!(cCF()||cZF())"},
+    {X86_INS_JS, X86_INS_SETS, "js", "cSF()"},
+    {X86_INS_JNS, X86_INS_SETNS, "jns", "!cSF()"},
+    {X86_INS_JP, X86_INS_SETP, "jp", "cPF()"},
+    {X86_INS_JNP, X86_INS_SETNP, "jnp", "!cPF()"},
+    {X86_INS_JL, X86_INS_SETL, "jl", "(cSF()!=cOF())"},
+    {X86_INS_JGE, X86_INS_SETGE, "jge", "(cSF()==cOF())"},
+    {X86_INS_JLE, X86_INS_SETLE, "jle", "(cZF()||(cSF()!=cOF()))"},
+    {X86_INS_JG, X86_INS_SETG, "jg", "(!cZF()&&(cSF()==cOF()))"},
 }};
 
 // The row of a conditional jump (or, with `set`, a setcc) by instruction id.
@@ -50,19 +49,21 @@ const Condition* condition_of_id(unsigned id, bool set) {
   return nullptr;
 }
 
+// "l" for the row of jl and setl.
+std::string_view suffix_of(const Condition& c) { return c.jump.substr(1); }
+
 // The row of "j" + suffix.
 const Condition* condition_of_suffix(std::string_view suffix) {
   for (const Condition& c : kConditions) {
-    if (c.jump.size() == suffix.size() + 1 && c.jump.substr(1) == suffix) return &c;
+    if (suffix_of(c) == suffix) return &c;
   }
   return nullptr;
 }
 
-// What flag_condition gives, as a view of a constant text.
-std::string_view condition_text(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address) {
-  if (fz_valid_at == static_cast<std::int64_t>(address)) return "fz";
-  const Condition* c = condition_of_suffix(suffix);
-  return c ? c->readers : std::string_view{};
+// "fz" when the local holds the condition of the instruction at `address`,
+// else the row's expression over the lazy flag readers.
+std::string_view condition_text(std::int64_t fz_valid_at, const Condition& c, std::uint32_t address) {
+  return fz_valid_at == static_cast<std::int64_t>(address) ? "fz" : c.readers;
 }
 
 struct WidthTypes {
@@ -78,20 +79,10 @@ WidthTypes types_for(unsigned width) {
 
 }  // namespace
 
-std::optional<std::string_view> jcc_conditions(std::string_view mnemonic) {
-  for (const Condition& c : kConditions) {
-    if (c.jump == mnemonic) return c.flags;
-  }
-  return std::nullopt;
-}
-
-bool setcc_condition(std::string_view mnemonic) {
-  if (!mnemonic.starts_with("set") || mnemonic.size() == 3) return false;
-  return condition_of_suffix(mnemonic.substr(3)) != nullptr;
-}
-
 std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address) {
-  return std::string(condition_text(fz_valid_at, suffix, address));
+  static constexpr Condition kNone{};
+  const Condition* c = condition_of_suffix(suffix);
+  return std::string(condition_text(fz_valid_at, c ? *c : kNone, address));
 }
 
 std::optional<std::string> result_condition(std::string_view suffix, unsigned width) {
@@ -131,24 +122,18 @@ std::optional<std::string> compare_condition(std::string_view suffix, unsigned w
 
 namespace {
 
-// The suffix of the condition that the instruction after a cmp or test
+// The row of the condition that the instruction after a cmp or test
 // consumes, and that instruction's address; none when no shortcut applies.
-std::optional<std::pair<std::string_view, std::uint32_t>> shortcut_target(Recompiler& rc, const FunctionState& fn,
-                                                                           const DecodedInsn& insn) {
+std::optional<std::pair<const Condition*, std::uint32_t>> shortcut_target(Recompiler& rc, const FunctionState& fn,
+                                                                          const DecodedInsn& insn) {
   const std::uint32_t next_address = insn.address + insn.size;
   const InsnPtr next = decode_at(rc, next_address);
   if (!next) return std::nullopt;
   const unsigned id = plain_id(*next);
-  std::string_view suffix;
-  if (const Condition* c = condition_of_id(id, false)) {
-    suffix = c->jump.substr(1);
-  } else if (const Condition* set = condition_of_id(id, true)) {
-    suffix = set->jump.substr(1);
-  } else {
-    return std::nullopt;
-  }
-  if (fn.labels.contains(next->address)) return std::nullopt;
-  return std::pair{suffix, next->address};
+  const Condition* c = condition_of_id(id, false);
+  if (!c) c = condition_of_id(id, true);
+  if (!c || fn.labels.contains(next->address)) return std::nullopt;
+  return std::pair{c, next->address};
 }
 
 }  // namespace
@@ -159,7 +144,8 @@ std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, c
                                             unsigned width) {
   const auto target = shortcut_target(rc, fn, insn);
   if (!target) return std::nullopt;
-  const auto condition = is_cmp ? compare_condition(target->first, width) : result_condition(target->first, width);
+  const std::string_view suffix = suffix_of(*target->first);
+  const auto condition = is_cmp ? compare_condition(suffix, width) : result_condition(suffix, width);
   if (!condition) return std::nullopt;
   fn.fz_valid_at = target->second;
   return "  fz = " + *condition + ";";
@@ -178,8 +164,8 @@ Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
   if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
     target = static_cast<std::uint32_t>(insn.operands[0].imm);
   }
-  out.line({"if (", condition_text(fn.fz_valid_at, c->jump.substr(1), insn.address), ") "});
-  append_branch(rc, fn, target, out.text());
+  out.line({"if (", condition_text(fn.fz_valid_at, *c, insn.address), ") "});
+  append_branch(rc, fn, insn.address, target, out.text());
   return {};
 }
 
@@ -187,7 +173,7 @@ Status translate_setcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& ins
   const Condition* c = condition_of_id(insn.id, true);
   if (!c) return error("instruction non gérée");
   if (insn.operands.empty()) return error("instruction non gérée");
-  return append_write_operand(rc, insn.operands[0], condition_text(fn.fz_valid_at, c->jump.substr(1), insn.address),
+  return append_write_operand(rc, insn.operands[0], condition_text(fn.fz_valid_at, *c, insn.address),
                               out.line());
 }
 

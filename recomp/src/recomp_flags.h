@@ -17,12 +17,6 @@ namespace vxr {
 struct Recompiler;
 struct FunctionState;
 
-// The flag expression of one of the 16 conditional jumps ("jl" -> "(SF!=OF)").
-std::optional<std::string_view> jcc_conditions(std::string_view mnemonic);
-
-// "set" + a suffix whose "j" + suffix is a conditional jump.
-bool setcc_condition(std::string_view mnemonic);
-
 // "fz" when the local holds this instruction's condition, else the flag
 // expression of "j" + suffix over the lazy flag readers.
 std::string flag_condition(std::int64_t fz_valid_at, std::string_view suffix, std::uint32_t address);

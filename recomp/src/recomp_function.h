@@ -11,12 +11,11 @@
 namespace vxr {
 
 struct FunctionState {
-  std::uint32_t entry = 0;            // the function's entry address
-  InsnMap insns;                      // its instructions, from exploration; read by the wait-loop detector
-  std::vector<char> continues;        // per instruction of `insns`: whether it can go on at its next address
-  std::set<std::uint32_t> labels;     // its branch targets and gap addresses; a label never uses `fz`
-  std::int64_t fz_valid_at = -1;      // the one jump or setcc whose condition the local `fz` holds, -1 for none
-  std::uint32_t current_address = 0;  // the instruction being translated; branches compare targets with it
+  std::uint32_t entry = 0;         // the function's entry address
+  InsnMap insns;                   // its instructions, from exploration; read by the wait-loop detector
+  std::vector<char> continues;     // per instruction of `insns`: whether it can go on at its next address
+  std::set<std::uint32_t> labels;  // its branch targets and gap addresses; a label never uses `fz`
+  std::int64_t fz_valid_at = -1;   // the one jump or setcc whose condition the local `fz` holds, -1 for none
 };
 
 }  // namespace vxr

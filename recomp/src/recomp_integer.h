@@ -43,7 +43,7 @@ class CodeOut {
   }
   std::string& text() { return text_; }
   // Scratch text number i (below kScratch), emptied. Only the translator of
-  // one instruction family uses them, never the helpers it calls.
+  // one instruction uses them, never the helpers it calls.
   static constexpr std::size_t kScratch = 3;
   std::string& scratch(std::size_t i) {
     scratch_[i].clear();

@@ -46,7 +46,7 @@ Status translate_jump_table(Recompiler& rc, FunctionState& fn, const DecodedInsn
     t += "  case ";
     append_dec(t, i);
     t += ": ";
-    append_branch(rc, fn, targets[i], t);
+    append_branch(rc, fn, insn.address, targets[i], t);
   }
   out.line({"  default: JUMP_INDIRECT(RD32(", ea, ")); return;"});
   out.line({"}"});
@@ -65,7 +65,7 @@ void append_trap(std::uint32_t address, std::string& t) {
 Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   if (is_direct(insn)) {
-    append_branch(rc, fn, direct_target(insn), out.line());
+    append_branch(rc, fn, insn.address, direct_target(insn), out.line());
     return {};
   }
   const auto table = rc.jump_tables.find(insn.address);
@@ -184,7 +184,7 @@ Status translate_loop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn
                                 : insn.id == X86_INS_LOOPE  ? "if (--R(1) != 0 && cZF()) "
                                 : insn.id == X86_INS_LOOPNE ? "if (--R(1) != 0 && !cZF()) "
                                                             : "if (R(1) == 0) ";  // jecxz
-  append_branch(rc, fn, direct_target(insn), out.line() += test);
+  append_branch(rc, fn, insn.address, direct_target(insn), out.line() += test);
   return {};
 }
 

@@ -88,7 +88,6 @@ void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
       continue;
     }
     const DecodedInsn* insn = it->second;
-    fn.current_address = a;
     out += "\n    /* ";
     append_hex8(out, a);
     out += "  ";
@@ -114,7 +113,7 @@ void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
     const auto following = std::next(it);
     if (fn.continues[position] && (following == fn.insns.end() || following->first != next)) {
       out += "\n    ";
-      append_branch(rc, fn, next, out);
+      append_branch(rc, fn, a, next, out);
     }
   }
   out += "\n}";

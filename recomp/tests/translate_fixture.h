@@ -98,7 +98,6 @@ inline vxr::Result<Statements> translate_instruction(vxr::Recompiler& rc, vxr::F
                                                      const vxr::DecodedInsn& insn) {
   std::string text;
   vxr::CodeOut out(text, "\n");
-  fn.current_address = insn.address;
   if (auto st = vxr::append_instruction(rc, fn, insn, out); !st) return std::move(st).take_error();
   // Every statement follows a line break of its own.
   Statements lines = lines_of(text);

@@ -42,12 +42,23 @@ TEST(TranslateFlags, EveryJumpAndSetccReadsTheLazyFlags) {
     const auto set = translate_at(rc, 0x1002);
     ASSERT_TRUE(set) << set.error();
     EXPECT_EQ(*set, std::vector<std::string>{"BL_(0) = (uint8_t)(" + std::string(condition) + ");"}) << suffix;
-    EXPECT_TRUE(vxr::setcc_condition("set" + std::string(suffix)));
+    EXPECT_TRUE(vxr::is_conditional_jump(*vxr::decode_at(rc, 0x1000))) << suffix;
   }
-  EXPECT_FALSE(vxr::jcc_conditions("jz"));
-  EXPECT_FALSE(vxr::jcc_conditions("jecxz"));
-  EXPECT_FALSE(vxr::setcc_condition("setz"));
-  EXPECT_FALSE(vxr::setcc_condition("set"));
+}
+
+TEST(TranslateFlags, ConditionalJumpsAreTheSixteenFlagJumps) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"74 00", true},      // jz: je's other name, the same instruction
+      {"e3 00", false},     // jecxz tests ecx, not the flags
+      {"0f 94 c0", false},  // sete: a flag condition, but no jump
+      {"eb 00", false},     // jmp: a jump without a condition
+  };
+  for (const auto& [hex, expected] : cases) {
+    auto rc = make_recompiler(hex);
+    const vxr::InsnPtr insn = vxr::decode_at(rc, 0x1000);
+    ASSERT_TRUE(insn) << hex;
+    EXPECT_EQ(vxr::is_conditional_jump(*insn), expected) << hex;
+  }
 }
 
 TEST(TranslateFlags, CompareAndResultTables) {

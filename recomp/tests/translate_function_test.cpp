@@ -155,9 +155,8 @@ TEST(TranslateFunction, BranchesToTheOwnEntryAndToOtherEntries) {
   own.functions = {0x1000};
   vxr::FunctionState at_jump;
   at_jump.entry = 0x1000;
-  at_jump.current_address = 0x1001;
   std::string branch;
-  vxr::append_branch(own, at_jump, 0x1002, branch);
+  vxr::append_branch(own, at_jump, 0x1001, 0x1002, branch);
   EXPECT_EQ(branch, "goto L_00001002;");
 }
 

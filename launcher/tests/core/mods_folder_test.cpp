@@ -5,17 +5,11 @@
 #include <fstream>
 
 #include "mods.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(VXR_TEST_TMP) / "mods_folder" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -62,7 +56,7 @@ TEST(Mods, ModIniReading) {
       {"a pack with one model per part", "hd_perso", "", "hd_perso", "fr", nullptr},
       {"invalid UTF-8 gives defaults", "h", "[mod]\nname=\xff\xfe\n", "h", "fr", nullptr},
   };
-  const fs::path mods = scratch("ini");
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "ini");
   for (const auto& c : cases) {
     const fs::path dir = mods / c.folder;
     fs::create_directories(dir);
@@ -79,7 +73,7 @@ TEST(Mods, ModIniReading) {
 }
 
 TEST(Mods, ListingSkipsHiddenAndPlainEntries) {
-  const fs::path mods = scratch("list");
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "list");
   for (const char* d : {"zeta", ".git", "_decors_originaux", "_tmp", "alpha", "Beta"}) fs::create_directories(mods / d);
   write(mods / "mod.zip", "x");
   fs::create_directory_symlink(mods / "alpha", mods / "linked");
@@ -91,7 +85,7 @@ TEST(Mods, ListingSkipsHiddenAndPlainEntries) {
 }
 
 TEST(Mods, PictureAndFileCounts) {
-  const fs::path mod = scratch("counts") / "pack";
+  const fs::path mod = vxl_test::scratch_dir("mods_folder", "counts") / "pack";
   const fs::path hd = mod / "hd";
   touch_pngs(hd, 3);
   std::ofstream(hd / "loc01.PNG");
@@ -135,7 +129,7 @@ TEST(Mods, Slugs) {
 }
 
 TEST(Mods, CreateMod) {
-  const fs::path mods = scratch("create");
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "create");
   EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "***", "fr")), "nom vide / empty name");
   const auto made = vxl::create_mod(mods, " Test ", "de");
   ASSERT_TRUE(std::holds_alternative<fs::path>(made));
@@ -164,7 +158,7 @@ TEST(Mods, CreateMod) {
 }
 
 TEST(Mods, PackIniAndFolderNames) {
-  const fs::path mods = scratch("packs");
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "packs");
   vxl::write_upscayl_pack_ini(mods / "hd_upscayl", "digital-art-4x", "fr");
   EXPECT_EQ(read(mods / "hd_upscayl" / "mod.ini"),
             "[mod]\nname=Pack HD (Upscayl, digital-art-4x)\nauthor=créé par le launcher\nmodel=digital-art-4x\n"
@@ -208,7 +202,7 @@ TEST(Mods, PackIniRoundTripOfModelNames) {
       {"leading blank", " x", false},
       {"trailing blank", "x ", false},
   };
-  const fs::path mods = scratch("round_trip");
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "round_trip");
   int n = 0;
   for (const auto& c : cases) {
     const fs::path pack = mods / ("p" + std::to_string(n++));

@@ -37,10 +37,11 @@ inline std::string record_calls(const fs::path& log) {
          log.string() + "'";
 }
 
-// Polls until `done` holds, for at most a minute (a slow machine only makes
-// the test slower).
+// Polls until `done` holds, for at most five minutes: a real build on a
+// loaded machine takes more than one, and a slow machine should only make
+// the test slower.
 inline bool wait_for(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

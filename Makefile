@@ -31,4 +31,4 @@ test: setup
 bench: setup
 	cmake -S . -B .build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build .build/bench -j $(JOBS)
-	@for b in $$(find .build/bench -type f -name '*_bench' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
+	@scripts/bench .build/bench

@@ -17,6 +17,7 @@ stand_in "$build/launcher/b_import_bench" "#!/bin/sh
 touch '$ran/b_import_bench'
 echo 'making a 200 MB copy'
 echo 'could not measure: xorriso is missing' >&2
+echo 'removing the scratch folder'
 exit 1"
 stand_in "$build/recomp/c_md5_bench" "#!/bin/sh
 touch '$ran/c_md5_bench'

@@ -27,8 +27,10 @@ test: setup
 	cmake --build $(DEV_BUILD) -j $(JOBS)
 	ctest --test-dir $(DEV_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
-# Benchmarks print their own ratios against a baseline run in the same process.
+# Every benchmark, each with its ratios to a baseline measured in the same
+# run, then one table of the figures against their targets. Fails only when
+# a benchmark could not measure, never on a figure.
 bench: setup
 	cmake -S . -B .build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build .build/bench -j $(JOBS)
-	@for b in $$(find .build/bench -type f -name '*_bench' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
+	@scripts/bench .build/bench

@@ -86,11 +86,13 @@ endfunction()
 # vxr_add_bench(<target> SOURCE <file> LIBS <libs...> [INCLUDE <dir>]
 #               [DEFINITIONS <defs...>] [DEPENDS <targets...>])
 # A benchmark: a plain program, never run by ctest; `make bench` runs every
-# *_bench program of its build.
+# *_bench program of its build (scripts/bench). It reports its figures with
+# fixtures/bench/bench_report.h.
 function(vxr_add_bench _target)
   cmake_parse_arguments(A "" "SOURCE;INCLUDE" "LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${_target} "${A_SOURCE}")
   target_link_libraries(${_target} PRIVATE ${A_LIBS})
+  target_include_directories(${_target} PRIVATE "${VXR_ROOT}/fixtures/bench")
   if(A_INCLUDE)
     target_include_directories(${_target} PRIVATE "${A_INCLUDE}")
   endif()

@@ -70,12 +70,14 @@ struct Record {
 std::vector<Record> records(const std::uint8_t* data, std::size_t size) {
   std::vector<Record> out;
   std::size_t at = 0;
+  // The length byte is taken before what is left is counted: at most the
+  // bytes after it, never one past the input.
   const auto field = [&](std::string& f) {
-    if (at >= size) return false;
-    const std::size_t n = std::min<std::size_t>(data[at++], size - at);
+    if (at >= size) return;
+    const std::size_t claimed = data[at++];
+    const std::size_t n = std::min(claimed, size - at);
     f.assign(reinterpret_cast<const char*>(data + at), n);
     at += n;
-    return true;
   };
   while (at < size && out.size() < 48) {
     Record r{data[at++], {}, {}};

@@ -390,7 +390,9 @@ TEST(PngReader, ColourTypesDepthsAndRefusals) {
     EXPECT_EQ(img->height, c.h) << c.what;
     ASSERT_EQ(img->pixels.size(), c.w * c.h * 4) << c.what;
     for (int k = 0; k < 4; ++k)
-      if (c.first[k] >= 0) EXPECT_NEAR(img->pixels[k], c.first[k], 1) << c.what << " channel " << k;
+      if (c.first[k] >= 0) {
+        EXPECT_NEAR(img->pixels[k], c.first[k], 1) << c.what << " channel " << k;
+      }
     // The memory form reads the same.
     const auto mem = decode_png_rgba(file);
     ASSERT_TRUE(mem) << c.what;

@@ -358,7 +358,9 @@ TEST_F(ModsCardPainter, BusyAndGameRunning) {
   ASSERT_TRUE(d.find(hint));
   EXPECT_GT(d.trace().controls.size(), 20u);
   for (const auto& c : d.trace().controls)
-    if (c.label != title && c.label != hint) EXPECT_FALSE(c.enabled) << c.label;
+    if (c.label != title && c.label != hint) {
+      EXPECT_FALSE(c.enabled) << c.label;
+    }
 }
 
 TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {

@@ -2,13 +2,18 @@
 // 1280 x 674 area through each display filter (and the HD view), and the
 // time of a whole page frame with the preview shown, idle and re-rendering
 // every frame. Headless: the toolkit's frame is built, nothing reaches a GPU.
+// The renders are compared with the nearest-neighbour render, the frame
+// that renders with the idle frame; the renders' target is 16 ms, a frame
+// at 60 per second.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench_report.h"
 #include "fake_textures.h"
 #include "main_card_preview.h"
 #include "ui_driver.h"
@@ -60,6 +65,11 @@ int main() {
   key.aspect_43 = true;
   std::printf("preview render 1280 x 674, best of 15 (ms), %u cores\n", std::thread::hardware_concurrency());
   std::printf("%-22s %10s %10s\n", "filter", "whole", "zoom x4");
+  std::vector<vxr_bench::Figure> figures;
+  const auto render_figure = [&](const std::string& what, double ms) {
+    const double nearest = figures.empty() ? ms : figures.front().value;
+    figures.push_back(vxr_bench::Figure(what, ms, "ms").against(ms / nearest, "nearest").at_most(16.0));
+  };
   const char* names[] = {"Nearest", "Smooth", "xBR", "CRT"};
   for (int f = 0; f < 4; ++f) {
     key.filter = DisplayFilter(f);
@@ -68,6 +78,7 @@ int main() {
     key.zoom = true;
     const double zoom = best_render_ms(pic, nullptr, key, 15);
     std::printf("%-22s %10.2f %10.2f\n", names[f], whole, zoom);
+    render_figure(std::string(names[f]) + " render 1280x674", whole);
   }
   key.filter = DisplayFilter::Nearest;
   key.hd = true;
@@ -75,10 +86,13 @@ int main() {
   const double hd_whole = best_render_ms(pic, &hd, key, 15);
   key.zoom = true;
   std::printf("%-22s %10.2f %10.2f\n", "HD view (1280 wide)", hd_whole, best_render_ms(pic, &hd, key, 15));
+  render_figure("HD view render 1280x674", hd_whole);
   key.hd = false;
   key.compare = true;
   key.filter = DisplayFilter::Xbr;
-  std::printf("%-22s %10.2f %10s\n", "xBR + compare original", best_render_ms(pic, nullptr, key, 15), "");
+  const double compare = best_render_ms(pic, nullptr, key, 15);
+  std::printf("%-22s %10.2f %10s\n", "xBR + compare original", compare, "");
+  render_figure("xBR + original render 1280x674", compare);
 
   // The whole page, preview shown, in a 1280 x 840 window.
   const auto data = std::filesystem::temp_directory_path() / ("preview_bench-" + std::to_string(::getpid()));
@@ -96,7 +110,11 @@ int main() {
   }
   app->pictures.art.hd_images.resize(7);
   d.frames(*app, 5);
-  if (!d.find("preview_area")) std::printf("(the page shows no preview)\n%s\n", d.trace().text().c_str());
+  if (!d.find("preview_area")) {
+    std::printf("%s\n", d.trace().text().c_str());
+    std::filesystem::remove_all(data);
+    return vxr_bench::could_not_measure("the page shows no preview");
+  }
   const int frames = 300;
   const std::size_t uploads_before = fake->uploads();
   auto t0 = clock_type::now();
@@ -116,5 +134,9 @@ int main() {
       busy, app->pictures.preview.renders - renders_before);
   std::printf("%d idle frames uploaded %zu textures\n", frames, idle_uploads);
   std::filesystem::remove_all(data);
+  figures.push_back(vxr_bench::Figure("page frame, preview idle", idle, "ms"));
+  figures.push_back(
+      vxr_bench::Figure("page frame, preview rendering", busy, "ms").against(busy / idle, "idle frame"));
+  for (const auto& f : figures) vxr_bench::report(f);
   return 0;
 }

@@ -314,7 +314,9 @@ TEST_F(ReportsCardUi, NoTextUnderAButtonInAnyLanguage) {
         if (a.kind != "button") continue;
         ++buttons;
         EXPECT_LE(a.x1, width) << a.label;
-        if (a.y0 > title->y0) EXPECT_GE(a.x0, title->x0 - 0.5f) << a.label;
+        if (a.y0 > title->y0) {
+          EXPECT_GE(a.x0, title->x0 - 0.5f) << a.label;
+        }
         for (const auto& b : controls) EXPECT_FALSE(b.kind == "text" && overlap(a, b)) << a.label << " / " << b.label;
       }
       EXPECT_GE(buttons, 5u * 5u + 2u);

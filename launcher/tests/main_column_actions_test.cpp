@@ -188,7 +188,9 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
     EXPECT_TRUE(app().game.running);
     for (const StatusLine* line : {&app().saves.status, &app().f12.status, &app().reports.status})
       EXPECT_EQ(*line == std::nullopt, line == c.cleared);
-    if (!c.expected.empty()) EXPECT_EQ(read_bytes(saves / ("SAVEGM." + c.slot)), c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(read_bytes(saves / ("SAVEGM." + c.slot)), c.expected);
+    }
     ASSERT_TRUE(p->drain_until<msg::GameExited>());
     EXPECT_FALSE(app().game.running);
     EXPECT_NE(p->engine_args().find("[--saves]\n[" + saves.string() + "]\n"), std::string::npos);

@@ -4,7 +4,10 @@
 // toolkit, median and 95th percentile; the processor time the page costs
 // while its header animates with the seven backdrops, against bare frames
 // at the same pace; the repaint rate while the header animates; and the
-// processor an idle launcher uses once it has stopped.
+// processor an idle launcher uses once it has stopped. Targets: a page
+// frame within 4 ms (median), the animated page within 25 % of one core,
+// no more repaints than the 25 a second asked for (a frame every 38 ms at
+// the least), an idle launcher within 1 % of one core.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -28,12 +31,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "main_draw.h"
-#include "main_present_gl.h"
+#include "main_loop.h"
 #include "main_page_fixture.h"
+#include "main_present_gl.h"
 #include "main_textures_gl.h"
 #include "main_update.h"
-#include "main_loop.h"
 #include "xvfb_window.h"
 
 extern char** environ;
@@ -128,10 +132,8 @@ int main(int argc, char** argv) {
   const fs::path dir = mkdtemp(tmpl);
   vxl_test::Xvfb server(dir, "1600x1000x24");
   const pid_t xvfb = server.pid();
-  if (server.display().empty()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return 1;
-  }
+  if (server.display().empty())
+    return vxr_bench::could_not_measure("Xvfb did not start (scripts/setup installs xvfb)");
   ::setenv("DISPLAY", server.display().c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
   fs::create_directories(dir / "data");
@@ -143,12 +145,14 @@ int main(int argc, char** argv) {
   // ---- One frame, in this process ----
   vxl::keep_frame_memory();  // as the launcher does before opening its window
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return vxr_bench::could_not_measure(std::string("SDL could not start: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 1000, 840, SDL_WINDOW_OPENGL);
-  SDL_GLContext gl = SDL_GL_CreateContext(w);
+  SDL_GLContext gl = w ? SDL_GL_CreateContext(w) : nullptr;
+  if (!gl) return vxr_bench::could_not_measure(std::string("no OpenGL 3.0 window: ") + SDL_GetError());
   SDL_GL_SetSwapInterval(0);
   std::printf("OpenGL: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
@@ -341,9 +345,10 @@ int main(int argc, char** argv) {
   std::printf("bare toolkit frame: median %.3f ms, p95 %.3f ms\n", bare.median, bare.p95);
   std::printf("window without a project: median %.3f ms, p95 %.3f ms (%.2f x bare)\n", empty.median, empty.p95,
               empty.median / bare.median);
-  std::printf("full main page at 1000x840: median %.3f ms, p95 %.3f ms (%.2f x bare, %.2f x the window without a "
-              "project; target 4 ms median, %.2f of it)\n",
-              full.median, full.p95, full.median / bare.median, full.median / empty.median, full.median / 4.0);
+  std::printf(
+      "full main page at 1000x840: median %.3f ms, p95 %.3f ms (%.2f x bare, %.2f x the window without a "
+      "project)\n",
+      full.median, full.p95, full.median / bare.median, full.median / empty.median);
   std::printf("  of which building the frame (no OpenGL): median %.3f ms, p95 %.3f ms; %zu vertices, %zu triangles, %zu "
               "draw commands\n",
               cpu.median, cpu.p95, vertices, triangles, commands);
@@ -356,16 +361,40 @@ int main(int argc, char** argv) {
   std::printf("  main page at 1000x840 without pictures: %.1f%% (X server %.1f%%; %.2f x bare); drawn whole each frame "
               "%.1f%%\n",
               plain_cpu.percent, plain_cpu.xvfb_percent, plain_cpu.percent / bare_cpu.percent, plain_whole.percent);
-  std::printf("  main page at 1000x840 with the seven backdrops%s: %.1f%% of one core (X server %.1f%%; %.2f x bare; "
-              "target 25%%, %.2f of it)\n",
-              pictured_animated ? "" : " (NOT ANIMATED)", pictured_cpu.percent, pictured_cpu.xvfb_percent,
-              pictured_cpu.percent / bare_cpu.percent, pictured_cpu.percent / 25.0);
+  std::printf(
+      "  main page at 1000x840 with the seven backdrops: %.1f%% of one core (X server %.1f%%; %.2f x bare)\n",
+      pictured_cpu.percent, pictured_cpu.xvfb_percent, pictured_cpu.percent / bare_cpu.percent);
   std::printf("    the same drawn whole each frame: %.1f%% (X server %.1f%%; %.2f x bare)\n", pictured_whole.percent,
               pictured_whole.xvfb_percent, pictured_whole.percent / bare_cpu.percent);
-  std::printf("while the header animates: one frame every %.1f ms (asked: 40 ms); the program (no project, no "
-              "pictures) %.1f%% of one core\n",
-              animate_interval_ms, animate_percent);
-  std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%; budget 1%%, %.2f of it)\n", idle_percent,
-              xvfb_percent, idle_percent / 1.0);
-  return (full.median <= 4.0 && pictured_animated && pictured_cpu.percent <= 25.0 && idle_percent >= 0 && idle_percent < 1.0 && animate_interval_ms >= 38.0) ? 0 : 1;
+  if (frames_only) {
+    std::printf("(--frames-only: the launcher program was not watched)\n");
+  } else if (launcher > 0) {
+    std::printf(
+        "while the header animates: one frame every %.1f ms (asked: 40 ms); the program (no project, no "
+        "pictures) %.1f%% of one core\n",
+        animate_interval_ms, animate_percent);
+    std::printf("idle launcher over 10 s: %.2f%% of one core (X server %.2f%%)\n", idle_percent,
+                xvfb_percent);
+  }
+
+  vxr_bench::report(vxr_bench::Figure("window without a project, median frame", empty.median, "ms")
+                        .against(empty.median / bare.median, "bare frame"));
+  vxr_bench::report(vxr_bench::Figure("main page frame at 1000x840, median", full.median, "ms")
+                        .against(full.median / bare.median, "bare frame")
+                        .at_most(4.0));
+  // The figures below mean nothing unless the header really animated.
+  if (!pictured_animated)
+    return vxr_bench::could_not_measure("the header did not animate with its seven backdrops");
+  vxr_bench::report(
+      vxr_bench::Figure("processor, page animating with seven backdrops", pictured_cpu.percent, "%")
+          .against(pictured_cpu.percent / bare_cpu.percent, "bare frames")
+          .at_most(25.0));
+  if (frames_only) return 0;
+  if (launcher <= 0) return vxr_bench::could_not_measure("the launcher program did not start");
+  vxr_bench::report(
+      vxr_bench::Figure("repaints while the header animates", 1000.0 / animate_interval_ms, "/s")
+          .against(40.0 / animate_interval_ms, "asked 25/s")
+          .at_most(1000.0 / 38.0));
+  vxr_bench::report(vxr_bench::Figure("idle launcher over 10 s, processor", idle_percent, "%").at_most(1.0));
+  return 0;
 }

@@ -131,7 +131,10 @@ TEST(HdPackPlan, HostileNamesStayArguments) {
   };
   const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin ";
   for (const auto& c : cases) {
-    vxl::Command cmd{.program = "sh", .args = {"-c", path + c.command}, .cwd = dir};
+    vxl::Command cmd;
+    cmd.program = "sh";
+    cmd.args = {"-c", path + c.command};
+    cmd.cwd = dir;
     auto ran = vxl::capture_process(cmd);
     ASSERT_TRUE(std::holds_alternative<vxl::Captured>(ran));
     std::vector<std::string> got;

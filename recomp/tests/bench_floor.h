@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "recomp.h"
@@ -54,16 +55,17 @@ inline Floor capstone_floor(const vxr::Recompiler& rc) {
 }
 
 // One round's floor: keeps the best time and the run's instruction count;
-// false, after a message, when capstone alone decoded fewer than the run.
-inline bool measure_floor(const vxr::Recompiler& rc, double& best_floor, std::size_t& insns) {
+// why the floor means nothing when capstone alone decoded fewer
+// instructions than the run.
+inline std::optional<std::string> measure_floor(const vxr::Recompiler& rc, double& best_floor,
+                                                std::size_t& insns) {
   const Floor alone = capstone_floor(rc);
   insns = alone.instructions;
   best_floor = std::min(best_floor, alone.seconds);
-  if (alone.decoded != insns) {
-    std::fprintf(stderr, "capstone decoded %zu of %zu instructions\n", alone.decoded, insns);
-    return false;
-  }
-  return true;
+  if (alone.decoded != insns)
+    return "capstone alone decoded " + std::to_string(alone.decoded) + " of the run's " +
+           std::to_string(insns) + " instructions";
+  return std::nullopt;
 }
 
 }  // namespace vxr_bench

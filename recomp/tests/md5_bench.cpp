@@ -1,6 +1,6 @@
 // The version check's digest beside md5sum, the tool a user would reach for:
 // both programs started on the same 24 MB PELLAM.EXE, alternately, the best
-// of several rounds each, and their ratio (below 1.10 is the aim). The
+// of several rounds each, and their ratio (the target: 1.10 at most). The
 // in-process digest of the same bytes is printed beside them.
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "version.h"
 
 extern char** environ;
@@ -68,26 +69,31 @@ int main() {
     const double a = run_seconds({"md5sum", exe.string()});
     const double b = run_seconds({VXR_RECOMP_BIN, "--version-jeu", dir.string()});
     if (a < 0 || b < 0) {
-      std::fprintf(stderr, "md5sum or %s could not be started\n", VXR_RECOMP_BIN);
-      return 1;
+      fs::remove_all(dir);
+      return vxr_bench::could_not_measure(std::string("md5sum or ") + VXR_RECOMP_BIN +
+                                          " could not be started");
     }
     best_md5sum = std::min(best_md5sum, a);
     best_recomp = std::min(best_recomp, b);
     auto t0 = Clock::now();
-    if (!vxr::md5_file(exe)) return 1;
+    if (!vxr::md5_file(exe)) {
+      fs::remove_all(dir);
+      return vxr_bench::could_not_measure("md5_file could not read " + exe.string());
+    }
     best_file = std::min(best_file, seconds_since(t0));
     t0 = Clock::now();
     (void)vxr::md5(bytes);
     best_buffer = std::min(best_buffer, seconds_since(t0));
   }
-  const double ratio = best_recomp / best_md5sum;
   std::printf("24 MiB PELLAM.EXE, best of %d rounds\n", kRounds);
   std::printf("md5sum FILE                    %8.2f ms\n", best_md5sum * 1e3);
   std::printf("vxr-recomp --version-jeu DIR   %8.2f ms\n", best_recomp * 1e3);
   std::printf("md5_file in process            %8.2f ms\n", best_file * 1e3);
   std::printf("md5 of the bytes in memory     %8.2f ms (%.0f MB/s)\n", best_buffer * 1e3,
               bytes.size() / best_buffer / 1e6);
-  std::printf("ratio vxr-recomp / md5sum: %.2f (aim 1.10) %s\n", ratio, ratio <= 1.10 ? "ok" : "ABOVE THE AIM");
+  vxr_bench::report(vxr_bench::Figure("vxr-recomp --version-jeu, 24 MiB", best_recomp * 1e3, "ms")
+                        .against(best_recomp / best_md5sum, "md5sum")
+                        .ratio_at_most(1.10));
   fs::remove_all(dir);
   return 0;
 }

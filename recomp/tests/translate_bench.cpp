@@ -1,10 +1,10 @@
 // A whole recompiler run (reading the executable, discovery, translation,
 // writing the files) against its floor: capstone alone decoding, once each,
 // the instructions the run decoded. Both run in this process on the same
-// >1 MiB compiler-built program; the run should stay within 4 times the
-// floor. A second figure compares the translation time per function over a
-// quarter of the functions and over all of them, which stays near 1 unless
-// something grows with the number of functions or labels.
+// >1 MiB compiler-built program; the target is 4 times the floor. A second
+// figure compares the translation time per function over all the functions
+// with the same over a quarter of them: near 1 unless something grows with
+// the number of functions or labels, 2 at most.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_floor.h"
+#include "bench_report.h"
 #include "recomp.h"
 #include "recomp_translate.h"
 
@@ -29,19 +30,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(out);
     auto t0 = Clock::now();
     auto rc = vxr::create_recompiler(exe);
-    if (!rc) {
-      std::fprintf(stderr, "%s\n", rc.error().c_str());
-      return 1;
-    }
+    if (!rc) return vxr_bench::could_not_measure(rc.error());
     auto summary = vxr::run_recompile(*rc, VXR_RUNTIME_DIR, out, "big", "F", "fr");
-    if (!summary) {
-      std::fprintf(stderr, "%s\n", summary.error().c_str());
-      return 1;
-    }
+    if (!summary) return vxr_bench::could_not_measure(summary.error());
     best_run = std::min(best_run, seconds_since(t0));
     functions = rc->functions.size();
 
-    if (!vxr_bench::measure_floor(*rc, best_floor, insns)) return 1;
+    if (auto why = vxr_bench::measure_floor(*rc, best_floor, insns))
+      return vxr_bench::could_not_measure(*why);
   }
   std::filesystem::remove_all(out);
 
@@ -49,7 +45,7 @@ int main(int argc, char** argv) {
   double best_discovery = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     auto rc = vxr::create_recompiler(exe);
-    if (!rc) return 1;
+    if (!rc) return vxr_bench::could_not_measure(rc.error());
     const auto t0 = Clock::now();
     vxr::discover_functions(*rc);
     best_discovery = std::min(best_discovery, seconds_since(t0));
@@ -60,7 +56,7 @@ int main(int argc, char** argv) {
   double per_function[2] = {0, 0};
   for (int share = 0; share < 2; ++share) {
     auto rc = vxr::create_recompiler(exe);
-    if (!rc) return 1;
+    if (!rc) return vxr_bench::could_not_measure(rc.error());
     vxr::discover_functions(*rc);
     std::vector<std::uint32_t> sorted(rc->functions.begin(), rc->functions.end());
     std::sort(sorted.begin(), sorted.end());
@@ -74,14 +70,15 @@ int main(int argc, char** argv) {
     per_function[share] = seconds_since(t0) / static_cast<double>(sorted.size());
   }
 
-  const double ratio = best_run / best_floor;
-  const double growth = per_function[1] / per_function[0];
   std::printf("full run: %zu functions, %zu instructions\n", functions, insns);
   std::printf("capstone alone (floor): %.3f ms\n", best_floor * 1e3);
   std::printf("full run:               %.3f ms\n", best_run * 1e3);
   std::printf("  of which discovery:   %.3f ms (%.2f x floor)\n", best_discovery * 1e3, best_discovery / best_floor);
-  std::printf("ratio: %.2f (limit 4.00) %s\n", ratio, ratio <= 4.0 ? "ok" : "TOO SLOW");
-  std::printf("translation per function, all / first quarter: %.2f (limit 2.00) %s\n", growth,
-              growth <= 2.0 ? "ok" : "GROWS");
-  return ratio <= 4.0 && growth <= 2.0 ? 0 : 1;
+  vxr_bench::report(vxr_bench::Figure("full run", best_run * 1e3, "ms")
+                        .against(best_run / best_floor, "capstone alone")
+                        .ratio_at_most(4.0));
+  vxr_bench::report(vxr_bench::Figure("translation per function, all functions", per_function[1] * 1e6, "us")
+                        .against(per_function[1] / per_function[0], "first quarter")
+                        .ratio_at_most(2.0));
+  return 0;
 }

@@ -229,11 +229,11 @@ std::vector<ColumnCard> column_cards(const SetupPart& setup, const UpdatesPart& 
                                      const PicturesPart& pictures) {
   using C = ColumnCard;
   if (shows_setup_view(setup)) return {C::SetupGame, C::SetupRequirements, C::SetupBuild, C::Updates};
-  std::vector<C> cards = {C::Summary};
   const bool top = updates_on_top(updates);
+  std::vector<C> cards = {C::Summary};
   if (top) cards.push_back(C::Updates);
   if (!pictures.art.backdrop_images.empty()) cards.push_back(C::Preview);
-  cards.insert(cards.end(), {C::Saves, C::F12Saves, C::Reports});
+  for (const C c : {C::Saves, C::F12Saves, C::Reports}) cards.push_back(c);
   if (!top) cards.push_back(C::Updates);
   return cards;
 }

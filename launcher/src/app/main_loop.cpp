@@ -212,7 +212,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   bool font_uploaded = true;
 
   using clock = std::chrono::steady_clock;
-  std::optional<clock::time_point> deadline = clock::now();  // the first frame
+  // When the next frame is due; at the end of time when no repaint is asked
+  // for, and the loop waits for an event.
+  constexpr clock::time_point kNoRepaint = clock::time_point::max();
+  clock::time_point deadline = clock::now();  // the first frame
   int settle_frames = 0;
   bool quit = false;
   while (!quit) {
@@ -222,8 +225,9 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
     if (settle_frames > 0) {
       --settle_frames;
       got = SDL_PollEvent(&e) != 0;
-    } else if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
+    } else if (deadline != kNoRepaint) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
       got = left > 0 ? SDL_WaitEventTimeout(&e, int(std::min<long long>(left, 1 << 30))) != 0
                      : SDL_PollEvent(&e) != 0;
     } else {
@@ -272,10 +276,10 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
 
     // A changed zoom shows on the next frame.
     if (app->ctx.zoom != applied_zoom) app->ctx.request_repaint();
-    deadline.reset();
-    if (app->ctx.repaint_after)
-      deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                    std::chrono::duration<double>(*app->ctx.repaint_after));
+    deadline = app->ctx.repaint_after
+                   ? clock::now() + std::chrono::duration_cast<clock::duration>(
+                                        std::chrono::duration<double>(*app->ctx.repaint_after))
+                   : kNoRepaint;
   }
 
   // The record (and any texture it holds) goes before the renderer.

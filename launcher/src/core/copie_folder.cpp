@@ -1,6 +1,8 @@
 // Import from a folder: the game folder's tree copied file by file.
 #include <sys/stat.h>
 
+#include <variant>
+
 #include "copie_detail.h"
 #include "plat.h"
 
@@ -17,21 +19,18 @@ ImportError not_copyable(const fs::path& p) {
 // one that leads to a folder is refused rather than followed.
 enum class Kind { Dir, File };
 
-std::optional<ImportError> classify(const fs::directory_entry& e, Kind& kind) {
+// The kind of the entry, or why it cannot be copied.
+std::variant<Kind, ImportError> classify(const fs::directory_entry& e) {
   std::error_code ec;
   fs::file_status own = e.symlink_status(ec);
   if (ec) return ImportError::io(e.path().string() + ": " + ec.message());
-  if (fs::is_directory(own)) {
-    kind = Kind::Dir;
-    return std::nullopt;
-  }
+  if (fs::is_directory(own)) return Kind::Dir;
   fs::file_status target = fs::is_symlink(own) ? e.status(ec) : own;
   if (ec) return ImportError::io(e.path().string() + ": " + ec.message());
   if (fs::is_directory(target))
     return ImportError::io("a link to a folder is not followed: " + e.path().string());
   if (!fs::is_regular_file(target)) return not_copyable(e.path());
-  kind = Kind::File;
-  return std::nullopt;
+  return Kind::File;
 }
 
 // Calls `each` with every entry of `dir` and its kind until one gives an
@@ -40,8 +39,11 @@ std::optional<ImportError> for_each_entry(
     const fs::path& dir, const std::function<std::optional<ImportError>(const fs::directory_entry&, Kind)>& each) {
   std::optional<ImportError> err;
   const std::error_code ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
-    Kind kind;
-    if (!(err = classify(e, kind))) err = each(e, kind);
+    auto kind = classify(e);
+    if (auto* refused = std::get_if<ImportError>(&kind))
+      err = std::move(*refused);
+    else
+      err = each(e, std::get<Kind>(kind));
     return !err;
   });
   if (err) return err;

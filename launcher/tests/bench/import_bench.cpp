@@ -1,10 +1,12 @@
 // Import of a 200 MB copy of the game from a folder, a zip and an ISO image,
 // each timed against the tool a player would use instead (cp -r, unzip -q,
-// xorriso -extract) in the same run. Prints tool time / import time: 1.0 is
-// as fast as the tool, above is faster.
+// xorriso -extract) in the same run. Prints import time / tool time: 1.0 is
+// as fast as the tool, below is faster; the target is to be at most a ninth
+// slower than the tool (a speed ratio of 0.9).
 #include <chrono>
 #include <cstdio>
 
+#include "bench_report.h"
 #include "copie.h"
 #include "copie_test_util.h"
 
@@ -12,19 +14,20 @@ using namespace copie_test;
 
 namespace {
 
-double seconds(const std::function<void()>& fn) {
+double seconds(const std::function<bool()>& fn, bool& ok) {
   auto t0 = std::chrono::steady_clock::now();
-  fn();
+  ok = fn() && ok;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Best of three, the destination removed before each run (not timed).
-double best(const fs::path& dest, const std::function<void()>& fn) {
+// Best of three, the destination removed before each run (not timed);
+// `ok` turns false when a run failed.
+double best(const fs::path& dest, bool& ok, const std::function<bool()>& fn) {
   double b = 1e9;
   for (int i = 0; i < 3; ++i) {
     fs::remove_all(dest);
     run({"sync"});
-    b = std::min(b, seconds(fn));
+    b = std::min(b, seconds(fn, ok));
   }
   fs::remove_all(dest);
   return b;
@@ -43,25 +46,37 @@ int main() {
   fs::path zip = base / "game.zip", iso = base / "game.iso";
   if (run({"zip", "-q", "-r", zip.string(), "."}, game) != 0 ||
       run({"xorriso", "-as", "mkisofs", "-o", iso.string(), game.string()}) != 0) {
-    std::fprintf(stderr, "zip and xorriso are needed\n");
-    return 1;
+    fs::remove_all(base);
+    return vxr_bench::could_not_measure("zip and xorriso are needed to make the copies");
   }
   fs::path out = base / "out";
+  const auto tool = [](std::vector<std::string> argv) { return [argv] { return run(argv) == 0; }; };
+  const auto import = [&out](const fs::path& from) {
+    return [&out, from] { return !vxl::import_game_copy(from, out, {}); };
+  };
   struct Row {
     const char* name;
+    const char* tool_name;
     double tool, ours;
-  } rows[] = {
-      {"folder vs cp -r", best(out, [&] { run({"cp", "-r", game.string(), out.string()}); }),
-       best(out, [&] { vxl::import_game_copy(game, out, {}); })},
-      {"zip vs unzip -q", best(out, [&] { run({"unzip", "-q", zip.string(), "-d", out.string()}); }),
-       best(out, [&] { vxl::import_game_copy(zip, out, {}); })},
-      {"iso vs xorriso -extract",
-       best(out, [&] { run({"xorriso", "-osirrox", "on", "-indev", iso.string(), "-extract", "/", out.string()}); }),
-       best(out, [&] { vxl::import_game_copy(iso, out, {}); })},
   };
-  for (const Row& r : rows)
-    std::printf("%-26s tool %.3f s  import %.3f s  speed ratio %.2f%s\n", r.name, r.tool, r.ours, r.tool / r.ours,
-                r.tool / r.ours >= 0.9 ? "" : "  (below 0.9)");
+  bool ok = true;
+  const Row rows[] = {
+      {"import from a folder", "cp -r", best(out, ok, tool({"cp", "-r", game.string(), out.string()})),
+       best(out, ok, import(game))},
+      {"import from a zip", "unzip -q",
+       best(out, ok, tool({"unzip", "-q", zip.string(), "-d", out.string()})), best(out, ok, import(zip))},
+      {"import from an ISO image", "xorriso -extract",
+       best(out, ok,
+            tool({"xorriso", "-osirrox", "on", "-indev", iso.string(), "-extract", "/", out.string()})),
+       best(out, ok, import(iso))},
+  };
   fs::remove_all(base);
+  for (const Row& r : rows)
+    std::printf("%-26s tool %.3f s  import %.3f s  ratio %.2f\n", r.name, r.tool, r.ours, r.ours / r.tool);
+  if (!ok)
+    return vxr_bench::could_not_measure("an import or a tool's run failed, so its time measures nothing");
+  for (const Row& r : rows)
+    vxr_bench::report(
+        vxr_bench::Figure(r.name, r.ours, "s").against(r.ours / r.tool, r.tool_name).ratio_at_most(1 / 0.9));
   return 0;
 }

@@ -153,7 +153,9 @@ TEST(OutsideFiles, LinkToDeviceReadsAsUnreadable) {
 
 TEST(OutsideFiles, FilePastItsCapReadsAsUnreadable) {
   each_reader([](const Reader& r, std::size_t i) {
-    if (r.cap != 0) EXPECT_EQ(r.read(setup(r, i, Hostile::Oversize)), r.when_unreadable);
+    if (r.cap != 0) {
+      EXPECT_EQ(r.read(setup(r, i, Hostile::Oversize)), r.when_unreadable);
+    }
   });
 }
 

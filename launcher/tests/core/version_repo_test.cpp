@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "copie_test_util.h"
+#include "mods.h"
 #include "scratch_files.h"
+#include "version.h"
 
 using namespace copie_test;
 
@@ -227,4 +229,36 @@ TEST_F(Repo, ArchiveCopyRunsNoGit) {
   want.version = "0.3.1";
   EXPECT_EQ(info, want);
   EXPECT_FALSE(fs::exists(base / "calls.txt"));
+}
+
+// What the launcher, its jobs and the set-up make in a project tree while
+// they run, made here by the launcher's own functions, leaves a
+// maintainer's `git status` clean under the project's .gitignore.
+TEST_F(Repo, RunTimeFoldersOfTheProjectTreeAreIgnored) {
+  fs::copy_file(fs::path(VXR_SOURCE_DIR) / ".gitignore", project / ".gitignore");
+  commit(project, "ignore list");
+
+  const fs::path mods = vxl::mods_dir(project, "");
+  const auto hd = vxl::create_mod(mods, "Mon mod", "fr");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(hd)) << std::get<std::string>(hd);
+  write_file(std::get<fs::path>(hd) / "LOC01.png", "png");
+  write_file(mods / vxl::export_dir_name("de") / "LOC01.png", "png");
+  vxl::write_upscayl_pack_ini(mods / vxl::upscayl_pack_dir_name("realesrgan-x4plus", "pl"),
+                              "realesrgan-x4plus", "pl");
+  for (const auto v : {vxl::GameVersion::fr, vxl::GameVersion::de}) {
+    write_file(vxl::saves_dir_name(project, v) / "SAVEGM.1", "save");
+    write_file(vxl::saves_dir_name(project, v) / "backups" / "2024-01-01_10-00" / "SAVEGM.1", "save");
+    write_file(vxl::build_dir_name(project, v) / "pellam", "engine");
+  }
+  write_file(project / "build" / "zig-cache-linux" / "h" / "x", "cache");
+  // zig, as scripts/install_zig leaves it (its private folder when a run
+  // was cut short), and as a link to an install elsewhere.
+  write_file(project / "third_party" / ".zig-linux.Ab12Cd" / "package" / "zig", "zig");
+  fs::create_directories(base / "zig-elsewhere");
+  fs::create_directory_symlink(base / "zig-elsewhere", project / "third_party" / "zig-linux");
+
+  const fs::path status = base / "status.txt";
+  ASSERT_EQ(
+      run({"git", "-C", project.string(), "status", "--porcelain", "--untracked-files=all"}, {}, status), 0);
+  EXPECT_EQ(read_file(status), "");
 }

@@ -30,6 +30,8 @@ Result<Recompiler> create_recompiler(LeImage image) {
   rc.decode_cache.set_range(code->base, code->size);
   rc.image = std::move(image);
   rc.disassembler = std::move(*dis);
+  rc.reg_names.reserve(X86_REG_ENDING);
+  for (unsigned id = 0; id < X86_REG_ENDING; ++id) rc.reg_names.push_back(rc.disassembler.reg_name(id));
   return rc;
 }
 

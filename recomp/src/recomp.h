@@ -23,9 +23,11 @@ struct Recompiler {
   LeImage image;
   std::string prefix = "F";
   Disassembler disassembler;
-  InsnStore insn_store;                                       // what decode_cache points into
-  std::unordered_map<unsigned, std::string> reg_names;        // capstone register id -> name
-  DecodeCache decode_cache;                                   // null: not decodable
+  // A memo of capstone over the image rather than run state: translators,
+  // which only read the record, still decode an address first asked for then.
+  mutable InsnStore insn_store;                               // what decode_cache points into
+  mutable DecodeCache decode_cache;                           // null: not decodable
+  std::vector<std::string> reg_names;                         // capstone register id -> name, every id
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> jump_tables;
   std::unordered_set<std::uint32_t> jump_table_slots;         // only grows
   std::unordered_set<std::uint32_t> functions;                // filled once, after discovery
@@ -34,7 +36,7 @@ struct Recompiler {
   std::map<std::string, std::size_t> fpu_arity;               // their parameter counts, where readable
   std::map<std::uint32_t, std::string> unresolved_jumps;
   std::map<std::uint32_t, std::string> untranslated;
-  std::set<std::uint32_t> wait_loops;
+  std::set<std::uint32_t> wait_loops;                         // translation adds to it through a WaitLoopSink
   std::set<std::uint32_t> listed_wait_loops;
   std::uint32_t code_base = 0;
   std::uint32_t code_size = 0;  // code range: code_base <= a < code_base + code_size

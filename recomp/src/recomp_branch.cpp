@@ -40,7 +40,7 @@ namespace {
 
 // True when the backward jump at `jump` closes a loop that only reads memory
 // and compares (a body of at most 8 instructions).
-bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t jump, std::uint32_t target) {
+bool is_wait_loop(const Recompiler& rc, const FunctionState& fn, std::uint32_t jump, std::uint32_t target) {
   std::set<std::string> written;
   std::set<std::string> addressing;
   bool memory_seen = false;
@@ -88,8 +88,8 @@ bool is_wait_loop(Recompiler& rc, const FunctionState& fn, std::uint32_t jump, s
 
 }  // namespace
 
-void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t from, std::uint32_t target,
-                   std::string& out) {
+void append_branch(const Recompiler& rc, WaitLoopSink& waits, const FunctionState& fn, std::uint32_t from,
+                   std::uint32_t target, std::string& out) {
   if (!rc.functions.empty() && rc.functions.contains(target) && target != fn.entry) {
     out += "{ ";
     out += rc.prefix;
@@ -100,7 +100,7 @@ void append_branch(Recompiler& rc, const FunctionState& fn, std::uint32_t from, 
   }
   if (target > from) return append_goto_label({}, target, out);
   if (rc.listed_wait_loops.contains(target) || is_wait_loop(rc, fn, from, target)) {
-    rc.wait_loops.insert(target);
+    waits.add(target);
     return append_goto_label("WAIT_LOOP", target, out);
   }
   append_goto_label("POLL", target, out);

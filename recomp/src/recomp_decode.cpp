@@ -201,7 +201,7 @@ InsnPtr DecodeCache::at(std::uint32_t address) const {
   return it->second;
 }
 
-InsnPtr decode_at(Recompiler& rc, std::uint32_t address) {
+InsnPtr decode_at(const Recompiler& rc, std::uint32_t address) {
   const auto [position, inserted] = rc.decode_cache.find_or_add(address);
   if (!inserted) return rc.decode_cache.value_at(position);
   if (!rc.in_code(address)) return nullptr;

@@ -351,7 +351,7 @@ class Disassembler {
 
 // Cached decoding of the instruction at a linear address of the code object;
 // null when it is outside the code, outside every object or not decodable.
-InsnPtr decode_at(Recompiler& rc, std::uint32_t address);
+InsnPtr decode_at(const Recompiler& rc, std::uint32_t address);
 
 // Where control can go after the instruction. May record a jump table (and
 // its slots) or an unresolved jump for the instruction's address.

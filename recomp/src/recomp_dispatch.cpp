@@ -106,7 +106,7 @@ RuleTable make_rules() {
     for (unsigned id : row.ids) rules[id].translate = row.translate;
   }
   // Every other instruction whose name starts with "f" is an x87 one: the FPU
-  // translator calls the runtime routine of that name or traps.
+  // translator calls the runtime routine of that name or refuses it.
   csh handle = 0;
   if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) == CS_ERR_OK) {
     for (unsigned id = X86_INS_INVALID + 1; id < X86_INS_ENDING; ++id) {
@@ -129,16 +129,17 @@ const InsnRule& insn_rule(unsigned id) {
 
 }  // namespace
 
-Status append_instruction(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus append_instruction(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                              const DecodedInsn& insn, CodeOut& out) {
   // A repeated string instruction; any other prefix word ("lock", "bnd")
   // leaves the instruction unhandled.
-  if (repeat_word(insn.mnemonic)) return translate_string(rc, fn, insn, out);
+  if (repeat_word(insn.mnemonic)) return translate_string(rc, waits, fn, insn, out);
   const InsnRule& rule = insn_rule(plain_id(insn));
   if (!rule.statement.empty()) {
     out.line({rule.statement});
     return {};
   }
-  if (rule.translate) return rule.translate(rc, fn, insn, out);
+  if (rule.translate) return rule.translate(rc, waits, fn, insn, out);
   return error("instruction non gérée");
 }
 

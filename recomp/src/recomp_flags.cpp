@@ -124,7 +124,8 @@ namespace {
 
 // The row of the condition that the instruction after a cmp or test
 // consumes, and that instruction's address; none when no shortcut applies.
-std::optional<std::pair<const Condition*, std::uint32_t>> shortcut_target(Recompiler& rc, const FunctionState& fn,
+std::optional<std::pair<const Condition*, std::uint32_t>> shortcut_target(const Recompiler& rc,
+                                                                          const FunctionState& fn,
                                                                           const DecodedInsn& insn) {
   const std::uint32_t next_address = insn.address + insn.size;
   const InsnPtr next = decode_at(rc, next_address);
@@ -140,8 +141,8 @@ std::optional<std::pair<const Condition*, std::uint32_t>> shortcut_target(Recomp
 
 bool is_conditional_jump(const DecodedInsn& insn) { return condition_of_id(plain_id(insn), false) != nullptr; }
 
-std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
-                                            unsigned width) {
+std::optional<std::string> compare_shortcut(const Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
+                                            bool is_cmp, unsigned width) {
   const auto target = shortcut_target(rc, fn, insn);
   if (!target) return std::nullopt;
   const std::string_view suffix = suffix_of(*target->first);
@@ -151,13 +152,14 @@ std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, c
   return "  fz = " + *condition + ";";
 }
 
-void append_compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp, unsigned width,
-                             CodeOut& out) {
+void append_compare_shortcut(const Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
+                             unsigned width, CodeOut& out) {
   // One short text per cmp or test with a shortcut, beside the five lines of its block.
   if (auto fz = compare_shortcut(rc, fn, insn, is_cmp, width)) out.line({*fz});
 }
 
-Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_jcc(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out) {
   const Condition* c = condition_of_id(insn.id, false);
   if (!c) return error("instruction non gérée");
   std::uint32_t target = 0;
@@ -165,11 +167,12 @@ Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
     target = static_cast<std::uint32_t>(insn.operands[0].imm);
   }
   out.line({"if (", condition_text(fn.fz_valid_at, *c, insn.address), ") "});
-  append_branch(rc, fn, insn.address, target, out.text());
+  append_branch(rc, waits, fn, insn.address, target, out.text());
   return {};
 }
 
-Status translate_setcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_setcc(const Recompiler& rc, WaitLoopSink&, FunctionState& fn, const DecodedInsn& insn,
+                           CodeOut& out) {
   const Condition* c = condition_of_id(insn.id, true);
   if (!c) return error("instruction non gérée");
   if (insn.operands.empty()) return error("instruction non gérée");

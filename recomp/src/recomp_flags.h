@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recomp_decode.h"
+#include "recomp_dispatch.h"
 #include "recomp_result.h"
 
 namespace vxr {
@@ -33,17 +34,19 @@ bool is_conditional_jump(const DecodedInsn& insn);
 // After a cmp (is_cmp) or test at `insn`: the "  fz = ...;" statement when the
 // next instruction is a conditional jump or setcc that is not a label of
 // `fn`; records that instruction's address in fn.fz_valid_at.
-std::optional<std::string> compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
-                                            unsigned width);
+std::optional<std::string> compare_shortcut(const Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
+                                            bool is_cmp, unsigned width);
 
 class CodeOut;
 
 // The same shortcut written as a statement of `out`, when there is one.
-void append_compare_shortcut(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp, unsigned width,
-                             CodeOut& out);
+void append_compare_shortcut(const Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, bool is_cmp,
+                             unsigned width, CodeOut& out);
 
 // Conditional jumps and setcc (translators of the dispatch table).
-Status translate_jcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_setcc(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_jcc(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_setcc(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                           const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

@@ -11,7 +11,7 @@ namespace vxr {
 
 namespace {
 
-Result<std::string> fpu_operand(Recompiler& rc, const Operand& op) {
+Result<std::string> fpu_operand(const Recompiler& rc, const Operand& op) {
   switch (op.kind) {
     case OperandKind::Register: {
       const std::string& name = register_name(rc, op.reg);
@@ -70,7 +70,8 @@ bool to_ordinary_form(unsigned id, std::vector<std::string>& args) {
 
 }  // namespace
 
-Status translate_fpu(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_fpu(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   std::vector<std::string> args;
   for (const Operand& op : insn.operands) {
     VXR_TRY(text, fpu_operand(rc, op));
@@ -90,11 +91,8 @@ Status translate_fpu(Recompiler& rc, FunctionState&, const DecodedInsn& insn, Co
       args.pop_back();
     }
   }
-  if (!rc.fpu_helpers.contains(name)) {
-    rc.untranslated[insn.address] = insn_text(insn);
-    out.line({"TRAP(", hex_u(insn.address), "); return;"});
-    return {};
-  }
+  if (!rc.fpu_helpers.contains(name))
+    return Refusal("routine FPU_" + name + " absente de cpu.h", Refusal::Trap::Bare);
   // A call with more or fewer arguments than the routine takes would not
   // compile: the instruction traps instead.
   if (const auto it = rc.fpu_arity.find(name); it != rc.fpu_arity.end() && it->second != args.size())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recomp_decode.h"
+#include "recomp_dispatch.h"
 #include "recomp_result.h"
 
 namespace vxr {
@@ -79,37 +80,60 @@ std::optional<unsigned> string_width_from_bytes(std::span<const std::uint8_t> by
 
 // Data movement (recomp_integer_move.cpp): movzx and movsx share translate_extend, the five
 // far-pointer loads translate_far_load; verr, verw, lar and lsl are the segment checks.
-Status translate_mov(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_extend(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_lea(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_xchg(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_push(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_pop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_far_load(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_segment_check(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_mov(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_extend(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                            const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_lea(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_xchg(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                          const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_push(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                          const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_pop(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_far_load(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                              const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_segment_check(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                                   const DecodedInsn& insn, CodeOut& out);
 
 // Arithmetic (recomp_integer_alu.cpp): the block of add, adc, sub, sbb, cmp, and, or, xor
 // and test; inc, dec, neg and not; the shifts and rotates; mul, imul, div and idiv; shld
 // and shrd, which are refused.
-Status translate_alu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_unary(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_shift(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_multiply(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_double_shift(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_alu(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_unary(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                           const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_shift(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                           const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_multiply(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                              const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_double_shift(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                                  const DecodedInsn& insn, CodeOut& out);
 
 // Control transfers and ports (recomp_integer_control.cpp): ljmp and lcall share
 // translate_far; loop, loope, loopne and jecxz translate_loop; in and out translate_ports.
-Status translate_ret(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_int(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_hlt(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_enter(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_call(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_far(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_loop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
-Status translate_ports(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_ret(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_int(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_hlt(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_enter(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                           const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_jmp(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_call(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                          const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_far(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_loop(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                          const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_ports(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                           const DecodedInsn& insn, CodeOut& out);
 
 // String instructions (recomp_integer_string.cpp), with or without a repeat prefix.
-Status translate_string(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out);
+InsnStatus translate_string(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                            const DecodedInsn& insn, CodeOut& out);
 
 }  // namespace vxr

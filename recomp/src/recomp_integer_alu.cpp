@@ -52,7 +52,8 @@ AluOperation alu_operation(unsigned id) {
 
 }  // namespace
 
-Status translate_alu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_alu(const Recompiler& rc, WaitLoopSink&, FunctionState& fn, const DecodedInsn& insn,
+                         CodeOut& out) {
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
   const unsigned w = first_width(insn);
@@ -85,7 +86,8 @@ Status translate_alu(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
   return {};
 }
 
-Status translate_unary(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_unary(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                           CodeOut& out) {
   const unsigned id = insn.id;
   if (insn.operands.empty()) return error("instruction non gérée");
   const Operand& op = insn.operands[0];
@@ -113,7 +115,8 @@ Status translate_unary(Recompiler& rc, FunctionState&, const DecodedInsn& insn, 
   return {};
 }
 
-Status translate_shift(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_shift(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                           CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   const unsigned id = insn.id;
   const char* routine = id == X86_INS_SHL || id == X86_INS_SAL ? "SHL"
@@ -147,7 +150,8 @@ Status translate_shift(Recompiler& rc, FunctionState&, const DecodedInsn& insn, 
   return {};
 }
 
-Status translate_multiply(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_multiply(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                              CodeOut& out) {
   const unsigned id = insn.id;
   const auto& ops = insn.operands;
   if (ops.empty()) return error("instruction non gérée");
@@ -213,6 +217,9 @@ Status translate_multiply(Recompiler& rc, FunctionState&, const DecodedInsn& ins
   return {};
 }
 
-Status translate_double_shift(Recompiler&, FunctionState&, const DecodedInsn&, CodeOut&) { return error("shld/shrd"); }
+InsnStatus translate_double_shift(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn&,
+                                  CodeOut&) {
+  return error("shld/shrd");
+}
 
 }  // namespace vxr

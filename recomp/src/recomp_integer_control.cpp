@@ -27,8 +27,9 @@ bool is_far_pointer(const DecodedInsn& insn) {
   return !insn.operands.empty() && insn.operands[0].kind == OperandKind::Memory && insn.operands[0].size == 6;
 }
 
-Status translate_jump_table(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
-                            const std::vector<std::uint32_t>& targets, CodeOut& out) {
+Status translate_jump_table(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                            const DecodedInsn& insn, const std::vector<std::uint32_t>& targets,
+                            CodeOut& out) {
   const Operand& op = insn.operands[0];
   std::string& selector = out.scratch(0);
   if (op.index != 0) {
@@ -46,7 +47,7 @@ Status translate_jump_table(Recompiler& rc, FunctionState& fn, const DecodedInsn
     t += "  case ";
     append_dec(t, i);
     t += ": ";
-    append_branch(rc, fn, insn.address, targets[i], t);
+    append_branch(rc, waits, fn, insn.address, targets[i], t);
   }
   out.line({"  default: JUMP_INDIRECT(RD32(", ea, ")); return;"});
   out.line({"}"});
@@ -62,17 +63,16 @@ void append_trap(std::uint32_t address, std::string& t) {
 
 }  // namespace
 
-Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_jmp(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                         const DecodedInsn& insn, CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   if (is_direct(insn)) {
-    append_branch(rc, fn, insn.address, direct_target(insn), out.line());
+    append_branch(rc, waits, fn, insn.address, direct_target(insn), out.line());
     return {};
   }
   const auto table = rc.jump_tables.find(insn.address);
   if (table != rc.jump_tables.end() && !table->second.empty() && insn.operands[0].kind == OperandKind::Memory) {
-    // The targets are copied: translating a branch may look the table map up.
-    const std::vector<std::uint32_t> targets = table->second;
-    return translate_jump_table(rc, fn, insn, targets, out);
+    return translate_jump_table(rc, waits, fn, insn, table->second, out);
   }
   std::string& t = out.line();
   if (is_far_pointer(insn)) {
@@ -86,7 +86,8 @@ Status translate_jmp(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn,
   return {};
 }
 
-Status translate_call(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_call(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                          CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   const std::uint32_t next = insn.address + insn.size;
   if (is_direct(insn)) {
@@ -131,7 +132,8 @@ Status translate_call(Recompiler& rc, FunctionState&, const DecodedInsn& insn, C
 // capstone prints the far forms "ljmp" and "lcall". Through a 6-byte pointer
 // in memory they are the far jump and call; the direct ptr16:32 form has no
 // pointer in memory to hand to the runtime.
-Status translate_far(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_far(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   if (!is_far_pointer(insn)) return error("instruction non gérée");
   const bool jump = insn.id == X86_INS_LJMP;
   std::string& t = out.line();
@@ -147,7 +149,8 @@ Status translate_far(Recompiler& rc, FunctionState&, const DecodedInsn& insn, Co
   return {};
 }
 
-Status translate_ret(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_ret(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   std::uint64_t drop = 4;
   if (!insn.operands.empty() && insn.operands[0].kind == OperandKind::Immediate) {
     drop += static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffffu;
@@ -157,19 +160,22 @@ Status translate_ret(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeO
   return {};
 }
 
-Status translate_int(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_int(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   const std::uint64_t number = is_direct(insn) ? static_cast<std::uint64_t>(insn.operands[0].imm) & 0xffu : 0;
   append_hex_u(out.line() += "rt_int(", number);
   out.text() += ");";
   return {};
 }
 
-Status translate_hlt(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_hlt(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   append_trap(insn.address, out.line());
   return {};
 }
 
-Status translate_enter(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_enter(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                           CodeOut& out) {
   if (insn.operands.size() > 1 && insn.operands[1].kind == OperandKind::Immediate && insn.operands[1].imm != 0) {
     return error("enter imbriqué");
   }
@@ -178,17 +184,19 @@ Status translate_enter(Recompiler&, FunctionState&, const DecodedInsn& insn, Cod
   return {};
 }
 
-Status translate_loop(Recompiler& rc, FunctionState& fn, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_loop(const Recompiler& rc, WaitLoopSink& waits, FunctionState& fn,
+                          const DecodedInsn& insn, CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   const std::string_view test = insn.id == X86_INS_LOOP     ? "if (--R(1) != 0) "
                                 : insn.id == X86_INS_LOOPE  ? "if (--R(1) != 0 && cZF()) "
                                 : insn.id == X86_INS_LOOPNE ? "if (--R(1) != 0 && !cZF()) "
                                                             : "if (R(1) == 0) ";  // jecxz
-  append_branch(rc, fn, insn.address, direct_target(insn), out.line() += test);
+  append_branch(rc, waits, fn, insn.address, direct_target(insn), out.line() += test);
   return {};
 }
 
-Status translate_ports(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_ports(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                           CodeOut& out) {
   const auto& ops = insn.operands;
   if (ops.size() < 2) return error("instruction non gérée");
   const bool is_in = insn.id == X86_INS_IN;

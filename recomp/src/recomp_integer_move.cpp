@@ -10,7 +10,7 @@ namespace vxr {
 
 namespace {
 
-Status move(Recompiler& rc, const Operand& dst, const Operand& src, CodeOut& out) {
+Status move(const Recompiler& rc, const Operand& dst, const Operand& src, CodeOut& out) {
   VXR_TRY(to_segment, is_segment_register(rc, dst));
   std::string& value = out.scratch(0);
   // A segment register takes the source at its own width.
@@ -19,7 +19,8 @@ Status move(Recompiler& rc, const Operand& dst, const Operand& src, CodeOut& out
   return append_write_operand(rc, dst, value, out.line());
 }
 
-Status extend(Recompiler& rc, std::string_view m, bool sign, const Operand& dst, const Operand& src, CodeOut& out) {
+Status extend(const Recompiler& rc, std::string_view m, bool sign, const Operand& dst, const Operand& src,
+              CodeOut& out) {
   const unsigned src_width = src.size * 8u;
   const char* narrow = nullptr;
   if (src_width == 8) narrow = sign ? "int8_t" : "uint8_t";
@@ -47,7 +48,7 @@ Status extend(Recompiler& rc, std::string_view m, bool sign, const Operand& dst,
   return append_write_operand(rc, dst, value, out.line());
 }
 
-Status exchange(Recompiler& rc, const Operand& x, const Operand& y, CodeOut& out) {
+Status exchange(const Recompiler& rc, const Operand& x, const Operand& y, CodeOut& out) {
   if (x.kind == OperandKind::Register && y.kind == OperandKind::Register && x.reg == y.reg) {
     out.line({";"});
     return {};
@@ -64,7 +65,7 @@ Status exchange(Recompiler& rc, const Operand& x, const Operand& y, CodeOut& out
   return {};
 }
 
-Status push(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
+Status push(const Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
   // With the operand-size prefix an immediate or a segment register takes two
   // bytes of stack, as on the CPU.
   if (op.kind == OperandKind::Immediate) {
@@ -92,7 +93,7 @@ Status push(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut&
   return {};
 }
 
-Status pop(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
+Status pop(const Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& out) {
   VXR_TRY(segment, is_segment_register(rc, op));
   const bool word = segment ? has_operand_size_prefix(insn.bytes) : op.size == 2;
   if (!segment && !word && op.kind == OperandKind::Register) return append_write_operand(rc, op, "POP32()", out.line());
@@ -105,7 +106,7 @@ Status pop(Recompiler& rc, const DecodedInsn& insn, const Operand& op, CodeOut& 
 
 // les/lss/lds/lfs/lgs: offset then selector. A 16-bit destination takes a
 // 2-byte offset, so the selector follows at ea+2, not ea+4.
-Status far_load(Recompiler& rc, unsigned id, const Operand& dst, const Operand& src, CodeOut& out) {
+Status far_load(const Recompiler& rc, unsigned id, const Operand& dst, const Operand& src, CodeOut& out) {
   const int segment = id == X86_INS_LES ? 0 : id == X86_INS_LSS ? 2 : id == X86_INS_LDS ? 3 : id == X86_INS_LFS ? 4 : 5;
   std::string& ea = out.scratch(0);
   if (auto st = append_effective_address(rc, src, ea); !st) return st;
@@ -125,46 +126,54 @@ Status far_load(Recompiler& rc, unsigned id, const Operand& dst, const Operand& 
 
 }  // namespace
 
-Status translate_mov(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_mov(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   if (insn.operands.size() < 2) return error("instruction non gérée");
   return move(rc, insn.operands[0], insn.operands[1], out);
 }
 
-Status translate_extend(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_extend(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                            CodeOut& out) {
   if (insn.operands.size() < 2) return error("instruction non gérée");
   return extend(rc, insn.mnemonic, insn.id == X86_INS_MOVSX, insn.operands[0], insn.operands[1], out);
 }
 
-Status translate_lea(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_lea(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   if (insn.operands.size() < 2) return error("instruction non gérée");
   std::string& offset = out.scratch(0);
   if (auto st = append_lea_address(rc, insn.operands[1], offset); !st) return st;
   return append_write_operand(rc, insn.operands[0], offset, out.line());
 }
 
-Status translate_xchg(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_xchg(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                          CodeOut& out) {
   if (insn.operands.size() < 2) return error("instruction non gérée");
   return exchange(rc, insn.operands[0], insn.operands[1], out);
 }
 
-Status translate_push(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_push(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                          CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   return push(rc, insn, insn.operands[0], out);
 }
 
-Status translate_pop(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_pop(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                         CodeOut& out) {
   if (insn.operands.empty()) return error("instruction non gérée");
   return pop(rc, insn, insn.operands[0], out);
 }
 
-Status translate_far_load(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_far_load(const Recompiler& rc, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                              CodeOut& out) {
   if (insn.operands.size() < 2) return error("instruction non gérée");
   return far_load(rc, insn.id, insn.operands[0], insn.operands[1], out);
 }
 
 // verr and verw find every selector valid; lar and lsl load the access rights
 // and the limit of a flat 4 GiB data segment.
-Status translate_segment_check(Recompiler& rc, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_segment_check(const Recompiler& rc, WaitLoopSink&, FunctionState&,
+                                   const DecodedInsn& insn, CodeOut& out) {
   if (insn.id == X86_INS_VERR || insn.id == X86_INS_VERW) {
     out.line({"LF_ZF(1);"});
     return {};

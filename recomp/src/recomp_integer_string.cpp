@@ -80,7 +80,8 @@ Result<std::string> translate_string_op(std::string_view mnemonic, std::optional
   return std::string(*prefix == "repne" ? "REPNE_" : "REPE_") + routine;
 }
 
-Status translate_string(Recompiler&, FunctionState&, const DecodedInsn& insn, CodeOut& out) {
+InsnStatus translate_string(const Recompiler&, WaitLoopSink&, FunctionState&, const DecodedInsn& insn,
+                            CodeOut& out) {
   // The SSE2 "movsd xmm, ..." shares the id; it has a register first.
   const bool sse_move = insn.id == X86_INS_MOVSD && insn.operands.size() == 2 &&
                         insn.operands[0].kind == OperandKind::Register;

@@ -53,7 +53,7 @@ bool append_register_text(std::string_view name, std::string& out) {
 }
 
 // Appends the offset terms joined with "+".
-Status append_terms(Recompiler& rc, const Operand& op, std::string& out) {
+Status append_terms(const Recompiler& rc, const Operand& op, std::string& out) {
   if (op.kind != OperandKind::Memory) {
     out += "0x0u";
     return {};
@@ -79,7 +79,7 @@ Status append_terms(Recompiler& rc, const Operand& op, std::string& out) {
   return {};
 }
 
-int segment_of(Recompiler& rc, const Operand& op) {
+int segment_of(const Recompiler& rc, const Operand& op) {
   if (op.kind != OperandKind::Memory) return 3;
   if (op.segment != 0) {
     if (const auto n = segment_index(register_name(rc, op.segment))) return *n;
@@ -144,10 +144,9 @@ std::string signed_hex(std::int64_t value) {
   return out;
 }
 
-const std::string& register_name(Recompiler& rc, unsigned id) {
-  auto it = rc.reg_names.find(id);
-  if (it != rc.reg_names.end()) return it->second;
-  return rc.reg_names.emplace(id, rc.disassembler.reg_name(id)).first->second;
+const std::string& register_name(const Recompiler& rc, unsigned id) {
+  static const std::string none;
+  return id < rc.reg_names.size() ? rc.reg_names[id] : none;
 }
 
 std::optional<int> segment_index(std::string_view name) {
@@ -158,26 +157,26 @@ std::optional<int> segment_index(std::string_view name) {
   return std::nullopt;
 }
 
-Status append_register_operand(Recompiler& rc, unsigned id, std::string& out) {
+Status append_register_operand(const Recompiler& rc, unsigned id, std::string& out) {
   const std::string& name = register_name(rc, id);
   if (!append_register_text(name, out)) return error("registre " + name);
   return {};
 }
 
-Result<std::string> register_operand(Recompiler& rc, unsigned id) {
+Result<std::string> register_operand(const Recompiler& rc, unsigned id) {
   std::string text;
   if (auto st = append_register_operand(rc, id, text); !st) return std::move(st).take_error();
   return text;
 }
 
-Result<bool> is_segment_register(Recompiler& rc, const Operand& op) {
+Result<bool> is_segment_register(const Recompiler& rc, const Operand& op) {
   if (op.kind != OperandKind::Register) return false;
   auto text = register_operand(rc, op.reg);
   if (!text) return std::move(text).take_error();
   return text->starts_with("SEGR(");
 }
 
-Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op) {
+Result<std::vector<std::string>> address_terms(const Recompiler& rc, const Operand& op) {
   std::vector<std::string> terms;
   if (op.kind != OperandKind::Memory) {
     terms.emplace_back("0x0u");
@@ -202,7 +201,7 @@ Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op
   return terms;
 }
 
-Status append_effective_address(Recompiler& rc, const Operand& op, std::string& out) {
+Status append_effective_address(const Recompiler& rc, const Operand& op, std::string& out) {
   out += "(uint32_t)(SB(";
   out += static_cast<char>('0' + segment_of(rc, op));
   out += ")+";
@@ -211,14 +210,15 @@ Status append_effective_address(Recompiler& rc, const Operand& op, std::string& 
   return {};
 }
 
-Status append_lea_address(Recompiler& rc, const Operand& op, std::string& out) {
+Status append_lea_address(const Recompiler& rc, const Operand& op, std::string& out) {
   out += "(uint32_t)(";
   if (auto st = append_terms(rc, op, out); !st) return st;
   out += ')';
   return {};
 }
 
-Status append_read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits, std::string& out) {
+Status append_read_operand(const Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits,
+                           std::string& out) {
   const unsigned width = width_bits.value_or(op.size * 8u);
   switch (op.kind) {
     case OperandKind::Register:
@@ -239,7 +239,8 @@ Status append_read_operand(Recompiler& rc, const Operand& op, std::optional<unsi
   }
 }
 
-Status append_write_operand(Recompiler& rc, const Operand& op, std::string_view value, std::string& out) {
+Status append_write_operand(const Recompiler& rc, const Operand& op, std::string_view value,
+                            std::string& out) {
   const unsigned width = op.size * 8u;
   if (op.kind == OperandKind::Register) {
     const std::size_t start = out.size();
@@ -286,19 +287,20 @@ Result<std::string> built(std::size_t room, Append&& append) {
 
 }  // namespace
 
-Result<std::string> effective_address(Recompiler& rc, const Operand& op) {
+Result<std::string> effective_address(const Recompiler& rc, const Operand& op) {
   return built(48, [&](std::string& out) { return append_effective_address(rc, op, out); });
 }
 
-Result<std::string> lea_address(Recompiler& rc, const Operand& op) {
+Result<std::string> lea_address(const Recompiler& rc, const Operand& op) {
   return built(40, [&](std::string& out) { return append_lea_address(rc, op, out); });
 }
 
-Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits) {
+Result<std::string> read_operand(const Recompiler& rc, const Operand& op,
+                                 std::optional<unsigned> width_bits) {
   return built(56, [&](std::string& out) { return append_read_operand(rc, op, width_bits, out); });
 }
 
-Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value) {
+Result<std::string> write_operand(const Recompiler& rc, const Operand& op, std::string_view value) {
   return built(value.size() + 64, [&](std::string& out) { return append_write_operand(rc, op, value, out); });
 }
 

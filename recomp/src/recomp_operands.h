@@ -24,43 +24,46 @@ namespace vxr {
 
 struct Recompiler;
 
-// capstone's lower-case name of a register id, cached in rc.reg_names
-// ("" for an id without a name).
-const std::string& register_name(Recompiler& rc, unsigned id);
+// capstone's lower-case name of a register id, from rc.reg_names ("" for
+// an id without a name).
+const std::string& register_name(const Recompiler& rc, unsigned id);
 
 // "es" 0, "cs" 1, "ss" 2, "ds" 3, "fs" 4, "gs" 5.
 std::optional<int> segment_index(std::string_view name);
 
 // "R(n)", "W(n)", "BL_(n)", "BH_(n)" or "SEGR(n)"; "registre <name>" otherwise.
-Result<std::string> register_operand(Recompiler& rc, unsigned id);
+Result<std::string> register_operand(const Recompiler& rc, unsigned id);
 
-Result<bool> is_segment_register(Recompiler& rc, const Operand& op);
+Result<bool> is_segment_register(const Recompiler& rc, const Operand& op);
 
 // Offset terms of a memory operand: base, index (scaled), displacement.
-Result<std::vector<std::string>> address_terms(Recompiler& rc, const Operand& op);
+Result<std::vector<std::string>> address_terms(const Recompiler& rc, const Operand& op);
 
 // "(uint32_t)(SB(n)+terms)": SS for an esp/ebp base, else DS, unless the
 // operand names its segment.
-Result<std::string> effective_address(Recompiler& rc, const Operand& op);
+Result<std::string> effective_address(const Recompiler& rc, const Operand& op);
 
 // "(uint32_t)(terms)": the offset alone, as lea computes it.
-Result<std::string> lea_address(Recompiler& rc, const Operand& op);
+Result<std::string> lea_address(const Recompiler& rc, const Operand& op);
 
 // The expression that reads the operand; immediates are masked to
 // `width_bits` (the operand's own width when not given).
-Result<std::string> read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits = {});
+Result<std::string> read_operand(const Recompiler& rc, const Operand& op,
+                                 std::optional<unsigned> width_bits = {});
 
 // The statement that stores `value` into the operand.
-Result<std::string> write_operand(Recompiler& rc, const Operand& op, std::string_view value);
+Result<std::string> write_operand(const Recompiler& rc, const Operand& op, std::string_view value);
 
 // The same texts appended to `out` (the forms above are built on these; the
 // translator's hot path writes straight into the function's text). On an
 // error, what was appended is left for the caller to drop.
-Status append_register_operand(Recompiler& rc, unsigned id, std::string& out);
-Status append_effective_address(Recompiler& rc, const Operand& op, std::string& out);
-Status append_lea_address(Recompiler& rc, const Operand& op, std::string& out);
-Status append_read_operand(Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits, std::string& out);
-Status append_write_operand(Recompiler& rc, const Operand& op, std::string_view value, std::string& out);
+Status append_register_operand(const Recompiler& rc, unsigned id, std::string& out);
+Status append_effective_address(const Recompiler& rc, const Operand& op, std::string& out);
+Status append_lea_address(const Recompiler& rc, const Operand& op, std::string& out);
+Status append_read_operand(const Recompiler& rc, const Operand& op, std::optional<unsigned> width_bits,
+                           std::string& out);
+Status append_write_operand(const Recompiler& rc, const Operand& op, std::string_view value,
+                            std::string& out);
 
 // "0x1f" or "-0x1f".
 std::string signed_hex(std::int64_t value);

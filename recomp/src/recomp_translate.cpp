@@ -62,6 +62,26 @@ void append_function(Recompiler& rc, std::uint32_t entry, std::string& out) {
   append_function(rc, fn, out);
 }
 
+void append_statements(Recompiler& rc, WaitLoopSink& waits, FunctionState& fn, const DecodedInsn& insn,
+                       CodeOut& out) {
+  const std::size_t start = out.text().size();
+  InsnStatus st = append_instruction(rc, waits, fn, insn, out);
+  if (st) return;
+  out.text().resize(start);
+  const Refusal refusal = std::move(st).take_error();
+  const std::string text = insn_text(insn);
+  rc.untranslated[insn.address] = text + " (" + refusal.text + ")";
+  std::string& t = out.line();
+  t += "TRAP(";
+  append_hex_u(t, insn.address);
+  t += "); return;";
+  if (refusal.trap == Refusal::Trap::Commented) {
+    t += " /* ";
+    t += text;
+    t += " */";
+  }
+}
+
 void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
   out += "void ";
   append_function_name(rc, fn.entry, out);
@@ -71,6 +91,7 @@ void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
   // Instructions and labels both come in rising address order: one pass
   // over the labels instead of a search per instruction.
   CodeOut code(out, "\n    ");
+  WaitLoopSink waits(rc.wait_loops);
   auto label = fn.labels.begin();
   std::size_t position = 0;
   for (auto it = fn.insns.begin(); it != fn.insns.end(); ++it, ++position) {
@@ -95,17 +116,7 @@ void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
     out += ' ';
     out += insn->op_str;
     out += " */";
-    const std::size_t statements_start = out.size();
-    if (auto st = append_instruction(rc, fn, *insn, code); !st) {
-      out.resize(statements_start);
-      const std::string text = insn_text(*insn);
-      rc.untranslated[a] = text + " (" + st.error() + ")";
-      out += "\n    TRAP(";
-      append_hex_u(out, a);
-      out += "); return; /* ";
-      out += text;
-      out += " */";
-    }
+    append_statements(rc, waits, fn, *insn, code);
 
     // An instruction that goes on to an address that does not follow it
     // jumps there.
@@ -113,7 +124,7 @@ void append_function(Recompiler& rc, FunctionState& fn, std::string& out) {
     const auto following = std::next(it);
     if (fn.continues[position] && (following == fn.insns.end() || following->first != next)) {
       out += "\n    ";
-      append_branch(rc, fn, a, next, out);
+      append_branch(rc, waits, fn, a, next, out);
     }
   }
   out += "\n}";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recomp.h"
+#include "recomp_branch.h"
 #include "recomp_dispatch.h"
 #include "recomp_function.h"
 #include "recomp_integer.h"
@@ -93,16 +94,34 @@ inline std::vector<std::string> function_lines(vxr::Recompiler& rc, std::uint32_
 
 using Statements = std::vector<std::string>;
 
-// The statements of `insn` translated inside `fn`, or the error.
+// The statements of a text whose every statement follows a line break.
+inline Statements statements_of(const std::string& text) {
+  Statements lines = lines_of(text);
+  lines.erase(lines.begin());
+  return lines;
+}
+
+// The statements of `insn` translated inside `fn`, or the translator's
+// refusal; wait loops go to rc.wait_loops.
 inline vxr::Result<Statements> translate_instruction(vxr::Recompiler& rc, vxr::FunctionState& fn,
                                                      const vxr::DecodedInsn& insn) {
   std::string text;
   vxr::CodeOut out(text, "\n");
-  if (auto st = vxr::append_instruction(rc, fn, insn, out); !st) return std::move(st).take_error();
-  // Every statement follows a line break of its own.
-  Statements lines = lines_of(text);
-  lines.erase(lines.begin());
-  return lines;
+  vxr::WaitLoopSink waits(rc.wait_loops);
+  if (auto st = vxr::append_instruction(rc, waits, fn, insn, out); !st) return vxr::error(st.error());
+  return statements_of(text);
+}
+
+// The statements that the function writer puts for `insn` inside the
+// function at `entry`: its translation, or the TRAP that stands for it.
+inline Statements written_statements(vxr::Recompiler& rc, const vxr::DecodedInsn& insn, std::uint32_t entry) {
+  vxr::FunctionState fn;
+  fn.entry = entry;
+  std::string text;
+  vxr::CodeOut out(text, "\n");
+  vxr::WaitLoopSink waits(rc.wait_loops);
+  vxr::append_statements(rc, waits, fn, insn, out);
+  return statements_of(text);
 }
 
 // The same inside the function at `entry`, with no labels.

@@ -14,17 +14,26 @@ namespace {
 const std::set<std::string> kAllHelpers{"FADD", "FADD2", "FADDP", "FILD", "FLD", "FNSTSW", "FLDZ", "FMUL", "FXCH", "FSUBR2", "FDIVRP"};
 
 // The statements of `insn` (decoded from `hex` at 0x1000, then adjusted by
-// `edit`) with the given helpers declared.
+// `edit`) with the given helpers declared, or the translator's refusal.
 std::vector<std::string> translate_fpu_at(const std::string& hex, const std::set<std::string>& helpers,
-                                          const std::function<void(vxr::DecodedInsn&)>& edit = {},
-                                          std::map<std::uint32_t, std::string>* untranslated = nullptr) {
+                                          const std::function<void(vxr::DecodedInsn&)>& edit = {}) {
   auto rc = make_recompiler(hex + " c3");
   rc.fpu_helpers = helpers;
   vxr::DecodedInsn insn = *vxr::decode_at(rc, 0x1000);
   if (edit) edit(insn);
   const auto r = vxr_test::translate_instruction(rc, insn, 0x1000);
-  if (untranslated) *untranslated = rc.untranslated;
   return r ? *r : std::vector<std::string>{"error: " + r.error()};
+}
+
+// What the function writer puts for the instruction of `hex` at 0x1000, and
+// the untranslated entries it leaves.
+std::vector<std::string> written_fpu_at(const std::string& hex, const std::set<std::string>& helpers,
+                                        std::map<std::uint32_t, std::string>* untranslated) {
+  auto rc = make_recompiler(hex + " c3");
+  rc.fpu_helpers = helpers;
+  const auto statements = vxr_test::written_statements(rc, *vxr::decode_at(rc, 0x1000), 0x1000);
+  *untranslated = rc.untranslated;
+  return statements;
 }
 
 TEST(TranslateFpu, CallForms) {
@@ -105,18 +114,24 @@ TEST(TranslateFpu, AliasEncodingsTakeTheirOrdinaryForm) {
   EXPECT_EQ(rc.untranslated.at(0x1000), "fadd st(3), st(0) (opérandes non gérées)");
 }
 
-TEST(TranslateFpu, UndeclaredRoutineTrapsAndIsReportedWithoutReason) {
+// The translator refuses an instruction whose routine cpu.h does not declare,
+// naming the routine; its TRAP is the bare one, under the instruction's
+// comment.
+TEST(TranslateFpu, UndeclaredRoutineTrapsAndIsReportedWithItsReason) {
+  EXPECT_EQ(translate_fpu_at("dc c3", {"FADD"}),
+            std::vector<std::string>{"error: routine FPU_FADD2 absente de cpu.h"});
   std::map<std::uint32_t, std::string> untranslated;
-  EXPECT_EQ(translate_fpu_at("dc c3", {"FADD"}, {}, &untranslated), std::vector<std::string>{"TRAP(0x1000u); return;"});
-  EXPECT_EQ(untranslated.at(0x1000), "fadd st(3), st(0)");
-  EXPECT_EQ(translate_fpu_at("d9 fa", {}, {}, &untranslated), std::vector<std::string>{"TRAP(0x1000u); return;"});
-  EXPECT_EQ(untranslated.at(0x1000), "fsqrt ");
+  EXPECT_EQ(written_fpu_at("dc c3", {"FADD"}, &untranslated),
+            std::vector<std::string>{"TRAP(0x1000u); return;"});
+  EXPECT_EQ(untranslated.at(0x1000), "fadd st(3), st(0) (routine FPU_FADD2 absente de cpu.h)");
+  EXPECT_EQ(written_fpu_at("d9 fa", {}, &untranslated), std::vector<std::string>{"TRAP(0x1000u); return;"});
+  EXPECT_EQ(untranslated.at(0x1000), "fsqrt  (routine FPU_FSQRT absente de cpu.h)");
 
   // In a whole function the TRAP follows the instruction's comment.
   auto rc = make_recompiler("d9 fa c3");
   const std::string text = vxr_test::joined(vxr_test::function_lines(rc, 0x1000));
   EXPECT_NE(text.find("    /* 00001000  fsqrt  */\n    TRAP(0x1000u); return;\n"), std::string::npos) << text;
-  EXPECT_EQ(rc.untranslated.at(0x1000), "fsqrt ");
+  EXPECT_EQ(rc.untranslated.at(0x1000), "fsqrt  (routine FPU_FSQRT absente de cpu.h)");
 }
 
 TEST(TranslateFpu, AnAddressThatCannotBeFormedFailsTheInstruction) {

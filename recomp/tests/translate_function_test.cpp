@@ -156,7 +156,8 @@ TEST(TranslateFunction, BranchesToTheOwnEntryAndToOtherEntries) {
   vxr::FunctionState at_jump;
   at_jump.entry = 0x1000;
   std::string branch;
-  vxr::append_branch(own, at_jump, 0x1001, 0x1002, branch);
+  vxr::WaitLoopSink waits(own.wait_loops);
+  vxr::append_branch(own, waits, at_jump, 0x1001, 0x1002, branch);
   EXPECT_EQ(branch, "goto L_00001002;");
 }
 

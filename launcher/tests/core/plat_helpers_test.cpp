@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <fstream>
 #include <set>
@@ -20,6 +21,7 @@
 #include "fifo_probe.h"
 #include "plat.h"
 #include "scratch_files.h"
+#include "tmpfs_mount.h"
 
 namespace fs = std::filesystem;
 using vxl_test::slurp;
@@ -412,6 +414,116 @@ TEST(Trash, GioWhenItWorksElseByHand) {
   setenv("XDG_DATA_HOME", "", 1);
   setenv("HOME", (dir / "home").c_str(), 1);
   EXPECT_EQ(vxl::trash_dir(), dir / "home" / ".local" / "share" / "Trash");
+}
+
+namespace {
+
+// Whether the item went to a trash.
+bool trashed(const fs::path& p) { return vxl::move_to_trash(p); }
+
+// Every .trashinfo record under `dir`.
+std::vector<fs::path> trash_records(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".trashinfo") out.push_back(it->path());
+  return out;
+}
+
+}  // namespace
+
+// A data folder on another file system than the home trash, gio refusing:
+// the item goes to the trash of its own file system (its top folder's
+// .Trash/<uid> when an administrator made a sound .Trash, else .Trash-<uid>),
+// with its record; the home trash is left alone.
+TEST(Trash, OtherFileSystemUsesItsOwnTrash) {
+  const std::string uid = std::to_string(::getuid());
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& disk)> prepare;
+    const char* trash;  // relative to the file system's top
+  } cases[] = {
+      {"none yet", [](const fs::path&) {}, ".Trash-"},
+      {"sticky .Trash",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / ".Trash");
+         ::chmod((disk / ".Trash").c_str(), 01777);
+       },
+       ".Trash/"},
+      {".Trash without the sticky bit",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / ".Trash");
+         ::chmod((disk / ".Trash").c_str(), 0777);
+       },
+       ".Trash-"},
+      {".Trash a link to a sticky folder",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / "sticky");
+         ::chmod((disk / "sticky").c_str(), 01777);
+         fs::create_directory_symlink("sticky", disk / ".Trash");
+       },
+       ".Trash-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test_dir("other_fs");
+    vxl_test::ScopedTmpfs disk(dir / "disk", "size=1m,mode=0755");
+    VXL_SKIP_UNLESS_MOUNTED(disk);
+    vxl_test::ScopedEnv data("XDG_DATA_HOME", (dir / "home" / "data").string());
+    stand_in(dir / "bin", "gio", "exit 2");
+    ScopedPath p(ScopedPath::prepend(dir / "bin"));
+    c.prepare(disk.dir());
+    write_file(disk.dir() / "rapports" / "r 1" / "rapport.txt", "crash");
+
+    ASSERT_TRUE(trashed(disk.dir() / "rapports" / "r 1"));
+    EXPECT_FALSE(fs::exists(disk.dir() / "rapports" / "r 1"));
+    const fs::path trash = disk.dir() / (c.trash + uid);
+    EXPECT_EQ(slurp(trash / "files" / "r 1" / "rapport.txt"), "crash");
+    // The path is written from the top of the file system, as that
+    // trash's convention asks, so it still restores once mounted elsewhere.
+    EXPECT_TRUE(slurp(trash / "info" / "r 1.trashinfo").starts_with("[Trash Info]\nPath=rapports/r%201\nDeletionDate="))
+        << slurp(trash / "info" / "r 1.trashinfo");
+    struct stat st {};
+    ASSERT_EQ(::lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(trash_records(dir / "home").empty());
+  }
+}
+
+// When no trash can take the item (its file system has no room for one, or
+// its .Trash-<uid> is not the user's own folder), it stays where it was and
+// no record is left behind in any trash, however often it is tried.
+TEST(Trash, NoTrashForTheItemLeavesNoRecord) {
+  const struct {
+    const char* what;
+    const char* options;
+    std::function<void(const fs::path& disk)> prepare;
+  } cases[] = {
+      {"no room for a trash", "nr_inodes=2", [](const fs::path&) {}},
+      {".Trash-<uid> a link",
+       "size=1m",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / "elsewhere");
+         fs::create_directory_symlink("elsewhere", disk / (".Trash-" + std::to_string(::getuid())));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test_dir("no_trash");
+    vxl_test::ScopedTmpfs disk(dir / "disk", c.options);
+    VXL_SKIP_UNLESS_MOUNTED(disk);
+    vxl_test::ScopedEnv data("XDG_DATA_HOME", (dir / "home" / "data").string());
+    stand_in(dir / "bin", "gio", "exit 2");
+    ScopedPath p(ScopedPath::prepend(dir / "bin"));
+    c.prepare(disk.dir());
+    write_file(disk.dir() / "save.sav", "mine");
+
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(trashed(disk.dir() / "save.sav"));
+    EXPECT_EQ(slurp(disk.dir() / "save.sav"), "mine");
+    EXPECT_TRUE(trash_records(dir / "home").empty());
+    EXPECT_TRUE(trash_records(disk.dir()).empty());
+    EXPECT_TRUE(!fs::exists(disk.dir() / "elsewhere") || fs::is_empty(disk.dir() / "elsewhere"));
+  }
 }
 
 namespace {

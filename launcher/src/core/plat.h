@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -152,6 +153,36 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t cap);
 // The same as a string of bytes (not checked for being text).
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::size_t cap);
+
+// ---- Whole files -----------------------------------------------------------
+
+// Replaces `target` with a file holding `bytes`, all at once: written under
+// a name of this writer's own beside it (no other thread or process shares
+// it), flushed to disk, renamed over the target, and the folder flushed
+// too. A reader, or another writer, meets the old file or the new one,
+// never a mix or a cut; an existing target's permissions carry over. On a
+// failure before the rename (a full disk, a missing folder, a folder at the
+// target's name) the temporary is removed and the target is as it was. The
+// system's error, else none; one from flushing the folder comes after the
+// rename: the new file is in place but may not outlive a power cut.
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes);
+std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// An exclusive lock on a folder for the life of the object, shared by the
+// launcher's threads and processes (not by the engine): writers that read a
+// file of the folder, change it and replace it take turns, so none writes
+// back a file another has replaced meanwhile. A folder that cannot be opened
+// gives no lock, and the caller goes on without one.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // ---- Helpers ---------------------------------------------------------------
 

@@ -21,7 +21,7 @@
 #include "fifo_probe.h"
 #include "plat.h"
 #include "scratch_files.h"
-#include "tmpfs_mount.h"
+#include "disk_faults.h"
 
 namespace fs = std::filesystem;
 using vxl_test::slurp;

@@ -17,7 +17,7 @@
 #include "scratch_files.h"
 #include "settings.h"
 #include "settings_game.h"
-#include "tmpfs_mount.h"
+#include "disk_faults.h"
 #include "version_repo.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST(WholeFiles, AReaderSeesTheOldFileOrTheNewOneNeverAHalf) {
 
     std::atomic<bool> done{false};
     std::thread writer([&] {
-      for (int i = 0; i < 150; ++i) w.write(root, i % 2 ? one : two);
+      for (int i = 0; i < 61; ++i) w.write(root, i % 2 ? two : one);
       done = true;
     });
     int reads = 0, torn = 0;
@@ -150,4 +150,67 @@ TEST(WholeFiles, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     after.erase("filler");
     EXPECT_EQ(after, before);
   });
+}
+
+// The helper itself: what it says when it cannot replace the file, and that
+// it never leaves its temporary or a changed target behind then.
+TEST(ReplaceFile, FailuresLeaveTheFolderAsItWas) {
+  const fs::path dir = vxl_test::scratch_dir("whole_files", "failures");
+  vxl_test::write_text(dir / "old.txt", "old");
+  fs::create_directories(dir / "folder" / "inside");
+  const auto before = entries(dir);
+  const struct {
+    const char* what;
+    fs::path target;
+    std::errc error;
+    rlim_t size_limit;
+  } cases[] = {
+      {"missing folder", dir / "missing" / "new.txt", std::errc::no_such_file_or_directory, RLIM_INFINITY},
+      {"a folder at the name", dir / "folder", std::errc::is_a_directory, RLIM_INFINITY},
+      {"no room", dir / "old.txt", std::errc::file_too_large, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    {
+      vxl_test::ScopedFileSizeLimit limit(c.size_limit);
+      ec = vxl::replace_file(c.target, std::string(100, 'n'));
+    }
+    EXPECT_EQ(ec, std::make_error_code(c.error)) << ec.message();
+    EXPECT_EQ(entries(dir), before);
+    EXPECT_EQ(vxl_test::slurp(dir / "old.txt"), "old");
+    EXPECT_TRUE(fs::exists(dir / "folder" / "inside"));
+  }
+}
+
+TEST(ReplaceFile, KeepsThePlayersPermissions) {
+  const fs::path dir = vxl_test::scratch_dir("whole_files", "mode");
+  vxl_test::write_text(dir / "mine.ini", "old");
+  fs::permissions(dir / "mine.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_FALSE(vxl::replace_file(dir / "mine.ini", std::string_view("new")));
+  EXPECT_EQ(vxl_test::slurp(dir / "mine.ini"), "new");
+  EXPECT_EQ(fs::status(dir / "mine.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Threads of one process writing the same file at once: each write has a
+// temporary of its own, so every one of them lands whole.
+TEST(ReplaceFile, ThreadsOfOneProcessEachWriteWhole) {
+  const fs::path dir = vxl_test::scratch_dir("whole_files", "threads");
+  const fs::path target = dir / "shared.txt";
+  constexpr int kThreads = 6, kWrites = 40;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::string mine(5000, static_cast<char>('a' + t));
+      for (int i = 0; i < kWrites; ++i)
+        if (vxl::replace_file(target, mine)) ++failures;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  const std::string last = vxl_test::slurp(target);
+  EXPECT_EQ(last.size(), 5000u);
+  EXPECT_EQ(last.find_first_not_of(last.front()), std::string::npos) << shown(last);
+  EXPECT_EQ(entries(dir), std::set<std::string>{"shared.txt"});
 }

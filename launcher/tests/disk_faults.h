@@ -1,10 +1,14 @@
-// A small tmpfs of the test's own: another file system than the build tree
-// (for the trash) and a disk that can be filled up (for writers). Mounting
-// needs the right to mount; a test that cannot get one skips with a message.
+// Stand-ins for a disk that misbehaves: a small tmpfs of the test's own
+// (another file system than the build tree, for the trash, and a disk that
+// can be filled up, for writers), and a cap on the size of the files the
+// process writes (as `ulimit -f`), which needs no mount. Mounting needs the
+// right to mount; a test that cannot get one skips with a message.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,30 @@ class ScopedTmpfs {
     if (!(tmpfs).mounted())                                                                         \
       GTEST_SKIP() << "cannot mount a tmpfs here (" << (tmpfs).why() << "): needs the right to mount"; \
   } while (0)
+
+// While it lives, no file of the process may grow past `bytes`: a write
+// past it fails with EFBIG (the signal that would end the process instead is
+// ignored meanwhile).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = old_;
+    capped.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &capped);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t old_signal_ = SIG_DFL;
+};
 
 // Writes `file` until the file system holding it has no byte left.
 inline void fill_up(const std::filesystem::path& file) {

@@ -269,14 +269,36 @@ void open_path(const std::string& target);
 std::optional<std::string> open_path_checked(const std::string& target, int grace_ms = 2000);
 
 // Moves the item to the desktop trash (gio, else the freedesktop layout by
-// hand). True when nothing exists at the path afterwards.
-bool move_to_trash(const std::filesystem::path& path);
+// hand). None when nothing exists at the path afterwards; else why it stayed
+// where it was (a fixed text, French / English, or the system's word, after
+// the trash folder that refused it).
+std::optional<std::string> move_to_trash(const std::filesystem::path& path);
 
-// The trash folder the hand-made move uses: $XDG_DATA_HOME/Trash, else
-// $HOME/.local/share/Trash.
+// The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash.
 std::optional<std::filesystem::path> trash_dir();
-// The hand-made move into `trash` (files/, info/<name>.trashinfo).
-bool trash_by_hand(const std::filesystem::path& path, const std::filesystem::path& trash);
+
+// One trash folder (files/, info/). The home trash's records give absolute
+// paths; those of a trash at the top of another file system give paths from
+// that top (`top`), as that trash's convention asks.
+struct TrashFolder {
+  std::filesystem::path dir;
+  std::optional<std::filesystem::path> top;
+};
+
+// The trash folders that may take the item, in the order to try: the home
+// trash when the item is on its file system; else, at the top of the item's
+// own file system, .Trash/<uid> when .Trash is a real folder with the sticky
+// bit, then .Trash-<uid>. None without a home trash, or when the item's
+// folder cannot be looked at.
+std::vector<TrashFolder> trash_folders_for(const std::filesystem::path& item,
+                                           const std::optional<std::filesystem::path>& home_trash);
+
+// The hand-made move into one trash folder (made when missing): its record
+// info/<name>.trashinfo first, then the item to files/<name>; a move that
+// fails takes its record back. None when nothing exists at the path
+// afterwards, else why not.
+std::optional<std::string> trash_by_hand(const std::filesystem::path& path, const TrashFolder& trash);
+
 // A path as the trash's Path= key writes it: percent-encoded except for
 // unreserved characters and "/".
 std::string trash_path_encode(std::string_view path);

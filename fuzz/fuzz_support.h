@@ -15,13 +15,18 @@ namespace vxr_fuzz {
 
 namespace fs = std::filesystem;
 
-// A folder for this process (under TMPDIR, else /tmp), emptied at exit.
+// A folder for this process (under TMPDIR, else /dev/shm, else /tmp),
+// emptied at exit.
 inline const fs::path& scratch() {
   struct Dir {
     fs::path path;
     Dir() {
+      // A memory file system where there is one: the writers flush every
+      // file they replace to disk, which would slow each run to a crawl.
       const char* tmp = std::getenv("TMPDIR");
-      path = fs::path(tmp && *tmp ? tmp : "/tmp") / ("vxr-fuzz-" + std::to_string(::getpid()));
+      std::error_code ec;
+      const fs::path base = tmp && *tmp ? fs::path(tmp) : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+      path = base / ("vxr-fuzz-" + std::to_string(::getpid()));
       fs::remove_all(path);
       fs::create_directories(path);
     }

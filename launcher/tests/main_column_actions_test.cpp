@@ -281,7 +281,11 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
   }
-  EXPECT_EQ(app().f12.status, std::make_pair(false, std::string("Impossible de supprimer cette partie.")));
+  EXPECT_EQ(app().f12.status,
+            std::make_pair(false, "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
+                                  "n'était disponible (" +
+                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                                      " : Not a directory)."));
   EXPECT_EQ(app().f12.saves.size(), 1u);
 
   carry_out_f12_action(app(), f12_act::ShowAll{true});
@@ -329,7 +333,11 @@ TEST_F(ColumnActions, ReportActions) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_report_action(app(), report_act::Delete{one});
   }
-  EXPECT_EQ(app().reports.status, std::make_pair(false, std::string("Impossible de supprimer ce rapport.")));
+  EXPECT_EQ(app().reports.status,
+            std::make_pair(false, "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
+                                  "n'était disponible (" +
+                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                                      " : Not a directory)."));
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});

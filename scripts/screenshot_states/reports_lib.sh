@@ -102,3 +102,14 @@ reports_failing_zip() {
   chmod +x "$bin/zip" "$bin/python3"
   ENV+=(PATH="$bin:$PATH")
 }
+
+# reports_refusing_trash: a gio that refuses, first on the launcher's PATH,
+# and a home trash that cannot be made (its parent is a file).
+reports_refusing_trash() {
+  local bin="$STATE_DIR/trash-bin"
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nexit 2\n' > "$bin/gio"
+  chmod +x "$bin/gio"
+  : > "$STATE_DIR/not-a-folder"
+  ENV+=(PATH="$bin:$PATH" XDG_DATA_HOME="$STATE_DIR/not-a-folder/share")
+}

@@ -48,12 +48,17 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
 }
 
 // Moves a listed file or folder to the bin; the card's status line says how
-// that went.
-void trash_listed(StatusLine& status, const fs::path& listed, std::string moved, std::string failed) {
-  if (move_to_trash(listed))
+// that went, and why when no bin took it.
+void trash_listed(std::uint8_t lang, StatusLine& status, const fs::path& listed, std::string moved,
+                  std::string failed) {
+  if (const auto why = move_to_trash(listed)) {
+    status = std::make_pair(false, failed + " " +
+                                       subst(tr(lang, "Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
+                                                "Nothing was moved: no bin was available ({s})."),
+                                             "{s}", *why));
+  } else {
     status = std::make_pair(true, std::move(moved));
-  else
-    status = std::make_pair(false, std::move(failed));
+  }
 }
 
 // Plays a save after `place` put it into the game's saves folder; what went
@@ -145,7 +150,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           app.f12.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
           app.f12.pending_delete.reset();
-          trash_listed(app.f12.status, a.save,
+          trash_listed(lang, app.f12.status, a.save,
                        tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."),
                        tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
           // Its texture goes with the cache entry's last handle.
@@ -191,7 +196,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           app.reports.pending_delete.reset();
         } else if constexpr (std::is_same_v<T, report_act::Delete>) {
           app.reports.pending_delete.reset();
-          trash_listed(app.reports.status, a.folder,
+          trash_listed(lang, app.reports.status, a.folder,
                        tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."),
                        tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
           app.reports.list = list_reports();

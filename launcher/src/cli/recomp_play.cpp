@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "plat.h"
 #include "recomp.h"
@@ -66,7 +65,7 @@ void remember_game_path(const fs::path& data) {
   std::error_code ec;
   const fs::path ini = data / "launcher.ini", cd = data / "cd";
   if (fs::is_regular_file(ini, ec) || !has_game_exe(cd)) return;
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << "game_path=" << cd.string() << "\n";
+  replace_file(ini, "game_path=" + cd.string() + "\n");
 }
 
 }  // namespace vxl

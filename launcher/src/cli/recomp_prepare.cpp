@@ -1,10 +1,8 @@
 // --prepare: the copy imported into the data folder's cd, recognised and
 // built, with progress lines on standard output.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <sstream>
 #include <system_error>
 
@@ -29,26 +27,6 @@ void line(std::FILE* out, std::string text) {
   std::fputs(text.c_str(), out);
   std::fputc('\n', out);
   std::fflush(out);
-}
-
-// Writes the whole text, or gives the system's description of the call that
-// failed. Opening does not wait: a FIFO in the file's place is an error.
-std::optional<std::string> write_whole(const fs::path& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return std::generic_category().message(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return std::generic_category().message(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return std::generic_category().message(errno);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -157,8 +135,8 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
     return 1;
   }
   write_build_stamp(root, build);
-  if (auto why = write_whole(prepared_path, format_prepared({release, std::string(lang_code(v)), source}))) {
-    line(out, "Could not write " + prepared_path.string() + ": " + *why);
+  if (auto why = replace_file(prepared_path, format_prepared({release, std::string(lang_code(v)), source}))) {
+    line(out, "Could not write " + prepared_path.string() + ": " + why.message());
     return 1;
   }
   print_ready(out);

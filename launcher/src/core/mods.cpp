@@ -1,12 +1,6 @@
 #include "mods.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "plat.h"
@@ -33,27 +27,6 @@ std::string ascii_lower(std::string s) {
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Writes the whole text; `ec` holds what the failing call said.
-void write_text(const fs::path& p, const std::string& text, std::error_code& ec) {
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) {
-    ec.assign(errno, std::generic_category());
-    return;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ec.assign(n < 0 ? errno : EIO, std::generic_category());
-      ::close(fd);
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) ec.assign(errno, std::generic_category());
 }
 
 std::string lang_suffix(const std::string& game_code) { return game_code == "fr" ? "" : "_" + game_code; }
@@ -221,10 +194,9 @@ std::variant<fs::path, std::string> create_mod(const fs::path& mods_folder, cons
   const fs::path hd = dir / "hd";
   fs::create_directories(hd, ec);
   if (ec) return ec.message();
-  write_text(dir / "mod.ini",
-             "[mod]\nname=" + trim(display_name) + "\nauthor=\ngame=" + game_code +
-                 "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, ratio 16:10)\n",
-             ec);
+  ec = replace_file(dir / "mod.ini", "[mod]\nname=" + trim(display_name) + "\nauthor=\ngame=" + game_code +
+                                         "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, "
+                                         "ratio 16:10)\n");
   if (ec) return ec.message();
   return hd;
 }
@@ -253,21 +225,19 @@ void write_upscayl_pack_ini(const fs::path& pack, const std::string& model, cons
   std::error_code ec;
   if (fs::symlink_status(pack / "mod.ini", ec).type() != fs::file_type::not_found) return;
   fs::create_directories(pack, ec);
-  write_text(pack / "mod.ini",
-             "[mod]\nname=Pack HD (Upscayl, " + model + ")\nauthor=créé par le launcher\nmodel=" + model +
-                 "\ngame=" + game_code + "\ndescription=Images du jeu agrandies ×4 avec Upscayl (Real-ESRGAN, modèle " +
-                 model + ")\n",
-             ec);
+  replace_file(pack / "mod.ini", "[mod]\nname=Pack HD (Upscayl, " + model + ")\nauthor=créé par le launcher\nmodel=" +
+                                    model + "\ngame=" + game_code +
+                                    "\ndescription=Images du jeu agrandies ×4 avec Upscayl (Real-ESRGAN, modèle " +
+                                    model + ")\n");
 }
 
 void write_composite_pack_ini(const fs::path& pack, const std::string& descriptions, const std::string& game_code) {
   if (!all_writable({descriptions, game_code})) return;
   std::error_code ec;
   fs::create_directories(pack, ec);
-  write_text(pack / "mod.ini",
-             "[mod]\nname=Pack HD composé (Upscayl)\nauthor=créé par le launcher\ngame=" + game_code +
-                 "\ndescription=Agrandi ×4 avec Upscayl, un modèle par partie : " + descriptions + "\n",
-             ec);
+  replace_file(pack / "mod.ini", "[mod]\nname=Pack HD composé (Upscayl)\nauthor=créé par le launcher\ngame=" +
+                                    game_code + "\ndescription=Agrandi ×4 avec Upscayl, un modèle par partie : " +
+                                    descriptions + "\n");
 }
 
 std::string export_dir_name(const std::string& game_code) { return "_decors_originaux" + lang_suffix(game_code); }

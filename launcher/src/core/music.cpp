@@ -3,8 +3,7 @@
 // through text commands. On Linux the channel fails every command.
 #include "music.h"
 
-#include <fstream>
-
+#include "plat.h"
 #include "settings.h"
 
 extern "C" {
@@ -39,11 +38,7 @@ bool write_track(const fs::path& path, std::span<const std::uint8_t> data) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return !replace_file(path, data);
 }
 
 }  // namespace

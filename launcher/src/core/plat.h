@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -153,6 +154,36 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
 // The same as a string of bytes (not checked for being text).
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::size_t cap);
 
+// ---- Whole files -----------------------------------------------------------
+
+// Replaces `target` with a file holding `bytes`, all at once: written under
+// a name of this writer's own beside it (no other thread or process shares
+// it), flushed to disk, renamed over the target, and the folder flushed
+// too. A reader, or another writer, meets the old file or the new one,
+// never a mix or a cut; an existing target's permissions carry over. On a
+// failure before the rename (a full disk, a missing folder, a folder at the
+// target's name) the temporary is removed and the target is as it was. The
+// system's error, else none; one from flushing the folder comes after the
+// rename: the new file is in place but may not outlive a power cut.
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes);
+std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// An exclusive lock on a folder for the life of the object, shared by the
+// launcher's threads and processes (not by the engine): writers that read a
+// file of the folder, change it and replace it take turns, so none writes
+// back a file another has replaced meanwhile. A folder that cannot be opened
+// gives no lock, and the caller goes on without one.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // ---- Helpers ---------------------------------------------------------------
 
 // Gives `to` the access and modification times of `from`, nanoseconds
@@ -238,14 +269,36 @@ void open_path(const std::string& target);
 std::optional<std::string> open_path_checked(const std::string& target, int grace_ms = 2000);
 
 // Moves the item to the desktop trash (gio, else the freedesktop layout by
-// hand). True when nothing exists at the path afterwards.
-bool move_to_trash(const std::filesystem::path& path);
+// hand). None when nothing exists at the path afterwards; else why it stayed
+// where it was (a fixed text, French / English, or the system's word, after
+// the trash folder that refused it).
+std::optional<std::string> move_to_trash(const std::filesystem::path& path);
 
-// The trash folder the hand-made move uses: $XDG_DATA_HOME/Trash, else
-// $HOME/.local/share/Trash.
+// The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash.
 std::optional<std::filesystem::path> trash_dir();
-// The hand-made move into `trash` (files/, info/<name>.trashinfo).
-bool trash_by_hand(const std::filesystem::path& path, const std::filesystem::path& trash);
+
+// One trash folder (files/, info/). The home trash's records give absolute
+// paths; those of a trash at the top of another file system give paths from
+// that top (`top`), as that trash's convention asks.
+struct TrashFolder {
+  std::filesystem::path dir;
+  std::optional<std::filesystem::path> top;
+};
+
+// The trash folders that may take the item, in the order to try: the home
+// trash when the item is on its file system; else, at the top of the item's
+// own file system, .Trash/<uid> when .Trash is a real folder with the sticky
+// bit, then .Trash-<uid>. None without a home trash, or when the item's
+// folder cannot be looked at.
+std::vector<TrashFolder> trash_folders_for(const std::filesystem::path& item,
+                                           const std::optional<std::filesystem::path>& home_trash);
+
+// The hand-made move into one trash folder (made when missing): its record
+// info/<name>.trashinfo first, then the item to files/<name>; a move that
+// fails takes its record back. None when nothing exists at the path
+// afterwards, else why not.
+std::optional<std::string> trash_by_hand(const std::filesystem::path& path, const TrashFolder& trash);
+
 // A path as the trash's Path= key writes it: percent-encoded except for
 // unreserved characters and "/".
 std::string trash_path_encode(std::string_view path);

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "plat.h"
@@ -60,7 +63,82 @@ std::optional<Bytes> read_capped(const std::filesystem::path& path, std::size_t 
   return out;
 }
 
+// Writes all of `bytes` to `fd`.
+std::error_code write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_code();
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// A new file beside `target` under a hidden name no other writer uses:
+// the process id, then a count shared by the process's threads. A name
+// left by a crashed process with the same id is passed over.
+int create_temp_beside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& tmp,
+                       std::error_code& ec) {
+  static std::atomic<std::uint64_t> count{0};
+  const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int tries = 0; tries < 100; ++tries) {
+    tmp = target.parent_path() / (stem + std::to_string(count.fetch_add(1)));
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  ec = errno_code();
+  return -1;
+}
+
 }  // namespace
+
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes) {
+  struct stat old {};
+  const bool had_target = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::filesystem::path tmp;
+  std::error_code ec;
+  const int fd = create_temp_beside(target, 0666, tmp, ec);
+  if (fd < 0) return ec;
+  // The player's own permissions on the file stay.
+  if (had_target && ::fchmod(fd, old.st_mode & 07777) != 0) ec = errno_code();
+  if (!ec) ec = write_all(fd, bytes);
+  if (!ec && ::fsync(fd) != 0) ec = errno_code();
+  if (::close(fd) != 0 && !ec) ec = errno_code();
+  if (!ec && ::rename(tmp.c_str(), target.c_str()) != 0) ec = errno_code();
+  if (ec) {
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno_code();
+  // EINVAL: a file system that cannot flush a folder, and needs not.
+  if (::fsync(dir) != 0 && errno != EINVAL) ec = errno_code();
+  ::close(dir);
+  return ec;
+}
+
+std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  return replace_file(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder)
+    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool is_regular(const std::filesystem::path& p) {
   std::error_code ec;

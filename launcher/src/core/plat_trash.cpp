@@ -1,9 +1,15 @@
 // Moving files to the desktop trash: gio, else the freedesktop.org layout
-// (files/<name> and info/<name>.trashinfo) written by hand.
+// (files/<name> and info/<name>.trashinfo) written by hand, in the home
+// trash for an item on its file system and in the trash at the top of the
+// item's own file system otherwise.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "plat.h"
@@ -14,22 +20,30 @@ namespace vxl {
 
 namespace {
 
-bool write_new_file(const fs::path& path, const std::string& content) {
-  // O_EXCL: a record that appeared meanwhile is never overwritten.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+std::string system_word(int err) { return std::generic_category().message(err); }
+
+// "<folder> : <why>", the form of every reason given here.
+std::string reason(const fs::path& where, std::string_view why) { return where.string() + " : " + std::string(why); }
+
+// The record, created only when no record of that name exists: the name is
+// then this move's, whoever else trashes meanwhile. EEXIST tells the name
+// was taken.
+int write_new_record(const fs::path& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return errno;
   std::string_view rest(content);
-  bool ok = true;
-  while (!rest.empty()) {
+  int err = 0;
+  while (!rest.empty() && err == 0) {
     const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      err = n < 0 ? errno : EIO;
+    else
+      rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err;
 }
 
 bool exists_follow(const fs::path& p) {
@@ -37,11 +51,68 @@ bool exists_follow(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-bool taken(const fs::path& trash, const std::string& candidate) {
+bool exists_here(const fs::path& p) {
   std::error_code ec;
-  // symlink_status: a dangling link in files/ still takes the name.
-  return fs::exists(fs::symlink_status(trash / "files" / candidate, ec)) ||
-         fs::exists(fs::symlink_status(trash / "info" / (candidate + ".trashinfo"), ec));
+  // symlink_status: a dangling link still takes the name.
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A file system as mounted: its device and, where the system tells it, the
+// mount (two mounts of one device, such as a bind mount, cannot rename
+// between each other either).
+struct Mount {
+  dev_t dev = 0;
+  std::uint64_t id = 0;
+  bool has_id = false;
+  bool operator==(const Mount& o) const { return dev == o.dev && (!has_id || !o.has_id || id == o.id); }
+};
+
+std::optional<Mount> mount_of(const fs::path& p) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, p.c_str(), 0, STATX_MNT_ID, &st) != 0) return std::nullopt;
+  Mount m;
+  m.dev = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+  m.has_id = (st.stx_mask & STATX_MNT_ID) != 0;
+  m.id = st.stx_mnt_id;
+  return m;
+}
+
+// The top folder of the file system that holds `folder` (absolute, links
+// resolved): the last folder up the tree on the same mount.
+fs::path top_folder(fs::path folder, const Mount& mount) {
+  while (folder.has_relative_path()) {
+    const fs::path up = folder.parent_path();
+    const auto m = mount_of(up);
+    if (!m || !(*m == mount)) break;
+    folder = up;
+  }
+  return folder;
+}
+
+// A folder of the user's own: a real folder (not a link), owned by the user.
+bool own_folder(const fs::path& dir) {
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Makes the trash folder's files/ and info/ when missing: the home trash
+// with its parents, a trash at the top of another file system as folders of
+// the user's own that no one else may enter (never through a link someone
+// else put there). The reason when it cannot be used.
+std::optional<std::string> make_trash_folder(const TrashFolder& trash) {
+  if (!trash.top) {
+    for (const char* sub : {"files", "info"}) {
+      std::error_code ec;
+      fs::create_directories(trash.dir / sub, ec);
+      if (ec) return reason(trash.dir / sub, ec.message());
+    }
+    return std::nullopt;
+  }
+  for (const fs::path& dir : {trash.dir, trash.dir / "files", trash.dir / "info"}) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return reason(dir, system_word(errno));
+    if (!own_folder(dir)) return reason(dir, "n'est pas un dossier à soi / not a folder of one's own");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -71,38 +142,91 @@ std::optional<fs::path> trash_dir() {
   return std::nullopt;
 }
 
-bool trash_by_hand(const fs::path& path, const fs::path& trash) {
+std::vector<TrashFolder> trash_folders_for(const fs::path& item, const std::optional<fs::path>& home_trash) {
+  if (!home_trash) return {};
+  // The folder that holds the item's own entry decides (a link is moved,
+  // not what it points at).
+  std::string entry = item.native();
+  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
   std::error_code ec;
-  fs::create_directories(trash / "files", ec);
-  if (ec) return !exists_follow(path);
-  fs::create_directories(trash / "info", ec);
-  if (ec) return !exists_follow(path);
+  const fs::path folder = fs::canonical(fs::absolute(entry, ec).parent_path(), ec);
+  if (ec) return {};
+  const auto mount = mount_of(folder);
+  if (!mount) return {};
+
+  // The home trash may not exist yet: the nearest folder that does tells
+  // where it will be.
+  fs::path home = fs::absolute(*home_trash, ec);
+  while (!exists_follow(home) && home.has_relative_path()) home = home.parent_path();
+  if (const auto m = mount_of(home); m && *m == *mount) return {{*home_trash, std::nullopt}};
+
+  const fs::path top = top_folder(folder, *mount);
+  const std::string uid = std::to_string(::getuid());
+  std::vector<TrashFolder> out;
+  // An administrator's shared .Trash counts only when it is a real folder
+  // with the sticky bit, so that no user can take another's folder in it.
+  struct stat st {};
+  if (::lstat((top / ".Trash").c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0)
+    out.push_back({top / ".Trash" / uid, top});
+  out.push_back({top / (".Trash-" + uid), top});
+  return out;
+}
+
+std::optional<std::string> trash_by_hand(const fs::path& path, const TrashFolder& trash) {
+  // Whatever stopped the move, an item already gone is no failure.
+  const auto failed = [&](std::string why) -> std::optional<std::string> {
+    if (!exists_follow(path)) return std::nullopt;
+    return why;
+  };
+  if (auto why = make_trash_folder(trash)) return failed(*why);
 
   // The last component, ignoring trailing slashes; "." and ".." have none.
   std::string text = path.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   const std::string name = to_text_lossy(fs::path(text).filename().native());
-  if (name.empty() || name == "." || name == ".." || name == "/") return !exists_follow(path);
+  if (name.empty() || name == "." || name == ".." || name == "/")
+    return failed(reason(path, "chemin sans nom / path without a name"));
 
-  std::string candidate = name;
-  for (unsigned n = 1; taken(trash, candidate); ++n) candidate = name + "." + std::to_string(n);
-
+  std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
-  if (ec) return !exists_follow(path);
+  if (ec) return failed(reason(path, ec.message()));
+  // Records of a trash at a file system's top give the path from that top,
+  // so that they still restore once it is mounted elsewhere.
+  std::string recorded = canonical.native();
+  if (trash.top) {
+    const fs::path relative = canonical.lexically_relative(*trash.top);
+    if (!relative.empty() && *relative.begin() != "..") recorded = relative.native();
+  }
 
   Command date;
   date.program = "date";
   date.args = {"+%Y-%m-%dT%H:%M:%S"};
   const std::string when = run_capture(date).value_or("");
-  const std::string info =
-      "[Trash Info]\nPath=" + trash_path_encode(canonical.native()) + "\nDeletionDate=" + when + "\n";
-  if (!write_new_file(trash / "info" / (candidate + ".trashinfo"), info)) return !exists_follow(path);
+  const std::string info = "[Trash Info]\nPath=" + trash_path_encode(recorded) + "\nDeletionDate=" + when + "\n";
 
-  fs::rename(path, trash / "files" / candidate, ec);
-  return !exists_follow(path);
+  // The record first, under the first free name; then the move, which
+  // takes the record back when it fails, so no record is ever left for an
+  // item that is not in the trash.
+  std::string candidate = name;
+  fs::path record;
+  for (unsigned n = 1;; ++n) {
+    record = trash.dir / "info" / (candidate + ".trashinfo");
+    if (!exists_here(trash.dir / "files" / candidate)) {
+      const int err = write_new_record(record, info);
+      if (err == 0) break;
+      if (err != EEXIST) return failed(reason(record, system_word(err)));
+    }
+    candidate = name + "." + std::to_string(n);
+  }
+  if (::rename(path.c_str(), (trash.dir / "files" / candidate).c_str()) != 0) {
+    const int err = errno;
+    ::unlink(record.c_str());
+    return failed(reason(trash.dir, system_word(err)));
+  }
+  return failed(reason(path, "toujours là / still there"));
 }
 
-bool move_to_trash(const fs::path& path) {
+std::optional<std::string> move_to_trash(const fs::path& path) {
   Command gio;
   gio.program = "gio";
   gio.args = {"trash", path.native()};
@@ -110,11 +234,16 @@ bool move_to_trash(const fs::path& path) {
   auto started = spawn_process(gio);
   if (auto* child = std::get_if<ChildProcess>(&started)) {
     const auto status = child->wait();
-    if (status && status->success()) return !exists_follow(path);
+    if (status && status->success() && !exists_follow(path)) return std::nullopt;
   }
-  const auto trash = trash_dir();
-  if (!trash) return !exists_follow(path);
-  return trash_by_hand(path, *trash);
+  const auto folders = trash_folders_for(path, trash_dir());
+  std::optional<std::string> why;
+  for (const auto& trash : folders) {
+    why = trash_by_hand(path, trash);
+    if (!why) return std::nullopt;
+  }
+  if (!exists_follow(path)) return std::nullopt;
+  return why ? why : std::optional<std::string>(reason(path, "aucune corbeille / no trash"));
 }
 
 }  // namespace vxl

@@ -73,29 +73,7 @@ std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool r
 }
 
 std::error_code write_into_place(const fs::path& dst, std::span<const std::uint8_t> bytes) {
-  const fs::path tmp = temp_sibling(dst);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::error_code(errno, std::generic_category());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec(errno, std::generic_category());
-      ::close(fd);
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      return ec;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::error_code ec(errno, std::generic_category());
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return ec;
-  }
-  return finish(tmp, dst, true);
+  return replace_file(dst, bytes);
 }
 
 }  // namespace vxl

@@ -1,15 +1,10 @@
 #include "settings.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 #include <variant>
 
@@ -182,24 +177,9 @@ void save_settings(const LauncherSettings& s) {
   if (!dir) return;
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  // Written beside the file and renamed over it, so a crash mid-write never
-  // leaves a half-written launcher.ini.
-  const fs::path target = *dir / "launcher.ini";
-  const fs::path tmp = *dir / ("launcher.ini.tmp." + std::to_string(::getpid()));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    const std::string text = format_launcher_ini(s);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      return;
-    }
-  }
-  fs::rename(tmp, target, ec);
-  if (ec) fs::remove(tmp, ec);
+  // A failed write keeps the old file; nothing reports it (the next change
+  // of the settings writes again).
+  replace_file(*dir / "launcher.ini", format_launcher_ini(s));
 }
 
 bool is_project_dir(const fs::path& dir) { return is_dir(dir / "runtime") && is_regular(dir / "build_zig.sh"); }

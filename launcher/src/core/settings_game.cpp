@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <system_error>
@@ -348,10 +347,15 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
     if (!ec) target = resolved;
   }
 
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::create_directories(folder, ec);
+  if (ec) return ec.message() + " : " + path_text(folder);
+  // Another launcher on the same folder saves in turn, from the file as the
+  // other left it, so neither undoes the other's changes.
+  const FolderLock lock(folder);
+
   std::vector<std::string> lines;
-  const auto st = fs::status(target, ec);
-  const bool exists = fs::exists(st);
-  if (exists) {
+  if (fs::exists(fs::status(target, ec))) {
     // Rewriting from a file read wrongly would replace the player's file by
     // the changed keys alone.
     auto text = read_whole_file(target, kSmallFileCap);
@@ -366,31 +370,7 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
     out += l;
     out += '\n';
   }
-
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return ec.message() + " : " + path_text(target.parent_path());
-  }
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    if (!o) return "écriture impossible / cannot write : " + path_text(tmp);
-    o.write(out.data(), static_cast<std::streamsize>(out.size()));
-    o.flush();
-    if (!o) {
-      o.close();
-      fs::remove(tmp, ec);
-      return "écriture impossible / cannot write : " + path_text(tmp);
-    }
-  }
-  if (exists) fs::permissions(tmp, st.permissions(), ec);
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    const std::string msg = ec.message() + " : " + path_text(target);
-    fs::remove(tmp, ec);
-    return msg;
-  }
+  if (auto wec = replace_file(target, out)) return wec.message() + " : " + path_text(target);
   return refused;
 }
 

@@ -1,9 +1,6 @@
 // The repository check through git, the build stamp and the project version.
 #include "version_repo.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "plat.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +33,11 @@ std::string project_version(const fs::path& root) {
 }
 
 void write_build_stamp(const fs::path& root, const fs::path& build_dir) {
+  // A stamp that cannot be written stays as it was (or missing): the next
+  // check then takes the build for an older one and offers to rebuild.
   if (GitResult head = git_output(root, {"rev-parse", "HEAD"}); head.ok)
-    std::ofstream(build_dir / "commit.txt", std::ios::binary | std::ios::trunc) << head.text << "\n";
-  if (std::string v = project_version(root); !v.empty())
-    std::ofstream(build_dir / "version.txt", std::ios::binary | std::ios::trunc) << v << "\n";
+    replace_file(build_dir / "commit.txt", head.text + "\n");
+  if (std::string v = project_version(root); !v.empty()) replace_file(build_dir / "version.txt", v + "\n");
 }
 
 // The launcher programs link a generated definition naming their commit;

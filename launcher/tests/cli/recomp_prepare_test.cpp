@@ -252,8 +252,9 @@ TEST_F(Modes, BuildOutputAndFailure) {
 }
 
 // What the file system said when prepared.txt cannot be written: a folder
-// in its place that could not be removed, and a FIFO that the build left
-// there (opening it for writing used to wait for a reader for ever).
+// in its place that could not be removed. A FIFO that the build left there
+// is replaced by the file, never opened (opening it for writing used to
+// wait for a reader for ever).
 TEST_F(Modes, PreparedTxtFailureGivesTheRealCause) {
   write_file(data / "prepared.txt" / "keep", "x");
   Run r = prepare(game);
@@ -263,8 +264,10 @@ TEST_F(Modes, PreparedTxtFailureGivesTheRealCause) {
   fs::remove_all(data / "prepared.txt");
   write_file(project / "fifo", "");
   r = prepare(game);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.lines.back(), "Could not write " + (data / "prepared.txt").string() + ": No such device or address");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.lines.back(), "progress 1.00 Ready to play");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "prepared.txt")));
+  EXPECT_EQ(vxl::parse_prepared(read_file(data / "prepared.txt")).lang, "fr");
 }
 
 TEST_F(Modes, PlayStartsTheEngine) {

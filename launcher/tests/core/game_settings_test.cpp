@@ -1,6 +1,8 @@
 // settings.ini: reading rules, and rewrites that change only the changed
 // keys and keep every other byte of the player's file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -392,4 +394,117 @@ TEST_F(GameSettingsFile, WrittenThroughTheConfigurationFolder) {
   EXPECT_EQ(load_game_settings(), now);
   EXPECT_FALSE(fs::exists(cfg / "settings.ini.tmp"));
   unsetenv("CORVANE_DATA");
+}
+
+namespace {
+
+// Two launchers on one configuration folder: what each writer puts in the
+// file, by round.
+std::string disabled_list(int round) {
+  std::string out;
+  for (int j = 0; j < 20; ++j) out += (j ? ",A" : "A") + std::to_string(round) + "-" + std::to_string(j);
+  return out;
+}
+std::string mods_dir_value(int round) {
+  std::string out;
+  for (int j = 0; j < 20; ++j) out += "B" + std::to_string(round) + "/";
+  return out;
+}
+
+// Why the text is not one the writers could have saved whole (a line of
+// the other writer's inside, a line cut short), or nothing when it is.
+std::optional<std::string> foreign_line(const std::string& text, const std::vector<std::string>& seed) {
+  const auto lines = split_ini_lines(text);
+  if (lines.size() != seed.size()) return "line count " + std::to_string(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto eq = seed[i].find('=');
+    if (eq == std::string::npos) {
+      if (lines[i] != seed[i]) return "line " + lines[i];
+      continue;
+    }
+    const std::string key = seed[i].substr(0, eq + 1);
+    if (!lines[i].starts_with(key)) return "line " + lines[i];
+    const std::string value = lines[i].substr(key.size());
+    if (value.empty()) continue;
+    const int round = std::atoi(value.c_str() + 1);
+    const bool whole = key == "disabled=" ? value == disabled_list(round)
+                       : key == "dir="    ? value == mods_dir_value(round)
+                                          : value.find_first_not_of("0123456789") == std::string::npos;
+    if (!whole) return "line " + lines[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Two processes save settings.ini over and over (each its own key, as two
+// windows, or the window and --play --launcher, would) while a third reads
+// it: every read is a file one of them wrote whole, and no save fails.
+TEST_F(GameSettingsFile, TwoWritersAndAReaderNeverMeetInTheFile) {
+  const std::string seed_text = "# by hand\n[display]\nwindow_width=0\n\n[mods]\ndisabled=\ndir=\n";
+  write(seed_text);
+  const auto seed = split_ini_lines(seed_text);
+  constexpr int kSaves = 2000;
+
+  const auto writer = [&](char who) {
+    int failures = 0;
+    std::string first;
+    for (int i = 1; i <= kSaves; ++i) {
+      const GameSettings before = load_game_settings_from(file_, false);
+      GameSettings now = before;
+      if (who == 'A') {
+        now.disabled.clear();
+        for (int j = 0; j < 20; ++j) now.disabled.push_back("A" + std::to_string(i) + "-" + std::to_string(j));
+      } else {
+        now.window_width = static_cast<std::uint32_t>(i);
+        now.dir = mods_dir_value(i);
+      }
+      if (auto err = save_game_settings_to(file_, now, before)) {
+        if (failures++ == 0) first = *err;
+      }
+    }
+    std::ofstream(dir_ / (std::string("writer-") + who)) << failures << " " << first;
+  };
+  std::vector<pid_t> writers;
+  for (char who : {'A', 'B'}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      writer(who);
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+
+  int reads = 0, bad_reads = 0;
+  std::string first_bad;
+  const auto read_once = [&] {
+    const std::string text = read();
+    ++reads;
+    if (auto why = foreign_line(text, seed)) {
+      if (bad_reads++ == 0) first_bad = *why + "\nin:\n" + text;
+    }
+  };
+  std::size_t running = writers.size();
+  while (running > 0) {
+    read_once();
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  read_once();
+
+  EXPECT_EQ(bad_reads, 0) << "of " << reads << " reads; the first: " << first_bad;
+  for (char who : {'A', 'B'})
+    EXPECT_EQ(vxl_test::slurp(dir_ / (std::string("writer-") + who)), "0 ") << "failed saves of writer " << who;
+  // The last save of each writer is in the file.
+  const GameSettings last = load_game_settings_from(file_, false);
+  EXPECT_EQ(last.window_width, std::uint32_t{kSaves});
+  EXPECT_EQ(last.disabled.size(), 20u);
+  EXPECT_EQ(last.dir, mods_dir_value(kSaves));
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <fstream>
 #include <set>
@@ -20,6 +21,7 @@
 #include "fifo_probe.h"
 #include "plat.h"
 #include "scratch_files.h"
+#include "disk_faults.h"
 
 namespace fs = std::filesystem;
 using vxl_test::slurp;
@@ -360,7 +362,7 @@ TEST(Trash, HandMadeLayoutPicksAFreeNameAndEncodesThePath) {
   const fs::path item = dir / "docs" / "a b%.txt";
   write_file(item, "new");
 
-  ASSERT_TRUE(vxl::trash_by_hand(item, trash));
+  ASSERT_EQ(vxl::trash_by_hand(item, {trash, std::nullopt}), std::nullopt);
   EXPECT_FALSE(fs::exists(item));
   EXPECT_EQ(slurp(trash / "files" / "a b%.txt.2"), "new");
   const std::string info = slurp(trash / "info" / "a b%.txt.2.trashinfo");
@@ -376,11 +378,11 @@ TEST(Trash, HandMadeLayoutPicksAFreeNameAndEncodesThePath) {
   // A name whose info record alone exists is taken too; folders move whole.
   write_file(trash / "info" / "folder.trashinfo", "x");
   write_file(dir / "folder" / "inner.txt", "in");
-  ASSERT_TRUE(vxl::trash_by_hand(dir / "folder/", trash));
+  ASSERT_EQ(vxl::trash_by_hand(dir / "folder/", {trash, std::nullopt}), std::nullopt);
   EXPECT_EQ(slurp(trash / "files" / "folder.1" / "inner.txt"), "in");
 
   // Paths without a last component are refused.
-  EXPECT_FALSE(vxl::trash_by_hand(dir / "docs" / "..", trash));
+  EXPECT_NE(vxl::trash_by_hand(dir / "docs" / "..", {trash, std::nullopt}), std::nullopt);
   EXPECT_TRUE(fs::exists(dir / "docs"));
 }
 
@@ -395,7 +397,7 @@ TEST(Trash, GioWhenItWorksElseByHand) {
   // The real gio, when the machine has it.
   if (vxl::in_path("gio")) {
     write_file(dir / "one.txt", "1");
-    EXPECT_TRUE(vxl::move_to_trash(dir / "one.txt"));
+    EXPECT_EQ(vxl::move_to_trash(dir / "one.txt"), std::nullopt);
     EXPECT_FALSE(fs::exists(dir / "one.txt"));
     EXPECT_EQ(slurp(dir / "data" / "Trash" / "files" / "one.txt"), "1");
   }
@@ -403,15 +405,150 @@ TEST(Trash, GioWhenItWorksElseByHand) {
   stand_in(dir / "bin", "gio", "exit 2");
   ScopedPath p(ScopedPath::prepend(dir / "bin"));
   write_file(dir / "two.txt", "2");
-  EXPECT_TRUE(vxl::move_to_trash(dir / "two.txt"));
+  EXPECT_EQ(vxl::move_to_trash(dir / "two.txt"), std::nullopt);
   EXPECT_EQ(slurp(dir / "data" / "Trash" / "files" / "two.txt"), "2");
   EXPECT_TRUE(fs::exists(dir / "data" / "Trash" / "info" / "two.txt.trashinfo"));
-  // Nothing there to trash: false.
-  EXPECT_FALSE(vxl::move_to_trash(dir / "two.txt") && fs::exists(dir / "two.txt"));
+  // Nothing there to trash: nothing is left there, which is no failure.
+  EXPECT_EQ(vxl::move_to_trash(dir / "two.txt"), std::nullopt);
   // Without XDG_DATA_HOME the trash is under HOME.
   setenv("XDG_DATA_HOME", "", 1);
   setenv("HOME", (dir / "home").c_str(), 1);
   EXPECT_EQ(vxl::trash_dir(), dir / "home" / ".local" / "share" / "Trash");
+}
+
+namespace {
+
+// Whether the item went to a trash.
+bool trashed(const fs::path& p) { return !vxl::move_to_trash(p); }
+
+// Every .trashinfo record under `dir`.
+std::vector<fs::path> trash_records(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".trashinfo") out.push_back(it->path());
+  return out;
+}
+
+}  // namespace
+
+// A data folder on another file system than the home trash, gio refusing:
+// the item goes to the trash of its own file system (its top folder's
+// .Trash/<uid> when an administrator made a sound .Trash, else .Trash-<uid>),
+// with its record; the home trash is left alone.
+TEST(Trash, OtherFileSystemUsesItsOwnTrash) {
+  const std::string uid = std::to_string(::getuid());
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& disk)> prepare;
+    const char* trash;  // relative to the file system's top
+  } cases[] = {
+      {"none yet", [](const fs::path&) {}, ".Trash-"},
+      {"sticky .Trash",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / ".Trash");
+         ::chmod((disk / ".Trash").c_str(), 01777);
+       },
+       ".Trash/"},
+      {".Trash without the sticky bit",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / ".Trash");
+         ::chmod((disk / ".Trash").c_str(), 0777);
+       },
+       ".Trash-"},
+      {".Trash a link to a sticky folder",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / "sticky");
+         ::chmod((disk / "sticky").c_str(), 01777);
+         fs::create_directory_symlink("sticky", disk / ".Trash");
+       },
+       ".Trash-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test_dir("other_fs");
+    vxl_test::ScopedTmpfs disk(dir / "disk", "size=1m,mode=0755");
+    VXL_SKIP_UNLESS_MOUNTED(disk);
+    vxl_test::ScopedEnv data("XDG_DATA_HOME", (dir / "home" / "data").string());
+    stand_in(dir / "bin", "gio", "exit 2");
+    ScopedPath p(ScopedPath::prepend(dir / "bin"));
+    c.prepare(disk.dir());
+    write_file(disk.dir() / "rapports" / "r 1" / "rapport.txt", "crash");
+
+    ASSERT_TRUE(trashed(disk.dir() / "rapports" / "r 1"));
+    EXPECT_FALSE(fs::exists(disk.dir() / "rapports" / "r 1"));
+    const fs::path trash = disk.dir() / (c.trash + uid);
+    EXPECT_EQ(slurp(trash / "files" / "r 1" / "rapport.txt"), "crash");
+    // The path is written from the top of the file system, as that
+    // trash's convention asks, so it still restores once mounted elsewhere.
+    EXPECT_TRUE(slurp(trash / "info" / "r 1.trashinfo").starts_with("[Trash Info]\nPath=rapports/r%201\nDeletionDate="))
+        << slurp(trash / "info" / "r 1.trashinfo");
+    struct stat st {};
+    ASSERT_EQ(::lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(trash_records(dir / "home").empty());
+  }
+}
+
+// When no trash can take the item (its file system has no room for one, or
+// its .Trash-<uid> is not the user's own folder), it stays where it was and
+// no record is left behind in any trash, however often it is tried.
+TEST(Trash, NoTrashForTheItemLeavesNoRecord) {
+  const struct {
+    const char* what;
+    const char* options;
+    std::function<void(const fs::path& disk)> prepare;
+    const char* why;
+  } cases[] = {
+      {"no room for a trash", "nr_inodes=2", [](const fs::path&) {}, "No space left on device"},
+      {".Trash-<uid> a link",
+       "size=1m",
+       [](const fs::path& disk) {
+         fs::create_directory(disk / "elsewhere");
+         fs::create_directory_symlink("elsewhere", disk / (".Trash-" + std::to_string(::getuid())));
+       },
+       "not a folder of one's own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test_dir("no_trash");
+    vxl_test::ScopedTmpfs disk(dir / "disk", c.options);
+    VXL_SKIP_UNLESS_MOUNTED(disk);
+    vxl_test::ScopedEnv data("XDG_DATA_HOME", (dir / "home" / "data").string());
+    stand_in(dir / "bin", "gio", "exit 2");
+    ScopedPath p(ScopedPath::prepend(dir / "bin"));
+    c.prepare(disk.dir());
+    write_file(disk.dir() / "save.sav", "mine");
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      // The reason names the trash that refused the item.
+      const auto why = vxl::move_to_trash(disk.dir() / "save.sav");
+      ASSERT_TRUE(why);
+      EXPECT_NE(why->find((disk.dir() / (".Trash-" + std::to_string(::getuid()))).string()), std::string::npos) << *why;
+      EXPECT_NE(why->find(c.why), std::string::npos) << *why;
+    }
+    EXPECT_EQ(slurp(disk.dir() / "save.sav"), "mine");
+    EXPECT_TRUE(trash_records(dir / "home").empty());
+    EXPECT_TRUE(trash_records(disk.dir()).empty());
+    EXPECT_TRUE(!fs::exists(disk.dir() / "elsewhere") || fs::is_empty(disk.dir() / "elsewhere"));
+  }
+}
+
+// A move the system refuses (here: the item is a mount point, on the home
+// trash's file system) takes its record back out of the trash.
+TEST(Trash, AMoveThatFailsTakesItsRecordBack) {
+  const fs::path dir = test_dir("refused");
+  vxl_test::ScopedTmpfs mounted(dir / "mounted", "size=64k");
+  VXL_SKIP_UNLESS_MOUNTED(mounted);
+  vxl_test::ScopedEnv data("XDG_DATA_HOME", (dir / "home" / "data").string());
+  stand_in(dir / "bin", "gio", "exit 2");
+  ScopedPath p(ScopedPath::prepend(dir / "bin"));
+
+  const auto why = vxl::move_to_trash(mounted.dir());
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find((dir / "home" / "data" / "Trash").string()), std::string::npos) << *why;
+  EXPECT_TRUE(fs::is_directory(dir / "home" / "data" / "Trash" / "info"));
+  EXPECT_TRUE(trash_records(dir / "home").empty());
 }
 
 namespace {

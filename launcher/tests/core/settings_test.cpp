@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "disk_faults.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -222,12 +224,16 @@ TEST(LauncherIniFile, FailedWriteKeepsTheOldFile) {
   EnvGuard env;
   env.set("CORVANE_DATA", dir.c_str());
   write_file(dir / "launcher.ini", "lang=pl\n");
-  // A folder where the temporary file would go makes the write fail.
-  fs::create_directories(dir / ("launcher.ini.tmp." + std::to_string(::getpid())) / "x");
   LauncherSettings s;
   s.lang = 2;
-  vxl::save_settings(s);
+  {
+    // No room for the new file.
+    vxl_test::ScopedFileSizeLimit full(8);
+    vxl::save_settings(s);
+  }
   EXPECT_EQ(read_file(dir / "launcher.ini"), "lang=pl\n");
+  // Nor is its temporary left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 namespace {

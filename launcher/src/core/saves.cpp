@@ -91,6 +91,9 @@ SaveFolderInfo scan_saves(const fs::path& dir) {
   if (const auto index = read_save_index(dir); index && index->size() > 4) info.current = (*index)[4];
 
   for_each_dir_entry(dir / "backups", [&](const fs::directory_entry& entry) {
+    // Backups are made under hidden names and renamed when whole: a hidden
+    // folder is one being made, or one cut short.
+    if (entry.path().filename().string().starts_with('.')) return true;
     std::error_code dir_ec;
     if (entry.is_directory(dir_ec)) info.backups.push_back(BackupEntry{entry.path().filename().string(), entry.path()});
     return true;

@@ -404,6 +404,19 @@ TEST(RestoreBackup, AFailedSwapPutsEverySaveBack) {
   EXPECT_TRUE(info.backups[0].name.ends_with(" avant-restauration"));
 }
 
+// A backup that is gone by the time it is restored (removed by hand, or by
+// another launcher) is a failure, not an empty backup: the saves stay.
+TEST(RestoreBackup, FromAFolderThatIsGoneChangesNothing) {
+  const fs::path dir = fresh_dir("restore_gone");
+  make_saves(dir, {1, 2});
+  write_bytes(dir / "NOFILES.DTA", index_bytes(2, 2));
+  const FileDone r = restore_backup(dir, dir / "backups" / "2020-01-01_00-00-00");
+  ASSERT_TRUE(file_failed(r));
+  EXPECT_NE(file_error_text(r).find("2020-01-01_00-00-00"), std::string::npos) << file_error_text(r);
+  EXPECT_EQ(tags_by_name(dir), (std::map<std::string, std::uint32_t>{{"SAVEGM.01", 1}, {"SAVEGM.02", 2}}));
+  EXPECT_EQ(read_bytes(dir / "NOFILES.DTA"), index_bytes(2, 2));
+}
+
 TEST(CopySaveToSlot, CreatesFolderAndReplacesOnlyOnSuccess) {
   const fs::path root = fresh_dir("copy_slot");
   write_bytes(root / "other.sav", save_bytes(7, 1));

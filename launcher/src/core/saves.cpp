@@ -50,14 +50,19 @@ bool is_save_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::vector<fs::path> save_files_in(const fs::path& dir) {
+std::vector<fs::path> save_files_in(const fs::path& dir, std::error_code& ec) {
   std::vector<fs::path> files;
-  const std::error_code ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
+  ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
     if (is_save_file(e.path())) files.push_back(e.path());
     return true;
   });
   if (ec) files.clear();
   return files;
+}
+
+std::vector<fs::path> save_files_in(const fs::path& dir) {
+  std::error_code ec;
+  return save_files_in(dir, ec);
 }
 
 std::uint32_t save_location(const fs::path& file) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -89,6 +90,8 @@ bool is_save_file(const std::filesystem::path& path);
 
 // The folder's save files in directory order; empty when it cannot be read.
 std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& dir);
+// The same, with the error that kept the folder from being read.
+std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& dir, std::error_code& ec);
 
 // The location number stored in a save: u32 at offset 1840, 0 when absent.
 std::uint32_t save_location(const std::filesystem::path& file);

@@ -225,18 +225,21 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
 }
 
 FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
+  std::error_code ec;
+  // A backup that cannot be read is no empty backup: the saves stay.
+  const std::vector<fs::path> files = save_files_in(backup, ec);
+  if (ec) return io_error(backup, ec);
   const std::vector<fs::path> present = save_files_in(dir);
   if (!present.empty()) {
     if (auto b = backup_saves(dir, "avant-restauration"); file_failed(b)) return std::get<FileError>(b);
   }
-  std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
 
   // The backup is first copied whole beside the saves, and the present
   // saves are set aside; only renames follow, each taken back when a later
   // one fails. The saves folder ends restored or exactly as it was.
-  auto copied = copy_to_hidden_folder(save_files_in(backup), dir / "restauration", dir);
+  auto copied = copy_to_hidden_folder(files, dir / "restauration", dir);
   if (file_failed(copied)) return std::get<FileError>(copied);
   const fs::path incoming = std::get<fs::path>(copied);
   auto made = make_hidden_folder(dir / "avant-restauration", dir);

@@ -10,6 +10,7 @@
 #include "main_update.h"
 #include "reports.h"
 #include "saves_f12.h"
+#include "small_disk.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -136,6 +137,27 @@ TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
 
   carry_out_saves_action(app(), saves_act::OpenFolder{});
   EXPECT_EQ(opened("xdg-open\n[" + saves.string() + "]\n"), "xdg-open\n[" + saves.string() + "]\n");
+}
+
+// A disk too full for the backup: the result line says so in the player's
+// language, and the list shows no partial backup.
+TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
+  SmallDisk disk(saves, 16);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  write_saves(saves, {1, 2, 3});
+  ASSERT_TRUE(disk.leave_free(2));
+  const struct {
+    std::uint8_t lang;
+    std::string cause;
+  } cases[] = {{2, "Kein Speicherplatz mehr auf dem Datenträger"}, {4, "Brak miejsca na dysku"}};
+  for (const auto& c : cases) {
+    app().setup.settings.lang = c.lang;
+    carry_out_saves_action(app(), saves_act::Backup{});
+    ASSERT_TRUE(app().saves.status);
+    EXPECT_FALSE(app().saves.status->first);
+    EXPECT_NE(app().saves.status->second.find(c.cause), std::string::npos) << app().saves.status->second;
+    EXPECT_TRUE(app().saves.folder.backups.empty());
+  }
 }
 
 // Another version's save that cannot be copied starts nothing and says why.

@@ -38,8 +38,8 @@ std::vector<std::uint8_t> big_save(std::uint32_t tag, std::size_t size = kSaveSi
 // What the test waits for before it kills the worker.
 struct KillPlan {
   std::chrono::microseconds delay{0};  // after the worker says it starts
-  std::optional<std::string> after_delete_of;  // then, after this file is removed …
-  int renames = 0;                             // … and this many renames land in the folder
+  std::optional<std::string> after_delete_of;  // then, after this file is removed or set aside …
+  int renames = 0;                             // … and this many saves are renamed into the folder
 };
 
 KillPlan kill_after(std::chrono::microseconds delay) {
@@ -77,7 +77,7 @@ Worker start_worker(const std::vector<std::string>& args) {
 bool run_and_kill(const std::vector<std::string>& args, const fs::path& watch, const KillPlan& plan,
                   std::chrono::microseconds* took = nullptr) {
   const int ino = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ::inotify_add_watch(ino, watch.c_str(), IN_DELETE | IN_MOVED_TO);
+  ::inotify_add_watch(ino, watch.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
   Worker w = start_worker(args);
   char c = 0;
   EXPECT_EQ(::read(w.out, &c, 1), 1);
@@ -100,8 +100,8 @@ bool run_and_kill(const std::vector<std::string>& args, const fs::path& watch, c
       for (ssize_t at = 0; at < n;) {
         const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
         const std::string name = ev->len ? ev->name : "";
-        if ((ev->mask & IN_DELETE) && name == *plan.after_delete_of) seen_delete = true;
-        if ((ev->mask & IN_MOVED_TO) && seen_delete) ++renames;
+        if ((ev->mask & (IN_DELETE | IN_MOVED_FROM)) && name == *plan.after_delete_of) seen_delete = true;
+        if ((ev->mask & IN_MOVED_TO) && seen_delete && parse_save_slot(name)) ++renames;
         at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       }
       if (seen_delete && renames >= plan.renames) kill_now = true;

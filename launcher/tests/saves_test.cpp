@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "main_play.h"
 #include "saves_fixtures.h"
+#include "small_disk.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -44,7 +46,7 @@ std::map<std::string, std::uint32_t> tags_by_name(const fs::path& dir) {
   std::map<std::string, std::uint32_t> out;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (!parse_save_slot(name)) continue;
+    if (!parse_save_slot(name) || !e.is_regular_file()) continue;
     const auto bytes = read_bytes(e.path());
     for (std::uint32_t tag = 0; tag < 100; ++tag) {
       if (bytes == save_bytes(tag, tag + 100)) out[name] = tag;
@@ -119,6 +121,8 @@ TEST(ScanSaves, ListsSlotsLocationsAutosaveCurrentAndBackups) {
   for (const char* b : {"2025-01-01_10-00-00", "2025-03-01_09-00-00 avant-restauration", "2025-02-01_08-00-00"})
     fs::create_directories(dir / "backups" / b);
   write_text(dir / "backups" / "2099-not-a-folder", "x");
+  // A backup still being made, or cut short, under its hidden name.
+  fs::create_directories(dir / "backups" / ".2099-01-01_00-00-00.tmp-1-0");
 
   const SaveFolderInfo info = scan_saves(dir);
   ASSERT_EQ(info.saves.size(), 3u);
@@ -371,6 +375,48 @@ TEST(RestoreBackup, ReplacesSavesAndCanBeUndone) {
             (std::map<std::string, std::uint32_t>{{"SAVEGM.01", 1}, {"SAVEGM.02", 2}, {"SAVEGM.03", 3}}));
 }
 
+// A restore that cannot put one of the backup's saves in place (a folder
+// holds its name) takes back every file it had moved: the saves folder is
+// as it was, and the backup made first is still listed.
+TEST(RestoreBackup, AFailedSwapPutsEverySaveBack) {
+  const fs::path root = fresh_dir("restore_blocked");
+  const fs::path backup = root / "old";
+  fs::create_directories(backup);
+  make_saves(backup, {11, 12, 13, 14, 15, 16});
+  write_bytes(backup / "NOFILES.DTA", index_bytes(16, 11));
+  const fs::path dir = root / "saves";
+  fs::create_directories(dir);
+  make_saves(dir, {1, 2, 3});
+  write_bytes(dir / "NOFILES.DTA", index_bytes(3, 2));
+  fs::create_directories(dir / "SAVEGM.16" / "inside");
+  const auto before = tags_by_name(dir);
+  const auto index_before = read_bytes(dir / "NOFILES.DTA");
+
+  const FileDone r = restore_backup(dir, backup);
+  ASSERT_TRUE(file_failed(r));
+  EXPECT_NE(file_error_text(r).find("SAVEGM.16"), std::string::npos) << file_error_text(r);
+  EXPECT_EQ(tags_by_name(dir), before);
+  EXPECT_EQ(read_bytes(dir / "NOFILES.DTA"), index_before);
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"SAVEGM.01", "SAVEGM.02", "SAVEGM.03", "SAVEGM.16", "NOFILES.DTA",
+                                                  "backups"}));
+  const SaveFolderInfo info = scan_saves(dir);
+  ASSERT_EQ(info.backups.size(), 1u);
+  EXPECT_TRUE(info.backups[0].name.ends_with(" avant-restauration"));
+}
+
+// A backup that is gone by the time it is restored (removed by hand, or by
+// another launcher) is a failure, not an empty backup: the saves stay.
+TEST(RestoreBackup, FromAFolderThatIsGoneChangesNothing) {
+  const fs::path dir = fresh_dir("restore_gone");
+  make_saves(dir, {1, 2});
+  write_bytes(dir / "NOFILES.DTA", index_bytes(2, 2));
+  const FileDone r = restore_backup(dir, dir / "backups" / "2020-01-01_00-00-00");
+  ASSERT_TRUE(file_failed(r));
+  EXPECT_NE(file_error_text(r).find("2020-01-01_00-00-00"), std::string::npos) << file_error_text(r);
+  EXPECT_EQ(tags_by_name(dir), (std::map<std::string, std::uint32_t>{{"SAVEGM.01", 1}, {"SAVEGM.02", 2}}));
+  EXPECT_EQ(read_bytes(dir / "NOFILES.DTA"), index_bytes(2, 2));
+}
+
 TEST(CopySaveToSlot, CreatesFolderAndReplacesOnlyOnSuccess) {
   const fs::path root = fresh_dir("copy_slot");
   write_bytes(root / "other.sav", save_bytes(7, 1));
@@ -435,4 +481,143 @@ TEST(SaveTimes, KeptByBackupDeleteRestoreAndImport) {
   const auto slot = import_save(dir, other);
   ASSERT_FALSE(file_failed(slot));
   EXPECT_EQ(times_by_slot(dir)[std::get<std::uint32_t>(slot)], (FileTime{may_2024 - 86400, 123'456'789}));
+}
+
+// ---- A full disk ------------------------------------------------------------
+
+namespace {
+
+// Two and three pages of a tmpfs: the backup restored is larger than the
+// saves it replaces, so removing them first would make room for it.
+constexpr std::size_t kBigSave = 6000;
+constexpr std::size_t kBiggerSave = 10000;
+
+// Every file and folder under a folder by relative path, hidden ones
+// included: a file's bytes, none for a folder.
+using Tree = std::map<std::string, std::optional<std::vector<std::uint8_t>>>;
+
+Tree tree_of(const fs::path& dir) {
+  Tree t;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    t[rel] = e.is_directory() ? std::nullopt : read_bytes(e.path());
+  }
+  return t;
+}
+
+// The paths that differ between two trees (missing on one side, or other
+// bytes), so a failure names them instead of printing kilobytes.
+std::vector<std::string> differing(const Tree& a, const Tree& b) {
+  std::vector<std::string> out;
+  for (const auto& [rel, bytes] : a)
+    if (!b.count(rel) || b.at(rel) != bytes) out.push_back(rel);
+  for (const auto& [rel, bytes] : b)
+    if (!a.count(rel)) out.push_back(rel);
+  return out;
+}
+
+// The saves folder outside `backups` is exactly as it was; the backups that
+// were there are too; a backup made meanwhile is listed and whole (every
+// save file, as it was), and nothing else is left in `backups`.
+void expect_saves_as_before(const fs::path& saves, const Tree& before) {
+  const Tree after = tree_of(saves);
+  Tree outside_before, outside_after, whole;
+  std::map<std::string, Tree> made;
+  for (const auto& [rel, bytes] : before) {
+    if (rel.starts_with("backups/") || rel == "backups") continue;
+    outside_before[rel] = bytes;
+    if (rel.find('/') == std::string::npos && (parse_save_slot(rel) || rel == "NOFILES.DTA")) whole[rel] = bytes;
+  }
+  for (const auto& [rel, bytes] : after) {
+    if (!rel.starts_with("backups/")) {
+      if (rel != "backups") outside_after[rel] = bytes;
+      continue;
+    }
+    if (before.count(rel)) {
+      EXPECT_TRUE(before.at(rel) == bytes) << "backup file changed: " << rel;
+      continue;
+    }
+    const std::string rest = rel.substr(std::string("backups/").size());
+    const auto slash = rest.find('/');
+    Tree& backup = made[rest.substr(0, slash)];
+    if (slash != std::string::npos) backup[rest.substr(slash + 1)] = bytes;
+  }
+  for (const auto& [rel, bytes] : before) {
+    if (rel.starts_with("backups/")) {
+      EXPECT_TRUE(after.count(rel)) << "backup file lost: " << rel;
+    }
+  }
+  EXPECT_EQ(differing(outside_before, outside_after), std::vector<std::string>{}) << "the saves folder changed";
+
+  const SaveFolderInfo info = scan_saves(saves);
+  for (const auto& [name, content] : made) {
+    EXPECT_TRUE(std::any_of(info.backups.begin(), info.backups.end(),
+                            [&](const BackupEntry& b) { return b.name == name; }))
+        << "left in backups without being listed: " << name;
+    EXPECT_EQ(differing(whole, content), std::vector<std::string>{}) << "backup not whole: " << name;
+  }
+}
+
+template <class T>
+std::optional<FileError> failure_of(const std::variant<T, FileError>& r) {
+  if (!file_failed(r)) return std::nullopt;
+  return std::get<FileError>(r);
+}
+
+}  // namespace
+
+// Each action that writes, tried with every amount of room below what it
+// needs: it fails saying the disk is full, leaves the saves exactly as they
+// were and lists no partial backup; with room enough it succeeds.
+TEST(FullDisk, ActionsFailWholeAndSayTheDiskIsFull) {
+  const fs::path scratch = fresh_dir("full_disk");
+  SmallDisk disk(scratch / "disk", 160);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  // Outside the small disk: the file "Copier ici" reads.
+  const fs::path incoming = scratch / "SAVEGM.04";
+  write_bytes(incoming, save_bytes(40, 140, kBigSave));
+  const fs::path saves = disk.dir() / "saves";
+  const fs::path kept = saves / "backups" / "2020-01-01_00-00-00";
+
+  const struct {
+    const char* what;
+    std::function<std::optional<FileError>()> run;
+  } cases[] = {
+      {"backup", [&] { return failure_of(backup_saves(saves, "")); }},
+      {"delete", [&] { return failure_of(delete_save(saves, 2)); }},
+      {"restore", [&] { return failure_of(restore_backup(saves, kept)); }},
+      {"import", [&] { return failure_of(import_save(saves, incoming)); }},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::size_t> done_with;
+    for (std::size_t room = 0; room <= 64 && !done_with; ++room) {
+      SCOPED_TRACE(std::string(c.what) + " with " + std::to_string(room) + " free pages");
+      disk.clear();
+      fs::create_directories(kept);
+      for (std::uint32_t s : {1, 2, 3, 4, 5, 6, 99})
+        write_bytes(saves / save_file_name(s), save_bytes(s, s + 100, kBigSave));
+      write_bytes(saves / "NOFILES.DTA", index_bytes(6, 6));
+      write_text(saves / "notes.txt", "not a save");
+      for (std::uint32_t s : {1, 2, 3, 4, 5, 6})
+        write_bytes(kept / save_file_name(s), save_bytes(s + 50, s + 150, kBiggerSave));
+      write_bytes(kept / "NOFILES.DTA", index_bytes(6, 1));
+      ASSERT_TRUE(disk.leave_free(room));
+      const Tree before = tree_of(saves);
+
+      const auto error = c.run();
+      if (!error) {
+        done_with = room;
+        break;
+      }
+      EXPECT_NE(error->text.find("No space left on device"), std::string::npos) << error->text;
+      // The result line names the saves folder and the cause, in the
+      // player's language.
+      EXPECT_EQ(file_error_message(*error, 0), saves.string() + " : Plus de place sur le disque");
+      EXPECT_EQ(file_error_message(*error, 1), saves.string() + " : No space left on device");
+      expect_saves_as_before(saves, before);
+    }
+    ASSERT_TRUE(done_with) << c.what << " never succeeded";
+    std::printf("%s: done with %zu free pages\n", c.what, *done_with);
+    EXPECT_GT(*done_with, 0u) << c.what << " needs no room";
+  }
 }

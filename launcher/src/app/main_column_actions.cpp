@@ -42,7 +42,7 @@ void saves_done(LauncherApp& app, bool ok, std::string text) {
 template <class T>
 void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<std::string(const T&)>& ok_text) {
   if (file_failed(r))
-    saves_done(app, false, file_error_text(r));
+    saves_done(app, false, file_error_message(r, app.lang()));
   else
     saves_done(app, true, ok_text(std::get<T>(r)));
 }
@@ -70,7 +70,7 @@ void play_placed_save(LauncherApp& app, StatusLine& status,
   if (!folder) return;
   const auto placed = place(*folder, save);
   if (file_failed(placed)) {
-    status = std::make_pair(false, file_error_text(placed));
+    status = std::make_pair(false, file_error_message(placed, app.lang()));
     return;
   }
   status.reset();
@@ -120,7 +120,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
         } else if constexpr (std::is_same_v<T, saves_act::PlayOther>) {
           const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
           if (file_failed(copied)) {
-            saves_done(app, false, file_error_text(copied));
+            saves_done(app, false, file_error_message(copied, lang));
             return;
           }
           app.saves.status.reset();

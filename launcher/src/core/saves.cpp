@@ -50,14 +50,19 @@ bool is_save_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::vector<fs::path> save_files_in(const fs::path& dir) {
+std::vector<fs::path> save_files_in(const fs::path& dir, std::error_code& ec) {
   std::vector<fs::path> files;
-  const std::error_code ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
+  ec = for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
     if (is_save_file(e.path())) files.push_back(e.path());
     return true;
   });
   if (ec) files.clear();
   return files;
+}
+
+std::vector<fs::path> save_files_in(const fs::path& dir) {
+  std::error_code ec;
+  return save_files_in(dir, ec);
 }
 
 std::uint32_t save_location(const fs::path& file) {
@@ -91,6 +96,9 @@ SaveFolderInfo scan_saves(const fs::path& dir) {
   if (const auto index = read_save_index(dir); index && index->size() > 4) info.current = (*index)[4];
 
   for_each_dir_entry(dir / "backups", [&](const fs::directory_entry& entry) {
+    // Backups are made under hidden names and renamed when whole: a hidden
+    // folder is one being made, or one cut short.
+    if (entry.path().filename().string().starts_with('.')) return true;
     std::error_code dir_ec;
     if (entry.is_directory(dir_ec)) info.backups.push_back(BackupEntry{entry.path().filename().string(), entry.path()});
     return true;

@@ -8,14 +8,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
 namespace vxl {
 
-// The text of a failed file action, shown on the card's result line.
+// A failed file action: its text in the system's words (for the log and
+// the callers that add to it). A full disk is told in the player's language
+// instead, after the folder that could not take the bytes: see
+// file_error_message.
 struct FileError {
   std::string text;
+  std::optional<std::string> no_space_at = std::nullopt;
 };
 
 // A file action's value, or the error that ended it.
@@ -30,6 +35,13 @@ bool file_failed(const std::variant<T, FileError>& r) {
 template <class T>
 const std::string& file_error_text(const std::variant<T, FileError>& r) {
   return std::get<FileError>(r).text;
+}
+
+// What the card's result line shows for a failed action, in language `lang`.
+std::string file_error_message(const FileError& error, std::uint8_t lang);
+template <class T>
+std::string file_error_message(const std::variant<T, FileError>& r, std::uint8_t lang) {
+  return file_error_message(std::get<FileError>(r), lang);
 }
 
 // Modification time of a file: seconds since the epoch and nanoseconds.
@@ -78,6 +90,8 @@ bool is_save_file(const std::filesystem::path& path);
 
 // The folder's save files in directory order; empty when it cannot be read.
 std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& dir);
+// The same, with the error that kept the folder from being read.
+std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& dir, std::error_code& ec);
 
 // The location number stored in a save: u32 at offset 1840, 0 when absent.
 std::uint32_t save_location(const std::filesystem::path& file);
@@ -95,18 +109,23 @@ std::optional<std::vector<std::uint8_t>> read_save_index(const std::filesystem::
 std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason);
 
 // Copies every save file into a new backups/<name>; returns the name used,
-// which gets "-2", "-3", … when a backup of that name already exists.
+// which gets "-2", "-3", … when a backup of that name already exists. A
+// backup is listed whole or not at all: it is made under a hidden name and
+// renamed when complete.
 FileResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
 
 // Backs up, removes the save of `slot` and renumbers the later saves so they
-// follow on from it; NOFILES.DTA is brought in line.
+// follow on from it; NOFILES.DTA is brought in line. On a failure the saves
+// are as they were (the backup made first stays).
 FileDone delete_save(const std::filesystem::path& dir, std::uint32_t slot);
 
-// Copies `file` into the slot after the highest one; returns that slot.
+// Copies `file` into the slot after the highest one; returns that slot. On
+// a failure the saves are as they were.
 FileResult<std::uint32_t> import_save(const std::filesystem::path& dir, const std::filesystem::path& file);
 
 // Backs up the folder's saves (when it has any), then replaces them with the
-// save files of `backup`.
+// save files of `backup`: all of them, or, on a failure, none (the saves
+// are as they were; the backup made first stays).
 FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
 
 // Creates the folder (failure ignored) and opens it on the desktop.

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "plat.h"
 #include "saves.h"
@@ -30,19 +33,61 @@ std::int64_t now_seconds() {
       .count();
 }
 
-// Claims backups/<name>, or <name>-2, <name>-3, … when taken: never shares
-// a folder with an earlier backup.
-FileResult<std::string> claim_backup_folder(const fs::path& backups, const std::string& name) {
-  std::error_code ec;
-  fs::create_directories(backups, ec);
-  if (ec) return io_error(backups, ec);
+// Removes a folder of the launcher's own making; what cannot be removed
+// stays under its hidden name, out of every list.
+void drop_folder(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Copies the files into a new hidden folder beside `base`: whole, or not at
+// all (a failed copy removes the folder). A failure names the file, or,
+// when the disk is full, `where`.
+FileResult<fs::path> copy_to_hidden_folder(const std::vector<fs::path>& files, const fs::path& base,
+                                           const fs::path& where) {
+  auto made = make_hidden_folder(base, where);
+  if (file_failed(made)) return made;
+  const fs::path folder = std::get<fs::path>(made);
+  for (const fs::path& f : files) {
+    if (auto ec = copy_into_place(f, folder / f.filename(), false)) {
+      drop_folder(folder);
+      return io_error(f, ec, where);
+    }
+  }
+  return folder;
+}
+
+// Renames a whole backup to backups/<name>, or <name>-2, <name>-3, … when
+// taken: never shares a folder with an earlier backup.
+FileResult<std::string> place_backup(const fs::path& whole, const fs::path& backups, const std::string& name,
+                                     const fs::path& where) {
   for (int n = 1; n <= kMaxSameNameBackups; ++n) {
     const std::string candidate = n == 1 ? name : name + "-" + std::to_string(n);
-    if (fs::create_directory(backups / candidate, ec)) return candidate;
-    if (ec && ec != std::errc::file_exists) return io_error(backups / candidate, ec);
+    const std::error_code ec = rename_no_replace(whole, backups / candidate);
+    if (!ec) return candidate;
+    if (ec != std::errc::file_exists) return io_error(backups / candidate, ec, where);
   }
-  return io_error(backups / name, std::make_error_code(std::errc::file_exists));
+  return io_error(backups / name, std::make_error_code(std::errc::file_exists), where);
 }
+
+// Renames made one after the other, that a failure further on takes back,
+// latest first. Each rename is atomic and never replaces a file, so an
+// interruption still leaves every file whole under its old or its new name.
+class Renames {
+ public:
+  std::error_code move(const fs::path& from, const fs::path& to) {
+    const std::error_code ec = rename_no_replace(from, to);
+    if (!ec) done_.emplace_back(from, to);
+    return ec;
+  }
+  void undo() {
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) rename_no_replace(it->second, it->first);
+    done_.clear();
+  }
+
+ private:
+  std::vector<std::pair<fs::path, fs::path>> done_;
+};
 
 }  // namespace
 
@@ -50,13 +95,18 @@ FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reaso
   const std::vector<fs::path> files = save_files_in(dir);
   if (files.empty()) return FileError{std::string(kNoSaveError)};
   const fs::path backups = dir / "backups";
-  auto claimed = claim_backup_folder(backups, backup_folder_name(now_seconds(), reason));
-  if (file_failed(claimed)) return claimed;
-  const std::string name = std::get<std::string>(claimed);
-  for (const fs::path& f : files) {
-    if (auto ec = copy_into_place(f, backups / name / f.filename(), false)) return io_error(f, ec);
-  }
-  return name;
+  const std::string name = backup_folder_name(now_seconds(), reason);
+  std::error_code ec;
+  fs::create_directories(backups, ec);
+  if (ec) return io_error(backups, ec, dir);
+  // Made under a hidden name that the backups list skips, and renamed into
+  // place only when whole: a backup cut short is never listed.
+  auto copied = copy_to_hidden_folder(files, backups / name, dir);
+  if (file_failed(copied)) return std::get<FileError>(copied);
+  const fs::path whole = std::get<fs::path>(copied);
+  auto placed = place_backup(whole, backups, name, dir);
+  if (file_failed(placed)) drop_folder(whole);
+  return placed;
 }
 
 std::vector<std::uint8_t> nofiles_after_delete(std::vector<std::uint8_t> old_bytes,
@@ -116,29 +166,41 @@ FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
                                    [&](const SaveEntry& e) { return e.slot == slot; });
   if (victim == info.saves.end()) return std::monostate{};
 
-  std::error_code ec;
-  fs::remove(victim->path, ec);
-  if (ec) return io_error(victim->path, ec);
-
-  // Each rename is atomic and never replaces a file, so an interruption
-  // leaves every save whole under its old or its new name.
+  // Until the index is written every step can be taken back: the deleted
+  // save is set aside under a hidden name and removed only at the end, the
+  // later saves move by renames. On a failure every save is back under its
+  // own name.
+  Renames renames;
+  const fs::path aside = temp_sibling(victim->path);
+  if (auto ec = renames.move(victim->path, aside)) return io_error(victim->path, ec, dir);
   std::uint32_t next = slot;
   for (const SaveEntry& e : info.saves) {
     if (e.slot <= slot) continue;
     const fs::path target = dir / save_file_name(next++);
-    if (auto rec = rename_no_replace(e.path, target)) return io_error(e.path, rec);
+    if (auto ec = renames.move(e.path, target)) {
+      renames.undo();
+      return io_error(e.path, ec, dir);
+    }
   }
 
   const fs::path index = dir / kIndexName;
+  std::error_code ec;
   if (info.saves.size() == 1) {
     fs::remove(index, ec);
-    if (ec) return io_error(index, ec);
-    return std::monostate{};
+    if (ec) {
+      renames.undo();
+      return io_error(index, ec, dir);
+    }
+  } else {
+    std::vector<std::uint32_t> slots;
+    for (const SaveEntry& e : info.saves) slots.push_back(e.slot);
+    const auto bytes = nofiles_after_delete(read_save_index(dir).value_or(std::vector<std::uint8_t>{}), slots, slot);
+    if (auto wec = write_into_place(index, bytes)) {
+      renames.undo();
+      return io_error(index, wec, dir);
+    }
   }
-  std::vector<std::uint32_t> slots;
-  for (const SaveEntry& e : info.saves) slots.push_back(e.slot);
-  const auto bytes = nofiles_after_delete(read_save_index(dir).value_or(std::vector<std::uint8_t>{}), slots, slot);
-  if (auto wec = write_into_place(index, bytes)) return io_error(index, wec);
+  fs::remove(aside, ec);
   return std::monostate{};
 }
 
@@ -151,27 +213,68 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   for (const SaveEntry& e : info.saves) slot = std::max(slot, e.slot + 1);
   if (slot > kLastPlayerSlot) return FileError{std::string(kNoFreeSlotError)};
 
-  if (auto cec = copy_into_place(file, dir / save_file_name(slot), false)) return io_error(file, cec);
+  const fs::path placed = dir / save_file_name(slot);
+  if (auto cec = copy_into_place(file, placed, false)) return io_error(file, cec, dir);
   const fs::path index = dir / kIndexName;
-  if (auto wec = write_into_place(index, nofiles_after_import(read_save_index(dir), slot))) return io_error(index, wec);
+  if (auto wec = write_into_place(index, nofiles_after_import(read_save_index(dir), slot))) {
+    // All or nothing: a save the index does not know goes again.
+    fs::remove(placed, ec);
+    return io_error(index, wec, dir);
+  }
   return slot;
 }
 
 FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
+  std::error_code ec;
+  // A backup that cannot be read is no empty backup: the saves stay.
+  const std::vector<fs::path> files = save_files_in(backup, ec);
+  if (ec) return io_error(backup, ec);
   const std::vector<fs::path> present = save_files_in(dir);
   if (!present.empty()) {
     if (auto b = backup_saves(dir, "avant-restauration"); file_failed(b)) return std::get<FileError>(b);
   }
-  std::error_code ec;
-  for (const fs::path& f : present) {
-    fs::remove(f, ec);
-    if (ec) return io_error(f, ec);
-  }
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  for (const fs::path& f : save_files_in(backup)) {
-    if (auto cec = copy_into_place(f, dir / f.filename(), true)) return io_error(f, cec);
+
+  // The backup is first copied whole beside the saves, and the present
+  // saves are set aside; only renames follow, each taken back when a later
+  // one fails. The saves folder ends restored or exactly as it was.
+  auto copied = copy_to_hidden_folder(files, dir / "restauration", dir);
+  if (file_failed(copied)) return std::get<FileError>(copied);
+  const fs::path incoming = std::get<fs::path>(copied);
+  auto made = make_hidden_folder(dir / "avant-restauration", dir);
+  if (file_failed(made)) {
+    drop_folder(incoming);
+    return std::get<FileError>(made);
   }
+  const fs::path outgoing = std::get<fs::path>(made);
+
+  Renames renames;
+  std::optional<FileError> failed;
+  for (const fs::path& f : present) {
+    if (auto rec = renames.move(f, outgoing / f.filename())) {
+      failed = io_error(f, rec, dir);
+      break;
+    }
+  }
+  if (!failed) {
+    for (const fs::path& f : save_files_in(incoming)) {
+      if (auto rec = renames.move(f, dir / f.filename())) {
+        failed = io_error(f, rec, dir);
+        break;
+      }
+    }
+  }
+  if (failed) {
+    renames.undo();
+    drop_folder(incoming);
+    // Only when empty: a save that could not come back stays there.
+    fs::remove(outgoing, ec);
+    return *failed;
+  }
+  drop_folder(incoming);
+  // The saves replaced are in the backup made above.
+  drop_folder(outgoing);
   return std::monostate{};
 }
 
@@ -185,7 +288,11 @@ FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint3
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return FileError{ec.message()};
-  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return FileError{cec.message()};
+  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) {
+    FileError error = io_error(dir, cec);
+    error.text = cec.message();
+    return error;
+  }
   return std::monostate{};
 }
 

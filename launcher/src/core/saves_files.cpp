@@ -2,20 +2,50 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <fstream>
+#include <vector>
 
+#include "copie_detail.h"
+#include "i18n.h"
 #include "plat.h"
 
 namespace vxl {
 
 namespace fs = std::filesystem;
 
-FileError io_error(const fs::path& path, const std::error_code& ec) {
-  return FileError{path.string() + " : " + ec.message()};
+namespace {
+
+// A leftover of an earlier launcher that had the same process id can hold
+// a temporary name; past this many taken names something else is wrong.
+constexpr int kHiddenFolderTries = 100;
+
+std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
+
+}  // namespace
+
+bool is_no_space(const std::error_code& ec) {
+  const std::error_condition c = ec.default_error_condition();
+  if (c.category() != std::generic_category()) return false;
+  // EFBIG: a write past what the file system (or the process's file size
+  // limit) allows; the player's way out is the same, more room elsewhere.
+  return c.value() == ENOSPC || c.value() == EDQUOT || c.value() == EFBIG;
+}
+
+FileError io_error(const fs::path& path, const std::error_code& ec, const fs::path& where) {
+  FileError error{path.string() + " : " + ec.message(), std::nullopt};
+  if (is_no_space(ec)) error.no_space_at = where.string();
+  return error;
+}
+
+FileError io_error(const fs::path& path, const std::error_code& ec) { return io_error(path, ec, path); }
+
+std::string file_error_message(const FileError& error, std::uint8_t lang) {
+  if (!error.no_space_at) return error.text;
+  return *error.no_space_at + " : " + tr(lang, "Plus de place sur le disque", "No space left on device");
 }
 
 fs::path temp_sibling(const fs::path& target) {
@@ -29,12 +59,33 @@ fs::path temp_sibling(const fs::path& target) {
   return target.parent_path() / name;
 }
 
+FileResult<fs::path> make_hidden_folder(const fs::path& base, const fs::path& where) {
+  std::error_code ec;
+  for (int i = 0; i < kHiddenFolderTries; ++i) {
+    const fs::path folder = temp_sibling(base);
+    if (fs::create_directory(folder, ec)) return folder;
+    if (ec) return io_error(base.parent_path(), ec, where);
+  }
+  return io_error(base.parent_path(), std::make_error_code(std::errc::file_exists), where);
+}
+
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return std::error_code(err, std::generic_category());
-  // File systems without the flag: a hard link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return std::error_code(errno, std::generic_category());
+  // File systems without the flag: the name is claimed first, by a hard link
+  // for a file, by an empty folder (which a rename may replace) for a folder.
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::mkdir(to.c_str(), 0700) != 0) return errno_code();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      const std::error_code ec = errno_code();
+      ::rmdir(to.c_str());
+      return ec;
+    }
+    return {};
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return errno_code();
   ::unlink(from.c_str());
   return {};
 }
@@ -55,12 +106,40 @@ std::error_code finish(const fs::path& tmp, const fs::path& dst, bool replace) {
   return ec;
 }
 
+// The bytes of the open file `in` into a new file `to`. Each write's own
+// error is kept: std::filesystem::copy_file turns a write cut short by a full
+// disk into a bare input/output error.
+std::error_code copy_bytes(int in, const fs::path& to, mode_t mode) {
+  copie::Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.ok()) return errno_code();
+  std::vector<char> buf(copie::kChunk);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_code();
+    }
+    if (n == 0) break;
+    if (!copie::write_all(out.get(), buf.data(), static_cast<std::size_t>(n))) return errno_code();
+  }
+  // The source's permissions, where the file system keeps them; a copy is
+  // not refused for want of them.
+  (void)::fchmod(out.get(), mode & 0777);
+  // A file system that writes late reports a full disk here.
+  if (out.close_checked() != 0) return errno_code();
+  return {};
+}
+
 }  // namespace
 
 std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool replace) {
-  const fs::path tmp = temp_sibling(dst);
   std::error_code ec;
-  fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+  copie::Fd in(open_regular_file(src, ec));
+  if (!in.ok()) return ec;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return errno_code();
+  const fs::path tmp = temp_sibling(dst);
+  ec = copy_bytes(in.get(), tmp, st.st_mode);
   // The copy's date is the save's: the card shows it and PLAY resumes on
   // the newest save by it.
   if (!ec) ec = copy_file_times(src, tmp);

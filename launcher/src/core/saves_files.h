@@ -16,18 +16,32 @@
 
 namespace vxl {
 
-// "<path> : <system message>".
+// The disk, or the player's quota, has no room left (or the file system
+// takes no file that large).
+bool is_no_space(const std::error_code& ec);
+
+// "<path> : <system message>". A full disk is told against `where`: the
+// folder the player knows (their saves folder) rather than a file of it.
+FileError io_error(const std::filesystem::path& path, const std::error_code& ec, const std::filesystem::path& where);
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec);
+
+// A new, empty folder under a hidden name beside `base` (see temp_sibling);
+// a failure names `base`'s folder and tells a full disk against `where`.
+FileResult<std::filesystem::path> make_hidden_folder(const std::filesystem::path& base,
+                                                     const std::filesystem::path& where);
 
 // A hidden name beside `target` that is no save file's name.
 std::filesystem::path temp_sibling(const std::filesystem::path& target);
 
-// Renames without ever replacing an existing file (fails instead).
+// Renames a file or a folder without ever replacing what is at `to`
+// (fails with file_exists instead).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies `src` to `dst` through a temporary file, with the source's
-// modification time. With `replace` false an existing `dst` is an error and
-// is left alone.
+// Copies `src` (a regular file) to `dst` through a temporary file, with the
+// source's permissions and modification time. With `replace` false an
+// existing `dst` is an error and is left alone. A write that finds the disk
+// full fails with the system's own error (no_space_device), never a vague
+// input/output error.
 std::error_code copy_into_place(const std::filesystem::path& src, const std::filesystem::path& dst, bool replace);
 
 // Writes `bytes` to `dst` through a temporary file, replacing it.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 #include "art.h"
 #include "art_png.h"
+#include "art_worker.h"
 #include "child_cost.h"
 #include "picture_fixtures.h"
 #include "scratch_files.h"
@@ -645,3 +648,87 @@ TEST(PngReader, InterlacedReadsAsPlain) {
 
 }  // namespace
 
+// ---- The header's decoder --------------------------------------------------
+
+namespace {
+
+// What the jobs of a test saw, under one lock.
+struct Trace {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::uint64_t> ran;       // generations, in the order they ran
+  std::vector<bool> superseded_after;   // what each job's step check answered
+  bool release = false;                 // lets a blocked job go on
+
+  // A job that records itself, waits for `release` when asked to, then
+  // checks whether it was superseded, as a picture decoder does between
+  // pictures.
+  vxl::LatestOnlyWorker::Job job(bool block) {
+    return [this, block](std::uint64_t g, const vxl::LatestOnlyWorker::Superseded& superseded) {
+      std::unique_lock lock(mutex);
+      ran.push_back(g);
+      changed.notify_all();
+      if (block) changed.wait(lock, [&] { return release; });
+      superseded_after.push_back(superseded());
+      changed.notify_all();
+    };
+  }
+  void wait_for(std::size_t runs, std::size_t checks) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ran.size() >= runs && superseded_after.size() >= checks; });
+  }
+  void let_go() {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+};
+
+TEST(LatestOnlyWorker, BurstRunsTheRunningAndTheNewestOnly) {
+  Trace t;  // outlives the worker, whose thread may still hold a job
+  vxl::LatestOnlyWorker worker;
+  const std::uint64_t first = worker.post(t.job(true));
+  t.wait_for(1, 0);
+  std::uint64_t last = 0;
+  for (int k = 0; k < 59; ++k) last = worker.post(t.job(false));
+  EXPECT_EQ(last, first + 59);
+  EXPECT_FALSE(worker.is_latest(first));
+  t.let_go();
+  t.wait_for(2, 2);
+  std::lock_guard lock(t.mutex);
+  EXPECT_EQ(t.ran, (std::vector<std::uint64_t>{first, last}));
+  // The first learns at its next step that it answers nothing any more.
+  EXPECT_EQ(t.superseded_after, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(worker.is_latest(last));
+}
+
+TEST(LatestOnlyWorker, CancelAndDestructionSupersedeTheRunningJob) {
+  Trace t;
+  {
+    vxl::LatestOnlyWorker worker;
+    const std::uint64_t g = worker.post(t.job(true));
+    t.wait_for(1, 0);
+    const std::uint64_t after = worker.cancel();
+    EXPECT_FALSE(worker.is_latest(g));
+    EXPECT_TRUE(worker.is_latest(after));
+    t.let_go();
+    t.wait_for(1, 1);
+  }
+  {
+    std::lock_guard lock(t.mutex);
+    EXPECT_TRUE(t.superseded_after.at(0)) << "cancelled";
+    t.release = false;
+  }
+  {
+    vxl::LatestOnlyWorker worker;
+    worker.post(t.job(true));
+    t.wait_for(2, 1);
+  }
+  // The worker is gone; its thread finishes the job's step and ends.
+  t.let_go();
+  t.wait_for(2, 2);
+  std::lock_guard lock(t.mutex);
+  EXPECT_TRUE(t.superseded_after.at(1)) << "destroyed";
+}
+
+}  // namespace

@@ -158,6 +158,9 @@ void png_seeds(const fs::path& root, const fs::path& work) {
     if (run("convert " + in + " " + out + " 2>/dev/null") == 0) seed(root, "png", p.name, copie_test::read_file(f));
   }
   seed(root, "png", "icon.png", copie_test::read_file(fs::path(VXR_SOURCE_DIR) / "launcher" / "assets" / "icon.png"));
+  // Chunks that claim far more than the file holds: refused at once.
+  seed(root, "png", "text_claims_gigabytes.png", picture_fixtures::png_text_claims_gigabytes());
+  seed(root, "png", "text_claims_2_gib.png", picture_fixtures::png_text_claims_2_gib());
 }
 
 void text_seeds(const fs::path& root) {

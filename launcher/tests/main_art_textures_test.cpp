@@ -4,7 +4,9 @@
 #include "main_art_textures.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "art_png.h"
 #include "fake_textures.h"
 #include "main_app.h"
+#include "main_frame.h"
 #include "picture_fixtures.h"
 #include "saves_f12.h"
 #include "scratch_files.h"
@@ -351,6 +354,78 @@ TEST(HdReplacement, HeaderLoadsThemOffTheFrameAtMostAtHeaderSize) {
   EXPECT_LT(wide.pixels[2], 15);
   EXPECT_LT(wide.pixels[(wide.width - 1) * 4], 15);
   EXPECT_GT(wide.pixels[(wide.width - 1) * 4 + 2], 240);
+}
+
+// Counts the PNG files opened in some folders (through inotify), so a test
+// can tell how many pictures were decoded.
+class PngOpens {
+ public:
+  PngOpens() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~PngOpens() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watch(const fs::path& dir) { return fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(), IN_OPEN) >= 0; }
+  std::size_t count() {
+    alignas(inotify_event) char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) return opens_;
+      for (ssize_t p = 0; p < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + p);
+        if (!(e->mask & IN_ISDIR) && e->len > 0 && std::string(e->name).ends_with(".png")) ++opens_;
+        p += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::size_t opens_ = 0;
+};
+
+// A burst of requests for the header's HD pictures (a check box ticked
+// again and again) decodes at most twice in all, the first request and the
+// last, and ends showing the last one's pictures.
+TEST(HdReplacement, BurstOfRequestsDecodesTheFirstAndTheLastOnly) {
+  const fs::path mods = scratch("hd_burst");
+  const ModInfo red = mod_at(mods, "a-red"), blue = mod_at(mods, "b-blue");
+  const std::vector<std::string> names(HEADER_BACKDROPS.begin(), HEADER_BACKDROPS.end());
+  using namespace picture_fixtures;
+  for (const auto& [m, colour] : {std::pair{red, std::array<std::uint8_t, 4>{250, 0, 0, 255}},
+                                  std::pair{blue, std::array<std::uint8_t, 4>{0, 0, 250, 255}}}) {
+    const Bytes png = png_file({png_ihdr(1024, 1024, 8, 6), png_idat_rgba(1024, 1024, colour), png_chunk("IEND", {})});
+    for (const auto& n : names) write_file(m.path / "hd" / (n + ".png"), png);
+  }
+  PngOpens opens;
+  if (!opens.watch(red.path / "hd") || !opens.watch(blue.path / "hd")) GTEST_SKIP() << "no inotify here";
+
+  test::UiDriver d;
+  auto app = test::make_test_app();
+  app->pictures.textures = std::make_shared<test::FakeTextures>();
+  app->pictures.art.game_dir = "/games/vexwold";
+  app->pictures.art.backdrop_names = names;
+  app->mods.list = {red, blue};
+  // 60 requests, each passing over the other pack; the last shows blue.
+  for (int k = 0; k < 60; ++k) {
+    app->setup.game_settings.disabled = {k % 2 ? red.folder : blue.folder};
+    refresh_hd_backdrops(*app);
+  }
+  const std::string last_key = app->pictures.art.header_hd_key;
+  for (int i = 0; i < 60000 && app->pictures.art.hd_images_key != last_key; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.frame(*app);
+  }
+  ASSERT_EQ(app->pictures.art.hd_images_key, last_key);
+  ASSERT_EQ(app->pictures.art.hd_images.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(app->pictures.art.hd_images[i]) << names[i];
+    EXPECT_EQ(app->pictures.art.hd_images[i]->pixels[2], 250) << names[i] << " is not from the last request";
+  }
+  EXPECT_LE(opens.count(), 2 * names.size()) << "pictures decoded for requests superseded before they ran";
+  // Pictures for an earlier request are dropped even when its key was the
+  // same (every second request's was): generations count from 1.
+  handle_message(*app, msg::HdBackdrops{last_key, std::vector<std::optional<RgbaImage>>(names.size()), 2});
+  EXPECT_TRUE(app->pictures.art.hd_images[0]);
 }
 
 TEST(PngReader, ColourTypesDepthsAndRefusals) {

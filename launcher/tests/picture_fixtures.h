@@ -1,5 +1,6 @@
-// Small writers of PCX and FLC files for the picture tests: they lay out
-// exactly the bytes a case needs, including what no other tool would write.
+// Small writers of PCX, FLC and PNG files for the picture tests: they lay
+// out exactly the bytes a case needs, including what no other tool would
+// write.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 namespace picture_fixtures {
 
@@ -116,6 +120,83 @@ inline FlcSub palette256(std::uint8_t first, const std::vector<std::array<std::u
   d.push_back(static_cast<std::uint8_t>(colours.size() == 256 ? 0 : colours.size()));
   for (const auto& c : colours) d.insert(d.end(), c.begin(), c.end());
   return {4, d};
+}
+
+// ---- PNG: chunks laid out by hand, lengths included ----
+
+inline void add32be(Bytes& b, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// One chunk: length, type, data, CRC. `declared` replaces the length field
+// (the data stays as given), for chunks that claim more than they hold.
+inline Bytes png_chunk(std::string_view type, const Bytes& data, std::uint32_t declared = 0xffffffff) {
+  Bytes b;
+  add32be(b, declared == 0xffffffff ? static_cast<std::uint32_t>(data.size()) : declared);
+  b.insert(b.end(), type.begin(), type.end());
+  b.insert(b.end(), data.begin(), data.end());
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  add32be(b, static_cast<std::uint32_t>(crc));
+  return b;
+}
+
+inline Bytes png_ihdr(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colour_type) {
+  Bytes d;
+  add32be(d, w);
+  add32be(d, h);
+  d.insert(d.end(), {depth, colour_type, 0, 0, 0});
+  return png_chunk("IHDR", d);
+}
+
+inline Bytes zlib_compress(const Bytes& raw) {
+  uLongf n = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(n);
+  compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
+  out.resize(n);
+  return out;
+}
+
+// An 8-bit RGBA picture of one colour as its IDAT chunk (every row with
+// filter 0).
+inline Bytes png_idat_rgba(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+  Bytes raw;
+  raw.reserve((std::size_t(w) * 4 + 1) * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    raw.push_back(0);
+    for (std::uint32_t x = 0; x < w; ++x) raw.insert(raw.end(), rgba.begin(), rgba.end());
+  }
+  return png_chunk("IDAT", zlib_compress(raw));
+}
+
+// The signature followed by the chunks, in order.
+inline Bytes png_file(const std::vector<Bytes>& chunks) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+  for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+
+inline Bytes from_hex(std::string_view hex) {
+  Bytes b;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  return b;
+}
+
+// The header of a 4 x 2 palette picture, a gamma chunk of unknown case
+// ("gAMa"), then a text chunk that claims 1,952,710,688 bytes in a file of
+// 73: a fuzzing find that libpng took seconds and gigabytes to refuse.
+inline Bytes png_text_claims_gigabytes() {
+  return from_hex(
+      "89504e470d0a1a0a0000000d494844520000000400000002080300000048768d510000000467414d610040a88f0f744558746400207445"
+      "587464004e44ae8274640020744558746400");
+}
+
+// The same text chunk claiming the largest length a chunk may have.
+inline Bytes png_text_claims_2_gib() {
+  Bytes b = png_text_claims_gigabytes();
+  b[49] = 0x7f, b[50] = b[51] = b[52] = 0xff;
+  return b;
 }
 
 inline void write_file(const std::filesystem::path& p, const Bytes& b) {

@@ -64,10 +64,12 @@ std::vector<std::optional<TextureRef>> hd_backdrop_textures(TextureFactory* fact
 std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<std::string>& names, bool hd,
                                                               const std::vector<ModInfo>& mods,
                                                               const std::vector<std::string>& disabled,
-                                                              std::string_view code) {
+                                                              std::string_view code,
+                                                              const std::function<bool()>& stop) {
   std::vector<std::optional<RgbaImage>> out(names.size());
   if (!hd) return out;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    if (stop && stop()) break;
     const auto path = find_hd_replacement(mods, disabled, code, names[i]);
     if (!path) continue;
     auto img = decode_png_file(*path);

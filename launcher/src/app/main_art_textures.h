@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,10 +54,13 @@ inline constexpr std::size_t kHdBackdropMaxHeight = 1680;
 // The HD replacement of each picture name (its top 140/200 rows, shrunk to
 // fit the bound above), none when `hd` is off, no mod has one or it does
 // not decode. Slow for large pictures: the header calls it on a worker.
+// `stop`, when given, is asked before each picture; once it answers true
+// the remaining entries stay absent.
 std::vector<std::optional<RgbaImage>> hd_replacement_pictures(const std::vector<std::string>& names, bool hd,
                                                               const std::vector<ModInfo>& mods,
                                                               const std::vector<std::string>& disabled,
-                                                              std::string_view code);
+                                                              std::string_view code,
+                                                              const std::function<bool()>& stop = {});
 
 // Shows these HD pictures, made for `key`, in the header (one per backdrop,
 // same index).

@@ -46,10 +46,12 @@ struct Update {
 struct ZipDone {
   ZipOutcome outcome;
 };
-// The header's HD pictures, decoded for the key they were asked with.
+// The header's HD pictures, decoded for the key and request they were
+// asked with.
 struct HdBackdrops {
   std::string key;
   std::vector<std::optional<RgbaImage>> images;
+  std::uint64_t generation = 0;  // of the header's decoder; 0 answers no request
 };
 }  // namespace msg
 

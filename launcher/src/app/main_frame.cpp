@@ -30,28 +30,6 @@ namespace {
 constexpr ImU32 kBarFill = IM_COL32(14, 12, 26, 255);
 constexpr ImU32 kCentralFill = IM_COL32(20, 17, 36, 255);
 
-// HD backdrops are made again only when what they depend on changed, and
-// decoded on a worker (a large picture takes most of a second): the header
-// goes on with what it shows until the new ones are posted.
-void refresh_hd_backdrops(LauncherApp& app) {
-  const bool hd = header_hd_flag(app.setup.game_settings);
-  const std::string code(recognised_code(app.setup.report));
-  const std::string key = header_hd_key(app.pictures.art.game_dir, hd, app.setup.game_settings.disabled,
-                                        mod_list_keys(app.mods.list), code);
-  if (key == app.pictures.art.header_hd_key) return;
-  app.pictures.art.header_hd_key = key;
-  if (!hd) {
-    show_hd_backdrops(app.pictures, key,
-                      hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
-    return;
-  }
-  const std::size_t n = app.pictures.art.backdrop_names.size();
-  app.pictures.art.hd_images.resize(n);
-  app.pictures.art.hd_textures.resize(n);
-  spawn_hd_backdrops(app.tx, HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list,
-                                               app.setup.game_settings.disabled, code});
-}
-
 const Texture* backdrop_at(const PicturesPart& pictures, std::size_t i, bool use_hd) {
   if (use_hd && i < pictures.art.hd_textures.size() && pictures.art.hd_textures[i] &&
       *pictures.art.hd_textures[i])
@@ -84,6 +62,28 @@ void paint_slideshow(const PicturesPart& pictures, const GameSettings& game_sett
 }
 
 }  // namespace
+
+void refresh_hd_backdrops(LauncherApp& app) {
+  const bool hd = header_hd_flag(app.setup.game_settings);
+  const std::string code(recognised_code(app.setup.report));
+  const std::string key = header_hd_key(app.pictures.art.game_dir, hd, app.setup.game_settings.disabled,
+                                        mod_list_keys(app.mods.list), code);
+  if (key == app.pictures.art.header_hd_key) return;
+  app.pictures.art.header_hd_key = key;
+  if (!hd) {
+    // Nothing to decode: whatever the decoder still holds answers nothing.
+    app.pictures.hd_decoder.cancel();
+    show_hd_backdrops(app.pictures, key,
+                      hd_replacement_pictures(app.pictures.art.backdrop_names, false, {}, {}, code));
+    return;
+  }
+  const std::size_t n = app.pictures.art.backdrop_names.size();
+  app.pictures.art.hd_images.resize(n);
+  app.pictures.art.hd_textures.resize(n);
+  post_hd_backdrops(app.pictures.hd_decoder, app.tx,
+                    HdBackdropRequest{key, app.pictures.art.backdrop_names, app.mods.list,
+                                      app.setup.game_settings.disabled, code});
+}
 
 void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b) {
   const float h = b.y - a.y;

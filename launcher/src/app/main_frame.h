@@ -16,6 +16,12 @@ namespace vxl {
 inline constexpr float kHeaderHeight = 220.0f;
 inline constexpr float kLogDefaultHeight = 180.0f;
 
+// Asks for the header's HD pictures when what they are made from changed
+// (called by the header each frame). They are decoded on a worker (a large
+// picture takes most of a second): the header goes on with what it shows
+// until the new ones are posted.
+void refresh_hd_backdrops(LauncherApp& app);
+
 // The panels, in the order the frame adds them.
 void header_panel(LauncherApp& app, float width);
 void top_bar(LauncherApp& app);

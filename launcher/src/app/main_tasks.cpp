@@ -154,12 +154,18 @@ void watch_game_job(const UiSender& ui, ChildProcess child) {
   ui.post(msg::GameExited{code});
 }
 
-void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& r) {
-  post_message(ui, msg::HdBackdrops{r.key, hd_replacement_pictures(r.names, true, r.mods, r.disabled, r.code)});
+void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& r, std::uint64_t generation,
+                      const LatestOnlyWorker::Superseded& superseded) {
+  auto images = hd_replacement_pictures(r.names, true, r.mods, r.disabled, r.code, superseded);
+  if (superseded()) return;
+  post_message(ui, msg::HdBackdrops{r.key, std::move(images), generation});
 }
 
-void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request) {
-  std::thread([ui, request = std::move(request)] { hd_backdrops_job(ui, request); }).detach();
+void post_hd_backdrops(LatestOnlyWorker& decoder, const UiSender& ui, HdBackdropRequest request) {
+  decoder.post([ui, request = std::move(request)](std::uint64_t generation,
+                                                  const LatestOnlyWorker::Superseded& superseded) {
+    hd_backdrops_job(ui, request, generation, superseded);
+  });
 }
 
 void spawn_game_watch(const UiSender& ui, ChildProcess child) {

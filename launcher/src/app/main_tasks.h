@@ -1,6 +1,7 @@
 // Work of the window that runs on detached worker threads (the chooser, the
 // requirements check, the repository check, the report zips, the game
-// watcher) and the start of the build job.
+// watcher), the header's HD pictures on their own decoder, and the start
+// of the build job.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "art_worker.h"
 #include "build_plan.h"
 #include "main_actions.h"
 #include "mods.h"
@@ -76,14 +78,18 @@ struct HdBackdropRequest {
   std::vector<std::string> disabled;
   std::string code;
 };
-// Decodes the HD pictures and posts them as HdBackdrops.
-void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request);
+// Decodes the HD pictures and posts them as HdBackdrops with their
+// generation; stops at its next picture, posting nothing, once superseded.
+void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request, std::uint64_t generation,
+                      const LatestOnlyWorker::Superseded& superseded);
 
 // Starters of the threads whose callers live elsewhere.
 // `url` empty: "Zip"; else "Signaler" with the form's address.
 void spawn_zip_report(const UiSender& ui, const std::filesystem::path& report_folder, const std::string& url);
 void spawn_game_watch(const UiSender& ui, ChildProcess child);
-void spawn_hd_backdrops(const UiSender& ui, HdBackdropRequest request);
+// The header's HD pictures: on the header's one decoder, in place of any
+// request still waiting there.
+void post_hd_backdrops(LatestOnlyWorker& decoder, const UiSender& ui, HdBackdropRequest request);
 
 // To call when a Requirements message has set `jobs.busy` back to idle: runs the
 // check again when a folder was picked while the previous one ran.

@@ -91,8 +91,11 @@ void on_game_exited(LauncherApp& app, const msg::GameExited& m) {
 }
 
 void on_hd_backdrops(PicturesPart& pictures, msg::HdBackdrops& m) {
-  // Pictures asked for what the header no longer shows are dropped.
-  if (m.key != pictures.art.header_hd_key || m.images.size() != pictures.art.backdrop_names.size()) return;
+  // Pictures that answer an older request, or were asked for what the
+  // header no longer shows, are dropped.
+  if (!pictures.hd_decoder.is_latest(m.generation) || m.key != pictures.art.header_hd_key ||
+      m.images.size() != pictures.art.backdrop_names.size())
+    return;
   show_hd_backdrops(pictures, std::move(m.key), std::move(m.images));
 }
 

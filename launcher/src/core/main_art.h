@@ -25,8 +25,9 @@ struct ArtState {
   std::vector<TextureRef> backdrop_textures;
   std::vector<std::optional<RgbaImage>> hd_images;
   std::vector<std::optional<TextureRef>> hd_textures;
-  // The key the HD lists were last asked for; the pictures come from a
-  // worker, and one posted for another key is dropped.
+  // The key the HD lists were last asked for; the pictures come from the
+  // header's decoder, and those posted for an older request or another key
+  // are dropped.
   std::string header_hd_key;
   // The key the HD pictures shown were made for (the last one asked for
   // once they are posted).

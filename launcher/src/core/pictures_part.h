@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "art_worker.h"
 #include "main_art.h"
 #include "main_textures.h"
 #include "settings_game.h"
@@ -57,6 +58,8 @@ struct PicturesPart {
   PreviewState preview;
   std::optional<HeaderShadeTexture> header_shade;
   float header_clock = 0.0f;  // seconds of header animation
+  // Decodes the header's HD pictures for the newest request only.
+  LatestOnlyWorker hd_decoder;
   // Makes the textures of the pictures; none: pictures are not shown.
   std::shared_ptr<TextureFactory> textures;
 };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 #include "art.h"
+#include "art_png.h"
+#include "art_worker.h"
+#include "child_cost.h"
 #include "picture_fixtures.h"
 #include "scratch_files.h"
 
@@ -488,6 +493,242 @@ TEST(ShrinkToFit, KeepsProportionsAndAveragesWhatEachPixelCovers) {
   EXPECT_EQ(vxl::shrink_to_fit(src, 1, 1).pixels, (std::vector<std::uint8_t>{50, 50, 125, 155}));
   // A thin picture keeps at least one row.
   EXPECT_EQ(vxl::shrink_to_fit(image(1000, 1, std::vector<std::uint8_t>(4000, 9)), 10, 10).height, 1u);
+}
+
+}  // namespace
+
+// ---- PNG ------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024;  // in KiB
+
+// Decodes in a child, from the file and from memory: what each cost, and
+// whether each gave a picture (result 1) or none (0).
+struct PngCost {
+  vxl_test::ChildCost file, memory;
+};
+PngCost decode_costs(const fs::path& f, const Bytes& bytes, std::uint64_t memory_kib, int cpu_seconds) {
+  return {vxl_test::run_in_child([&] { return vxl::decode_png_file(f) ? 1 : 0; }, memory_kib, cpu_seconds),
+          vxl_test::run_in_child([&] { return vxl::decode_png_rgba(bytes) ? 1 : 0; }, memory_kib, cpu_seconds)};
+}
+
+void expect_cost(const vxl_test::ChildCost& c, const std::string& what, int result, std::uint64_t memory_kib) {
+  EXPECT_FALSE(c.over_time) << what << ": past its CPU time";
+  EXPECT_FALSE(c.over_memory) << what << ": " << c.peak_kib << " KiB, allowed " << memory_kib;
+  if (c.finished) EXPECT_EQ(c.result, result) << what << (result ? ": no picture" : ": a picture");
+  else EXPECT_TRUE(c.over_time || c.over_memory) << what << ": the child did not finish";
+}
+
+Bytes plain_rgb_body() {
+  Bytes raw;
+  for (int y = 0; y < 8; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < 16; ++x) raw.insert(raw.end(), {std::uint8_t(x * 16), std::uint8_t(y * 32), 7});
+  }
+  return raw;
+}
+
+// A 16 x 8 RGB picture with `extra` chunks between its header and its data.
+Bytes rgb_with(const std::vector<Bytes>& extra) {
+  std::vector<Bytes> chunks = {png_ihdr(16, 8, 8, 2)};
+  chunks.insert(chunks.end(), extra.begin(), extra.end());
+  chunks.push_back(png_chunk("IDAT", zlib_compress(plain_rgb_body())));
+  chunks.push_back(png_chunk("IEND", {}));
+  return png_file(chunks);
+}
+
+// A compressed text chunk (zTXt or iTXt layout) whose text inflates to `n`
+// zero bytes.
+Bytes inflating_text(std::string_view type, std::size_t n) {
+  Bytes d = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  if (type == "iTXt") d.insert(d.end(), {1, 0, 0, 0});  // compressed, method 0, no language, no keyword
+  else d.push_back(0);                                   // method 0
+  const Bytes z = zlib_compress(Bytes(n, 0));
+  d.insert(d.end(), z.begin(), z.end());
+  return png_chunk(type, d);
+}
+
+TEST(PngReader, ChunksThatRunPastTheFileAreRefusedAtOnce) {
+  const fs::path dir = scratch("png_lengths");
+  const Bytes issue = png_text_claims_gigabytes();
+  ASSERT_EQ(issue.size(), 73u);
+  // A picture whose data chunk says one byte more than the file holds.
+  Bytes idat_long = rgb_with({});
+  const std::size_t idat = 8 + 25;
+  idat_long[idat + 3] = std::uint8_t(idat_long[idat + 3] + 1);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"text chunk claiming 1.9 GB", issue},
+      {"text chunk claiming 2 GiB - 1", png_text_claims_2_gib()},
+      {"data chunk one byte past the end", idat_long},
+      {"unknown critical chunk", rgb_with({png_chunk("ABCD", Bytes(10, 1))})},
+      {"chunk type that is not letters", rgb_with({png_chunk("t3Xt", Bytes(10, 1))})},
+  };
+  for (const auto& c : cases) {
+    const fs::path f = dir / (std::string(c.what) + ".png");
+    write_file(f, c.bytes);
+    const auto cost = decode_costs(f, c.bytes, 64 * kMiB, 2);
+    expect_cost(cost.file, std::string(c.what) + " (file)", 0, 64 * kMiB);
+    expect_cost(cost.memory, std::string(c.what) + " (memory)", 0, 64 * kMiB);
+  }
+}
+
+// Chunks the reader never uses are stepped over unread: a text of tens of
+// megabytes, present or inflating, costs nothing, and the picture reads the
+// same as without them.
+TEST(PngReader, UnusedChunksAreSkippedUnread) {
+  const fs::path dir = scratch("png_skipped");
+  const auto plain = vxl::decode_png_rgba(rgb_with({}));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width, 16u);
+  EXPECT_EQ(plain->pixels[4 * 17 + 1], 32);  // (1, 1): green 32
+  Bytes text(24u << 20, 'x');
+  text[0] = 'K', text[1] = 0;
+  struct Case {
+    const char* what;
+    std::vector<Bytes> chunks;
+  };
+  const std::vector<Case> cases = {
+      {"24 MB text", {png_chunk("tEXt", text)}},
+      {"compressed text of 60 MB", {inflating_text("zTXt", 60u << 20)}},
+      {"international text of 60 MB", {inflating_text("iTXt", 60u << 20)}},
+      {"time, gamma, colour space and unknown ancillary chunks",
+       {png_chunk("tIME", {7, 232, 1, 2, 3, 4, 5}), png_chunk("gAMA", {0, 0, 0xb1, 0x8f}), png_chunk("sRGB", {0}),
+        png_chunk("vpAg", Bytes(9, 0)), png_chunk("gAMa", {0, 0x40, 0xa8, 0x8f})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = rgb_with(c.chunks);
+    const fs::path f = dir / (std::string(c.what) + ".png");
+    write_file(f, bytes);
+    const auto cost = decode_costs(f, bytes, 8 * kMiB, 5);
+    expect_cost(cost.file, std::string(c.what) + " (file)", 1, 8 * kMiB);
+    expect_cost(cost.memory, std::string(c.what) + " (memory)", 1, 8 * kMiB);
+    if (HasFailure()) continue;
+    const auto img = vxl::decode_png_file(f);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixels, plain->pixels);
+  }
+}
+
+// Decoding costs the picture it gives and little more: the largest picture
+// allowed (4096 x 4096 RGBA, 64 MiB) is read without a second copy.
+TEST(PngReader, CostsItsPictureAndLittleMore) {
+  const fs::path dir = scratch("png_cost");
+  const Bytes bytes = png_file({png_ihdr(4096, 4096, 8, 6), png_idat_rgba(4096, 4096, {1, 2, 3, 200}),
+                                png_chunk("IEND", {})});
+  const fs::path f = dir / "largest.png";
+  write_file(f, bytes);
+  const std::uint64_t allowed = 64 * kMiB + 16 * kMiB;
+  const auto cost = decode_costs(f, bytes, allowed, 20);
+  expect_cost(cost.file, "file", 1, allowed);
+  expect_cost(cost.memory, "memory", 1, allowed);
+}
+
+// Interlaced pictures are put together from their seven passes.
+TEST(PngReader, InterlacedReadsAsPlain) {
+  const fs::path dir = scratch("png_interlace");
+  const std::string plasma = "/usr/bin/convert -seed 3 -size 33x17 plasma: ";
+  ASSERT_EQ(std::system((plasma + "PNG24:'" + (dir / "plain.png").string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system((plasma + "-interlace PNG PNG24:'" + (dir / "adam7.png").string() + "'").c_str()), 0);
+  const Bytes adam7 = read_file(dir / "adam7.png");
+  ASSERT_GT(adam7.size(), 28u);
+  ASSERT_EQ(adam7[28], 1) << "not interlaced";
+  const auto plain = vxl::decode_png_file(dir / "plain.png");
+  const auto inter = vxl::decode_png_file(dir / "adam7.png");
+  ASSERT_TRUE(plain && inter);
+  EXPECT_EQ(inter->width, 33u);
+  EXPECT_EQ(inter->height, 17u);
+  EXPECT_EQ(inter->pixels, plain->pixels);
+}
+
+}  // namespace
+
+// ---- The header's decoder --------------------------------------------------
+
+namespace {
+
+// What the jobs of a test saw, under one lock.
+struct Trace {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::uint64_t> ran;       // generations, in the order they ran
+  std::vector<bool> superseded_after;   // what each job's step check answered
+  bool release = false;                 // lets a blocked job go on
+
+  // A job that records itself, waits for `release` when asked to, then
+  // checks whether it was superseded, as a picture decoder does between
+  // pictures.
+  vxl::LatestOnlyWorker::Job job(bool block) {
+    return [this, block](std::uint64_t g, const vxl::LatestOnlyWorker::Superseded& superseded) {
+      std::unique_lock lock(mutex);
+      ran.push_back(g);
+      changed.notify_all();
+      if (block) changed.wait(lock, [&] { return release; });
+      superseded_after.push_back(superseded());
+      changed.notify_all();
+    };
+  }
+  void wait_for(std::size_t runs, std::size_t checks) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ran.size() >= runs && superseded_after.size() >= checks; });
+  }
+  void let_go() {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+};
+
+TEST(LatestOnlyWorker, BurstRunsTheRunningAndTheNewestOnly) {
+  Trace t;  // outlives the worker, whose thread may still hold a job
+  vxl::LatestOnlyWorker worker;
+  const std::uint64_t first = worker.post(t.job(true));
+  t.wait_for(1, 0);
+  std::uint64_t last = 0;
+  for (int k = 0; k < 59; ++k) last = worker.post(t.job(false));
+  EXPECT_EQ(last, first + 59);
+  EXPECT_FALSE(worker.is_latest(first));
+  t.let_go();
+  t.wait_for(2, 2);
+  std::lock_guard lock(t.mutex);
+  EXPECT_EQ(t.ran, (std::vector<std::uint64_t>{first, last}));
+  // The first learns at its next step that it answers nothing any more.
+  EXPECT_EQ(t.superseded_after, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(worker.is_latest(last));
+}
+
+TEST(LatestOnlyWorker, CancelAndDestructionSupersedeTheRunningJob) {
+  Trace t;
+  {
+    vxl::LatestOnlyWorker worker;
+    const std::uint64_t g = worker.post(t.job(true));
+    t.wait_for(1, 0);
+    const std::uint64_t after = worker.cancel();
+    EXPECT_FALSE(worker.is_latest(g));
+    EXPECT_TRUE(worker.is_latest(after));
+    t.let_go();
+    t.wait_for(1, 1);
+  }
+  {
+    std::lock_guard lock(t.mutex);
+    EXPECT_TRUE(t.superseded_after.at(0)) << "cancelled";
+    t.release = false;
+  }
+  {
+    vxl::LatestOnlyWorker worker;
+    worker.post(t.job(true));
+    t.wait_for(2, 1);
+  }
+  // The worker is gone; its thread finishes the job's step and ends.
+  t.let_go();
+  t.wait_for(2, 2);
+  std::lock_guard lock(t.mutex);
+  EXPECT_TRUE(t.superseded_after.at(1)) << "destroyed";
 }
 
 }  // namespace

@@ -64,9 +64,16 @@ CliOutcome run_cli(const CliArgs& args) {
     std::fputs("No data folder: give --data FOLDER, or start from Corvane (CORVANE_DATA).\n", stderr);
     return CliOutcome::exit(2);
   }
-  // These modes write English only.
+  // The build and the engine run in the project root: a folder given
+  // relative to the caller's folder must not change meaning there.
+  std::error_code ec;
+  fs::path folder = fs::absolute(*data, ec);
+  if (ec) folder = *data;
+  // The folder becomes the window's CORVANE_DATA and is written into
+  // launcher.ini: its whole path must be text, the caller's folder too when
+  // it was given relative to it. These modes write English only.
   constexpr auto english = static_cast<std::uint8_t>(vxr::language_index("en"));
-  if (auto refusal = path_text_refusal(*data, english)) {
+  if (auto refusal = path_text_refusal(folder.native(), english)) {
     print_line(stderr, *refusal);
     return CliOutcome::exit(2);
   }
@@ -82,16 +89,12 @@ CliOutcome run_cli(const CliArgs& args) {
                stderr);
     return CliOutcome::exit(2);
   }
-  std::error_code ec;
-  fs::create_directories(*data, ec);
-  if (ec || !fs::is_directory(*data)) {
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder)) {
     std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
     std::fprintf(stderr, "Cannot create the data folder %s: %s\n", data->c_str(), why.c_str());
     return CliOutcome::exit(2);
   }
-  // The build and the engine run in the project root: a folder given
-  // relative to the caller's folder must not change meaning there.
-  const fs::path folder = fs::absolute(*data, ec);
   if (args.prepare) {
     std::optional<fs::path> game;
     if (args.game) game = fs::path(*args.game);

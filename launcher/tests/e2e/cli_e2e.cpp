@@ -197,6 +197,15 @@ TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
     // Nothing made: no data folder under either name, no launcher.ini.
     EXPECT_EQ(names_in(base), before) << c.what;
   }
+
+  // A data folder given relative to a caller's folder that is not text: the
+  // folder's whole path is what the window and launcher.ini would keep.
+  const std::set<std::string> game_before = names_in(latin1_game);
+  std::vector<std::string> env = no_display;
+  const Result r = launcher({"--play", "--launcher", "--data", "rel"}, false, env, latin1_game);
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(shown_game + "/rel"), std::string::npos) << r.err;
+  EXPECT_EQ(names_in(latin1_game), game_before);
 }
 
 // The arguments for the engine reach it byte for byte, text or not.

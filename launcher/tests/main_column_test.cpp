@@ -327,6 +327,31 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   EXPECT_NE(find(second.string()), nullptr);
 }
 
+// A chooser's answer whose name is not text (Latin-1 from an older disc)
+// changes nothing: step 1 says so in the language in use, under the
+// choosers' buttons and above the kept folder's status, until the player
+// types or picks another path.
+TEST_F(ColumnDriven, RefusedPickIsExplainedInStepOne) {
+  app().setup.settings.lang = 4;
+  app().setup.settings.game_path = "/media/cd";
+  app().setup.report = RequirementsReport{};
+  app().setup.report.done = true;
+  app().setup.report.game_dir = fs::path("/media/cd");
+  const std::string latin1 = (p->base / "Pellam caf\xe9").string();
+  app().tx.post(msg::Picked{latin1, PickKind::GameFolder});
+  frame();
+  EXPECT_EQ(app().setup.settings.game_path, "/media/cd");
+  const std::string refusal = *path_text_refusal(latin1, 4);
+  const std::string shown = (p->base / "Pellam caf\xEF\xBF\xBD").string();
+  EXPECT_EQ(refusal.rfind("Odrzucona ścieżka: " + shown + ". ", 0), 0u) << refusal;
+  ASSERT_NE(find(refusal), nullptr);
+  EXPECT_GT(top(refusal), top("Obraz ISO…"));
+  EXPECT_LT(top(refusal), top("Znaleziono grę"));
+
+  ASSERT_TRUE(d.type(app(), "game_path", "/media/cd2", &column));
+  EXPECT_EQ(find(refusal), nullptr);
+}
+
 // Nothing a card shows goes through a format string.
 TEST_F(ColumnDriven, PathsAndErrorsShowAsWritten) {
   app().setup.report.done = true;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "main_tasks.h"
 #include "main_update.h"
 #include "scratch_files.h"
 
@@ -164,6 +165,59 @@ TEST_F(UpdateTest, PickedPathsAndTheCheckThatFollows) {
   app_.setup.project_root = root_;
   handle_message(app_, msg::Picked{"/y", PickKind::GameFolder});
   EXPECT_TRUE(app_.jobs.busy.is_checking());
+}
+
+// A chooser answering a folder named in Latin-1, as older discs and archives
+// give: the name is no text, so the window refuses it. The folders it had
+// stay, launcher.ini is not rewritten, no check starts, and the refusal is
+// kept for step 1 until the field changes or a usable path is picked.
+TEST_F(UpdateTest, PickedPathThatIsNotTextIsRefused) {
+  const std::string ini = format_launcher_ini([] {
+    LauncherSettings s;
+    s.lang = 2;
+    s.game_path = "/media/cd";
+    s.install_dir = "/dos/PELLAM";
+    s.check_updates = false;
+    return s;
+  }());
+  std::ofstream(config_ / "launcher.ini") << ini;
+  app_.setup.settings = app_.setup.settings_saved = load_settings();
+  app_.setup.project_root = root_;
+  const fs::path bin = base_ / "bin";
+  fs::create_directories(bin);
+  const auto chooser_answers = [&](const std::string& path) {
+    std::ofstream(bin / "zenity", std::ios::trunc) << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all, fs::perm_options::add);
+  };
+  vxl_test::ScopedEnv path_env("PATH", bin.string() + ":/bin:/usr/bin");
+
+  const std::string latin1 = (base_ / "Pellam caf\xe9").string();
+  chooser_answers(latin1);
+  for (PickKind kind : {PickKind::GameFolder, PickKind::GameIso, PickKind::InstallFolder}) {
+    picker_job(app_.tx, "t", kind);
+    update(app_, WindowInfo{}, nullptr);
+    EXPECT_EQ(read_file(config_ / "launcher.ini"), ini) << int(kind);
+    EXPECT_EQ(app_.setup.settings.game_path, "/media/cd") << int(kind);
+    EXPECT_EQ(app_.setup.settings.install_dir, "/dos/PELLAM") << int(kind);
+    EXPECT_TRUE(app_.jobs.busy.is_idle()) << int(kind);
+    const std::string* refused = app_.setup.refused_path();
+    ASSERT_NE(refused, nullptr) << int(kind);
+    EXPECT_EQ(*refused, latin1);
+  }
+
+  // Typing in the field the refused path was meant for ends the refusal.
+  app_.setup.settings.install_dir = "/dos/PELLAM2";
+  EXPECT_EQ(app_.setup.refused_path(), nullptr);
+  app_.setup.settings.install_dir = "/dos/PELLAM";
+
+  // So does a path that is text, which is taken.
+  const std::string renamed = (base_ / "Pellam cafe").string();
+  chooser_answers(renamed);
+  picker_job(app_.tx, "t", PickKind::GameFolder);
+  update(app_, WindowInfo{}, nullptr);
+  EXPECT_EQ(app_.setup.settings.game_path, renamed);
+  EXPECT_EQ(app_.setup.refused_path(), nullptr);
+  EXPECT_EQ(parse_launcher_ini(read_file(config_ / "launcher.ini")).game_path, renamed);
 }
 
 TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {

@@ -128,6 +128,7 @@ SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& r
   in.last_job_ok = app.jobs.last_ok;
   in.last_job_stopped = app.jobs.last_stopped;
   in.project_root = app.setup.project_root;
+  if (const std::string* refused = app.setup.refused_path()) in.refused_path = *refused;
   in.report = &report;
   return in;
 }

@@ -38,10 +38,15 @@ void on_requirements(LauncherApp& app, msg::Requirements& m) {
 }
 
 void on_picked(SetupPart& setup, JobsState& jobs, const UiSender& ui, msg::Picked& m) {
-  if (m.kind == PickKind::InstallFolder)
-    setup.settings.install_dir = std::move(m.path);
-  else
-    setup.settings.game_path = std::move(m.path);
+  std::string& field = setup.picked_field(m.kind);
+  // A name that is not text is kept out of the settings: the folder as
+  // chosen cannot be written back, and no other may take its place.
+  if (!is_valid_utf8(m.path)) {
+    setup.path_refusal = PathRefusal{std::move(m.path), m.kind, field};
+    return;
+  }
+  setup.path_refusal.reset();
+  field = std::move(m.path);
   spawn_requirements_check(setup, jobs, ui);
 }
 

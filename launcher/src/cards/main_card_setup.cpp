@@ -78,6 +78,7 @@ std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFiel
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) action = setup_act::Pick{PickKind::GameFolder};
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) action = setup_act::Pick{PickKind::GameIso};
+  if (v.refusal) ui::text_wrapped_colored(ui::kRed, *v.refusal);
   const GameStatusView& status = v.status;
   if (status.row) {
     // The spinner first: the status's text may wrap over several lines.

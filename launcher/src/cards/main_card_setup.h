@@ -88,6 +88,8 @@ struct SetupCardInputs {
   std::optional<bool> last_job_ok;
   bool last_job_stopped = false;
   std::optional<std::filesystem::path> project_root;
+  // A chooser's answer refused for not being text (SetupPart::refused_path).
+  std::optional<std::string> refused_path;
   // The report the column reads all frame long; the inputs only point at it.
   const RequirementsReport* report = nullptr;
 };
@@ -101,6 +103,7 @@ SetupSummaryView setup_summary_view(const SetupCardInputs& in);
 struct SetupGameView {
   std::uint8_t lang = 0;
   GameStatusView status;
+  std::optional<std::string> refusal;  // why the last pick changed nothing
 };
 SetupGameView setup_game_view(const SetupCardInputs& in);
 

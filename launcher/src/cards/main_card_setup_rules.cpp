@@ -8,6 +8,7 @@
 #include "main_frame_model.h"
 #include "main_rows.h"
 #include "plat.h"
+#include "settings.h"
 #include "version_repo.h"
 
 namespace vxl {
@@ -131,7 +132,9 @@ SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
 }
 
 SetupGameView setup_game_view(const SetupCardInputs& in) {
-  return {in.lang, game_status(*in.report, in.busy.is_checking(), in.lang)};
+  SetupGameView v{in.lang, game_status(*in.report, in.busy.is_checking(), in.lang), std::nullopt};
+  if (in.refused_path) v.refusal = path_text_refusal(*in.refused_path, in.lang);
+  return v;
 }
 
 SetupRequirementsView setup_requirements_view(const SetupCardInputs& in) {

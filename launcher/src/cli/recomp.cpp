@@ -45,7 +45,9 @@ CliArgs parse_cli_args(const std::vector<std::string>& args) {
 
 CliOutcome cli_mode(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(to_text_lossy(argv[i]));
+  // Not made into text: a folder name converted on the way would be another
+  // folder's, and the engine's arguments are passed on as they came.
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return run_cli(parse_cli_args(args));
 }
 
@@ -54,7 +56,7 @@ CliOutcome run_cli(const CliArgs& args) {
 
   std::optional<std::string> data = args.data;
   if (!data) {
-    if (const char* env = std::getenv("CORVANE_DATA"); env && *env) data = to_text_lossy(env);
+    if (const char* env = std::getenv("CORVANE_DATA"); env && *env) data = env;
   }
   // An empty --data is no folder: taken as given it would be the current
   // folder, whose cd and cd.tmp --prepare removes.
@@ -62,22 +64,37 @@ CliOutcome run_cli(const CliArgs& args) {
     std::fputs("No data folder: give --data FOLDER, or start from Corvane (CORVANE_DATA).\n", stderr);
     return CliOutcome::exit(2);
   }
+  // The build and the engine run in the project root: a folder given
+  // relative to the caller's folder must not change meaning there.
+  std::error_code ec;
+  fs::path folder = fs::absolute(*data, ec);
+  if (ec) folder = *data;
+  // The folder becomes the window's CORVANE_DATA and is written into
+  // launcher.ini: its whole path must be text, the caller's folder too when
+  // it was given relative to it. These modes write English only.
+  constexpr auto english = static_cast<std::uint8_t>(vxr::language_index("en"));
+  if (auto refusal = path_text_refusal(folder.native(), english)) {
+    print_line(stderr, *refusal);
+    return CliOutcome::exit(2);
+  }
+  if (args.prepare && args.game) {
+    if (auto refusal = path_text_refusal(*args.game, english)) {
+      print_line(stdout, "wrong-input game " + *refusal);
+      return CliOutcome::exit(1);
+    }
+  }
   auto root = find_project_root();
   if (!root) {
     std::fputs("The game's files (runtime, build_zig) are missing next to VexwoldLauncher: reinstall the game.\n",
                stderr);
     return CliOutcome::exit(2);
   }
-  std::error_code ec;
-  fs::create_directories(*data, ec);
-  if (ec || !fs::is_directory(*data)) {
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder)) {
     std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
     std::fprintf(stderr, "Cannot create the data folder %s: %s\n", data->c_str(), why.c_str());
     return CliOutcome::exit(2);
   }
-  // The build and the engine run in the project root: a folder given
-  // relative to the caller's folder must not change meaning there.
-  const fs::path folder = fs::absolute(*data, ec);
   if (args.prepare) {
     std::optional<fs::path> game;
     if (args.game) game = fs::path(*args.game);
@@ -134,6 +151,15 @@ bool has_game_exe(const fs::path& folder) {
   auto exe = vxr::find_file_nocase_opt(folder, "PELLAM.EXE");
   std::error_code ec;
   return exe && fs::is_regular_file(*exe, ec);
+}
+
+void print_line(std::FILE* out, std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::fputs(text.c_str(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
 }
 
 void print_progress(std::FILE* out, double fraction, const std::string& text) {

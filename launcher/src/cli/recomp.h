@@ -37,12 +37,17 @@ struct CliArgs {
   bool operator==(const CliArgs&) const = default;
 };
 
+// The arguments are bytes as the caller gave them: flags are compared as
+// they are, values and the engine's arguments kept unchanged.
 CliArgs parse_cli_args(const std::vector<std::string>& args);
 
 // The launcher's entry calls this first; Exit means end the process.
 CliOutcome cli_mode(int argc, char** argv);
 
 // cli_mode on already-parsed arguments (environment read for CORVANE_DATA).
+// A data folder or a game that is not UTF-8 text is refused before anything
+// is made: exit 2 for the data folder, 1 with a "wrong-input game" line for
+// the game of --prepare.
 CliOutcome run_cli(const CliArgs& args);
 
 // prepared.txt: what was built from what.
@@ -73,6 +78,10 @@ int play_game(const std::filesystem::path& root, const std::filesystem::path& da
 void remember_game_path(const std::filesystem::path& data);
 
 bool has_game_exe(const std::filesystem::path& folder);
+
+// One message line, flushed. A line break inside a name it quotes must not
+// start a line the caller would read as progress: it becomes a blank.
+void print_line(std::FILE* out, std::string text);
 
 // One "progress" line: "progress %.2f text\n" (C locale), flushed. Line
 // breaks in the text are replaced so a file name cannot forge lines.

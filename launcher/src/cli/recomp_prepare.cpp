@@ -16,20 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace vxl {
-namespace {
-
-// One message line; a line break inside a name it quotes must not start a
-// line the caller would read as progress.
-void line(std::FILE* out, std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  std::fputs(text.c_str(), out);
-  std::fputc('\n', out);
-  std::fflush(out);
-}
-
-}  // namespace
 
 int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game, std::FILE* out,
                  const vxr::KnownDigests& table) {
@@ -59,7 +45,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
     source = fingerprint;
   } else if (game) {
     if (!fs::exists(*game, ec)) {
-      line(out, "wrong-input game This file or folder doesn't exist anymore: " + game->string());
+      print_line(out, "wrong-input game This file or folder doesn't exist anymore: " + game->string());
       return 1;
     }
     int last_percent = -1;
@@ -69,23 +55,24 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
     if (err) {
       fs::remove_all(tmp, ec);
       if (err->kind == ImportError::Kind::WrongInput)
-        line(out, "wrong-input game " + err->text);
+        print_line(out, "wrong-input game " + err->text);
       else
-        line(out, "Could not copy the game's files from your copy: " + err->text);
+        print_line(out, "Could not copy the game's files from your copy: " + err->text);
       return 1;
     }
     fs::remove_all(cd, ec);
     fs::rename(tmp, cd, ec);
     if (ec) {
-      line(out, "Could not move the copied files into " + cd.string() + ": " + ec.message());
+      print_line(out, "Could not move the copied files into " + cd.string() + ": " + ec.message());
       return 1;
     }
     source = fingerprint;
   } else {
     if (!has_game_exe(cd)) {
-      line(out,
-           "wrong-input game The game's files are needed to build it: pick your CD image (.iso), a .zip of the CD, "
-           "or the CD's folder.");
+      print_line(
+          out,
+          "wrong-input game The game's files are needed to build it: pick your CD image (.iso), a .zip "
+          "of the CD, or the CD's folder.");
       return 1;
     }
     source = old ? old->source : std::string();
@@ -94,13 +81,15 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   print_progress(out, 0.30, "Recognizing the version of the game");
   VersionCheck check = check_game_version(cd, table);
   if (auto* u = std::get_if<VersionUnknown>(&check)) {
-    line(out, "wrong-input game This PELLAM.EXE is not a known version of the game (MD5 " + u->digest +
-                  "). Known: the French, English, German, Spanish and Polish CDs.");
+    print_line(out, "wrong-input game This PELLAM.EXE is not a known version of the game (MD5 " + u->digest +
+                        "). Known: the French, English, German, Spanish and Polish CDs.");
     return 1;
   }
   if (std::holds_alternative<VersionIntroMismatch>(check)) {
-    line(out,
-         "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or damaged.");
+    print_line(
+        out,
+        "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or "
+        "damaged.");
     return 1;
   }
   const GameVersion v = std::get<VersionKnown>(check).version;
@@ -113,14 +102,14 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   cmd.cwd = root;
   auto started = spawn_process(cmd);
   if (auto* err = std::get_if<std::string>(&started)) {
-    line(out, "Could not start the build (" + command + "): " + *err);
+    print_line(out, "Could not start the build (" + command + "): " + *err);
     return 1;
   }
   ChildProcess child = std::move(std::get<ChildProcess>(started));
   double fraction = 0.35;
   int fd = child.take_stdout();
   for_each_output_line(fd, [&](std::string text) {
-    line(out, text);
+    print_line(out, text);
     fraction = std::min(fraction + 0.02, 0.95);
     print_progress(out, fraction, "Translating and compiling the game");
   });
@@ -129,14 +118,15 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
 
   const fs::path build = build_dir_name(root, v);
   if (!status || !status->success() || !is_regular(build / "pellam")) {
-    line(out,
-         "The game could not be built. The full log (Open Full Log) has the details; please send it with a bug "
-         "report.");
+    print_line(
+        out,
+        "The game could not be built. The full log (Open Full Log) has the details; please send it with a "
+        "bug report.");
     return 1;
   }
   write_build_stamp(root, build);
   if (auto why = replace_file(prepared_path, format_prepared({release, std::string(lang_code(v)), source}))) {
-    line(out, "Could not write " + prepared_path.string() + ": " + why.message());
+    print_line(out, "Could not write " + prepared_path.string() + ": " + why.message());
     return 1;
   }
   print_ready(out);

@@ -117,6 +117,7 @@ std::string to_text_lossy(std::string_view bytes);
 // byte `at` of UTF-8 text, or 0 when none does.
 std::size_t control_char_size(std::string_view text, std::size_t at);
 // White space removed at the end / at both ends (Unicode White_Space).
+// Bytes that are not UTF-8 text are never taken for white space.
 std::string_view trim_end_ws(std::string_view text);
 std::string_view trim_ws(std::string_view text);
 
@@ -229,6 +230,9 @@ std::variant<Captured, std::string> capture_process(const Command& cmd);
 // returns its standard output as text, trimmed; its standard error when the
 // output is empty. None when it cannot start or does not exit with 0.
 std::optional<std::string> run_capture(const Command& cmd);
+// The same with the bytes as the command printed them, not made into text:
+// for an answer that names a file, whose name need not be text.
+std::optional<std::string> run_capture_bytes(const Command& cmd);
 
 // A regular file named `name` in some entry of PATH (not checked for being
 // executable); empty entries are skipped.
@@ -236,6 +240,8 @@ bool in_path(std::string_view name);
 
 // The desktop's file chooser (zenity, else kdialog): a `.iso` file when
 // `pick_file`, else a folder. None when cancelled or when no chooser exists.
+// The path comes as the chooser gave its bytes: one that is not text is for
+// the caller to refuse (path_text_refusal), never turned into another name.
 std::optional<std::string> pick_path_dialog(bool pick_file, const std::string& title);
 
 // The distribution's command that installs SDL2 and OpenGL, as a shell text.

@@ -61,13 +61,21 @@ std::variant<Captured, std::string> capture_process(const Command& cmd) {
   return r;
 }
 
-std::optional<std::string> run_capture(const Command& cmd) {
+std::optional<std::string> run_capture_bytes(const Command& cmd) {
   auto ran = capture_process(cmd);
   auto* r = std::get_if<Captured>(&ran);
   if (!r || !r->status || !r->status->success()) return std::nullopt;
-  std::string text(trim_ws(to_text_lossy(r->out)));
-  if (text.empty()) text = std::string(trim_ws(to_text_lossy(r->err)));
-  return text;
+  std::string answer(trim_ws(r->out));
+  if (answer.empty()) answer = std::string(trim_ws(r->err));
+  return answer;
+}
+
+std::optional<std::string> run_capture(const Command& cmd) {
+  // Trimming skips bytes that are not text, so trimming first and
+  // converting after gives the text trimmed.
+  auto answer = run_capture_bytes(cmd);
+  if (!answer) return std::nullopt;
+  return to_text_lossy(*answer);
 }
 
 bool in_path(std::string_view name) {
@@ -107,7 +115,7 @@ std::optional<std::string> pick_path_dialog(bool pick_file, const std::string& t
   } else {
     return std::nullopt;
   }
-  auto answer = run_capture(c);
+  auto answer = run_capture_bytes(c);
   if (!answer || answer->empty()) return std::nullopt;
   return answer;
 }

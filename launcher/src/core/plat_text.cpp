@@ -46,12 +46,18 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// The last code point of valid UTF-8 text ending at `end`, and its length.
+// A code point that no white space can be: what bytes that are not UTF-8
+// text stand for when trimming, so an answer given as bytes keeps them.
+constexpr char32_t kNotText = 0xFFFD;
+
+// The last code point of the text ending at `end`, and its length; one
+// byte of kNotText when the bytes there are not a whole UTF-8 sequence.
 std::pair<char32_t, std::size_t> last_code_point(std::string_view s, std::size_t end) {
   std::size_t start = end - 1;
   while (start > 0 && (static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
   const auto u = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
   const std::size_t len = end - start;
+  if (utf8_step(s, start) != static_cast<int>(len)) return {kNotText, 1};
   char32_t c = u(start);
   if (len == 2) c = ((c & 0x1F) << 6) | (u(start + 1) & 0x3F);
   if (len == 3) c = ((c & 0x0F) << 12) | ((u(start + 1) & 0x3F) << 6) | (u(start + 2) & 0x3F);
@@ -62,7 +68,8 @@ std::pair<char32_t, std::size_t> last_code_point(std::string_view s, std::size_t
 
 std::pair<char32_t, std::size_t> first_code_point(std::string_view s) {
   const int len = utf8_step(s, 0);
-  if (len <= 1) return {static_cast<std::uint8_t>(s[0]), 1};
+  if (len < 1) return {kNotText, 1};
+  if (len == 1) return {static_cast<std::uint8_t>(s[0]), 1};
   return {last_code_point(s, static_cast<std::size_t>(len)).first, static_cast<std::size_t>(len)};
 }
 

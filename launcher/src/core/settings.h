@@ -83,4 +83,12 @@ std::optional<std::string> env_text(const char* name);
 // Well-formed UTF-8 (the rule both programs share).
 using vxr::is_valid_utf8;
 
+// The launcher keeps paths as UTF-8 text (its settings files are text), and
+// a name made into text on the way would be another folder's. So a path
+// from outside (an argument, CORVANE_DATA, the chooser's answer) that is not
+// text is refused, never converted. None for a path that is text; else the
+// refusal in language `lang`: the path and its first name that is not text,
+// with such bytes shown as U+FFFD, and that it must be renamed.
+std::optional<std::string> path_text_refusal(std::string_view path, std::uint8_t lang);
+
 }  // namespace vxl

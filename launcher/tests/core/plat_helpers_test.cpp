@@ -185,6 +185,18 @@ TEST(PickPathDialog, ZenityThenKdialogThenNothing) {
     EXPECT_EQ(fs::exists(log) ? slurp(log) : "", c.calls) << c.path;
   }
 
+  // The answer comes byte for byte: a name that is no text (Latin-1 from an
+  // older system) is the caller's to refuse, never converted into the name
+  // of another folder. Only white space that is text is trimmed: Latin-1
+  // "À" and a no-break space at the end are no blanks.
+  {
+    ScopedPath p(zen.string() + ":/bin:/usr/bin");
+    for (const std::string answer : {"/media/Pellam caf\xe9", "/media/CD \xc0\xa0"}) {
+      setenv("VXR_ANSWER", answer.c_str(), 1);
+      EXPECT_EQ(vxl::pick_path_dialog(false, "t"), answer);
+    }
+  }
+
   // Cancelled (non-zero) or an empty answer: nothing picked.
   ScopedPath p(zen.string() + ":/bin:/usr/bin");
   setenv("VXR_STATUS", "1", 1);

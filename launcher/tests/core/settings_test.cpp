@@ -165,6 +165,41 @@ TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
 }
 
+// A path that is not UTF-8 text is refused, never converted; the refusal
+// names it (such bytes shown as U+FFFD) and the name to rename, the first
+// one that is not text, in every language.
+TEST(PathText, RefusalNamesThePathAndTheNameToRename) {
+  for (const char* text : {"", "/media/Pellam café/PELLAM", "relative/ü"})
+    EXPECT_EQ(vxl::path_text_refusal(text, 1), std::nullopt) << text;
+
+  const std::string bad = "\xEF\xBF\xBD";
+  struct Case {
+    std::string path, shown, name;
+  } cases[] = {
+      {"/media/Pellam caf\xe9/PELLAM", "/media/Pellam caf" + bad + "/PELLAM", "Pellam caf" + bad},
+      {"/media/Jeux \xe0 moi/caf\xe9.iso", "/media/Jeux " + bad + " moi/caf" + bad + ".iso",
+       "Jeux " + bad + " moi"},
+      {"caf\xe9", "caf" + bad, "caf" + bad},
+      // A name holding a placeholder of the message is shown as it is.
+      {"/x/{n}{p}\xe9", "/x/{n}{p}" + bad, "{n}{p}" + bad},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vxl::path_text_refusal(c.path, 1),
+              "Path refused: " + c.shown + ". The name “" + c.name +
+                  "” is not UTF-8 text (accents written by an older system): rename that folder or file, for "
+                  "example without accents, then try again.");
+    for (std::uint8_t lang = 0; lang < 5; ++lang) {
+      const auto text = vxl::path_text_refusal(c.path, lang);
+      ASSERT_TRUE(text) << c.path;
+      EXPECT_TRUE(vxl::is_valid_utf8(*text)) << *text;
+      EXPECT_NE(text->find(c.shown), std::string::npos) << *text;
+      EXPECT_NE(text->find(c.name), std::string::npos) << *text;
+    }
+  }
+  const auto polish = vxl::path_text_refusal("/media/caf\xe9", 4);
+  EXPECT_EQ(polish->rfind("Odrzucona ścieżka: /media/caf" + bad + ". ", 0), 0u) << *polish;
+}
+
 TEST(ConfigDir, VariablesInOrder) {
   struct Case {
     const char* data;

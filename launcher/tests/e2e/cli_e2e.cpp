@@ -3,7 +3,9 @@
 // exit statuses, the engine's command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "copie_test_util.h"
 #include "scratch_files.h"
@@ -130,6 +132,89 @@ TEST_F(LauncherModes, StatusesTwoAndThree) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "progress 0.00 Checking your copy of the game\n"
                    "wrong-input game This file or folder doesn't exist anymore: " + (base / "nothing").string() + "\n");
+}
+
+// Everything in the folder, so a test can tell that nothing was created.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A folder named in Latin-1, as older discs and archives give, is no text:
+// converting its name on the way would name another folder, which the modes
+// would then create and use. They refuse it, name it (the bytes that are no
+// text shown as U+FFFD) and say to rename it, and create nothing.
+TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
+  const fs::path latin1_data = base / "p caf\xe9";
+  const fs::path latin1_game = base / "cd caf\xe9";
+  fs::copy(game, latin1_game, fs::copy_options::recursive);
+  const std::string shown_data = (base / "p caf\xEF\xBF\xBD").string();
+  const std::string shown_game = (base / "cd caf\xEF\xBF\xBD").string();
+  // No display: a window opened by mistake ends at once instead of waiting.
+  const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
+
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string data_env;
+    int code;
+    std::string shown;  // the refused path as the message names it
+    bool on_stdout;     // --prepare's lines about the copy go to standard output
+  };
+  const std::string latin1 = latin1_data.string();
+  const std::vector<Case> cases = {
+      {"--prepare --data",
+       {"--prepare", "--data", latin1, "--game", game.string()},
+       "",
+       2,
+       shown_data,
+       false},
+      {"--play --data", {"--play", "--data=" + latin1}, "", 2, shown_data, false},
+      {"--play --launcher --data", {"--play", "--launcher", "--data", latin1}, "", 2, shown_data, false},
+      {"CORVANE_DATA", {"--play"}, latin1, 2, shown_data, false},
+      {"--prepare --game",
+       {"--prepare", "--data", data.string(), "--game", latin1_game.string()},
+       "",
+       1,
+       shown_game,
+       true},
+  };
+  write_file(base / "stdout.txt", "");
+  write_file(base / "stderr.txt", "");
+  const std::set<std::string> before = names_in(base);
+  for (const auto& c : cases) {
+    std::vector<std::string> env = no_display;
+    env.push_back("CORVANE_DATA=" + c.data_env);
+    const Result r = launcher(c.args, false, env);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
+    const std::string& said = c.on_stdout ? r.out : r.err;
+    EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
+    if (c.on_stdout) EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.shown), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    // Nothing made: no data folder under either name, no launcher.ini.
+    EXPECT_EQ(names_in(base), before) << c.what;
+  }
+
+  // A data folder given relative to a caller's folder that is not text: the
+  // folder's whole path is what the window and launcher.ini would keep.
+  const std::set<std::string> game_before = names_in(latin1_game);
+  std::vector<std::string> env = no_display;
+  const Result r = launcher({"--play", "--launcher", "--data", "rel"}, false, env, latin1_game);
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(shown_game + "/rel"), std::string::npos) << r.err;
+  EXPECT_EQ(names_in(latin1_game), game_before);
+}
+
+// The arguments for the engine reach it byte for byte, text or not.
+TEST_F(LauncherModes, EngineArgumentsKeepTheirBytes) {
+  ASSERT_EQ(launcher({"--prepare", "--data", data.string(), "--game", game.string()}).code, 0);
+  const Result r = launcher({"--play", "--data", data.string(), "--load", "caf\xe9.sav"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  const std::string args = read_file(data / "args.txt");
+  EXPECT_TRUE(args.ends_with("--son\n--load\ncaf\xe9.sav\n")) << args;
 }
 
 #ifdef VXR_RECOMP_FIXTURE

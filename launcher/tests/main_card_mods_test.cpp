@@ -3,13 +3,24 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "hd_fixtures.h"
+#include "i18n.h"
 #include "main_card_mods.h"
+#include "main_lists.h"
+#include "main_tasks.h"
 #include "mods.h"
 #include "mods_hdpack.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 #include "main_card_mods_actions.h"
+#include "main_hd_pack.h"
 #include "main_jobs_start.h"
+#include "main_update.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -472,6 +483,178 @@ TEST_F(ModsCardPainter, ExportConfirmButtons) {
   EXPECT_TRUE(reply.start && !reply.cancel);
   d.click(*app, "Annuler", 0, draw);
   EXPECT_TRUE(reply.cancel && !reply.start);
+}
+
+// ---- The card's jobs in the whole window -----------------------------------
+
+// The window headless on a project whose picture script is a stand-in: it
+// ends as the file "outcome" says (an exit code, or "wait" for a Stop), on
+// a game folder the requirements check takes, with an Upscayl program
+// found and the desktop opener recorded, not run.
+class ModsJobEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = vxl_test::current_test_dir("main_card_mods_jobs");
+    fs::create_directories(root_ / "tools");
+    std::ofstream(root_ / "tools" / "hd_export.py")
+        << "import pathlib, sys, time\n"
+           "outcome = (pathlib.Path(__file__).resolve().parent.parent / 'outcome').read_text().strip()\n"
+           "waited = 0\n"
+           "while outcome == 'wait' and waited < 3000:\n"
+           "    time.sleep(0.02)\n"
+           "    waited += 1\n"
+           "sys.exit(1 if outcome == 'wait' else int(outcome))\n";
+    fs::create_directories(root_ / "game");
+    std::ofstream(root_ / "game" / "PELLAM.EXE") << "not the game";
+    std::ofstream(root_ / "game" / "INTRO.EXE") << "not the game";
+    fs::create_directories(root_ / "bin");
+    std::ofstream(root_ / "bin" / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_all);
+    path_.emplace("PATH", (root_ / "bin").string() + ":" + std::getenv("PATH"));
+    upscayl_.emplace("UPSCAYL_BIN", vxl_test::install_upscayl(root_ / "Upscayl", {"digital-art-4x"}).string());
+    data_.emplace("CORVANE_DATA", (root_ / "data").string());
+    fs::create_directories(root_ / "data");
+
+    app_ = test::make_test_app(root_);
+    app_->setup.settings.check_updates = false;
+    app_->setup.settings.game_path = (root_ / "game").string();
+    app_->setup.settings_saved = app_->setup.settings;
+    app_->setup.shown = false;
+    rescan_mods(app_->mods, app_->pictures, app_->setup);
+    spawn_requirements_check(app_->setup, app_->jobs, app_->tx);
+    wait_idle();
+    ASSERT_EQ(app_->setup.report.game_dir, root_ / "game");
+    ASSERT_TRUE(app_->setup.report.python_version);
+  }
+  void TearDown() override { app_.reset(); }
+
+  void wait_idle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    d_.frame(*app_);
+    while (!app_->jobs.busy.is_idle() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      d_.frame(*app_);
+    }
+    ASSERT_TRUE(app_->jobs.busy.is_idle()) << "still busy";
+    d_.frame(*app_);
+  }
+
+  fs::path root_;
+  std::optional<vxl_test::ScopedEnv> path_, upscayl_, data_;
+  std::unique_ptr<LauncherApp> app_;
+  test::UiDriver d_{1000.0f, 2600.0f};
+};
+
+// A pack made after a new mod: its end, then a stopped pack in Polish, each
+// replace the line of the action before ("Créé : …" of the new mod).
+TEST_F(ModsJobEnd, APackThatEndsReplacesTheLineOfTheActionBefore) {
+  ASSERT_TRUE(d_.type(*app_, "new_mod_name", "mon pack"));
+  ASSERT_TRUE(d_.click(*app_, "Nouveau mod"));
+  d_.frame(*app_);
+  ASSERT_TRUE(app_->mods.status);
+  EXPECT_EQ(app_->mods.status->second, "Créé : " + (root_ / "mods" / "mon_pack" / "hd").string());
+
+  const fs::path pack = root_ / "mods" / upscayl_pack_dir_name("digital-art-4x", "fr") / "hd";
+  struct Step {
+    std::uint8_t lang;
+    std::string outcome;  // the script's exit code, or "stop"
+    bool ok;
+    std::string line;
+  };
+  const Step steps[] = {
+      {0, "0", true, "Pack HD créé : " + pack.string()},
+      {4, "stop", false, "Zatrzymano tworzenie pakietu HD."},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.line);
+    app_->setup.settings.lang = s.lang;
+    std::ofstream(root_ / "outcome") << (s.outcome == "stop" ? "wait" : s.outcome);
+    d_.frame(*app_);
+    ASSERT_TRUE(d_.click(*app_, tr(s.lang, "Créer le pack", "Create pack")));
+    ASSERT_EQ(app_->jobs.busy, BusyState::running(JobKind::Hd));
+    d_.frame(*app_);
+    EXPECT_EQ(app_->mods.status, std::nullopt) << "the line of the action before goes";
+    if (s.outcome == "stop") {
+      ASSERT_TRUE(d_.click(*app_, tr(s.lang, "Arrêter", "Stop")));
+    }
+    wait_idle();
+    EXPECT_EQ(app_->mods.status, std::pair(s.ok, s.line));
+    EXPECT_TRUE(d_.find(s.line)) << "the line is drawn";
+  }
+}
+
+// Each picture job the card starts is kept with what it does and the
+// folder it fills, and its end puts that job's own line on the card.
+TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
+  const fs::path base = vxl_test::current_test_dir("main_card_mods_lines");
+  const fs::path root = base / "project";
+  const fs::path pack = root / "mods" / "hd_upscayl";
+  const fs::path new_pack_hd = root / "mods" / upscayl_pack_dir_name("digital-art-4x", "fr") / "hd";
+  const fs::path exported = root / "mods" / export_dir_name("fr");
+  using K = ModsJob::Kind;
+  struct Start {
+    std::string what;
+    std::function<void(LauncherApp&)> start;
+    JobKind job;
+    ModsJob kept;
+    std::string done, failed, stopped;
+  };
+  const std::vector<Start> starts = {
+      {"Créer le pack", [](LauncherApp& a) { carry_out_mods_action(a, mods_act::CreatePack{}); }, JobKind::Hd,
+       {K::NewPack, new_pack_hd}, "Pack HD créé : " + new_pack_hd.string(),
+       "La création du pack HD a échoué, voir le journal.", "Création du pack HD arrêtée."},
+      {"+ sprites HD", [&](LauncherApp& a) { carry_out_mods_action(a, mods_act::AddSprites{pack, "m"}); },
+       JobKind::Hd, {K::AddToPack, pack / "hd"}, "Pack HD complété : " + (pack / "hd").string(),
+       "L'ajout au pack HD a échoué, voir le journal.", "Ajout au pack HD arrêté."},
+      {"+ barre d'actions", [&](LauncherApp& a) { carry_out_mods_action(a, mods_act::AddActionBar{pack, "m"}); },
+       JobKind::Hd, {K::AddToPack, pack / "hd"}, "Pack HD complété : " + (pack / "hd").string(),
+       "L'ajout au pack HD a échoué, voir le journal.", "Ajout au pack HD arrêté."},
+      {"Réparer", [&](LauncherApp& a) { carry_out_mods_action(a, mods_act::Repair{pack, "m"}); }, JobKind::Hd,
+       {K::Repair, pack / "hd"}, "Pack HD réparé : " + (pack / "hd").string(),
+       "La réparation du pack HD a échoué, voir le journal.", "Réparation du pack HD arrêtée."},
+      {"Lancer l'export", [](LauncherApp& a) { carry_out_export_reply(a, ExportConfirmReply{true, false}); },
+       JobKind::HdExport, {K::Export, exported}, "Images exportées : " + exported.string(),
+       "L'export des images a échoué, voir le journal.", "Export des images arrêté."},
+  };
+  for (const auto& s : starts) {
+    struct End {
+      bool ok, stopped;
+      const std::string& line;
+    };
+    for (const End e : {End{true, false, s.done}, End{false, false, s.failed}, End{false, true, s.stopped}}) {
+      SCOPED_TRACE(s.what + " → " + e.line);
+      auto app = test::make_test_app(root);
+      app->setup.report.game_dir = base / "game";
+      app->mods.status = std::pair(true, std::string("Créé : /mods/mon_pack/hd"));
+      s.start(*app);
+      // The job itself is not waited for: its end comes from the test.
+      app->jobs.stop();
+      ASSERT_EQ(app->jobs.busy, BusyState::running(s.job));
+      EXPECT_EQ(app->mods.status, std::nullopt);
+      EXPECT_EQ(app->mods.job, s.kept);
+      handle_message(*app, msg::JobDone{e.ok, e.stopped});
+      EXPECT_EQ(app->mods.status, std::pair(e.ok, e.line));
+      EXPECT_EQ(app->mods.job, std::nullopt);
+      app->jobs.busy = BusyState::idle();  // the check that follows the job is not waited for either
+    }
+  }
+
+  // The line speaks the language of the window at the job's end.
+  const ModsJob repair{K::Repair, pack / "hd"};
+  const char* const stopped[] = {"Réparation du pack HD arrêtée.", "HD pack repair stopped.",
+                                 "Reparatur des HD-Pakets abgebrochen.", "Se detuvo la reparación del pack HD.",
+                                 "Zatrzymano naprawę pakietu HD."};
+  for (std::uint8_t lang = 0; lang < 5; ++lang)
+    EXPECT_EQ(mods_job_line(lang, repair, false, true), std::pair(false, std::string(stopped[lang])));
+
+  // A job the card did not start leaves its line alone.
+  auto app = test::make_test_app(root);
+  app->mods.status = std::pair(false, std::string("Nom de mod vide."));
+  app->jobs.begin(JobKind::Build, 1);
+  handle_message(*app, msg::JobDone{true});
+  EXPECT_EQ(app->mods.status, std::pair(false, std::string("Nom de mod vide.")));
+  app->jobs.busy = BusyState::idle();
+  fs::remove_all(base);
 }
 
 }  // namespace

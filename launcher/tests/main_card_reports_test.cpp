@@ -333,3 +333,72 @@ TEST_F(ReportsCardUi, TheCrashReportBoxTogglesTheGameSetting) {
   ASSERT_TRUE(click("Rapport automatique si le jeu plante"));
   EXPECT_EQ(app_->setup.game_settings.crash_report, before);
 }
+
+// A result line that appears or changes below the visible part of the page
+// comes into view, once: at 1000 x 840 the reports card's line lies below
+// the page. The player's own scrolling is left alone until the line changes
+// again.
+TEST_F(ReportsCardUi, TheResultLineComesIntoViewWhenItChanges) {
+  for (int i = 5; i < 8; ++i) fs::remove_all(app_->reports.list[std::size_t(i)].folder);
+  app_->reports.list = list_reports();
+  ASSERT_EQ(app_->reports.list.size(), 5u);
+  // The zip is made by a stand-in that waits for the test's go (or gives up
+  // after a minute), and the folder is opened by one that does nothing.
+  const fs::path bin = base_ / "bin";
+  const fs::path go = base_ / "go";
+  fs::create_directories(bin);
+  std::ofstream(bin / "zip") << "#!/bin/sh\ni=0\nwhile [ ! -e '" << go.string()
+                             << "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n: > \"$3\"\n";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
+  for (const char* name : {"zip", "xdg-open"}) fs::permissions(bin / name, fs::perms::owner_all);
+  const vxl_test::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  struct Go {
+    fs::path file;
+    ~Go() { std::ofstream{file}; }
+  } release{go};
+  d_.io().DisplaySize = ImVec2(1000.0f, 840.0f);
+  frame();
+  frame();
+
+  const auto page = [&] { return *d_.visible_area("##main_scroll"); };
+  const auto in_view = [&](std::string_view text) {
+    const ui::Control* line = d_.find(text);
+    if (!line) return ::testing::AssertionFailure() << "not drawn: " << text;
+    if (line->y0 >= page().Min.y && line->y1 <= page().Max.y) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text << " at y " << line->y0 << "-" << line->y1
+                                         << ", the page shows y " << page().Min.y << "-" << page().Max.y;
+  };
+  const auto wheel = [&](float notches) {
+    d_.io().MousePos = ImVec2(300.0f, page().Min.y + 20.0f);
+    d_.io().MouseWheel = notches;
+    frame();
+    d_.io().MouseWheel = 0.0f;
+    frame();
+  };
+  // The player scrolls down until the first report's buttons show.
+  ASSERT_TRUE(d_.visible_area("##main_scroll"));
+  for (int i = 0; i < 40 && d_.find("Zip") && d_.find("Zip")->y1 > page().Max.y; ++i) wheel(-1.0f);
+  ASSERT_TRUE(d_.find("Zip"));
+  ASSERT_LE(d_.find("Zip")->y1, page().Max.y);
+
+  ASSERT_TRUE(click("Zip"));
+  frame();
+  frame();
+  EXPECT_TRUE(in_view("Création du zip…"));
+
+  // Scrolled back up by the player, the line stays out of view...
+  wheel(20.0f);
+  frame();
+  EXPECT_FALSE(in_view("Création du zip…"));
+
+  // ...until it changes: the zip made, it shows again.
+  std::ofstream{go};
+  const std::string made = "Zip créé : " + app_->reports.list[0].folder.filename().string() + ".zip";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!d_.find(made) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+  }
+  frame();
+  EXPECT_TRUE(in_view(made));
+}

@@ -546,3 +546,56 @@ TEST_F(SavesColumn, TheAutomaticSaveBoxTogglesTheGameSetting) {
   ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
   EXPECT_EQ(app_->setup.game_settings.autosave, before);
 }
+
+// The cards' result line in a scrolled page, 2000 px down: it comes into
+// view on the frames where it appears, changes or comes back after being
+// cleared, and never else: a line already in view does not move the page,
+// and the player's own scrolling stays.
+TEST(CardResultLine, ComesIntoViewWhenItAppearsOrChanges) {
+  auto app = vxl::test::make_test_app();
+  vxl::test::UiDriver d(1000.0f, 840.0f);
+  StatusLine line;
+  const vxl::test::UiDriver::Draw draw = [&] {
+    ImGui::BeginChild("##page", ImVec2(0, 0), false);
+    ImGui::Dummy(ImVec2(10.0f, 2000.0f));
+    result_line(card_content_right(), line);
+    ImGui::Dummy(ImVec2(10.0f, 300.0f));
+    ImGui::EndChild();
+  };
+  const auto shown_at = [&]() -> std::optional<float> {
+    d.frames(*app, 2, &draw);
+    if (!line) return std::nullopt;
+    const ui::Control* c = d.find(line->second);
+    if (!c) return std::nullopt;
+    return c->y0;
+  };
+  const auto visible = [&](std::optional<float> y) {
+    const auto page = d.visible_area("##page");
+    return page && y && *y >= page->Min.y && *y + ImGui::GetTextLineHeight() <= page->Max.y;
+  };
+  const auto player_scrolls_to_top = [&] {
+    ImGui::GetIO().MousePos = ImVec2(300.0f, 100.0f);
+    ImGui::GetIO().MouseWheel = 100.0f;
+    d.frame(*app, draw);
+    ImGui::GetIO().MouseWheel = 0.0f;
+  };
+
+  EXPECT_EQ(shown_at(), std::nullopt);
+  line = std::pair(true, std::string("Copie de sécurité créée : 2025-03-14_153012"));
+  EXPECT_TRUE(visible(shown_at())) << "a new line";
+  player_scrolls_to_top();
+  EXPECT_FALSE(visible(shown_at())) << "the same line after the player scrolled away";
+
+  line = std::pair(false, std::string("Permission denied"));
+  const auto changed = shown_at();
+  EXPECT_TRUE(visible(changed)) << "a changed line";
+  line = std::pair(true, std::string("Partie 12 retirée (une copie est gardée dans backups)."));
+  EXPECT_EQ(shown_at(), changed) << "a line in view changes without moving the page";
+
+  player_scrolls_to_top();
+  const StatusLine again = line;
+  line.reset();
+  EXPECT_EQ(shown_at(), std::nullopt);
+  line = again;
+  EXPECT_TRUE(visible(shown_at())) << "the same line back after it was cleared";
+}

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,9 @@
 #include <string_view>
 
 #include "main_app.h"
+#include "main_loop.h"
 #include "main_ui.h"
 #include "main_update.h"
-#include "main_loop.h"
 
 namespace vxl::test {
 
@@ -88,6 +89,16 @@ class UiDriver {
   // The controls of the last frame.
   const ui::Trace& trace() const { return last_; }
   const ui::Control* find(std::string_view label, std::size_t index = 0) const { return last_.find(label, index); }
+
+  // The visible part of the scrolled child area `id` ("##main_scroll") as
+  // the last frame drew it, in screen pixels; none when it was not drawn.
+  std::optional<ImRect> visible_area(std::string_view id) const {
+    for (ImGuiWindow* w : ctx_->Windows)
+      if ((w->Flags & ImGuiWindowFlags_ChildWindow) && w->Active &&
+          std::string_view(w->Name).find(id) != std::string_view::npos)
+        return w->InnerRect;
+    return std::nullopt;
+  }
 
   // Clicks the `index`-th control labelled `label` of the last frame. False
   // when there is none (nothing is pressed then).

@@ -75,8 +75,8 @@ void carry_out_export_reply(LauncherApp& app, const ExportConfirmReply& reply) {
     const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.setup.report)));
     auto [first, second] = export_commands(*app.setup.report.game_dir, target);
     app.jobs.open_after_job = target;
-    app.mods.status.reset();
-    start_job(app, JobKind::HdExport, {std::move(first), std::move(second)});
+    start_mods_job(app, ModsJob{ModsJob::Kind::Export, target}, JobKind::HdExport,
+                   {std::move(first), std::move(second)});
   } else if (reply.cancel) {
     app.mods.export_confirm_open = false;
   }
@@ -210,9 +210,9 @@ void carry_out_mods_action(LauncherApp& app, const std::optional<ModsAction>& ac
         break;
       case ModsStep::Repair:
         if (app.setup.report.game_dir)
-          start_job(app, JobKind::Hd,
-                    {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second,
-                                    app.mods.upscayl_bin)});
+          start_mods_job(app, ModsJob{ModsJob::Kind::Repair, r.repair->first / "hd"}, JobKind::Hd,
+                         {repair_command(*app.setup.report.game_dir, r.repair->first, r.repair->second,
+                                         app.mods.upscayl_bin)});
         break;
       case ModsStep::AskExport:
         app.mods.export_confirm_open = true;

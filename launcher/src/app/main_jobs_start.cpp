@@ -21,14 +21,15 @@ void pump_child_output(const UiSender& ui, int fd) {
   ::close(fd);
 }
 
-void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands) {
-  if (!app.setup.project_root) return;
+bool start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands) {
+  if (!app.setup.project_root) return false;
   app.jobs.begin(kind, commands.size());
   app.log_visible = true;
   std::thread([control = app.jobs.control, sink = ui_job_sink(app.tx),
                commands = std::move(commands), root = *app.setup.project_root] {
     run_job_steps(*control, sink, commands, root);
   }).detach();
+  return true;
 }
 
 void job_progress(const JobsState& jobs, std::uint8_t lang, float width) {

@@ -15,8 +15,8 @@ struct LauncherApp;
 class UiSender;
 
 // Starts the job on a detached thread, or drops it without a trace when the
-// project root is unknown. Does not look for a running job.
-void start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands);
+// project root is unknown (false then). Does not look for a running job.
+bool start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands);
 
 // The runner's sink that posts to the window's channel.
 JobSink ui_job_sink(UiSender ui);

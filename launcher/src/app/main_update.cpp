@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "main_art_textures.h"
+#include "main_hd_pack.h"
 #include "main_lists.h"
 #include "plat.h"
 #include "version_repo_update_actions.h"
@@ -70,6 +71,9 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
       spawn_update_check(app.updates, app.setup, app.tx, false);
     }
   }
+  // A picture job of the mods card tells its end on the card's line.
+  if (const auto started = std::exchange(app.mods.job, std::nullopt))
+    app.mods.status = mods_job_line(app.lang(), *started, m.ok, m.stopped);
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) {
     std::error_code ec;

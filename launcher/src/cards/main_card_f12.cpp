@@ -44,7 +44,7 @@ std::optional<F12SaveAction> f12_card(const F12CardView& v) {
   ImGui::Dummy(ImVec2(0.0f, px(4)));
   // A control that sets the action replaces one set earlier in the frame.
   if (auto bottom = wrapping_button_action(v.bottom)) action = std::move(bottom);
-  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  result_line(right, v.status);
   ImGui::EndGroup();
   ImGui::PopID();
   return action;

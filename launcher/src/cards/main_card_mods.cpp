@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_widget_kit.h"
@@ -297,7 +298,7 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
     ImGui::EndDisabled();
   }
   small_text(weak_colour(), v.new_mod_note);
-  if (v.status) ui::text_colored(v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  result_line(content_right(), v.status);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::optional<ReportAction> reports_card(const ReportsCardView& v) {
   if (fits_beside(button_width(v.refresh))) ImGui::SameLine();
   if (ui::button(v.refresh)) action = report_act::Refresh{};
 
-  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  result_line(right, v.status);
   ImGui::EndGroup();
   ImGui::PopID();
   return action;

@@ -117,7 +117,7 @@ std::optional<SavesAction> saves_card(const SavesCardView& v) {
   }
   ImGui::EndDisabled();
 
-  if (v.status) text_until(right, v.status->first ? ui::kGreen : ui::kRed, v.status->second);
+  result_line(right, v.status);
   if (v.closing) text_until(right, weak_colour(), *v.closing);
   ImGui::EndGroup();
   ImGui::PopID();

@@ -67,6 +67,11 @@ void strong_until(float right, ImU32 colour, std::string_view s) {
   ImGui::PopFont();
 }
 
+void result_line(float right, const StatusLine& line) {
+  if (line) text_until(right, line->first ? ui::kGreen : ui::kRed, line->second);
+  reveal_when_changed("result_line", line ? std::optional<std::string_view>(line->second) : std::nullopt);
+}
+
 bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right) {
   ImGui::BeginGroup();
   bool changed = ImGui::Checkbox(("##" + std::string(id)).c_str(), value);

@@ -1,8 +1,10 @@
 // The mods and HD part of the window's record: the mods found, the Upscayl
-// program and its models, what the card's widgets chose and its result line.
+// program and its models, what the card's widgets chose, its result line and
+// the picture job it started.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +14,15 @@
 #include "mods.h"
 
 namespace vxl {
+
+// A picture job the mods card started, kept until it ends: what it does and
+// the folder it fills, for the line that tells how it ended.
+struct ModsJob {
+  enum class Kind : std::uint8_t { NewPack, AddToPack, Repair, Export };
+  Kind kind = Kind::NewPack;
+  std::filesystem::path folder;
+  bool operator==(const ModsJob&) const = default;
+};
 
 struct ModsPart {
   std::vector<ModInfo> list;
@@ -24,6 +35,7 @@ struct ModsPart {
   bool same_model_for_all = true;
   std::string new_mod_name;
   StatusLine status;
+  std::optional<ModsJob> job;  // the picture job running, when this card started it
   bool export_confirm_open = false;
 };
 

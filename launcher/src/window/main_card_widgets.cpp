@@ -46,6 +46,20 @@ void status_line(bool ok, std::string_view label, std::string_view value, ValueK
   if (shown.size() != value.size()) ui::tooltip(value);
 }
 
+void reveal_when_changed(std::string_view id, std::optional<std::string_view> shown) {
+  // What was shown is kept as a digest in the window's own memory; 0 stands
+  // for nothing.
+  ImGuiStorage* memory = ImGui::GetStateStorage();
+  const ImGuiID key = ImGui::GetID(id.data(), id.data() + id.size());
+  ImU32 digest = shown ? ImHashStr(shown->data(), shown->size()) : 0;
+  if (shown && digest == 0) digest = 1;
+  const bool changed = memory->GetInt(key, 0) != int(digest);
+  memory->SetInt(key, int(digest));
+  if (!changed || !shown) return;
+  ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                      ImGuiScrollFlags_KeepVisibleEdgeY | ImGuiScrollFlags_NoScrollParent);
+}
+
 std::string fit_shown(ValueKind kind, std::string_view text, float room,
                       const std::function<float(std::string_view)>& width) {
   return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);

@@ -50,6 +50,13 @@ void section_title(std::string_view text);
 // hover); a text, an error above all, wraps and shows whole.
 void status_line(bool ok, std::string_view label, std::string_view value, ValueKind kind = ValueKind::Path);
 
+// Scrolls the area around the item just drawn, once and as little as
+// needed, so that the item shows, on the frame where what it shows
+// (`shown`; none when nothing is) differs from what it showed before under
+// `id` in the current ID scope. The player's own scrolling between two
+// changes is left alone.
+void reveal_when_changed(std::string_view id, std::optional<std::string_view> shown);
+
 // A badge painted at `anchor` (its top edge): align 0 left edge there, 1
 // centred, other values right edge there.
 void text_badge(ImDrawList* dl, std::uint16_t align, std::string_view text, ImU32 fill, ImU32 text_colour,

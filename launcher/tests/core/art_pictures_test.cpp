@@ -516,8 +516,11 @@ PngCost decode_costs(const fs::path& f, const Bytes& bytes, std::uint64_t memory
 void expect_cost(const vxl_test::ChildCost& c, const std::string& what, int result, std::uint64_t memory_kib) {
   EXPECT_FALSE(c.over_time) << what << ": past its CPU time";
   EXPECT_FALSE(c.over_memory) << what << ": " << c.peak_kib << " KiB, allowed " << memory_kib;
-  if (c.finished) EXPECT_EQ(c.result, result) << what << (result ? ": no picture" : ": a picture");
-  else EXPECT_TRUE(c.over_time || c.over_memory) << what << ": the child did not finish";
+  if (c.finished) {
+    EXPECT_EQ(c.result, result) << what << (result ? ": no picture" : ": a picture");
+  } else {
+    EXPECT_TRUE(c.over_time || c.over_memory) << what << ": the child did not finish";
+  }
 }
 
 Bytes plain_rgb_body() {
@@ -623,7 +626,9 @@ TEST(PngReader, CostsItsPictureAndLittleMore) {
                                 png_chunk("IEND", {})});
   const fs::path f = dir / "largest.png";
   write_file(f, bytes);
-  const std::uint64_t allowed = 64 * kMiB + 16 * kMiB;
+  // The picture, and room for the address sanitizer's shadow of it (an
+  // eighth) and the child's own start; a second copy would need 64 MiB more.
+  const std::uint64_t allowed = 64 * kMiB + 24 * kMiB;
   const auto cost = decode_costs(f, bytes, allowed, 20);
   expect_cost(cost.file, "file", 1, allowed);
   expect_cost(cost.memory, "memory", 1, allowed);

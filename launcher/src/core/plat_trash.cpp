@@ -29,7 +29,7 @@ std::string reason(const fs::path& where, std::string_view why) { return where.s
 // then this move's, whoever else trashes meanwhile. EEXIST tells the name
 // was taken.
 int write_new_record(const fs::path& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno;
   std::string_view rest(content);
   int err = 0;

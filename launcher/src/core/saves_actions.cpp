@@ -200,6 +200,7 @@ FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
       return io_error(index, wec, dir);
     }
   }
+  // Should it stay, it stays under its hidden name, which no list shows.
   fs::remove(aside, ec);
   return std::monostate{};
 }
@@ -258,8 +259,8 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
     }
   }
   if (!failed) {
-    for (const fs::path& f : save_files_in(incoming)) {
-      if (auto rec = renames.move(f, dir / f.filename())) {
+    for (const fs::path& f : files) {
+      if (auto rec = renames.move(incoming / f.filename(), dir / f.filename())) {
         failed = io_error(f, rec, dir);
         break;
       }
@@ -289,6 +290,8 @@ FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint3
   fs::create_directories(dir, ec);
   if (ec) return FileError{ec.message()};
   if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) {
+    // The system's message alone; a full disk is still told against the
+    // folder.
     FileError error = io_error(dir, cec);
     error.text = cec.message();
     return error;

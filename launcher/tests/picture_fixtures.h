@@ -49,9 +49,10 @@ inline Bytes pcx(std::uint32_t width, std::uint32_t height, const Bytes& rle, co
   put16(b, 66, bytes_per_line == 0xffffffff ? width : bytes_per_line);
   b.insert(b.end(), rle.begin(), rle.end());
   b.push_back(12);
-  Bytes pal = palette;
-  pal.resize(768, 0);
-  b.insert(b.end(), pal.begin(), pal.end());
+  // The palette cut or padded with zeros to its 768 bytes.
+  const std::size_t kept = std::min<std::size_t>(palette.size(), 768);
+  b.insert(b.end(), palette.begin(), palette.begin() + std::ptrdiff_t(kept));
+  b.insert(b.end(), 768 - kept, 0);
   return b;
 }
 

@@ -16,6 +16,7 @@ echo 'bench-summary: idle launcher 0.40 % | - | <= 1 % | met'"
 stand_in "$build/launcher/b_import_bench" "#!/bin/sh
 touch '$ran/b_import_bench'
 echo 'making a 200 MB copy'
+echo 'bench-summary: import from a folder 1.20 s | 0.95 x cp -r | <= 1.11 x cp -r | met'
 echo 'could not measure: xorriso is missing' >&2
 echo 'removing the scratch folder'
 exit 1"
@@ -54,7 +55,9 @@ expect_contains "$a" "2.17 x bare frame" "the ratio"
 expect_contains "$a" "<= 4 ms" "the target"
 expect_contains "$a" "above target" "the verdict"
 expect_contains "$(row "$out" c_md5_bench)" "met" "c_md5_bench's verdict"
-expect_contains "$(row "$out" b_import_bench)" "could not run: xorriso is missing" "the reason given"
+b=$(row "$out" b_import_bench)
+expect_contains "$b" "import from a folder 1.20 s" "a figure measured before giving up"
+expect_contains "$b" "could not run: xorriso is missing" "the reason given"
 expect_contains "$(row "$out" d_crash_bench)" "could not run" "a benchmark killed by a signal"
 expect_contains "$(row "$out" e_silent_bench)" "no figures" "a benchmark that printed none"
 

@@ -239,8 +239,7 @@ TEST_F(ColumnActions, NoSavesFolderDropsTheActions) {
   EXPECT_FALSE(app().game.running);
 }
 
-// The cards' switches are settings: they act without a saves folder, and
-// they move no row, so they arm no list click guard.
+// The cards' switches are settings: they act without a saves folder.
 TEST_F(ColumnActions, SwitchesSetTheirSettingWithoutASavesFolder) {
   app().setup.project_root.reset();
   for (const bool on : {true, false}) {
@@ -251,8 +250,6 @@ TEST_F(ColumnActions, SwitchesSetTheirSettingWithoutASavesFolder) {
     carry_out_updates_action(app(), updates_act::SetCheckAtStart{on});
     EXPECT_EQ(app().setup.settings.check_updates, on);
   }
-  EXPECT_FALSE(moves_rows(SavesAction(saves_act::SetAutosave{true})));
-  EXPECT_FALSE(moves_rows(ReportAction(report_act::SetCrashReport{true})));
   EXPECT_EQ(app().saves.status, std::nullopt);
   EXPECT_EQ(app().reports.status, std::nullopt);
 }

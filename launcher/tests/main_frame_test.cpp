@@ -587,7 +587,12 @@ TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
   EXPECT_FALSE(app_->log_visible);
   d.frame(*app_);
   EXPECT_FALSE(d.find("Lancer l'export"));
+  // A click at once, the pointer still, is the rest of the gesture that
+  // closed the box: "Journal", bared under the pointer, takes nothing.
+  ASSERT_TRUE(d.click(*app_, "Journal"));
+  EXPECT_FALSE(app_->log_visible);
   // Then the page is live again.
+  d.frames(*app_, 25);
   ASSERT_TRUE(d.click(*app_, "Journal"));
   EXPECT_TRUE(app_->log_visible);
 

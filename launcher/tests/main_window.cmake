@@ -7,5 +7,6 @@ vxr_add_bench(main_window_bench SOURCE ${CMAKE_CURRENT_LIST_DIR}/main_window_ben
   DEFINITIONS VXL_LAUNCHER_PROGRAM="$<TARGET_FILE:VexwoldLauncher-fixture>"
   DEPENDS VexwoldLauncher-fixture)
 
-# The real-window click tests run the test build, which writes its control trace.
-cmake_language(DEFER CALL add_dependencies launcher_main_window_click_test VexwoldLauncher-fixture)
+# The real-window click tests run the test build, which writes its control
+# trace, on a copy of the fixture game.
+cmake_language(DEFER CALL add_dependencies launcher_main_window_click_test VexwoldLauncher-fixture vxr_fixture_game)

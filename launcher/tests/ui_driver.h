@@ -69,6 +69,7 @@ class UiDriver {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     apply_launcher_visuals(ImGui::GetStyle());
     apply_launcher_spacing(ImGui::GetStyle());
+    ui::install_press_guard();  // as the window does
     ui::set_trace(&trace_);
   }
   ~UiDriver() { ImGui::DestroyContext(ctx_); }

@@ -250,17 +250,17 @@ class LauncherWindow {
   // Moves the real pointer onto the control and clicks it with xdotool.
   // False when the label is not in the last frame.
   bool click(const std::string& label, std::size_t index = 0) const {
-    const TracedFrame f = frame();
-    const TracedControl* c = f.find(label, index);
-    if (!c) return false;
-    const auto [left, top] = origin();
-    const int x = left + int((c->x0 + c->x1) * 0.5f);
-    const int y = top + int((c->y0 + c->y1) * 0.5f);
-    run_capture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, env_, dir_);
-    // Bare Xvfb: SDL takes a lone warp for no motion; a one-pixel move is seen.
-    run_capture({"/usr/bin/xdotool", "mousemove_relative", "--", "1", "0"}, env_, dir_);
-    std::this_thread::sleep_for(200ms);
+    if (!point_at(label, index)) return false;
     run_capture({"/usr/bin/xdotool", "click", "1"}, env_, dir_);
+    return true;
+  }
+
+  // Moves the real pointer onto the control and clicks it twice, `gap`
+  // apart, without moving: a player's double click.
+  bool double_click(const std::string& label, std::chrono::milliseconds gap, std::size_t index = 0) const {
+    if (!point_at(label, index)) return false;
+    run_capture({"/usr/bin/xdotool", "click", "--repeat", "2", "--delay", std::to_string(gap.count()), "1"}, env_,
+                dir_);
     return true;
   }
 
@@ -271,6 +271,21 @@ class LauncherWindow {
   }
 
  private:
+  // The pointer on the centre of the control, seen by the window as a move.
+  bool point_at(const std::string& label, std::size_t index) const {
+    const TracedFrame f = frame();
+    const TracedControl* c = f.find(label, index);
+    if (!c) return false;
+    const auto [left, top] = origin();
+    const int x = left + int((c->x0 + c->x1) * 0.5f);
+    const int y = top + int((c->y0 + c->y1) * 0.5f);
+    run_capture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, env_, dir_);
+    // Bare Xvfb: SDL takes a lone warp for no motion; a one-pixel move is seen.
+    run_capture({"/usr/bin/xdotool", "mousemove_relative", "--", "1", "0"}, env_, dir_);
+    std::this_thread::sleep_for(200ms);
+    return true;
+  }
+
   xfs::path dir_;
   Xvfb xvfb_;
   std::vector<std::string> env_;

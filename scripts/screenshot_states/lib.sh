@@ -79,6 +79,17 @@ SH
   echo "$recomp"
 }
 
+# A folder holding an xdg-open stand-in that notes what the window asked to
+# open (a web page, a folder) in $STATE_DIR/opened.txt instead of opening
+# it; put it first on the launcher's PATH. Prints the folder.
+xdg_open_stand_in() {
+  local bin="$STATE_DIR/bin"
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$STATE_DIR/opened.txt" > "$bin/xdg-open"
+  chmod +x "$bin/xdg-open"
+  printf '%s\n' "$bin"
+}
+
 # The frame number of the last trace written.
 trace_frame() { head -n1 "$STATE_DIR/trace.txt" 2>/dev/null | cut -f2; }
 
@@ -131,8 +142,10 @@ wait_new_frame() {
   return 1
 }
 
-# One action of a state: click:LABEL[#N], hover:LABEL[#N], wait:LABEL,
-# type:TEXT (typed into the focused field), key:KEYSYM, sleep:SECONDS.
+# One action of a state: click:LABEL[#N], dblclick:LABEL[#N] (two clicks
+# 120 ms apart, the pointer still), hover:LABEL[#N], wait:LABEL, type:TEXT
+# (typed into the focused field), key:KEYSYM, sleep:SECONDS, unopened (fails
+# when the window asked the xdg-open stand-in to open anything).
 run_action() {
   local action=$1 verb arg before
   verb=${action%%:*}
@@ -140,6 +153,8 @@ run_action() {
   before=$(trace_frame)
   case $verb in
     click) pointer_to "$arg" || return 1; sleep 0.3; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1 ;;
+    dblclick) pointer_to "$arg" || return 1; sleep 0.3; xdotool click --repeat 2 --delay 120 1 ;;
+    unopened) sleep 1; [ ! -e "$STATE_DIR/opened.txt" ] || { cat "$STATE_DIR/opened.txt" >&2; return 1; }; return 0 ;;
     hover) pointer_to "$arg" || return 1 ;;
     wait) wait_label "$arg" 60 || return 1; return 0 ;;
     type) xdotool type --delay 20 "$arg" ;;

@@ -16,7 +16,6 @@
 #include "game_part.h"
 #include "main_channel.h"
 #include "main_jobs.h"
-#include "main_list_guard.h"
 #include "mods_part.h"
 #include "pictures_part.h"
 #include "reports_part.h"
@@ -56,9 +55,6 @@ struct LauncherApp {
   GuiContext ctx;
   std::vector<std::string> log;  // at most the last 5000 lines
   bool log_visible = false;
-  // Keeps the second click of a double click off the rows a list change
-  // moved under the pointer (the left column's lists).
-  ListClickGuard list_guard;
   double last_input_time = 0.0;
 
   SetupPart setup;

@@ -13,6 +13,7 @@
 #include "main_jobs.h"
 #include "main_jobs_start.h"
 #include "main_lists.h"
+#include "main_ui.h"
 #include "main_window.h"
 #include "mods.h"
 #include "mods_hdpack.h"
@@ -100,7 +101,15 @@ void export_confirm_window(LauncherApp& app) {
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  const bool layer_clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  bool layer_clicked = false;
+  {
+    // The layer is a control too: opened by a click, it must not take the
+    // second click of the same gesture as a cancel.
+    ui::PressGate gate("##export_layer");
+    const bool over = ImGui::IsWindowHovered();
+    gate.under(over);
+    layer_clicked = over && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  }
   ImGui::End();
 
   // The box, as high as its contents, on top of the layer.

@@ -17,7 +17,6 @@
 #include "main_card_widgets.h"
 #include "main_column_actions.h"
 #include "main_frame_model.h"
-#include "main_list_guard.h"
 #include "main_rows.h"
 #include "plat.h"
 #include "version_repo_update_actions.h"
@@ -28,17 +27,6 @@ namespace {
 
 constexpr std::size_t kF12Shown = 6;
 constexpr std::size_t kReportsShown = 5;
-
-// Carries out a list card's action unless its click was the rest of the
-// gesture that just changed a list (a switch is no list click: it acts as
-// it always did); a change arms the guard again.
-template <class Action>
-void carry_out_list_action(LauncherApp& app, const std::optional<Action>& action,
-                           void (*carry_out)(LauncherApp&, const Action&)) {
-  if (!action || (list_click_dropped(app.list_guard) && !is_switch(*action))) return;
-  carry_out(app, *action);
-  if (moves_rows(*action)) list_changed_now(app.list_guard);
-}
 
 void saves_section(LauncherApp& app, const ColumnFlags& f) {
   const std::vector<SaveRow> rows = save_rows(app.saves.folder.saves);
@@ -69,7 +57,7 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
     CardFrame card;
     action = saves_card(saves_view(in));
   }
-  carry_out_list_action(app, action, carry_out_saves_action);
+  if (action) carry_out_saves_action(app, *action);
 }
 
 void f12_section(LauncherApp& app, const ColumnFlags& f) {
@@ -93,7 +81,7 @@ void f12_section(LauncherApp& app, const ColumnFlags& f) {
     CardFrame card;
     action = f12_card(f12_view(in));
   }
-  carry_out_list_action(app, action, carry_out_f12_action);
+  if (action) carry_out_f12_action(app, *action);
 }
 
 void reports_section(LauncherApp& app, const ColumnFlags& f) {
@@ -117,7 +105,7 @@ void reports_section(LauncherApp& app, const ColumnFlags& f) {
     CardFrame card;
     action = reports_card(reports_view(in));
   }
-  carry_out_list_action(app, action, carry_out_report_action);
+  if (action) carry_out_report_action(app, *action);
 }
 
 SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& report) {
@@ -270,7 +258,6 @@ void updates_section(LauncherApp& app) {
 }
 
 void section_column(LauncherApp& app) {
-  list_guard_frame_now(app.list_guard);
   const ColumnFlags f = column_flags(app);
   // The cards read one copy of the report all frame long.
   const RequirementsReport report = app.setup.report;

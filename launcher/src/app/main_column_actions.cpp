@@ -227,24 +227,6 @@ void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action)
       action);
 }
 
-bool moves_rows(const SavesAction& action) {
-  return !std::holds_alternative<saves_act::AskDelete>(action) && !std::holds_alternative<saves_act::Cancel>(action) &&
-         !std::holds_alternative<saves_act::AskRestore>(action) && !is_switch(action);
-}
-
-bool moves_rows(const F12SaveAction& action) {
-  return !std::holds_alternative<f12_act::AskDelete>(action) && !std::holds_alternative<f12_act::Cancel>(action);
-}
-
-bool moves_rows(const ReportAction& action) {
-  return !std::holds_alternative<report_act::AskDelete>(action) && !std::holds_alternative<report_act::Cancel>(action) &&
-         !is_switch(action);
-}
-
-bool is_switch(const SavesAction& action) { return std::holds_alternative<saves_act::SetAutosave>(action); }
-bool is_switch(const F12SaveAction&) { return false; }
-bool is_switch(const ReportAction& action) { return std::holds_alternative<report_act::SetCrashReport>(action); }
-
 std::string install_job_command(std::string_view install_command) {
   return "pkexec sh -c " + shell_quote(install_command);
 }

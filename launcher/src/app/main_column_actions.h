@@ -22,19 +22,6 @@ void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action)
 void carry_out_setup_action(LauncherApp& app, const SetupAction& action);
 void carry_out_preview_action(SetupPart& setup, PicturesPart& pictures, const PreviewAction& action);
 
-// Whether carrying the action out can move the column's rows under the
-// pointer: everything but the confirmation steps, which swap a row's own
-// buttons in place.
-bool moves_rows(const SavesAction& action);
-bool moves_rows(const F12SaveAction& action);
-bool moves_rows(const ReportAction& action);
-
-// Whether the action is a card's switch (automatic save, crash report),
-// which the list click guard leaves alone.
-bool is_switch(const SavesAction& action);
-bool is_switch(const F12SaveAction& action);
-bool is_switch(const ReportAction& action);
-
 // The Install job's one step: the distribution's command run as root
 // after the desktop's password prompt.
 std::string install_job_command(std::string_view install_command);

@@ -353,7 +353,7 @@ void support_footer(std::uint8_t lang) {
   const ImVec2 text_size = ImGui::CalcTextSize(credit.c_str());
   const ImVec2 size(text_size.x + px(26.0f), std::max(px(20.0f), ImGui::GetFrameHeight()));
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const bool clicked = ImGui::InvisibleButton("##support", size);
+  const bool clicked = ui::invisible_button("##support", size);
   const bool hovered = ImGui::IsItemHovered();
   ui::note("link", credit);
   ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -85,7 +85,7 @@ void draw_window(LauncherApp& app) {
                     ImGuiWindowFlags_NoScrollbar)) {
       const ImVec2 keep = ImGui::GetCursorScreenPos();
       ImGui::SetCursorScreenPos(log_pos);
-      ImGui::InvisibleButton("##log_resize", ImVec2(width, px(5.0f)));
+      ui::invisible_button("##log_resize", ImVec2(width, px(5.0f)));
       if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
       if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.y != 0.0f) {
         log_h -= ImGui::GetIO().MouseDelta.y;
@@ -185,6 +185,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the toolkit's memory is kept on disk
   io.LogFilename = nullptr;
+  ui::install_press_guard();
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 130");
   build_ui_fonts(1.0f);

@@ -152,7 +152,7 @@ std::optional<PlayAction> play_button(const PlayCardView& v) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 size(std::max(card_content_right() - a.x, 1.0f), px(80.0f));
   ImGui::BeginDisabled(!v.playable);
-  const bool clicked = ImGui::InvisibleButton("##play", size);
+  const bool clicked = ui::invisible_button("##play", size);
   const bool hovered = ImGui::IsItemHovered();
   const bool held = ImGui::IsItemActive();
   ui::note("button", v.play_label);
@@ -219,11 +219,8 @@ bool radio_row(std::initializer_list<std::pair<std::string, T>> choices, T& valu
 
 // A 0..100 slider with " %" after the number.
 void volume_slider(std::string_view key, std::uint32_t& value) {
-  static const std::uint32_t lo = 0, hi = 100;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ImGui::SliderScalar(("##" + std::string(key)).c_str(), ImGuiDataType_U32, &value, &lo, &hi, "%u %%",
-                      ImGuiSliderFlags_AlwaysClamp);
-  ui::note("slider", key);
+  ui::slider_u32(key, &value, 0, 100, "%u %%");
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& st
   const ImVec2 b(a.x + w, a.y + h);
   // Only the compare mode's divider reacts to the pointer.
   if (compare)
-    ImGui::InvisibleButton("preview_area", ImVec2(w, h));
+    ui::invisible_button("preview_area", ImVec2(w, h));
   else
     ImGui::Dummy(ImVec2(w, h));
   ui::note("area", "preview_area");

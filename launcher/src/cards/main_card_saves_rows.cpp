@@ -74,9 +74,14 @@ void result_line(float right, const StatusLine& line) {
 
 bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right) {
   ImGui::BeginGroup();
-  bool changed = ImGui::Checkbox(("##" + std::string(id)).c_str(), value);
+  const std::string box = "##" + std::string(id);
+  // The box and its text are one control for the press guard.
+  ui::PressGate gate(box);
+  bool changed = ImGui::Checkbox(box.c_str(), value);
+  gate.under_last_item();
   ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
   text_until(right, ImGui::GetColorU32(ImGuiCol_Text), text);
+  gate.under_last_item();
   // Not when disabled: the text then reports no hover.
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
     *value = !*value;

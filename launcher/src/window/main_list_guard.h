@@ -1,9 +1,8 @@
-// A click that changes a list (a delete, a restore, a refresh) moves the
-// rows below it while the pointer stays put: the rest of the same gesture,
-// the second click of a double click, would land on whatever moved under
-// the pointer ("Jouer" of the next save). The left column's lists share one
-// guard: a press that begins soon after such a change, near where the
-// changing click was, acts on nothing.
+// The moment after something moved under a pointer that stayed put (a
+// list's rows after a delete, any control the layout brought there): a
+// press that begins soon after, near that spot, belongs to the gesture that
+// moved it and acts on nothing. The press guard (main_press_guard.h) keeps
+// one such moment for each control that came under a still pointer.
 #pragma once
 
 namespace vxl {
@@ -18,7 +17,7 @@ struct ListClickGuard {
   bool press_stale = false;  // the press under way belongs to that gesture
 };
 
-// A list changed at `now`, the pointer at (x, y).
+// Something moved under the pointer at `now`, the pointer at (x, y).
 void list_changed(ListClickGuard& g, double now, float x, float y);
 
 // One frame: when a press begins (`pressed`), it is stale when it comes
@@ -28,9 +27,5 @@ void list_guard_frame(ListClickGuard& g, double now, bool pressed, float x, floa
 
 // Whether the click that ends the press under way must be dropped.
 inline bool list_click_dropped(const ListClickGuard& g) { return g.press_stale; }
-
-// The same two with the toolkit's clock and pointer.
-void list_changed_now(ListClickGuard& g);
-void list_guard_frame_now(ListClickGuard& g);
 
 }  // namespace vxl

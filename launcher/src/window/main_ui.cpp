@@ -135,31 +135,46 @@ bool framed(Draw&& draw) {
 }  // namespace
 
 bool button(std::string_view text, ImVec2 size, std::string_view id) {
-  const bool r = framed([&] { return ImGui::Button(label_for(text, id).c_str(), size); });
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool r = framed([&] { return ImGui::Button(label.c_str(), size); });
+  gate.under_last_item();
   note("button", text);
   return r;
 }
 
 bool small_button(std::string_view text, std::string_view id) {
-  const bool r = framed([&] { return ImGui::SmallButton(label_for(text, id).c_str()); });
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool r = framed([&] { return ImGui::SmallButton(label.c_str()); });
+  gate.under_last_item();
   note("button", text);
   return r;
 }
 
 bool checkbox(std::string_view text, bool* value, std::string_view id) {
-  const bool r = framed([&] { return ImGui::Checkbox(label_for(text, id).c_str(), value); });
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool r = framed([&] { return ImGui::Checkbox(label.c_str(), value); });
+  gate.under_last_item();
   note("checkbox", text, *value);
   return r;
 }
 
 bool radio(std::string_view text, bool active, std::string_view id) {
-  const bool r = ImGui::RadioButton(label_for(text, id).c_str(), active);
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool r = ImGui::RadioButton(label.c_str(), active);
+  gate.under_last_item();
   note("radio", text, active);
   return r;
 }
 
 bool selectable(std::string_view text, bool selected, std::string_view id) {
-  const bool r = ImGui::Selectable(label_for(text, id).c_str(), selected);
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool r = ImGui::Selectable(label.c_str(), selected);
+  gate.under_last_item();
   note("selectable", text, selected);
   return r;
 }
@@ -171,7 +186,13 @@ bool begin_combo(std::string_view id, std::string_view preview, float width, ImG
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 b(a.x + (width > 0 ? width : ImGui::CalcItemWidth()), a.y + ImGui::GetFrameHeight());
   const bool disabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
-  const bool open = ImGui::BeginCombo(("##" + std::string(id)).c_str(), label_for(preview).c_str(), flags);
+  const std::string label = "##" + std::string(id);
+  PressGate gate(label);
+  // Measured before too: an open pop-up hides the box from the toolkit's
+  // item queries.
+  gate.under(ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+             ImGui::IsMouseHoveringRect(a, b));
+  const bool open = ImGui::BeginCombo(label.c_str(), label_for(preview).c_str(), flags);
   if (Trace* t = trace()) t->controls.push_back(Control{"combo", std::string(id), a.x, a.y, b.x, b.y, !disabled, open});
   return open;
 }
@@ -181,10 +202,12 @@ void end_combo() { ImGui::EndCombo(); }
 bool input_text(std::string_view id, std::string* value, float width, std::string_view hint) {
   if (width != 0.0f) ImGui::SetNextItemWidth(width);
   const std::string lid = "##" + std::string(id);
+  PressGate gate(lid);
   const bool r = framed([&] {
     return hint.empty() ? ImGui::InputText(lid.c_str(), value)
                         : ImGui::InputTextWithHint(lid.c_str(), std::string(hint).c_str(), value);
   });
+  gate.under_last_item();
   note("input", id);
   return r;
 }
@@ -198,8 +221,10 @@ bool collapsing(std::string_view text, bool default_open, std::string_view id) {
   const float saved = w->WorkRect.Max.x;
   w->WorkRect.Max.x -= right;
   if (left > 0.0f) ImGui::Indent(left);
-  const bool open =
-      ImGui::CollapsingHeader(label_for(text, id).c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+  const std::string label = label_for(text, id);
+  PressGate gate(label);
+  const bool open = ImGui::CollapsingHeader(label.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+  gate.under_last_item();
   if (left > 0.0f) ImGui::Unindent(left);
   w->WorkRect.Max.x = saved;
   note("header", text, open);
@@ -210,7 +235,7 @@ bool link(std::string_view text, ImU32 colour, std::string_view id) {
   const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const std::string lid = "##link_" + std::string(id.empty() ? text : id);
-  const bool clicked = ImGui::InvisibleButton(lid.c_str(), ImVec2(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1));
+  const bool clicked = invisible_button(lid, ImVec2(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1));
   const bool hovered = ImGui::IsItemHovered();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // Faded like every control in a disabled area (the style's alpha).
@@ -222,6 +247,26 @@ bool link(std::string_view text, ImU32 colour, std::string_view id) {
   }
   note("link", text);
   return clicked;
+}
+
+bool invisible_button(std::string_view id, ImVec2 size) {
+  const std::string label(id);
+  PressGate gate(label);
+  const bool r = ImGui::InvisibleButton(label.c_str(), size);
+  gate.under_last_item();
+  return r;
+}
+
+bool slider_u32(std::string_view id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, const char* format) {
+  const std::string label = "##" + std::string(id);
+  PressGate gate(label);
+  // A press sets the value where it lands: moved under the pointer, the
+  // slider would jump.
+  const bool r =
+      ImGui::SliderScalar(label.c_str(), ImGuiDataType_U32, value, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp);
+  gate.under_last_item();
+  note("slider", id);
+  return r;
 }
 
 void tooltip(std::string_view s) {

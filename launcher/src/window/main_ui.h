@@ -3,7 +3,9 @@
 // shown, never read as an id or a format) and reports its label and
 // rectangle to a trace, so tests and the test build can find and click a
 // control by what a player sees. Without a listening trace the report costs
-// one pointer test.
+// one pointer test. Each passes its press through the window's press guard
+// (main_press_gate.h): a control that the layout moved under a still
+// pointer takes no press of the gesture that moved it.
 #pragma once
 
 #include <imgui.h>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "main_press_gate.h"
 
 namespace vxl::ui {
 
@@ -78,6 +82,12 @@ bool input_text(std::string_view id, std::string* value, float width = -1.0f, st
 bool collapsing(std::string_view text, bool default_open, std::string_view id = {});
 // A link: coloured text, underlined on hover, hand cursor; true when clicked.
 bool link(std::string_view text, ImU32 colour, std::string_view id = {});
+// An area that takes presses, drawn by its caller; `id` is its identity
+// (not traced: the caller notes it as what it shows).
+bool invisible_button(std::string_view id, ImVec2 size);
+// A slider over lo..hi showing `format` ("%u %%"); `id` identifies it and is
+// its traced label. True when the value changed.
+bool slider_u32(std::string_view id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, const char* format);
 // Hover text of the last item (also when it is disabled).
 void tooltip(std::string_view s);
 

@@ -149,13 +149,14 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
   const struct {
     std::uint8_t lang;
     std::string cause;
-  } cases[] = {{2, "Kein Speicherplatz mehr auf dem Datenträger"}, {4, "Brak miejsca na dysku"}};
+  } cases[] = {{0, "Plus de place sur le disque"},
+               {1, "No space left on device"},
+               {2, "Kein Speicherplatz mehr auf dem Datenträger"},
+               {4, "Brak miejsca na dysku"}};
   for (const auto& c : cases) {
     app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::Backup{});
-    ASSERT_TRUE(app().saves.status);
-    EXPECT_FALSE(app().saves.status->first);
-    EXPECT_NE(app().saves.status->second.find(c.cause), std::string::npos) << app().saves.status->second;
+    EXPECT_EQ(app().saves.status, std::make_pair(false, saves.string() + " : " + c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
   }
 }

@@ -39,10 +39,19 @@ void saves_done(LauncherApp& app, bool ok, std::string text) {
   refresh_lists(app.saves, app.f12, app.setup);
 }
 
+// The result line of a failed file action: a full disk is told in the
+// player's language, after the folder it stopped at.
+template <class T>
+std::string failure_text(const FileResult<T>& r, std::uint8_t lang) {
+  const FileError& error = std::get<FileError>(r);
+  if (!error.no_space_at) return error.text;
+  return *error.no_space_at + " : " + tr(lang, "Plus de place sur le disque", "No space left on device");
+}
+
 template <class T>
 void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<std::string(const T&)>& ok_text) {
   if (file_failed(r))
-    saves_done(app, false, file_error_message(r, app.lang()));
+    saves_done(app, false, failure_text(r, app.lang()));
   else
     saves_done(app, true, ok_text(std::get<T>(r)));
 }
@@ -70,7 +79,7 @@ void play_placed_save(LauncherApp& app, StatusLine& status,
   if (!folder) return;
   const auto placed = place(*folder, save);
   if (file_failed(placed)) {
-    status = std::make_pair(false, file_error_message(placed, app.lang()));
+    status = std::make_pair(false, failure_text(placed, app.lang()));
     return;
   }
   status.reset();
@@ -120,7 +129,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
         } else if constexpr (std::is_same_v<T, saves_act::PlayOther>) {
           const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
           if (file_failed(copied)) {
-            saves_done(app, false, file_error_message(copied, lang));
+            saves_done(app, false, failure_text(copied, lang));
             return;
           }
           app.saves.status.reset();

@@ -15,9 +15,9 @@
 namespace vxl {
 
 // A failed file action: its text in the system's words (for the log and
-// the callers that add to it). A full disk is told in the player's language
-// instead, after the folder that could not take the bytes: see
-// file_error_message.
+// the callers that add to it), and, when the disk or the quota was full,
+// the folder that could not take the bytes: the card's result line tells
+// that in the player's language instead.
 struct FileError {
   std::string text;
   std::optional<std::string> no_space_at = std::nullopt;
@@ -35,13 +35,6 @@ bool file_failed(const std::variant<T, FileError>& r) {
 template <class T>
 const std::string& file_error_text(const std::variant<T, FileError>& r) {
   return std::get<FileError>(r).text;
-}
-
-// What the card's result line shows for a failed action, in language `lang`.
-std::string file_error_message(const FileError& error, std::uint8_t lang);
-template <class T>
-std::string file_error_message(const std::variant<T, FileError>& r, std::uint8_t lang) {
-  return file_error_message(std::get<FileError>(r), lang);
 }
 
 // Modification time of a file: seconds since the epoch and nanoseconds.

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "copie_detail.h"
-#include "i18n.h"
 #include "plat.h"
 
 namespace vxl {
@@ -42,11 +41,6 @@ FileError io_error(const fs::path& path, const std::error_code& ec, const fs::pa
 }
 
 FileError io_error(const fs::path& path, const std::error_code& ec) { return io_error(path, ec, path); }
-
-std::string file_error_message(const FileError& error, std::uint8_t lang) {
-  if (!error.no_space_at) return error.text;
-  return *error.no_space_at + " : " + tr(lang, "Plus de place sur le disque", "No space left on device");
-}
 
 fs::path temp_sibling(const fs::path& target) {
   static std::atomic<unsigned> counter{0};

@@ -132,7 +132,9 @@ wait_new_frame() {
 }
 
 # One action of a state: click:LABEL[#N], hover:LABEL[#N], wait:LABEL,
-# type:TEXT (typed into the focused field), key:KEYSYM, sleep:SECONDS.
+# type:TEXT (typed into the focused field), key:KEYSYM, wheel:N (N notches
+# of the mouse wheel where the pointer is: down, or up when N is negative),
+# sleep:SECONDS.
 run_action() {
   local action=$1 verb arg before
   verb=${action%%:*}
@@ -144,6 +146,12 @@ run_action() {
     wait) wait_label "$arg" 60 || return 1; return 0 ;;
     type) xdotool type --delay 20 "$arg" ;;
     key) xdotool key "$arg" ;;
+    wheel)
+      case $arg in
+        -[0-9]*) xdotool click --repeat "${arg#-}" --delay 50 4 ;;
+        [0-9]*) xdotool click --repeat "$arg" --delay 50 5 ;;
+        *) return 1 ;;
+      esac ;;
     sleep) sleep "$arg"; return 0 ;;
     *) return 1 ;;
   esac

@@ -144,8 +144,10 @@ wait_new_frame() {
 
 # One action of a state: click:LABEL[#N], dblclick:LABEL[#N] (two clicks
 # 120 ms apart, the pointer still), hover:LABEL[#N], wait:LABEL, type:TEXT
-# (typed into the focused field), key:KEYSYM, sleep:SECONDS, unopened (fails
-# when the window asked the xdg-open stand-in to open anything).
+# (typed into the focused field), key:KEYSYM, wheel:N (N notches of the
+# mouse wheel where the pointer is: down, or up when N is negative),
+# sleep:SECONDS, unopened (fails when the window asked the xdg-open stand-in
+# to open anything).
 run_action() {
   local action=$1 verb arg before
   verb=${action%%:*}
@@ -159,6 +161,12 @@ run_action() {
     wait) wait_label "$arg" 60 || return 1; return 0 ;;
     type) xdotool type --delay 20 "$arg" ;;
     key) xdotool key "$arg" ;;
+    wheel)
+      case $arg in
+        -[0-9]*) xdotool click --repeat "${arg#-}" --delay 50 4 ;;
+        [0-9]*) xdotool click --repeat "$arg" --delay 50 5 ;;
+        *) return 1 ;;
+      esac ;;
     sleep) sleep "$arg"; return 0 ;;
     *) return 1 ;;
   esac

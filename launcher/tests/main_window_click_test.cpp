@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <string>
 
 #include "scratch_files.h"
 #include "xvfb_window.h"
@@ -58,9 +60,19 @@ struct StopCase {
   const char* lang;
   const char* build;  // "Générer et compiler"
   const char* stop;
-  const char* log;    // the log toggle, log hidden
-  const char* setup;  // the set-up toggle, set-up shown
+  // The right-hand group's toggles, both faces of each: "Journal",
+  // "Masquer le journal", "Replier la configuration", "Configurer".
+  std::array<const char*, 4> toggles;
 };
+
+// The faces the toggles show in a frame, in the order of `faces`.
+std::string toggle_faces(const vxl_test::TracedFrame& f, const std::array<const char*, 4>& faces) {
+  std::string out;
+  for (const char* face : faces)
+    for (const auto& k : f.controls)
+      if (k.kind == "button" && k.label == face) out += std::string(face) + ";";
+  return out;
+}
 
 // Starts a build, double-clicks Stop, and checks that the build stopped and
 // that nothing else took a click: twice, with the clicks 120 ms apart, then
@@ -111,6 +123,7 @@ void double_click_stop(const StopCase& c) {
         w.wait_frame([&](const vxl_test::TracedFrame& f) { return f.find(c.stop) != nullptr; }, ready.number);
     ASSERT_TRUE(running.find(c.stop));
 
+    const std::string faces = toggle_faces(running, c.toggles);
     const vxl_test::TracedControl* stop = running.find(c.stop);
     const float x = (stop->x0 + stop->x1) * 0.5f, y = (stop->y0 + stop->y1) * 0.5f;
     ASSERT_TRUE(w.double_click(c.stop, gap));
@@ -126,8 +139,7 @@ void double_click_stop(const StopCase& c) {
     });
     EXPECT_NE(under, after.controls.end()) << "nothing moved under the pointer";
     EXPECT_FALSE(fs::exists(opened)) << "opened: " << vxl_test::read_text(opened);
-    EXPECT_TRUE(after.find(c.log)) << "the log was opened";
-    ASSERT_TRUE(after.find(c.setup) && after.find(c.build)) << "the set-up cards were folded";
+    ASSERT_EQ(toggle_faces(after, c.toggles), faces) << "a toggle of the right-hand group took the click";
   }
 }
 
@@ -137,11 +149,15 @@ void double_click_stop(const StopCase& c) {
 // the pointer (the support link would open a web page, the toggles would
 // fold the set-up cards or open the log).
 TEST(RealWindow, DoubleClickOnStopStopsTheBuildAndNothingElse) {
+  const std::array<const char*, 4> kFrenchToggles = {"Journal", "Masquer le journal", "Replier la configuration",
+                                                     "Configurer"};
+  const std::array<const char*, 4> kPolishToggles = {"Dziennik", "Ukryj dziennik", "Zwiń konfigurację",
+                                                     "Konfiguruj"};
   const StopCase cases[] = {
-      {1000, "fr", "Générer et compiler", "Arrêter", "Journal", "Replier la configuration"},
-      {760, "fr", "Générer et compiler", "Arrêter", "Journal", "Replier la configuration"},
-      {1000, "pl", "Wygeneruj i skompiluj", "Zatrzymaj", "Dziennik", "Zwiń konfigurację"},
-      {760, "pl", "Wygeneruj i skompiluj", "Zatrzymaj", "Dziennik", "Zwiń konfigurację"},
+      {1000, "fr", "Générer et compiler", "Arrêter", kFrenchToggles},
+      {760, "fr", "Générer et compiler", "Arrêter", kFrenchToggles},
+      {1000, "pl", "Wygeneruj i skompiluj", "Zatrzymaj", kPolishToggles},
+      {760, "pl", "Wygeneruj i skompiluj", "Zatrzymaj", kPolishToggles},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " at " + std::to_string(c.width) + " px");

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -14,51 +13,41 @@
 #include <string>
 #include <vector>
 
+#include "disk_faults.h"
+
 namespace vxl_test {
 
 class SmallDisk {
  public:
   // Mounts a tmpfs of `pages` memory pages on `dir` (created when missing).
-  SmallDisk(std::filesystem::path dir, std::size_t pages) : dir_(std::move(dir)) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
-    const std::string options = "size=" + std::to_string(pages * page_size()) + ",mode=0755";
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      why_not_ = "cannot mount a tmpfs on " + dir_.string() + " (" + std::strerror(errno) +
-                 "): the full-disk cases need root";
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
+  SmallDisk(const std::filesystem::path& dir, std::size_t pages)
+      : tmpfs_(dir, "size=" + std::to_string(pages * page_size()) + ",mode=0755") {}
 
-  bool mounted() const { return mounted_; }
-  const std::string& why_not() const { return why_not_; }
-  const std::filesystem::path& dir() const { return dir_; }
+  bool mounted() const { return tmpfs_.mounted(); }
+  std::string why_not() const {
+    return "cannot mount a tmpfs on " + dir().string() + " (" + tmpfs_.why() + "): the full-disk cases need root";
+  }
+  const std::filesystem::path& dir() const { return tmpfs_.dir(); }
 
   // tmpfs counts its room in memory pages: a file of one byte takes one.
   static std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
   std::size_t free_pages() const {
     struct statvfs st {};
-    if (::statvfs(dir_.c_str(), &st) != 0) return 0;
+    if (::statvfs(dir().c_str(), &st) != 0) return 0;
     return static_cast<std::size_t>(st.f_bavail) * st.f_frsize / page_size();
   }
 
   // Empties the disk.
   void clear() const {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) std::filesystem::remove_all(e.path(), ec);
+    for (const auto& e : std::filesystem::directory_iterator(dir(), ec)) std::filesystem::remove_all(e.path(), ec);
   }
 
   // Fills the disk with a file of its own (".filler", at its top) until
   // exactly `pages` pages are free; false when fewer are free already.
   bool leave_free(std::size_t pages) const {
-    const std::filesystem::path filler = dir_ / ".filler";
+    const std::filesystem::path filler = dir() / ".filler";
     ::unlink(filler.c_str());
     const std::size_t free = free_pages();
     if (free < pages) return false;
@@ -73,9 +62,7 @@ class SmallDisk {
   }
 
  private:
-  std::filesystem::path dir_;
-  bool mounted_ = false;
-  std::string why_not_;
+  ScopedTmpfs tmpfs_;
 };
 
 }  // namespace vxl_test

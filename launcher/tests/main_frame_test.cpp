@@ -607,6 +607,25 @@ TEST_F(FrameDriverTest, ExportConfirmationIsModal) {
   EXPECT_FALSE(d.find("Polski"));
 }
 
+// A double click on "Exporter les images d'origine": the first click opens
+// the confirmation, whose dimmed layer and box come under the still
+// pointer; the second click neither cancels it nor starts the export.
+TEST_F(FrameDriverTest, DoubleClickOnExportLeavesTheConfirmationOpen) {
+  app_->setup.report.game_dir = dir_ / "game";
+  app_->setup.report.python_version = "3.11";
+  app_->setup.report.done = true;
+  app_->setup.shown = false;
+  test::UiDriver d(1000.0f, 1600.0f);
+  d.frames(*app_, 2);
+  const ui::Control* button = d.find("Exporter les images d'origine");
+  ASSERT_TRUE(button && button->enabled);
+  ASSERT_TRUE(d.double_click(*app_, "Exporter les images d'origine"));
+  d.frame(*app_);
+  EXPECT_TRUE(app_->mods.export_confirm_open);
+  EXPECT_TRUE(app_->jobs.busy.is_idle());
+  EXPECT_TRUE(d.find("Lancer l'export"));
+}
+
 // Every control drawn in a card keeps inside the card's inner margin (14 on
 // each side): section headers, the preview's area and its row of choices,
 // in both views, at the narrowest window and a common one, in the languages

@@ -4,10 +4,13 @@
 // the pointer answers every click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "main_card_saves.h"
 #include "main_ui.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
@@ -22,6 +25,7 @@ struct Scene {
   int stops = 0;
   int acts = 0;  // the times the control under test acted
   bool ticked = false;
+  std::uint32_t volume = 50;
   bool open = false;  // a section's or a pop-up's state, to count its changes
   bool closing = false;  // the pop-up left open by a case closes
 };
@@ -47,6 +51,18 @@ const std::vector<Kind>& kinds() {
       {"Cible choisie", [](Scene&) { return ui::radio("Cible choisie", false); }},
       {"Ligne cible", [](Scene&) { return ui::selectable("Ligne cible", false); }},
       {"Section cible", [](Scene& s) { return state_changed(ui::collapsing("Section cible", false), s.open); }},
+      {"Zone cible",
+       [](Scene&) {
+         const bool r = ui::invisible_button("##zone", ImVec2(240, 30));
+         ui::note("button", "Zone cible");
+         return r;
+       }},
+      {"volume_cible",
+       [](Scene& s) {
+         ImGui::SetNextItemWidth(240);
+         return ui::slider_u32("volume_cible", &s.volume, 0, 100, "%u %%");
+       }},
+      {"Case de carte", [](Scene& s) { return wrapped_checkbox("Case de carte", &s.ticked, "carte", 400); }},
       {"cible",
        [](Scene& s) {
          const bool open = ui::begin_combo("cible", "Cible", 240);
@@ -185,8 +201,10 @@ TEST(PressRule, AControlMovedUnderAStillPointerTakesNoPressOfTheGesture) {
 }
 
 TEST(PressRule, AControlThatStaysUnderThePointerTakesEveryClick) {
-  for (const Kind* kind : {&kinds()[0], &kinds()[2]}) {  // a button, a box
-    SCOPED_TRACE(kind->label);
+  for (const std::string label : {"Cible", "Cible cochée", "Case de carte"}) {  // a button, two boxes
+    SCOPED_TRACE(label);
+    const auto kind = std::find_if(kinds().begin(), kinds().end(), [&](const Kind& k) { return k.label == label; });
+    ASSERT_NE(kind, kinds().end());
     Stage stage(*kind);
     stage.scene.stop_shown = false;
     stage.point_at(kind->label);

@@ -109,22 +109,12 @@ class UiDriver {
   }
 
   // Two clicks at the same spot, one frame apart (a double click for the
-  // toolkit): whatever lies under the pointer by the second press takes it.
+  // toolkit), on the whole window or on `draw`.
+  bool double_click(LauncherApp& app, std::string_view label, std::size_t index = 0) {
+    return double_click_with(app, label, index, nullptr);
+  }
   bool double_click(LauncherApp& app, std::string_view label, std::size_t index, const Draw& draw) {
-    const ui::Control* c = find(label, index);
-    if (!c) return false;
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = centre(*c);
-    win_.had_input = true;
-    run(app, &draw);
-    for (int i = 0; i < 2; ++i) {
-      io.MouseDown[0] = true;
-      run(app, &draw);
-      io.MouseDown[0] = false;
-      run(app, &draw);
-    }
-    win_.had_input = false;
-    return true;
+    return double_click_with(app, label, index, &draw);
   }
 
   // Moves the pointer over a control and draws one frame.
@@ -179,6 +169,23 @@ class UiDriver {
     run(app, draw);
     io.MouseDown[0] = false;
     run(app, draw);
+    win_.had_input = false;
+    return true;
+  }
+
+  bool double_click_with(LauncherApp& app, std::string_view label, std::size_t index, const Draw* draw) {
+    const ui::Control* c = find(label, index);
+    if (!c) return false;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = centre(*c);
+    win_.had_input = true;
+    run(app, draw);
+    for (int i = 0; i < 2; ++i) {
+      io.MouseDown[0] = true;
+      run(app, draw);
+      io.MouseDown[0] = false;
+      run(app, draw);
+    }
     win_.had_input = false;
     return true;
   }

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <iterator>
 #include <type_traits>
 
@@ -72,7 +73,8 @@ void install_press_guard() {
 
 static_assert(std::extent_v<decltype(ImGuiIO::MouseClicked)> == 5 &&
               std::extent_v<decltype(ImGuiIO::MouseDoubleClicked)> == 5 &&
-              std::extent_v<decltype(ImGuiIO::MouseClickedCount)> == 5);
+              std::extent_v<decltype(ImGuiIO::MouseClickedCount)> == 5 &&
+              std::extent_v<decltype(ImGuiIO::MouseDownDuration)> == 5);
 
 PressGate::PressGate(std::string_view toolkit_label) : guard_(press_guard()) {
   if (!guard_) return;
@@ -88,9 +90,14 @@ PressGate::PressGate(std::string_view toolkit_label) : guard_(press_guard()) {
   std::copy(std::begin(io.MouseClicked), std::end(io.MouseClicked), clicked_);
   std::copy(std::begin(io.MouseDoubleClicked), std::end(io.MouseDoubleClicked), double_clicked_);
   std::copy(std::begin(io.MouseClickedCount), std::end(io.MouseClickedCount), click_count_);
+  std::copy(std::begin(io.MouseDownDuration), std::end(io.MouseDownDuration), down_for_);
   std::fill(std::begin(io.MouseClicked), std::end(io.MouseClicked), false);
   std::fill(std::begin(io.MouseDoubleClicked), std::end(io.MouseDoubleClicked), false);
   std::fill(std::begin(io.MouseClickedCount), std::end(io.MouseClickedCount), ImU16(0));
+  // The toolkit's own "clicked?" question reads a press as a button down
+  // for no time yet.
+  for (float& t : io.MouseDownDuration)
+    if (t == 0.0f) t = FLT_MIN;
 }
 
 PressGate::~PressGate() {
@@ -99,6 +106,7 @@ PressGate::~PressGate() {
   std::copy(std::begin(clicked_), std::end(clicked_), io.MouseClicked);
   std::copy(std::begin(double_clicked_), std::end(double_clicked_), io.MouseDoubleClicked);
   std::copy(std::begin(click_count_), std::end(click_count_), io.MouseClickedCount);
+  std::copy(std::begin(down_for_), std::end(down_for_), io.MouseDownDuration);
 }
 
 void PressGate::under_last_item() { under(ImGui::IsItemHovered(kUnderFlags)); }

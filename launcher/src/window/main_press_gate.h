@@ -45,6 +45,7 @@ class PressGate {
   bool clicked_[5] = {};
   bool double_clicked_[5] = {};
   ImU16 click_count_[5] = {};
+  float down_for_[5] = {};
 };
 
 }  // namespace vxl::ui

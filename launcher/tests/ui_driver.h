@@ -159,28 +159,23 @@ class UiDriver {
   static ImVec2 centre(const ui::Control& c) { return ImVec2((c.x0 + c.x1) * 0.5f, (c.y0 + c.y1) * 0.5f); }
 
   bool click_with(LauncherApp& app, std::string_view label, std::size_t index, const Draw* draw) {
-    const ui::Control* c = find(label, index);
-    if (!c) return false;
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = centre(*c);
-    win_.had_input = true;
-    run(app, draw);
-    io.MouseDown[0] = true;
-    run(app, draw);
-    io.MouseDown[0] = false;
-    run(app, draw);
-    win_.had_input = false;
-    return true;
+    return presses_with(app, label, index, draw, 1);
   }
 
   bool double_click_with(LauncherApp& app, std::string_view label, std::size_t index, const Draw* draw) {
+    return presses_with(app, label, index, draw, 2);
+  }
+
+  // `count` presses on the control, one frame down and one up each, the
+  // pointer still.
+  bool presses_with(LauncherApp& app, std::string_view label, std::size_t index, const Draw* draw, int count) {
     const ui::Control* c = find(label, index);
     if (!c) return false;
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = centre(*c);
     win_.had_input = true;
     run(app, draw);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < count; ++i) {
       io.MouseDown[0] = true;
       run(app, draw);
       io.MouseDown[0] = false;

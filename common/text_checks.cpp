@@ -1,4 +1,4 @@
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 #include <limits>
 

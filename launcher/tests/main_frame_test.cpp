@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "common/languages.h"
+#include "languages.h"
 #include "i18n.h"
 #include "main_card_widgets.h"
 #include "main_frame.h"

@@ -8,7 +8,7 @@
 #include "recomp_files.h"
 #include "recomp_output.h"
 #include "recomp_translate.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxr {
 

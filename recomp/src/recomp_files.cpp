@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxr {
 

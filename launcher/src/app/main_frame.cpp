@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/languages.h"
+#include "languages.h"
 #include "i18n.h"
 #include "main_art_textures.h"
 #include "main_card_widgets.h"

@@ -7,7 +7,7 @@
 #include "main_tasks.h"
 #include "main_update.h"
 #include "music.h"
-#include "recomp/src/version.h"
+#include "recomp/version.h"
 #include "settings.h"
 
 namespace vxl {

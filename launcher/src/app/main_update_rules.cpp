@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "main_update.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The mods and HD card's texts and rules, apart from drawing.
 #include <algorithm>
 
-#include "common/languages.h"
+#include "languages.h"
 #include "i18n.h"
 #include "main_card_mods.h"
 #include "mods.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recomp/src/version.h"
+#include "recomp/version.h"
 
 namespace vxl {
 

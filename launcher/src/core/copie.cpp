@@ -9,7 +9,7 @@
 
 #include "copie_detail.h"
 #include "plat.h"
-#include "recomp/src/version.h"
+#include "recomp/version.h"
 
 namespace fs = std::filesystem;
 

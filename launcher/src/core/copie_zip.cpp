@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "copie_detail.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace fs = std::filesystem;
 

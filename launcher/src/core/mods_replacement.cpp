@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "plat.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;

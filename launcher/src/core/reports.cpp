@@ -7,7 +7,7 @@
 #include "plat.h"
 #include "saves_files.h"
 #include "settings.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxl {
 

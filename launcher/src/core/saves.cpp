@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "plat.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxl {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "plat.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 #include "visit_overloaded.h"
 
 namespace vxl {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/languages.h"
-#include "common/text_checks.h"
+#include "languages.h"
+#include "text_checks.h"
 
 namespace vxl {
 

@@ -8,7 +8,7 @@
 
 #include "plat.h"
 #include "settings.h"
-#include "common/text_checks.h"
+#include "text_checks.h"
 
 namespace vxl {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "recomp/src/version.h"
-#include "common/languages.h"
+#include "recomp/version.h"
+#include "languages.h"
 
 namespace vxl {
 

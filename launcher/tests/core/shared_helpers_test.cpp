@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "recomp/src/version.h"
-#include "common/text_checks.h"
+#include "recomp/version.h"
+#include "text_checks.h"
 
 namespace fs = std::filesystem;
 

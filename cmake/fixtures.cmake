@@ -103,7 +103,7 @@ add_custom_target(vxr_fixture_game ALL
   DEPENDS "${VXR_FIXTURE_PELLAM}" "${VXR_FIXTURE_INTRO}" ${_vxr_fx_copies})
 
 add_library(vxr_fixture_digests OBJECT "${VXR_FIXTURE_DIGESTS_CPP}")
-target_include_directories(vxr_fixture_digests PUBLIC "${_vxr_fx_root}/recomp/src")
+target_include_directories(vxr_fixture_digests PRIVATE "${_vxr_fx_root}/recomp/src")
 add_dependencies(vxr_fixture_digests vxr_fixture_game)
 
 if(TARGET vxr_recomp_core)

@@ -9,7 +9,7 @@ include_guard(GLOBAL)
 # the repository through this library.
 file(GLOB VXR_COMMON_SOURCES CONFIGURE_DEPENDS ${VXR_ROOT}/common/*.cpp)
 add_library(vxr_common STATIC ${VXR_COMMON_SOURCES} ${VXR_ROOT}/recomp/src/version.cpp)
-target_include_directories(vxr_common PUBLIC ${VXR_ROOT}/common ${VXR_ROOT})
+target_include_directories(vxr_common PUBLIC ${VXR_ROOT}/common)
 
 # The recompiler's version module as the launcher sees it: its one header,
 # as "recomp/version.h", without the rest of the recompiler's folder (whose

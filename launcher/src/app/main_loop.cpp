@@ -1,9 +1,8 @@
 // The window's loop and its panels: the frame of the app record drawn into
-// the window that the window layer opens, until it closes.
+// the window that the window layer opens (desktop_window.h), until it closes.
 #include "main_loop.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -12,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <variant>
 #include <vector>
 
+#include "desktop_window.h"
 #include "i18n.h"
 #include "main_frame.h"
 #include "main_present_gl.h"
@@ -140,64 +141,12 @@ WindowInfo window_info(SDL_Window* w, float zoom) {
 }  // namespace
 
 std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& make_app) {
-  // A desktop window needs a display server; without one SDL would fall
-  // back to drawing on the console or nowhere. The player's own choice of
-  // driver still wins.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  keep_frame_memory();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
-  SDL_Window* window =
-      SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, o.width, o.height, flags);
-  if (!window) {
-    std::string err = SDL_GetError();
-    SDL_Quit();
-    return err;
-  }
-  SDL_GLContext gl = SDL_GL_CreateContext(window);
-  if (!gl) {
-    std::string err = SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return err;
-  }
-  SDL_GL_MakeCurrent(window, gl);
-  SDL_GL_SetSwapInterval(1);
-  SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
-  if (!o.icon.pixels.empty()) {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(o.icon.pixels.data()),
-                                                           int(o.icon.width), int(o.icon.height), 32,
-                                                           int(o.icon.width * 4), SDL_PIXELFORMAT_RGBA32);
-    if (icon) {
-      SDL_SetWindowIcon(window, icon);
-      SDL_FreeSurface(icon);
-    }
-  }
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing of the toolkit's memory is kept on disk
-  io.LogFilename = nullptr;
-  ui::install_press_guard();
-  ImGui_ImplSDL2_InitForOpenGL(window, gl);
-  ImGui_ImplOpenGL3_Init("#version 130");
-  build_ui_fonts(1.0f);
-
-  // A worker's repaint request: an event that ends the loop's wait.
-  const Uint32 wake_event = SDL_RegisterEvents(1);
-  auto wake = [wake_event] {
-    SDL_Event e{};
-    e.type = wake_event;
-    SDL_PushEvent(&e);
-  };
-  std::unique_ptr<LauncherApp> app = make_app(wake);
+  auto opened = open_desktop_window(o);
+  if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
+  DesktopWindow desktop = std::get<DesktopWindow>(opened);
+  SDL_Window* window = desktop.window;
+  const Uint32 wake_event = desktop.wake_event;
+  std::unique_ptr<LauncherApp> app = make_app(desktop_wake_up(desktop));
   app->pictures.textures = make_gl_texture_factory();
   ui::Trace trace;
   std::uint64_t frame_number = 0;
@@ -286,13 +235,7 @@ std::optional<std::string> run_window(const WindowOptions& o, const AppFactory& 
   // The record (and any texture it holds) goes before the renderer.
   release_window_textures(app->pictures, app->f12);
   drop_app(std::move(app));
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
-  forget_ui_fonts();
-  SDL_GL_DeleteContext(gl);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  close_desktop_window(desktop);
   return std::nullopt;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main_card_saves.h"
+#include "card_rows.h"
 
 namespace vxl_test {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "main_card_saves.h"
+#include "card_rows.h"
 #include "main_card_widgets.h"
 #include "main_window.h"
 #include "ui_driver.h"

@@ -1,11 +1,10 @@
 // A job started from the window: the app record marked busy, the runner on a
-// worker thread, its lines and its end posted to the GUI thread; its bar.
+// worker thread, its lines and its end posted to the GUI thread.
 #include <unistd.h>
 
 #include <thread>
 
 #include "main_app.h"
-#include "main_card_widgets.h"
 #include "main_channel.h"
 #include "main_jobs_start.h"
 
@@ -30,10 +29,6 @@ bool start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands
     run_job_steps(*control, sink, commands, root);
   }).detach();
   return true;
-}
-
-void job_progress(const JobsState& jobs, std::uint8_t lang, float width) {
-  if (auto view = running_progress_view(jobs, lang)) progress_line(*view, width);
 }
 
 }  // namespace vxl

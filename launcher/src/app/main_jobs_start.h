@@ -1,5 +1,6 @@
-// Jobs on the app record: started from the window, their progress bar, their
-// lines and end posted to the GUI thread.
+// Jobs on the app record: started from the window, their lines and end
+// posted to the GUI thread (their progress bar is the widget kit's
+// job_progress).
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,5 @@ JobSink ui_job_sink(UiSender ui);
 
 // Forwards a child's output pipe to the log, line by line; closes it.
 void pump_child_output(const UiSender& ui, int fd);
-
-// Draws the running job's progress bar, `width` wide; nothing when no job runs.
-void job_progress(const JobsState& jobs, std::uint8_t lang, float width);
 
 }  // namespace vxl

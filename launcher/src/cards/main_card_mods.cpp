@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main_card_saves.h"
+#include "card_rows.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_widget_kit.h"

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <limits>
 
+#include "card_rows.h"
 #include "i18n.h"
-#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_window.h"

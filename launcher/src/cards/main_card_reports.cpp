@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "main_card_saves.h"
+#include "card_rows.h"
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_widget_kit.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "card_rows.h"
 #include "main_actions.h"
-#include "main_card_saves.h"
 #include "main_card_widgets.h"
 #include "main_rows.h"
 #include "main_textures.h"

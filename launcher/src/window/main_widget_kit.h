@@ -1,7 +1,7 @@
 // The small drawing pieces every card and the frame share, one copy each:
 // the weak text colour, text and button widths, the spinner and the status
-// dot. Rows, wrapped and cut texts live beside the cards' row pieces
-// (main_card_saves.h) and the shared widgets (main_card_widgets.h).
+// dot. The cards' rows, wrapped texts and result line are card_rows.h; the
+// other shared widgets main_card_widgets.h.
 #pragma once
 
 #include <imgui.h>

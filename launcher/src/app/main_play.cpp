@@ -5,7 +5,6 @@
 
 #include "main_app.h"
 #include "main_tasks.h"
-#include "main_update.h"
 #include "music.h"
 #include "recomp/version.h"
 #include "settings.h"
@@ -36,13 +35,6 @@ static fs::path parent_folder(const fs::path& p) {
   if (q.has_relative_path() && !q.has_filename()) q = q.parent_path();
   if (!q.has_relative_path()) return {};
   return q.parent_path();
-}
-
-std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corvane_data,
-                                         const std::optional<fs::path>& project_root, GameVersion version) {
-  if (!project_root) return std::nullopt;
-  const fs::path base = corvane_data && !corvane_data->empty() ? fs::path(*corvane_data) : *project_root;
-  return saves_dir_name(base, version);
 }
 
 std::optional<fs::path> game_saves_dir(const SetupPart& setup) {

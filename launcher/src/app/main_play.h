@@ -31,14 +31,8 @@ std::filesystem::path hd_folder(std::string_view install_dir, GameVersion versio
                                 const std::optional<std::filesystem::path>& project_root,
                                 const std::filesystem::path& game_dir);
 
-// `saves` or `saves_<code>` under `corvane_data` when it is set and not
-// empty, else under the project root; none without a project root.
-std::optional<std::filesystem::path> saves_folder_for(const std::optional<std::string>& corvane_data,
-                                                      const std::optional<std::filesystem::path>& project_root,
-                                                      GameVersion version);
-
-// The window's saves folder for the recognised version (CORVANE_DATA read
-// from the environment).
+// The window's saves folder for the recognised version (the core's
+// saves_folder_for, CORVANE_DATA read from the environment).
 std::optional<std::filesystem::path> game_saves_dir(const SetupPart& setup);
 
 // Everything the engine's command line is made of.

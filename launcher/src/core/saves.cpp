@@ -15,6 +15,13 @@ namespace vxl {
 
 namespace fs = std::filesystem;
 
+std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corvane_data,
+                                         const std::optional<fs::path>& project_root, GameVersion version) {
+  if (!project_root) return std::nullopt;
+  const fs::path base = corvane_data && !corvane_data->empty() ? fs::path(*corvane_data) : *project_root;
+  return saves_dir_name(base, version);
+}
+
 namespace {
 
 constexpr std::string_view kSavePrefix = "SAVEGM.";

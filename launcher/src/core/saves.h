@@ -12,7 +12,16 @@
 #include <variant>
 #include <vector>
 
+#include "version.h"
+
 namespace vxl {
+
+// Where the engine keeps a version's saves: `saves` or `saves_<code>` under
+// `corvane_data` when it is set and not empty, else under the project root;
+// none without a project root.
+std::optional<std::filesystem::path> saves_folder_for(const std::optional<std::string>& corvane_data,
+                                                      const std::optional<std::filesystem::path>& project_root,
+                                                      GameVersion version);
 
 // A failed file action: its text in the system's words (for the log and
 // the callers that add to it), and, when the disk or the quota was full,

@@ -72,6 +72,11 @@ void apply_launcher_spacing(ImGuiStyle& style) {
   style.FramePadding = ImVec2(10.0f, 5.0f);
 }
 
+void append_log(LauncherApp& app, std::string line) {
+  app.log.push_back(std::move(line));
+  if (app.log.size() > kLogLimit) app.log.erase(app.log.begin(), app.log.end() - kLogLimit);
+}
+
 std::unique_ptr<LauncherApp> create_app(std::function<void()> wake) {
   auto app = std::make_unique<LauncherApp>();
   // Fonts are installed by the window before this runs; colours and spacing

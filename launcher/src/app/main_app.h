@@ -44,6 +44,8 @@ struct GuiContext {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;  // the display's size, pixels
 };
 
+inline constexpr std::size_t kLogLimit = 5000;
+
 // Each area's state is a part of its own (`setup`, `saves`, `f12`,
 // `reports`, `mods`, `updates`, `pictures`, `game`); what stays on the record
 // itself is shared by all: the running job, the worker channel, the
@@ -53,7 +55,7 @@ struct LauncherApp {
   UiSender tx;
   UiReceiver rx{nullptr};
   GuiContext ctx;
-  std::vector<std::string> log;  // at most the last 5000 lines
+  std::vector<std::string> log;  // at most the last kLogLimit lines (append_log)
   bool log_visible = false;
   double last_input_time = 0.0;
 
@@ -69,6 +71,9 @@ struct LauncherApp {
   // The language of the interface, for tr().
   std::uint8_t lang() const { return setup.lang(); }
 };
+
+// Appends a line to the log and keeps only the last kLogLimit.
+void append_log(LauncherApp& app, std::string line);
 
 // Called once the window exists: sets the look, tidies up after a
 // self-update, loads both settings files, finds the project root and starts

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "art.h"
-
-#include "main_tasks.h"
+#include "main_actions.h"
+#include "reports.h"
 #include "version_repo.h"
 #include "version_requirements.h"
 

@@ -34,19 +34,6 @@ struct PickTitle {
 };
 PickTitle pick_title(PickKind kind);
 
-// What a report's "Zip" or "Signaler" came to, for the card's result line.
-struct ZipOutcome {
-  std::string url;                          // "Signaler": the form's address; empty for "Zip"
-  std::optional<std::string> form_error;    // the form could not be opened: why
-  std::optional<std::filesystem::path> zip;  // the zip made
-  std::string zip_error;                    // when none was made: why
-  std::optional<std::string> folder_error;  // the zip's folder could not be shown: why
-};
-
-// The result line: green when everything happened, else red naming what
-// could not be done and why, in the interface language.
-std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o);
-
 // The note logged before a first build with zig, in the given language.
 std::string first_build_note(std::uint8_t lang);
 

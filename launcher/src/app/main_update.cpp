@@ -7,6 +7,7 @@
 #include "main_art_textures.h"
 #include "main_hd_pack.h"
 #include "main_lists.h"
+#include "main_tasks.h"
 #include "plat.h"
 #include "version_repo_update_actions.h"
 

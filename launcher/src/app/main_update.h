@@ -16,8 +16,6 @@
 
 namespace vxl {
 
-inline constexpr std::size_t kLogLimit = 5000;
-
 // What the window system tells about the window in this frame. Sizes and
 // positions are in points (pixels divided by the zoom).
 struct WindowInfo {
@@ -30,9 +28,6 @@ struct WindowInfo {
   std::optional<bool> focused;  // the window has the input focus; none: unknown
   bool had_input = false;       // this frame carries user input
 };
-
-// Appends a line and keeps only the last 5000.
-void append_log(LauncherApp& app, std::string line);
 
 // An unsigned decimal number with an optional leading "+", nothing else.
 std::optional<std::uint64_t> parse_count(std::string_view text);

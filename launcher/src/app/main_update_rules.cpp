@@ -36,11 +36,6 @@ T round_clamped(double v) {
 std::uint32_t round_to_u32(double v) { return round_clamped<std::uint32_t>(v); }
 std::int32_t round_to_i32(double v) { return round_clamped<std::int32_t>(v); }
 
-void append_log(LauncherApp& app, std::string line) {
-  app.log.push_back(std::move(line));
-  if (app.log.size() > kLogLimit) app.log.erase(app.log.begin(), app.log.end() - kLogLimit);
-}
-
 std::optional<std::uint64_t> parse_count(std::string_view t) {
   return vxr::parse_unsigned(t, std::numeric_limits<std::uint64_t>::max());
 }

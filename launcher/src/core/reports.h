@@ -64,4 +64,17 @@ void percent_encode_into(std::string& out, std::string_view value);
 FileResult<std::uint32_t> replay_report_save(const std::filesystem::path& saves_dir,
                                              const std::filesystem::path& save);
 
+// What a report's "Zip" or "Signaler" came to, for the card's result line.
+struct ZipOutcome {
+  std::string url;                          // "Signaler": the form's address; empty for "Zip"
+  std::optional<std::string> form_error;    // the form could not be opened: why
+  std::optional<std::filesystem::path> zip;  // the zip made
+  std::string zip_error;                    // when none was made: why
+  std::optional<std::string> folder_error;  // the zip's folder could not be shown: why
+};
+
+// The result line (reports_status.cpp): green when everything happened,
+// else red naming what could not be done and why, in the interface language.
+std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o);
+
 }  // namespace vxl

@@ -1,7 +1,6 @@
 #include "main_column_actions.h"
 
 #include <system_error>
-#include <type_traits>
 #include <variant>
 
 #include "i18n.h"
@@ -16,6 +15,7 @@
 #include "saves.h"
 #include "saves_f12.h"
 #include "version_repo_update_actions.h"
+#include "visit_overloaded.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -89,58 +89,55 @@ void play_placed_save(LauncherApp& app, StatusLine& status,
 }  // namespace
 
 void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
-  // The switch is a game setting: it needs no saves folder.
-  if (const auto* set = std::get_if<saves_act::SetAutosave>(&action)) {
-    app.setup.game_settings.autosave = set->on;
-    return;
-  }
+  // The switch is a game setting: it needs no saves folder. Every other
+  // action works in that folder and is dropped without one.
   const auto folder = game_saves_dir(app.setup);
-  if (!folder) return;
+  if (!folder && !std::holds_alternative<saves_act::SetAutosave>(action)) return;
   const std::uint8_t lang = app.lang();
   std::visit(
-      [&](const auto& a) {
-        using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, saves_act::AskDelete>) {
-          app.saves.pending_delete_slot = a.slot;
-        } else if constexpr (std::is_same_v<T, saves_act::Cancel>) {
-          app.saves.pending_delete_slot.reset();
-          app.saves.pending_restore.reset();
-        } else if constexpr (std::is_same_v<T, saves_act::Delete>) {
-          saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
-            return subst(tr(lang, "Partie {s} retirée (une copie est gardée dans backups).",
-                            "Save {s} removed (a copy was kept in backups)."),
-                         "{s}", std::to_string(a.slot));
-          });
-        } else if constexpr (std::is_same_v<T, saves_act::Backup>) {
-          saves_result<std::string>(app, backup_saves(*folder, ""), [&](const std::string& name) {
-            return tr(lang, "Copie de sécurité créée :", "Backup created:") + " " + name;
-          });
-        } else if constexpr (std::is_same_v<T, saves_act::AskRestore>) {
-          app.saves.pending_restore = a.backup;
-        } else if constexpr (std::is_same_v<T, saves_act::Restore>) {
-          saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
-            return tr(lang, "Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
-                      "Backup restored (previous saves kept in backups).");
-          });
-        } else if constexpr (std::is_same_v<T, saves_act::OpenFolder>) {
-          open_folder(*folder);
-        } else if constexpr (std::is_same_v<T, saves_act::Play>) {
-          launch_game(app, a.slot);
-        } else if constexpr (std::is_same_v<T, saves_act::PlayOther>) {
-          const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
-          if (file_failed(copied)) {
-            saves_done(app, false, failure_text(copied, lang));
-            return;
-          }
-          app.saves.status.reset();
-          launch_game(app, kOtherSaveSlot);
-        } else if constexpr (std::is_same_v<T, saves_act::SetAutosave>) {
-          // Carried out above.
-        } else if constexpr (std::is_same_v<T, saves_act::CopyHere>) {
-          saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
-            return subst(tr(lang, "Copiée ici sous le n° {n}.", "Copied here as save {n}."), "{n}", std::to_string(n));
-          });
-        }
+      Overloaded{
+          [&](const saves_act::SetAutosave& a) { app.setup.game_settings.autosave = a.on; },
+          [&](const saves_act::AskDelete& a) { app.saves.pending_delete_slot = a.slot; },
+          [&](const saves_act::Cancel&) {
+            app.saves.pending_delete_slot.reset();
+            app.saves.pending_restore.reset();
+          },
+          [&](const saves_act::Delete& a) {
+            saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
+              return subst(tr(lang, "Partie {s} retirée (une copie est gardée dans backups).",
+                              "Save {s} removed (a copy was kept in backups)."),
+                           "{s}", std::to_string(a.slot));
+            });
+          },
+          [&](const saves_act::Backup&) {
+            saves_result<std::string>(app, backup_saves(*folder, ""), [&](const std::string& name) {
+              return tr(lang, "Copie de sécurité créée :", "Backup created:") + " " + name;
+            });
+          },
+          [&](const saves_act::AskRestore& a) { app.saves.pending_restore = a.backup; },
+          [&](const saves_act::Restore& a) {
+            saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
+              return tr(lang, "Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
+                        "Backup restored (previous saves kept in backups).");
+            });
+          },
+          [&](const saves_act::OpenFolder&) { open_folder(*folder); },
+          [&](const saves_act::Play& a) { launch_game(app, a.slot); },
+          [&](const saves_act::PlayOther& a) {
+            const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
+            if (file_failed(copied)) {
+              saves_done(app, false, failure_text(copied, lang));
+              return;
+            }
+            app.saves.status.reset();
+            launch_game(app, kOtherSaveSlot);
+          },
+          [&](const saves_act::CopyHere& a) {
+            saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
+              return subst(tr(lang, "Copiée ici sous le n° {n}.", "Copied here as save {n}."), "{n}",
+                           std::to_string(n));
+            });
+          },
       },
       action);
 }
@@ -149,33 +146,30 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
   const std::uint8_t lang = app.lang();
   const std::string code(recognised_code(app.setup.report));
   std::visit(
-      [&](const auto& a) {
-        using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, f12_act::Play>) {
-          play_placed_save(app, app.f12.status, play_f12_save, a.save);
-        } else if constexpr (std::is_same_v<T, f12_act::AskDelete>) {
-          app.f12.pending_delete = a.save;
-        } else if constexpr (std::is_same_v<T, f12_act::Cancel>) {
-          app.f12.pending_delete.reset();
-        } else if constexpr (std::is_same_v<T, f12_act::Delete>) {
-          app.f12.pending_delete.reset();
-          trash_listed(lang, app.f12.status, a.save,
-                       tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."),
-                       tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
-          // Its texture goes with the cache entry's last handle.
-          app.f12.thumbnails.erase(a.save.string());
-          app.f12.saves = list_f12_saves(code);
-        } else if constexpr (std::is_same_v<T, f12_act::ShowAll>) {
-          app.f12.show_all = a.all;
-        } else if constexpr (std::is_same_v<T, f12_act::OpenFolder>) {
-          if (const auto dir = f12_saves_dir(code)) {
-            make_folder(*dir);
-            open_path(dir->string());
-          }
-        } else if constexpr (std::is_same_v<T, f12_act::Refresh>) {
-          app.f12.status.reset();
-          app.f12.saves = list_f12_saves(code);
-        }
+      Overloaded{
+          [&](const f12_act::Play& a) { play_placed_save(app, app.f12.status, play_f12_save, a.save); },
+          [&](const f12_act::AskDelete& a) { app.f12.pending_delete = a.save; },
+          [&](const f12_act::Cancel&) { app.f12.pending_delete.reset(); },
+          [&](const f12_act::Delete& a) {
+            app.f12.pending_delete.reset();
+            trash_listed(lang, app.f12.status, a.save,
+                         tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."),
+                         tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
+            // Its texture goes with the cache entry's last handle.
+            app.f12.thumbnails.erase(a.save.string());
+            app.f12.saves = list_f12_saves(code);
+          },
+          [&](const f12_act::ShowAll& a) { app.f12.show_all = a.all; },
+          [&](const f12_act::OpenFolder&) {
+            if (const auto dir = f12_saves_dir(code)) {
+              make_folder(*dir);
+              open_path(dir->string());
+            }
+          },
+          [&](const f12_act::Refresh&) {
+            app.f12.status.reset();
+            app.f12.saves = list_f12_saves(code);
+          },
       },
       action);
 }
@@ -183,57 +177,53 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
 void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
   const std::uint8_t lang = app.lang();
   std::visit(
-      [&](const auto& a) {
-        using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, report_act::Replay>) {
-          play_placed_save(app, app.reports.status, replay_report_save, a.save);
-        } else if constexpr (std::is_same_v<T, report_act::Zip>) {
-          // Until the zip job's own line replaces it.
-          app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
-          spawn_zip_report(app.tx, a.folder, {});
-        } else if constexpr (std::is_same_v<T, report_act::Report>) {
-          // The job opens the form and says whether it could.
-          app.reports.status = std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…",
-                                                       "Opening the form and making the zip…"));
-          spawn_zip_report(app.tx, a.folder, a.url);
-        } else if constexpr (std::is_same_v<T, report_act::Open>) {
-          make_folder(a.folder);
-          open_path(a.folder.string());
-        } else if constexpr (std::is_same_v<T, report_act::AskDelete>) {
-          app.reports.pending_delete = a.folder;
-        } else if constexpr (std::is_same_v<T, report_act::Cancel>) {
-          app.reports.pending_delete.reset();
-        } else if constexpr (std::is_same_v<T, report_act::Delete>) {
-          app.reports.pending_delete.reset();
-          trash_listed(lang, app.reports.status, a.folder,
-                       tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."),
-                       tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
-          app.reports.list = list_reports();
-        } else if constexpr (std::is_same_v<T, report_act::OpenFolder>) {
-          if (const auto dir = reports_dir()) open_folder(*dir);
-        } else if constexpr (std::is_same_v<T, report_act::Refresh>) {
-          app.reports.status.reset();
-          app.reports.list = list_reports();
-        } else if constexpr (std::is_same_v<T, report_act::SetCrashReport>) {
-          app.setup.game_settings.crash_report = a.on;
-        }
+      Overloaded{
+          [&](const report_act::Replay& a) {
+            play_placed_save(app, app.reports.status, replay_report_save, a.save);
+          },
+          [&](const report_act::Zip& a) {
+            // Until the zip job's own line replaces it.
+            app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
+            spawn_zip_report(app.tx, a.folder, {});
+          },
+          [&](const report_act::Report& a) {
+            // The job opens the form and says whether it could.
+            app.reports.status = std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…",
+                                                         "Opening the form and making the zip…"));
+            spawn_zip_report(app.tx, a.folder, a.url);
+          },
+          [&](const report_act::Open& a) {
+            make_folder(a.folder);
+            open_path(a.folder.string());
+          },
+          [&](const report_act::AskDelete& a) { app.reports.pending_delete = a.folder; },
+          [&](const report_act::Cancel&) { app.reports.pending_delete.reset(); },
+          [&](const report_act::Delete& a) {
+            app.reports.pending_delete.reset();
+            trash_listed(lang, app.reports.status, a.folder,
+                         tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."),
+                         tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
+            app.reports.list = list_reports();
+          },
+          [&](const report_act::OpenFolder&) {
+            if (const auto dir = reports_dir()) open_folder(*dir);
+          },
+          [&](const report_act::Refresh&) {
+            app.reports.status.reset();
+            app.reports.list = list_reports();
+          },
+          [&](const report_act::SetCrashReport& a) { app.setup.game_settings.crash_report = a.on; },
       },
       action);
 }
 
 void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action) {
-  std::visit(
-      [&](const auto& a) {
-        using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, updates_act::Run>) {
-          carry_out_update_action(app, a.what);
-        } else if constexpr (std::is_same_v<T, updates_act::OpenLink>) {
-          open_path(a.url);
-        } else if constexpr (std::is_same_v<T, updates_act::SetCheckAtStart>) {
-          app.setup.settings.check_updates = a.on;
-        }
-      },
-      action);
+  std::visit(Overloaded{
+                 [&](const updates_act::Run& a) { run_update_step(app, a.what); },
+                 [&](const updates_act::OpenLink& a) { open_path(a.url); },
+                 [&](const updates_act::SetCheckAtStart& a) { app.setup.settings.check_updates = a.on; },
+             },
+             action);
 }
 
 std::string install_job_command(std::string_view install_command) {
@@ -256,25 +246,17 @@ std::string sdl_job_command() {
 
 void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
   std::visit(
-      [&](const auto& a) {
-        using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, setup_act::OpenSetup>) {
-          app.setup.shown = true;
-        } else if constexpr (std::is_same_v<T, setup_act::CheckRequirements>) {
-          spawn_requirements_check(app.setup, app.jobs, app.tx);
-        } else if constexpr (std::is_same_v<T, setup_act::Pick>) {
-          spawn_picker(app.tx, app.lang(), a.kind);
-        } else if constexpr (std::is_same_v<T, setup_act::Build>) {
-          start_build(app, a.regenerate);
-        } else if constexpr (std::is_same_v<T, setup_act::Install>) {
-          // Without a known package manager there is nothing to run.
-          if (app.setup.report.install_command)
-            start_job(app, JobKind::Install, {install_job_command(*app.setup.report.install_command)});
-        } else if constexpr (std::is_same_v<T, setup_act::InstallSdl>) {
-          start_job(app, JobKind::Sdl, {sdl_job_command()});
-        } else {
-          static_assert(std::is_same_v<T, void>, "a set-up action without its step");
-        }
+      Overloaded{
+          [&](const setup_act::OpenSetup&) { app.setup.shown = true; },
+          [&](const setup_act::CheckRequirements&) { spawn_requirements_check(app.setup, app.jobs, app.tx); },
+          [&](const setup_act::Pick& a) { spawn_picker(app.tx, app.lang(), a.kind); },
+          [&](const setup_act::Build& a) { start_build(app, a.regenerate); },
+          [&](const setup_act::Install&) {
+            // Without a known package manager there is nothing to run.
+            if (app.setup.report.install_command)
+              start_job(app, JobKind::Install, {install_job_command(*app.setup.report.install_command)});
+          },
+          [&](const setup_act::InstallSdl&) { start_job(app, JobKind::Sdl, {sdl_job_command()}); },
       },
       action);
 }

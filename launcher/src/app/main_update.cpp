@@ -10,6 +10,7 @@
 #include "main_tasks.h"
 #include "plat.h"
 #include "version_repo_update_actions.h"
+#include "visit_overloaded.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -121,19 +122,17 @@ void on_update(UpdatesPart& updates, msg::Update& m) {
 }  // namespace
 
 void handle_message(LauncherApp& app, WorkerMsg m) {
-  std::visit(
-      [&](auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, msg::Log>) on_log(app, v);
-        else if constexpr (std::is_same_v<T, msg::Requirements>) on_requirements(app, v);
-        else if constexpr (std::is_same_v<T, msg::Picked>) on_picked(app.setup, app.jobs, app.tx, v);
-        else if constexpr (std::is_same_v<T, msg::JobDone>) on_job_done(app, v);
-        else if constexpr (std::is_same_v<T, msg::GameExited>) on_game_exited(app, v);
-        else if constexpr (std::is_same_v<T, msg::ZipDone>) on_zip_done(app.reports, app.lang(), v);
-        else if constexpr (std::is_same_v<T, msg::HdBackdrops>) on_hd_backdrops(app.pictures, v);
-        else if constexpr (std::is_same_v<T, msg::Update>) on_update(app.updates, v);
-      },
-      m);
+  std::visit(Overloaded{
+                 [&](msg::Log& v) { on_log(app, v); },
+                 [&](msg::Requirements& v) { on_requirements(app, v); },
+                 [&](msg::Picked& v) { on_picked(app.setup, app.jobs, app.tx, v); },
+                 [&](const msg::JobDone& v) { on_job_done(app, v); },
+                 [&](const msg::GameExited& v) { on_game_exited(app, v); },
+                 [&](const msg::ZipDone& v) { on_zip_done(app.reports, app.lang(), v); },
+                 [&](msg::HdBackdrops& v) { on_hd_backdrops(app.pictures, v); },
+                 [&](msg::Update& v) { on_update(app.updates, v); },
+             },
+             m);
 }
 
 void drain_channel(LauncherApp& app) {

@@ -27,7 +27,7 @@ void spawn_update_check(UpdatesPart& updates, const SetupPart& setup, const UiSe
   }).detach();
 }
 
-void carry_out_update_action(LauncherApp& app, UpdateAction action) {
+void run_update_step(LauncherApp& app, UpdateAction action) {
   switch (action) {
     case UpdateAction::None:
       return;

@@ -19,7 +19,9 @@ std::optional<std::filesystem::path> built_launcher_path(const SetupPart& setup,
 // Starts the repository-check thread (one at a time, only with a root).
 void spawn_update_check(UpdatesPart& updates, const SetupPart& setup, const UiSender& ui, bool fetch);
 
-// Carries out one action of the updates card.
-void carry_out_update_action(LauncherApp& app, UpdateAction action);
+// Runs one step of the self-update the updates card asked for: the
+// repository check, the pull, the launcher's rebuild or restart, the game's
+// rebuild.
+void run_update_step(LauncherApp& app, UpdateAction action);
 
 }  // namespace vxl

@@ -1,5 +1,4 @@
 // The set-up cards' rules and texts, apart from their drawing.
-#include <type_traits>
 #include <variant>
 
 #include "i18n.h"
@@ -10,6 +9,7 @@
 #include "plat.h"
 #include "settings.h"
 #include "version_repo.h"
+#include "visit_overloaded.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
@@ -97,26 +97,28 @@ VersionLine version_line(const RequirementsReport& r, std::uint8_t lang) {
     line.text = "—";
     return line;
   }
-  std::visit(
-      [&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, VersionKnown>) {
-          line.kind = VersionLine::Kind::Known;
-          line.version = static_cast<std::uint8_t>(version_index(v.version));
-          line.text = std::string(game_language_name(v.version));
-        } else if constexpr (std::is_same_v<T, VersionUnknown>) {
-          line.kind = VersionLine::Kind::Unknown;
-          line.text = tr(lang, "non reconnue", "not recognised");
-          line.hover = "PELLAM.EXE : MD5 " + v.digest;
-        } else {
-          line.kind = VersionLine::Kind::Mismatch;
-          line.version = static_cast<std::uint8_t>(version_index(v.version));
-          line.text = tr(lang, "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD.",
-                         "INTRO.EXE does not match this version: use files from a single CD.") +
-                      " (" + std::string(game_language_name(v.version)) + ")";
-        }
-      },
-      *r.version);
+  std::visit(Overloaded{
+                 [&](const VersionKnown& v) {
+                   line.kind = VersionLine::Kind::Known;
+                   line.version = static_cast<std::uint8_t>(version_index(v.version));
+                   line.text = std::string(game_language_name(v.version));
+                 },
+                 [&](const VersionUnknown& v) {
+                   line.kind = VersionLine::Kind::Unknown;
+                   line.text = tr(lang, "non reconnue", "not recognised");
+                   line.hover = "PELLAM.EXE : MD5 " + v.digest;
+                 },
+                 [&](const VersionIntroMismatch& v) {
+                   line.kind = VersionLine::Kind::Mismatch;
+                   line.version = static_cast<std::uint8_t>(version_index(v.version));
+                   line.text =
+                       tr(lang,
+                          "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD.",
+                          "INTRO.EXE does not match this version: use files from a single CD.") +
+                       " (" + std::string(game_language_name(v.version)) + ")";
+                 },
+             },
+             *r.version);
   return line;
 }
 

@@ -260,11 +260,34 @@ class ModsCardPainter : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("CORVANE_DATA"); }
 
+  // Draws the card; its switches and choices are carried out as in the
+  // window, every other action is kept for the test to look at.
   test::UiDriver::Draw card(LauncherApp& app, bool can_work = true, bool no_python = false) {
     return [&app, this, can_work, no_python] {
-      requests = mods_requests(mods_card(mods_card_view(0, app.game.running, app, can_work, no_python),
-                                         mods_edits(app.mods, app.setup.game_settings)));
+      action = mods_card(mods_card_view(0, app.game.running, app, can_work, no_python));
+      if (action && is_choice(*action)) carry_out_mods_action(app, *action);
     };
+  }
+  static bool is_choice(const ModsAction& a) {
+    using namespace mods_act;
+    return holds_any<SetModsOn, SetHdPack, SetHdDecors, SetHdSprites, SetHdPanel, SetModOn, SetSameModel,
+                     SetUpscaylModel, SetHdPart, SetPartModel, SetNewModName>(a);
+  }
+  template <class... A>
+  static bool holds_any(const ModsAction& a) {
+    return (std::holds_alternative<A>(a) || ...);
+  }
+  // The last frame's action when it is an `A`.
+  template <class A>
+  bool clicked() const {
+    return action && std::holds_alternative<A>(*action);
+  }
+  // The (pack folder, model) of the last frame's action when it is an `A`.
+  template <class A>
+  std::optional<std::pair<fs::path, std::string>> row_target() const {
+    if (!clicked<A>()) return std::nullopt;
+    const A& a = std::get<A>(*action);
+    return std::pair{a.pack, a.model};
   }
   bool enabled(const test::UiDriver& d, std::string_view label, std::size_t index = 0) {
     const auto* c = d.find(label, index);
@@ -273,7 +296,7 @@ class ModsCardPainter : public ::testing::Test {
   }
 
   fs::path data_;
-  ModsPageRequests requests;
+  std::optional<ModsAction> action;
 };
 
 TEST_F(ModsCardPainter, NestedEnableRules) {
@@ -325,15 +348,15 @@ TEST_F(ModsCardPainter, ModSwitchAndRowButtons) {
 
   const std::pair<fs::path, std::string> target{"/mods/hd_upscayl", "digital-art-4x"};
   d.click(*app, "Réparer", 0, draw);
-  EXPECT_EQ(requests.repair, target);
+  EXPECT_EQ(row_target<mods_act::Repair>(), target);
   d.click(*app, "+ sprites HD", 0, draw);
-  EXPECT_EQ(requests.add_sprites, target);
+  EXPECT_EQ(row_target<mods_act::AddSprites>(), target);
   d.click(*app, "+ barre d'actions", 0, draw);
-  EXPECT_EQ(requests.add_action_bar, target);
+  EXPECT_EQ(row_target<mods_act::AddActionBar>(), target);
   d.click(*app, "Actualiser", 0, draw);
-  EXPECT_TRUE(requests.rescan);
+  EXPECT_TRUE(clicked<mods_act::Rescan>());
   d.click(*app, "Ouvrir le dossier des mods", 0, draw);
-  EXPECT_TRUE(requests.open_mods_folder);
+  EXPECT_TRUE(clicked<mods_act::OpenModsFolder>());
 }
 
 TEST_F(ModsCardPainter, BusyAndGameRunning) {
@@ -353,7 +376,7 @@ TEST_F(ModsCardPainter, BusyAndGameRunning) {
   // Stop follows the create button.
   EXPECT_GT(d.find("Arrêter")->x0, d.find("Créer le pack")->x1);
   d.click(*app, "Arrêter", 0, card(*app, false));
-  EXPECT_TRUE(requests.stop);
+  EXPECT_TRUE(clicked<mods_act::Stop>());
 
   app->jobs.busy = BusyState::running(JobKind::HdExport);
   d.frame(*app, card(*app, false));
@@ -404,7 +427,7 @@ TEST_F(ModsCardPainter, PerPartModelsAndNewMod) {
   d.type(*app, "new_mod_name", "Test", &draw);
   ASSERT_TRUE(enabled(d, "Nouveau mod"));
   d.click(*app, "Nouveau mod", 0, draw);
-  EXPECT_TRUE(requests.create_mod);
+  EXPECT_TRUE(clicked<mods_act::CreateMod>());
 }
 
 // A model whose name a pack's mod.ini cannot hold is listed greyed, with the
@@ -473,16 +496,16 @@ TEST_F(ModsCardPainter, UpscaylAndPythonNotices) {
 TEST_F(ModsCardPainter, ExportConfirmButtons) {
   auto app = app_with({});
   test::UiDriver d;
-  ExportConfirmReply reply;
+  std::optional<ExportConfirmAction> reply;
   const test::UiDriver::Draw draw = [&] {
-    reply = {};
-    art_export_confirm_body(0, std::string(recognised_code(app->setup.report)), reply);
+    reply = export_confirm_card(export_confirm_view(0, std::string(recognised_code(app->setup.report))));
   };
-  d.frame(*app, draw);
+  // The box takes its contents' size in its first frame, and settles in the next.
+  d.frames(*app, 2, &draw);
   d.click(*app, "Lancer l'export", 0, draw);
-  EXPECT_TRUE(reply.start && !reply.cancel);
+  EXPECT_TRUE(reply && std::holds_alternative<export_act::Start>(*reply));
   d.click(*app, "Annuler", 0, draw);
-  EXPECT_TRUE(reply.cancel && !reply.start);
+  EXPECT_TRUE(reply && std::holds_alternative<export_act::Cancel>(*reply));
 }
 
 // ---- The card's jobs in the whole window -----------------------------------
@@ -583,6 +606,120 @@ TEST_F(ModsJobEnd, APackThatEndsReplacesTheLineOfTheActionBefore) {
   }
 }
 
+// The card's actions, carried out one at a time (here in the card's order),
+// each at once: the folder, the list, each picture job and its Stop, and a
+// new mod. The page draws the export confirmation in the frame of the
+// click that opens it and in each frame while it is open, never after.
+class ModsExecutor : public ModsJobEnd {};
+
+TEST_F(ModsExecutor, EachActionIsCarriedOutAtOnceAndTheConfirmationDrawnWhileOpen) {
+  LauncherApp& app = *app_;
+  const fs::path mods = root_ / "mods";
+  std::ofstream(root_ / "outcome") << "wait";
+  fs::remove_all(mods);
+
+  carry_out_mods_action(app, mods_act::OpenModsFolder{});
+  EXPECT_TRUE(fs::is_directory(mods));
+
+  ASSERT_TRUE(std::holds_alternative<fs::path>(create_mod(mods, "neuf", "fr")));
+  carry_out_mods_action(app, mods_act::Rescan{});
+  ASSERT_EQ(app.mods.list.size(), 1u);
+  EXPECT_EQ(app.mods.list[0].folder, "neuf");
+
+  using K = ModsJob::Kind;
+  const fs::path pack = mods / "hd_upscayl";
+  const fs::path new_pack = mods / upscayl_pack_dir_name("digital-art-4x", "fr") / "hd";
+  struct Job {
+    ModsAction start;
+    ModsJob kept;
+    std::string stopped;
+  };
+  const Job jobs[] = {
+      {mods_act::CreatePack{}, {K::NewPack, new_pack}, "Création du pack HD arrêtée."},
+      {mods_act::AddSprites{pack, "digital-art-4x"}, {K::AddToPack, pack / "hd"}, "Ajout au pack HD arrêté."},
+      {mods_act::AddActionBar{pack, "digital-art-4x"}, {K::AddToPack, pack / "hd"}, "Ajout au pack HD arrêté."},
+      {mods_act::Repair{pack, "digital-art-4x"}, {K::Repair, pack / "hd"}, "Réparation du pack HD arrêtée."},
+  };
+  for (const Job& j : jobs) {
+    SCOPED_TRACE(j.stopped);
+    carry_out_mods_action(app, j.start);
+    ASSERT_EQ(app.jobs.busy, BusyState::running(JobKind::Hd));
+    EXPECT_EQ(app.mods.job, j.kept);
+    carry_out_mods_action(app, mods_act::Stop{});
+    wait_idle();
+    EXPECT_EQ(app.mods.status, std::pair(false, j.stopped));
+  }
+
+  ASSERT_TRUE(d_.click(app, "Exporter les images d'origine"));
+  EXPECT_TRUE(app.mods.export_confirm_open);
+  EXPECT_TRUE(d_.find("Lancer l'export")) << "drawn in the frame of the click";
+  d_.frames(app, 2);
+  EXPECT_TRUE(d_.find("Lancer l'export")) << "drawn while open";
+  ASSERT_TRUE(d_.click(app, "Annuler"));
+  EXPECT_FALSE(app.mods.export_confirm_open);
+  d_.frame(app);
+  EXPECT_FALSE(d_.find("Lancer l'export")) << "drawn after it closed";
+  EXPECT_TRUE(app.jobs.busy.is_idle());
+
+  carry_out_mods_action(app, mods_act::SetNewModName{"mon pack"});
+  carry_out_mods_action(app, mods_act::CreateMod{});
+  EXPECT_TRUE(fs::is_directory(mods / "mon_pack" / "hd"));
+  EXPECT_EQ(app.mods.new_mod_name, "");
+  EXPECT_EQ(app.mods.status, std::pair(true, "Créé : " + (mods / "mon_pack" / "hd").string()));
+}
+
+// Each switch and choice of the card sets its own value, and that one only;
+// a part beyond the four changes nothing.
+TEST(ModsExecutorChoices, EachChoiceSetsItsOwnValueOnly) {
+  const fs::path root = vxl_test::current_test_dir("main_card_mods_choices");
+  struct Chosen {
+    GameSettings game;
+    bool same_model_for_all;
+    std::string upscayl_model;
+    std::array<bool, 4> hd_parts;
+    std::array<std::string, 4> part_models;
+    std::string new_mod_name;
+    bool operator==(const Chosen&) const = default;
+  };
+  const auto chosen = [](const LauncherApp& a) {
+    return Chosen{a.setup.game_settings, a.mods.same_model_for_all, a.mods.upscayl_model,
+                  a.mods.hd_parts,       a.mods.part_models,        a.mods.new_mod_name};
+  };
+  struct Case {
+    const char* what;
+    ModsAction action;
+    std::function<void(Chosen&)> expect;
+  };
+  const Case cases[] = {
+      {"mods off", mods_act::SetModsOn{false}, [](Chosen& c) { c.game.enabled = false; }},
+      {"HD pack off", mods_act::SetHdPack{false}, [](Chosen& c) { c.game.hd_pack = false; }},
+      {"backgrounds off", mods_act::SetHdDecors{false}, [](Chosen& c) { c.game.hd_decors = false; }},
+      {"sprites off", mods_act::SetHdSprites{false}, [](Chosen& c) { c.game.hd_sprites = false; }},
+      {"action bar off", mods_act::SetHdPanel{false}, [](Chosen& c) { c.game.hd_panel = false; }},
+      {"a mod off", mods_act::SetModOn{"pack", false},
+       [](Chosen& c) { c.game.disabled = {"old", "pack"}; }},
+      {"a mod on", mods_act::SetModOn{"old", true}, [](Chosen& c) { c.game.disabled = {}; }},
+      {"one model per part", mods_act::SetSameModel{false}, [](Chosen& c) { c.same_model_for_all = false; }},
+      {"the model", mods_act::SetUpscaylModel{"realesrgan-x4plus"},
+       [](Chosen& c) { c.upscayl_model = "realesrgan-x4plus"; }},
+      {"the sprites part", mods_act::SetHdPart{3, true}, [](Chosen& c) { c.hd_parts[3] = true; }},
+      {"the first part off", mods_act::SetHdPart{0, false}, [](Chosen& c) { c.hd_parts[0] = false; }},
+      {"a part's model", mods_act::SetPartModel{1, "m"}, [](Chosen& c) { c.part_models[1] = "m"; }},
+      {"a part beyond the four", mods_act::SetHdPart{4, false}, [](Chosen&) {}},
+      {"a model beyond the four", mods_act::SetPartModel{4, "m"}, [](Chosen&) {}},
+      {"the new mod's name", mods_act::SetNewModName{"Mon pack"}, [](Chosen& c) { c.new_mod_name = "Mon pack"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto app = test::make_test_app(root);
+    app->setup.game_settings.disabled = {"old"};
+    Chosen expected = chosen(*app);
+    c.expect(expected);
+    carry_out_mods_action(*app, c.action);
+    EXPECT_TRUE(chosen(*app) == expected);
+  }
+}
+
 // Each picture job the card starts is kept with what it does and the
 // folder it fills, and its end puts that job's own line on the card.
 TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
@@ -612,7 +749,7 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
       {"Réparer", [&](LauncherApp& a) { carry_out_mods_action(a, mods_act::Repair{pack, "m"}); }, JobKind::Hd,
        {K::Repair, pack / "hd"}, "Pack HD réparé : " + (pack / "hd").string(),
        "La réparation du pack HD a échoué, voir le journal.", "Réparation du pack HD arrêtée."},
-      {"Lancer l'export", [](LauncherApp& a) { carry_out_export_reply(a, ExportConfirmReply{true, false}); },
+      {"Lancer l'export", [](LauncherApp& a) { carry_out_export_action(a, export_act::Start{}); },
        JobKind::HdExport, {K::Export, exported}, "Images exportées : " + exported.string(),
        "L'export des images a échoué, voir le journal.", "Export des images arrêté."},
   };

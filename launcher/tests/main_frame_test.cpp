@@ -307,25 +307,6 @@ TEST(HeaderChoosers, Texts) {
   EXPECT_EQ(vxr::language_name(4), "Polski");
 }
 
-TEST(ModsRequests, CarriedOutInOrder) {
-  ModsPageRequests r;
-  r.create_mod = true;
-  r.ask_export = true;
-  r.repair = std::pair{fs::path("/p"), std::string("m")};
-  r.stop = true;
-  r.add_action_bar = r.repair;
-  r.add_sprites = r.repair;
-  r.create_pack = true;
-  r.rescan = true;
-  r.open_mods_folder = true;
-  EXPECT_EQ(mods_request_steps(r, false),
-            (std::vector<ModsStep>{ModsStep::OpenModsFolder, ModsStep::Rescan, ModsStep::CreatePack,
-                                   ModsStep::AddSprites, ModsStep::AddActionBar, ModsStep::Stop, ModsStep::Repair,
-                                   ModsStep::AskExport, ModsStep::ExportWindow, ModsStep::CreateMod}));
-  EXPECT_EQ(mods_request_steps(ModsPageRequests{}, false), std::vector<ModsStep>{});
-  EXPECT_EQ(mods_request_steps(ModsPageRequests{}, true), std::vector<ModsStep>{ModsStep::ExportWindow});
-}
-
 TEST(ModsRequests, ScriptCommandsQuoteEveryValue) {
   EXPECT_EQ(repair_command("/g/PELLAM", "/m/hd_x", "digital-art-4x", std::nullopt),
             "python3 -I tools/hd_export.py '/g/PELLAM' '/m/hd_x/hd' --reparer --upscayl='digital-art-4x'");

@@ -29,7 +29,10 @@ void main_page(LauncherApp& app) {
     mods_action = mods_section(app, report);
   }
   ImGui::PopID();
-  carry_out_mods_action(app, mods_action);
+  if (mods_action) carry_out_mods_action(app, *mods_action);
+  // The confirmation opens in the frame of the click that asks for it.
+  if (app.mods.export_confirm_open)
+    if (const auto reply = export_confirm_section(app)) carry_out_export_action(app, *reply);
 }
 
 }  // namespace vxl

@@ -1,7 +1,7 @@
 // The main page: the left column of cards, and in the right column the play
-// card and the mods and HD card, whose requests are carried out here after
+// card and the mods and HD card, whose actions are carried out here after
 // the cards return (main_card_mods_actions), with the picture-export
-// confirmation window on top.
+// confirmation window on top while it is open.
 #pragma once
 
 #include <filesystem>

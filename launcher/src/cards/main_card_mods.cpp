@@ -1,4 +1,4 @@
-// Drawing of the mods and HD card and of the export confirmation's contents,
+// Drawing of the mods and HD card and of the export confirmation window,
 // from their views.
 #include "main_card_mods.h"
 
@@ -73,6 +73,34 @@ void card_separator() {
 
 using Clicked = std::optional<ModsAction>;
 
+// The card's switches and choices in this frame, from the view: a control
+// drawn after one that has just changed follows the new value at once.
+struct Choices {
+  explicit Choices(const ModsView& v)
+      : mods_on(v.mods_on),
+        hd_pack_on(v.hd_pack_on),
+        decors_on(v.decors_on),
+        sprites_on(v.sprites_on),
+        panel_on(v.panel_on),
+        same_model_for_all(v.same_model_for_all),
+        upscayl_model(v.upscayl_model),
+        hd_parts(v.hd_parts),
+        part_models(v.part_models),
+        new_mod_name(v.new_mod_name) {}
+  bool mods_on, hd_pack_on, decors_on, sprites_on, panel_on;
+  bool same_model_for_all;
+  std::string upscayl_model;
+  std::array<bool, 4> hd_parts;
+  std::array<std::string, 4> part_models;
+  std::string new_mod_name;
+};
+
+// A switch of the game's settings: its new state as the action `A`.
+template <class A>
+void switch_box(std::string_view label, bool& on, Clicked& clicked) {
+  if (ui::checkbox(label, &on)) clicked = A{on};
+}
+
 void python_notice(const std::string& text, Clicked& clicked) {
   ImGui::BeginGroup();
   small_text(ui::kYellow, text);
@@ -106,7 +134,7 @@ bool mod_button(const ModButtonView& b, const ModRowView& r, WrapRow& row) {
   return clicked && r.model;
 }
 
-void mod_row(const ModRowView& r, ModsCardEdits& edits, Clicked& clicked) {
+void mod_row(const ModRowView& r, Clicked& clicked) {
   if (r.other_version) {
     ImGui::BeginDisabled(true);
     bool unticked = false;
@@ -128,7 +156,7 @@ void mod_row(const ModRowView& r, ModsCardEdits& edits, Clicked& clicked) {
   ImGui::BeginDisabled(r.toggle_refusal.has_value());
   {
     FontScope bold(FontFamily::Bold, kBodySize);
-    if (ui::checkbox(r.name, &ticked)) set_mod_enabled(edits.game.disabled, r.folder, ticked);
+    if (ui::checkbox(r.name, &ticked)) clicked = mods_act::SetModOn{r.folder, ticked};
   }
   ImGui::EndDisabled();
   if (r.toggle_refusal) ui::tooltip(*r.toggle_refusal);
@@ -147,32 +175,33 @@ void mod_row(const ModRowView& r, ModsCardEdits& edits, Clicked& clicked) {
   if (r.note) small_text(weak_colour(), *r.note);
 }
 
-void pack_section(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
+void pack_section(const ModsView& v, Choices& c, Clicked& clicked) {
   {
     FontScope bold(FontFamily::Bold, kBodySize);
     ui::text(v.pack_title);
   }
-  ui::checkbox(v.same_model, &edits.same_model_for_all);
+  switch_box<mods_act::SetSameModel>(v.same_model, c.same_model_for_all, clicked);
   ui::tooltip(v.same_model_hover);
-  if (edits.same_model_for_all) {
+  if (c.same_model_for_all) {
     WrapRow row;
     row.next(px(200.0f));
-    model_combo("upscayl_model", edits.upscayl_model, v.models);
+    if (model_combo("upscayl_model", c.upscayl_model, v.models)) clicked = mods_act::SetUpscaylModel{c.upscayl_model};
   }
   ImGui::Indent(px(24.0f));
   for (std::size_t g = 0; g < v.parts.size(); ++g) {
     ImGui::PushID(int(g));
     WrapRow row;
-    ui::checkbox(v.parts[g].label, &edits.hd_parts[g]);
+    if (ui::checkbox(v.parts[g].label, &c.hd_parts[g])) clicked = mods_act::SetHdPart{g, c.hd_parts[g]};
     ui::tooltip(v.parts[g].hover);
     if (g == 3) {
       FontScope small(FontFamily::Proportional, kSmallSize);
       row.next(text_width(v.experimental));
       ui::text_colored(ui::kYellow, v.experimental);
     }
-    if (!edits.same_model_for_all) {
+    if (!c.same_model_for_all) {
       row.next(px(200.0f));
-      model_combo_salted("part_model", g, edits.part_models[g], v.models);
+      if (model_combo_salted("part_model", g, c.part_models[g], v.models))
+        clicked = mods_act::SetPartModel{g, c.part_models[g]};
     }
     ImGui::PopID();
   }
@@ -219,24 +248,24 @@ void upscayl_notice(const ModsView& v, Clicked& clicked) {
 }
 
 // The card's content below its title.
-void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
-  GameSettings& gs = edits.game;
+void mods_body(const ModsView& v, Clicked& clicked) {
+  Choices c(v);
   {
     WrapRow row;
-    ui::checkbox(v.enable_mods, &gs.enabled);
+    switch_box<mods_act::SetModsOn>(v.enable_mods, c.mods_on, clicked);
     row.next(checkbox_width(v.hd_pack));
-    // Reads the value the first box may have just written.
-    ImGui::BeginDisabled(!hd_pack_box_enabled(gs));
-    ui::checkbox(v.hd_pack, &gs.hd_pack);
+    // Reads the value the first box may have just changed.
+    ImGui::BeginDisabled(!hd_pack_box_enabled(c.mods_on));
+    switch_box<mods_act::SetHdPack>(v.hd_pack, c.hd_pack_on, clicked);
     ImGui::EndDisabled();
   }
   {
     ImGui::Indent(px(24.0f));
-    ImGui::BeginDisabled(!hd_display_boxes_enabled(gs));
+    ImGui::BeginDisabled(!hd_display_boxes_enabled(c.mods_on, c.hd_pack_on));
     WrapRow row;
-    ui::checkbox(v.decors, &gs.hd_decors);
+    switch_box<mods_act::SetHdDecors>(v.decors, c.decors_on, clicked);
     row.next(checkbox_width(v.sprites));
-    ui::checkbox(v.sprites, &gs.hd_sprites);
+    switch_box<mods_act::SetHdSprites>(v.sprites, c.sprites_on, clicked);
     ui::tooltip(v.sprites_hover);
     {
       FontScope small(FontFamily::Proportional, kSmallSize);
@@ -244,7 +273,7 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
       ui::text_colored(ui::kYellow, v.experimental);
     }
     row.next(checkbox_width(v.panel));
-    ui::checkbox(v.panel, &gs.hd_panel);
+    switch_box<mods_act::SetHdPanel>(v.panel, c.panel_on, clicked);
     ui::tooltip(v.panel_hover);
     ImGui::EndDisabled();
     ImGui::Unindent(px(24.0f));
@@ -252,11 +281,11 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
   if (v.crt_note) ui::text_weak(*v.crt_note);
   if (v.no_mods) ui::text_weak(*v.no_mods);
 
-  ImGui::BeginDisabled(!gs.enabled);
+  ImGui::BeginDisabled(!c.mods_on);
   for (const ModRowView& r : v.rows) {
     // Mods share their labels ("Réparer"…): the folder is the row's identity.
     ImGui::PushID(r.folder.c_str());
-    mod_row(r, edits, clicked);
+    mod_row(r, clicked);
     ImGui::PopID();
   }
   ImGui::EndDisabled();
@@ -269,7 +298,7 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
   }
   card_separator();
   if (v.upscayl_found)
-    pack_section(v, edits, clicked);
+    pack_section(v, c, clicked);
   else
     upscayl_notice(v, clicked);
   card_separator();
@@ -290,10 +319,11 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
     ImGui::AlignTextToFramePadding();
     ui::text(v.mod_name_label);
     row.next(px(200.0f));
-    ui::input_text("new_mod_name", &edits.new_mod_name, px(200.0f));
+    if (ui::input_text("new_mod_name", &c.new_mod_name, px(200.0f)))
+      clicked = mods_act::SetNewModName{c.new_mod_name};
     row.next(button_width(v.new_mod));
     // The field may have just changed: the button follows its text now.
-    ImGui::BeginDisabled(!can_create_mod(edits.new_mod_name));
+    ImGui::BeginDisabled(!can_create_mod(c.new_mod_name));
     if (ui::button(v.new_mod)) clicked = mods_act::CreateMod{};
     ImGui::EndDisabled();
   }
@@ -303,20 +333,23 @@ void mods_body(const ModsView& v, ModsCardEdits& edits, Clicked& clicked) {
 
 }  // namespace
 
-std::optional<ModsAction> mods_card(const ModsView& v, ModsCardEdits edits) {
+std::optional<ModsAction> mods_card(const ModsView& v) {
   Clicked clicked;
   ImGui::PushID("mods_card");
   section_title(v.title);
   ImGui::BeginDisabled(!v.body_enabled);
-  mods_body(v, edits, clicked);
+  mods_body(v, clicked);
   ImGui::EndDisabled();
   if (v.in_game_hint) ui::text_weak(*v.in_game_hint);
   ImGui::PopID();
   return clicked;
 }
 
-void art_export_confirm_body(std::uint8_t lang, const std::string& game_code, ExportConfirmReply& reply) {
-  const ExportConfirmView v = export_confirm_view(lang, game_code);
+namespace {
+
+// The box's contents, ending with its buttons.
+std::optional<ExportConfirmAction> export_confirm_body(const ExportConfirmView& v) {
+  std::optional<ExportConfirmAction> reply;
   const float start_x = ImGui::GetCursorPosX();
   ImGui::PushTextWrapPos(start_x + px(460.0f));
   {
@@ -331,17 +364,64 @@ void art_export_confirm_body(std::uint8_t lang, const std::string& game_code, Ex
   ui::text(v.folder_note);
   ImGui::Dummy(ImVec2(0, px(10.0f)));
   ImGui::PopTextWrapPos();
-  art_export_confirm_buttons(lang, reply);
-}
-
-void art_export_confirm_buttons(std::uint8_t lang, ExportConfirmReply& reply) {
-  const ExportConfirmView v = export_confirm_view(lang, "fr");
   {
     FontScope bold(FontFamily::Bold, kBodySize);
-    if (ui::button(v.start)) reply.start = true;
+    if (ui::button(v.start)) reply = export_act::Start{};
   }
   ImGui::SameLine();
-  if (ui::button(v.cancel)) reply.cancel = true;
+  if (ui::button(v.cancel)) reply = export_act::Cancel{};
+  return reply;
+}
+
+}  // namespace
+
+std::optional<ExportConfirmAction> export_confirm_card(const ExportConfirmView& v) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings;
+  // The dimmed layer over the whole window, above every panel: the topmost
+  // window under the pointer takes the click, so nothing under the layer
+  // can. It is raised by hand each frame, never by a click on it, so the
+  // box drawn next stays above it.
+  ImGui::SetNextWindowPos(vp->Pos);
+  ImGui::SetNextWindowSize(vp->Size);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin("export_confirm", nullptr, kLayer | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor();
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  bool layer_clicked = false;
+  {
+    // The layer is a control too: opened by a click, it must not take the
+    // second click of the same gesture as a cancel.
+    ui::PressGate gate("##export_layer");
+    const bool over = ImGui::IsWindowHovered();
+    gate.under(over);
+    layer_clicked = over && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  }
+  ImGui::End();
+
+  // The box, as high as its contents, on top of the layer.
+  const float width = std::min(px(520.0f), vp->Size.x - px(40.0f));
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.4f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, vp->Size.y - px(40.0f)));
+  ImGui::SetNextWindowFocus();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, px(12.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, px(2.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
+  ImGui::Begin("##export_confirm_box", nullptr, kLayer | ImGuiWindowFlags_AlwaysAutoResize);
+  std::optional<ExportConfirmAction> reply = export_confirm_body(v);
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  // A click on the layer outside the box cancels.
+  const bool started = reply && std::holds_alternative<export_act::Start>(*reply);
+  if (layer_clicked && !started) reply = export_act::Cancel{};
+  return reply;
 }
 
 }  // namespace vxl

@@ -1,12 +1,13 @@
 // The mods and HD card: switches for mods and the HD pack, the installed
 // mods with their counts and upkeep buttons, the HD pack creation with
 // Upscayl, the export of the game's original pictures and a new empty mod;
-// and the contents of the export confirmation window. The card changes only
-// the settings bound to its own controls (ModsCardEdits) and returns every
-// other wish as a ModsAction that carry_out_mods_action carries out.
+// and the export confirmation window. Each painter returns what was clicked or
+// chosen (a switch or a chooser's new value included) as an action that the
+// application carries out.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -40,8 +41,8 @@ std::string_view mod_language_name(std::string_view code);
 void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled);
 // "Pack HD" is usable while mods are on; the three HD display boxes while
 // both are on.
-inline bool hd_pack_box_enabled(const GameSettings& gs) { return gs.enabled; }
-inline bool hd_display_boxes_enabled(const GameSettings& gs) { return gs.enabled && gs.hd_pack; }
+inline bool hd_pack_box_enabled(bool mods_on) { return mods_on; }
+inline bool hd_display_boxes_enabled(bool mods_on, bool hd_pack_on) { return mods_on && hd_pack_on; }
 // Why a model cannot be chosen (its name would not read back from the
 // pack's mod.ini), or nothing when it can.
 std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model);
@@ -116,6 +117,8 @@ struct ModsView {
   std::optional<std::string> in_game_hint;
 
   std::string enable_mods, hd_pack;
+  // The switches as they stand (the game's settings).
+  bool mods_on = true, hd_pack_on = true, decors_on = true, sprites_on = true, panel_on = true;
   std::string decors, sprites, sprites_hover, experimental, panel, panel_hover;
   std::optional<std::string> crt_note;
   std::optional<std::string> no_mods;
@@ -126,6 +129,11 @@ struct ModsView {
   // Pack creation (Upscayl found).
   std::string pack_title, same_model, same_model_hover;
   std::vector<ChooserEntry> models;  // for every model chooser
+  // The pack choices as they stand.
+  bool same_model_for_all = true;
+  std::string upscayl_model;
+  std::array<bool, 4> hd_parts = {true, true, true, false};
+  std::array<std::string, 4> part_models;
   std::array<PartRowView, 4> parts;
   std::string create;
   bool create_enabled = false;
@@ -144,6 +152,7 @@ struct ModsView {
   std::optional<std::string> python_notice;  // shown under each picture job's buttons
   std::string export_note;
   std::string mod_name_label, new_mod;
+  std::string new_mod_name;  // the field's text as it stands
   bool new_mod_enabled = false;
   std::string new_mod_note;
   StatusLine status;
@@ -155,7 +164,7 @@ ModsView mods_view(const ModsInputs& in);
 // "Nouveau mod" is enabled for a name that gives a folder name.
 bool can_create_mod(const std::string& name);
 
-// The confirmation window's texts.
+// The export confirmation window's texts.
 struct ExportConfirmView {
   std::string heading, intro, pictures, sprites, folder_note, start, cancel;
 };
@@ -163,17 +172,7 @@ ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game
 
 // ---- Painters ------------------------------------------------------------------
 
-// What the card's widgets edit, kept by the caller across frames.
-struct ModsCardEdits {
-  GameSettings& game;  // the switches and the disabled mods
-  bool& same_model_for_all;
-  std::string& upscayl_model;
-  std::array<bool, 4>& hd_parts;
-  std::array<std::string, 4>& part_models;
-  std::string& new_mod_name;
-};
-
-// What a click on the card asks for.
+// What a click or a choice on the card asks for.
 namespace mods_act {
 struct OpenModsFolder {};
 struct Rescan {};
@@ -185,16 +184,32 @@ struct Repair { std::filesystem::path pack; std::string model; };
 struct AskExport {};
 struct CreateMod {};
 struct OpenLink { std::string url; };
+// The switches, each with its new state.
+struct SetModsOn { bool on = false; };
+struct SetHdPack { bool on = false; };
+struct SetHdDecors { bool on = false; };
+struct SetHdSprites { bool on = false; };
+struct SetHdPanel { bool on = false; };
+struct SetModOn { std::string folder; bool on = false; };  // a mod's own box
+// The pack choices, each with its new value.
+struct SetSameModel { bool on = false; };
+struct SetUpscaylModel { std::string model; };
+struct SetHdPart { std::size_t part = 0; bool on = false; };
+struct SetPartModel { std::size_t part = 0; std::string model; };
+struct SetNewModName { std::string name; };
 }  // namespace mods_act
-using ModsAction = std::variant<mods_act::OpenModsFolder, mods_act::Rescan, mods_act::CreatePack,
-                                mods_act::AddSprites, mods_act::AddActionBar, mods_act::Stop, mods_act::Repair,
-                                mods_act::AskExport, mods_act::CreateMod, mods_act::OpenLink>;
+using ModsAction =
+    std::variant<mods_act::OpenModsFolder, mods_act::Rescan, mods_act::CreatePack, mods_act::AddSprites,
+                 mods_act::AddActionBar, mods_act::Stop, mods_act::Repair, mods_act::AskExport, mods_act::CreateMod,
+                 mods_act::OpenLink, mods_act::SetModsOn, mods_act::SetHdPack, mods_act::SetHdDecors,
+                 mods_act::SetHdSprites, mods_act::SetHdPanel, mods_act::SetModOn, mods_act::SetSameModel,
+                 mods_act::SetUpscaylModel, mods_act::SetHdPart, mods_act::SetPartModel, mods_act::SetNewModName>;
 
 // Draws the card for one frame inside the caller's card frame.
-std::optional<ModsAction> mods_card(const ModsView& v, ModsCardEdits edits);
-// The export confirmation window's contents (460 points wide), ending with
-// its buttons.
-void art_export_confirm_body(std::uint8_t lang, const std::string& game_code, ExportConfirmReply& reply);
-void art_export_confirm_buttons(std::uint8_t lang, ExportConfirmReply& reply);
+std::optional<ModsAction> mods_card(const ModsView& v);
+// Draws the export confirmation over the whole window for one frame: a
+// dimmed layer that takes every click outside the box (a cancel), and the
+// box (460 points of text) with its buttons.
+std::optional<ExportConfirmAction> export_confirm_card(const ExportConfirmView& v);
 
 }  // namespace vxl

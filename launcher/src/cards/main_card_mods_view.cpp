@@ -152,6 +152,11 @@ ModsView mods_view(const ModsInputs& in) {
 
   v.enable_mods = tr(lang, "Activer les mods", "Enable mods");
   v.hd_pack = tr(lang, "Pack HD", "HD pack");
+  v.mods_on = gs.enabled;
+  v.hd_pack_on = gs.hd_pack;
+  v.decors_on = gs.hd_decors;
+  v.sprites_on = gs.hd_sprites;
+  v.panel_on = gs.hd_panel;
   v.decors = tr(lang, "Décors", "Backgrounds");
   v.sprites = tr(lang, "Personnages et objets", "Characters and objects");
   v.sprites_hover = tr(lang,
@@ -191,6 +196,10 @@ ModsView mods_view(const ModsInputs& in) {
   }};
   v.create = tr(lang, "Créer le pack", "Create pack");
   for (const auto& m : in.upscayl_models) v.models.push_back(ChooserEntry{m, model_refusal(lang, m)});
+  v.same_model_for_all = in.same_model_for_all;
+  v.upscayl_model = in.upscayl_model;
+  v.hd_parts = in.hd_parts;
+  v.part_models = in.part_models;
   const auto parts = checked_hd_parts(in.hd_parts, in.same_model_for_all, in.upscayl_model, in.part_models);
   // A model the chooser refuses may still be the choice from before.
   const bool models_ok =
@@ -235,6 +244,7 @@ ModsView mods_view(const ModsInputs& in) {
                   " mods\\" + export_dir_name(code);
   v.mod_name_label = tr(lang, "Nom du mod", "Mod name");
   v.new_mod = tr(lang, "Nouveau mod", "New mod");
+  v.new_mod_name = in.new_mod_name;
   v.new_mod_enabled = can_create_mod(in.new_mod_name);
   v.new_mod_note = tr(lang,
                       "Crée mods\\<nom>\\hd : déposez-y les PNG agrandis sous le même nom et dans le même sous-dossier "

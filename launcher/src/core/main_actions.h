@@ -89,24 +89,11 @@ using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequireme
 // A result line under a card: (success, text).
 using StatusLine = std::optional<std::pair<bool, std::string>>;
 
-// The mods and HD card's requests of one frame, in the form whose order
-// mods_request_steps fixes. All false / none at the start of every frame.
-struct ModsPageRequests {
-  bool open_mods_folder = false;
-  bool rescan = false;
-  bool create_pack = false;
-  std::optional<std::pair<std::filesystem::path, std::string>> add_sprites;     // (pack folder, model)
-  std::optional<std::pair<std::filesystem::path, std::string>> add_action_bar;  // (pack folder, model)
-  bool stop = false;
-  std::optional<std::pair<std::filesystem::path, std::string>> repair;  // (pack folder, model)
-  bool ask_export = false;
-  bool create_mod = false;
-};
-
 // The picture-export confirmation window.
-struct ExportConfirmReply {
-  bool start = false;
-  bool cancel = false;
-};
+namespace export_act {
+struct Start {};
+struct Cancel {};
+}  // namespace export_act
+using ExportConfirmAction = std::variant<export_act::Start, export_act::Cancel>;
 
 }  // namespace vxl

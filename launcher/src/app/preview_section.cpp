@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "main_column_actions.h"
+#include "preview.h"
 
 namespace vxl {
 
@@ -29,6 +30,39 @@ PreviewView current_preview_view(const LauncherApp& app) {
 }
 
 }  // namespace
+
+bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
+                    const PreviewKey& key) {
+  if (key.width < 9 || key.height < 9) return false;
+  if (state.key && *state.key == key) return false;
+  if (!factory || picture.width == 0 || picture.height == 0 ||
+      picture.pixels.size() != picture.width * picture.height * 4)
+    return false;
+  const PreviewCrop c = preview_crop(picture.width, picture.height, key.width, key.height, key.aspect_43, key.zoom);
+  const RgbGrid grid = rgb_grid_from_rgba(picture.pixels, picture.width, c.x, c.y, c.w, c.h);
+  RgbaImage out;
+  out.width = key.width;
+  out.height = key.height;
+  const bool use_hd = key.hd && hd && hd->width > 0 && hd->height > 0 &&
+                      hd->pixels.size() == hd->width * hd->height * 4;
+  if (use_hd)
+    out.pixels = render_zoom_view(*hd, key.width, key.height, float(c.x), float(c.y), float(c.w), float(c.h));
+  else
+    out.pixels = render_filter_preview(grid, std::uint64_t(key.filter), key.width, key.height);
+  // The old picture goes before the new one is made: one of each at a time.
+  state.preview.reset();
+  if (auto t = factory->create("preview", out, TextureFilter::Nearest)) state.preview = t;
+  state.original.reset();
+  if (key.compare) {
+    out.pixels = render_filter_preview(grid, std::uint64_t(DisplayFilter::Nearest), key.width, key.height);
+    if (auto t = factory->create("preview_orig", out, TextureFilter::Nearest)) state.original = t;
+  }
+  // Remembered even when the factory refused, so a refusal is not retried
+  // every frame.
+  state.key = key;
+  ++state.renders;
+  return true;
+}
 
 void prepare_preview(PreviewView& v, PicturesPart& pictures, std::pair<std::uint32_t, std::uint32_t> pixels) {
   PreviewState& st = pictures.preview;

@@ -10,6 +10,12 @@
 
 namespace vxl {
 
+// Renders "preview" (and "preview_orig" in compare mode) when the key
+// differs from the last render's and both sizes are at least 9 pixels.
+// True when it rendered.
+bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
+                    const PreviewKey& key);
+
 // Renders the area's textures at `pixels` (width, height) when their key
 // changed and hands them, with whether they show the HD replacement, in
 // the view.

@@ -2,8 +2,8 @@
 // through the chosen display filter (or the matching part of its HD
 // replacement), with a compare mode that puts the unfiltered original left
 // of a draggable divider. The rules are apart from the drawing so tables
-// test them; the painter only lays out, renders when the key changes and
-// paints.
+// test them; the app renders the pictures before the frame (when their key
+// changes) and the painter only lays out and paints them.
 #pragma once
 
 #include <cstddef>
@@ -61,12 +61,6 @@ struct PreviewBadge {
   bool operator==(const PreviewBadge&) const = default;
 };
 std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f, std::uint8_t lang);
-
-// Renders "preview" (and "preview_orig" in compare mode) when the key
-// differs from the last render's and both sizes are at least 9 pixels.
-// True when it rendered.
-bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
-                    const PreviewKey& key);
 
 // ---- The card ------------------------------------------------------------------
 

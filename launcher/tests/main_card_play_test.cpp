@@ -176,6 +176,67 @@ TEST(PlayCardView, ResumeChooserTexts) {
   EXPECT_EQ(effective_resume_choice(99, ResumeEntries{{3, 12}}), 0u);
 }
 
+// The painter gets one view built before the frame: the one it shows and the
+// one a tick of "resume" brings, each with the chooser's entries and the
+// picture of the save a start would use.
+TEST(PlayCardView, BothSidesOfTheResumeTickAndTheChoosersPicture) {
+  const SaveFolderInfo saves = some_saves();
+  const SaveFolderInfo none;
+  test::FakeTextures factory;
+  const RgbaImage image{std::vector<std::uint8_t>(4 * 8 * 5, 90), 8, 5};
+  const TextureRef loc7 = factory.create("loc7", image, TextureFilter::Linear);
+  const TextureRef loc12 = factory.create("loc12", image, TextureFilter::Linear);
+  const TextureRef loc33 = factory.create("loc33", image, TextureFilter::Linear);
+  struct Case {
+    const char* what;
+    bool resume;
+    std::uint32_t resume_slot;
+    const SaveFolderInfo* saves;
+    ResumeRowKind now, toggled;
+    const Texture* now_picture;  // nullptr: none
+    const Texture* toggled_picture;
+  };
+  const std::vector<Case> cases = {
+      {"off: the tick brings the last played save's picture", false, 0, &saves, ResumeRowKind::Hidden,
+       ResumeRowKind::Chooser, nullptr, loc12.get()},
+      {"on, a chosen save: its picture, none once unticked", true, 5, &saves, ResumeRowKind::Chooser,
+       ResumeRowKind::Hidden, loc33.get(), nullptr},
+      {"on, the automatic save", true, 99, &saves, ResumeRowKind::Chooser, ResumeRowKind::Hidden, loc7.get(),
+       nullptr},
+      {"off, nothing to resume", false, 0, &none, ResumeRowKind::Hidden, ResumeRowKind::NoSaves, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    PlayCardInputs in;
+    in.resume = c.resume;
+    in.resume_slot = c.resume_slot;
+    in.saves = c.saves;
+    in.report = ready();
+    in.sound = true;
+    in.verbose = true;
+    in.game.walk_speed = WalkSpeed::Faster;
+    in.thumbnails = {{7, loc7}, {12, loc12}, {33, loc33}};
+    const PlayCardViews v = play_card_views(in);
+    EXPECT_EQ(v.now.resume_row, c.now) << c.what;
+    EXPECT_EQ(v.resume_toggled.resume_row, c.toggled) << c.what;
+    EXPECT_EQ(v.now.thumbnail ? v.now.thumbnail->get() : nullptr, c.now_picture) << c.what;
+    EXPECT_EQ(v.resume_toggled.thumbnail ? v.resume_toggled.thumbnail->get() : nullptr, c.toggled_picture) << c.what;
+    // The chooser lists the entries only where it shows.
+    EXPECT_EQ(v.now.entries.empty(), c.now != ResumeRowKind::Chooser) << c.what;
+    EXPECT_EQ(v.now.start, (StartOptions{true, false, c.resume, true})) << c.what;
+    EXPECT_EQ(v.resume_toggled.start, (StartOptions{true, false, !c.resume, true})) << c.what;
+    EXPECT_EQ(v.now.resume_slot, c.resume_slot) << c.what;
+    EXPECT_EQ(v.now.game.walk_speed, WalkSpeed::Faster) << c.what;
+  }
+  // A location without a picture yet: the chooser shows without one.
+  PlayCardInputs in;
+  in.resume = true;
+  in.saves = &saves;
+  in.report = ready();
+  in.thumbnails = {{33, loc33}};
+  EXPECT_EQ(play_card_view(in).resume_row, ResumeRowKind::Chooser);
+  EXPECT_FALSE(play_card_view(in).thumbnail);
+}
+
 TEST(PlayButton, Look) {
   const PlayRgb yellow{255, 210, 0}, light{255, 232, 96}, dim{85, 78, 42};
   EXPECT_EQ(blend_rgb(yellow, light, 0.0f), yellow);

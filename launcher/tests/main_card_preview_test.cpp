@@ -9,6 +9,7 @@
 #include "fake_textures.h"
 #include "main_app.h"
 #include "main_column.h"
+#include "preview_section.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 
@@ -118,6 +119,63 @@ TEST(PreviewRules, ViewPicksThePictureOfTheClock) {
   EXPECT_TRUE(preview_view(in).filters_enabled);
   in.game_running = true;
   EXPECT_FALSE(preview_view(in).filters_enabled);
+}
+
+// What the app renders before the card paints: the key names the slideshow's
+// picture, the choices and the area in pixels, and the HD source only when
+// the HD replacement is what shows.
+TEST(PreviewRules, KeyAndAreaPrepareWhatTheCardPaints) {
+  const std::vector<RgbaImage> pictures(3);
+  std::vector<std::optional<RgbaImage>> hd(3);
+  hd[1] = RgbaImage{};
+  PreviewCardInputs in;
+  EXPECT_FALSE(preview_key(preview_view(in), 400, 200));  // no pictures: nothing to render
+  in.pictures = &pictures;
+  in.hd_pictures = &hd;
+  in.hd_source = "pack";
+  in.game_dir = fs::path("/cd");
+  struct Case {
+    const char* what;
+    double time;  // 0: index 1, which has an HD picture; 7: index 2, which has none
+    bool hd_wanted;
+    PreviewChoices choices;
+    bool hd;
+  };
+  const Case cases[] = {
+      {"HD shown", 0.0, true, {DisplayFilter::Smooth, true, false, true}, true},
+      {"CRT never shows HD", 0.0, true, {DisplayFilter::Crt, false, true, false}, false},
+      {"HD not wanted", 0.0, false, {DisplayFilter::Xbr, false, false, false}, false},
+      {"no HD picture at this index", 7.0, true, {DisplayFilter::Nearest, false, false, true}, false},
+  };
+  for (const auto& c : cases) {
+    in.time = c.time;
+    in.hd_wanted = c.hd_wanted;
+    in.choices = c.choices;
+    const auto key = preview_key(preview_view(in), 760, 400);
+    ASSERT_TRUE(key) << c.what;
+    EXPECT_EQ(key->index, c.time == 0.0 ? 1u : 2u) << c.what;
+    EXPECT_EQ(key->filter, c.choices.filter) << c.what;
+    EXPECT_EQ(key->aspect_43, c.choices.aspect_43) << c.what;
+    EXPECT_EQ(key->zoom, c.choices.zoom) << c.what;
+    EXPECT_EQ(key->compare, c.choices.compare) << c.what;
+    EXPECT_EQ(key->hd, c.hd) << c.what;
+    EXPECT_EQ(key->hd_source, c.hd ? "pack" : "") << c.what;
+    EXPECT_EQ(key->game_dir, fs::path("/cd")) << c.what;
+    EXPECT_EQ(std::make_pair(key->width, key->height), std::make_pair(760u, 400u)) << c.what;
+  }
+
+  struct Area {
+    float width, scale_x, scale_y;
+    std::pair<std::uint32_t, std::uint32_t> want;
+  };
+  const Area areas[] = {
+      {380.0f, 1.0f, 1.0f, {380, 200}},
+      {380.0f, 2.0f, 2.0f, {760, 400}},
+      {380.0f, 0.0f, -1.0f, {380, 200}},  // no scale known: one pixel per point
+      {0.5f, 1.0f, 1.0f, {0, 0}},         // no room: nothing to render
+  };
+  for (const auto& a : areas)
+    EXPECT_EQ(preview_area_pixels(a.width, a.scale_x, a.scale_y), a.want) << a.width << " × " << a.scale_x;
 }
 
 TEST(PreviewRules, Badges) {
@@ -231,7 +289,7 @@ TEST_F(PreviewCard, RendersOncePerChangeAndFollowsItsControls) {
   test::UiDriver d;
   PreviewApp p;
   LauncherApp& app = *p.app;
-  const test::UiDriver::Draw card = [&] { preview_section(app.setup, app.pictures, app.game); };
+  const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
   EXPECT_EQ(p.renders(), 1u);
   ASSERT_TRUE(app.pictures.preview.key);
@@ -266,7 +324,7 @@ TEST_F(PreviewCard, CompareModeWithAnHdPack) {
   PreviewApp p(1);
   LauncherApp& app = *p.app;
   app.pictures.art.hd_images[0] = picture(1280, 560, 250);
-  const test::UiDriver::Draw card = [&] { preview_section(app.setup, app.pictures, app.game); };
+  const test::UiDriver::Draw card = [&] { preview_section(app); };
   d.frame(app, card);
   ASSERT_TRUE(app.pictures.preview.key);
   EXPECT_TRUE(app.pictures.preview.key->hd);
@@ -313,12 +371,12 @@ TEST_F(PreviewCard, NarrowAreaKeepsTheLastPicture) {
   test::UiDriver d(1000, 840);
   PreviewApp p;
   LauncherApp& app = *p.app;
-  d.frame(app, [&] { preview_section(app.setup, app.pictures, app.game); });
+  d.frame(app, [&] { preview_section(app); });
   EXPECT_EQ(p.renders(), 1u);
   // The area 8 pixels wide: nothing rendered, the old texture stays.
   d.frame(app, [&] {
     ImGui::BeginChild("narrow", ImVec2(8, 400));
-    preview_section(app.setup, app.pictures, app.game);
+    preview_section(app);
     ImGui::EndChild();
   });
   EXPECT_EQ(p.renders(), 1u);

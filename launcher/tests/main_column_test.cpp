@@ -327,6 +327,20 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   EXPECT_NE(find(second.string()), nullptr);
 }
 
+// The install folder typed under "Avancé" is kept as typed, and starts no
+// check of its own.
+TEST_F(ColumnDriven, TypedInstallFolderIsKeptWithoutACheck) {
+  app().setup.settings.install_dir.clear();
+  app().jobs.busy = BusyState::idle();
+  frame();
+  ASSERT_TRUE(d.click(app(), "Avancé : dossier d'installation", 0, column));
+  ASSERT_TRUE(d.type(app(), "install_dir", "/mnt/c/PELLAM", &column));
+  EXPECT_EQ(app().setup.settings.install_dir, "/mnt/c/PELLAM");
+  EXPECT_TRUE(app().jobs.busy.is_idle());
+  frame();
+  EXPECT_EQ(app().setup.settings.install_dir, "/mnt/c/PELLAM");
+}
+
 // A chooser's answer whose name is not text (Latin-1 from an older disc)
 // changes nothing: step 1 says so in the language in use, under the
 // choosers' buttons and above the kept folder's status, until the player

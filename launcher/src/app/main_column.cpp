@@ -19,6 +19,7 @@
 #include "main_frame_model.h"
 #include "main_rows.h"
 #include "plat.h"
+#include "preview_section.h"
 #include "version_repo_update_actions.h"
 
 namespace vxl {
@@ -117,6 +118,8 @@ SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& r
   in.last_job_stopped = app.jobs.last_stopped;
   in.project_root = app.setup.project_root;
   if (const std::string* refused = app.setup.refused_path()) in.refused_path = *refused;
+  in.game_path = app.setup.settings.game_path;
+  in.install_dir = app.setup.settings.install_dir;
   in.report = &report;
   return in;
 }
@@ -137,10 +140,7 @@ void setup_card(LauncherApp& app, const Paint& paint) {
 void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const RequirementsReport& report) {
   switch (card) {
     case ColumnCard::SetupGame:
-      setup_card(app, [&] {
-        return setup_game_card(setup_game_view(setup_inputs(app, report)),
-                               {app.setup.settings.game_path, app.setup.settings.install_dir});
-      });
+      setup_card(app, [&] { return setup_game_card(setup_game_view(setup_inputs(app, report))); });
       break;
     case ColumnCard::SetupRequirements:
       setup_card(app,
@@ -162,7 +162,7 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
       break;
     case ColumnCard::Preview: {
       CardFrame frame;
-      preview_section(app.setup, app.pictures, app.game);
+      preview_section(app);
       break;
     }
     case ColumnCard::Saves:
@@ -178,23 +178,6 @@ void draw_card(LauncherApp& app, ColumnCard card, const ColumnFlags& f, const Re
 }
 
 }  // namespace
-
-void preview_section(SetupPart& setup, PicturesPart& pictures, const GamePart& game) {
-  const GameSettings& gs = setup.game_settings;
-  PreviewCardInputs in;
-  in.lang = setup.lang();
-  in.game_running = game.running;
-  in.choices = {gs.filter, gs.aspect_43, setup.settings.preview_zoom, setup.settings.preview_compare};
-  in.hd_wanted = preview_hd_wanted(gs);
-  in.divider = pictures.preview.divider;
-  in.time = ImGui::GetTime();
-  in.pictures = &pictures.art.backdrop_images;
-  in.hd_pictures = &pictures.art.hd_images;
-  in.hd_source = pictures.art.hd_images_key;
-  in.game_dir = pictures.art.game_dir;
-  if (auto action = preview_card(preview_view(in), pictures.preview, pictures.textures.get()))
-    carry_out_preview_action(setup, pictures, *action);
-}
 
 ColumnFlags column_flags(const LauncherApp& app) {
   ColumnFlags f;

@@ -54,9 +54,6 @@ std::size_t reports_further(std::size_t total);
 
 // The updates card in its frame, and what it asked for carried out.
 void updates_section(LauncherApp& app);
-// The preview card for one frame, inside the caller's card frame, and what
-// it asked for carried out.
-void preview_section(SetupPart& setup, PicturesPart& pictures, const GamePart& game);
 
 // Draws the column for one frame.
 void section_column(LauncherApp& app);

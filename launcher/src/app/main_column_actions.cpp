@@ -245,31 +245,37 @@ std::string sdl_job_command() {
 }
 
 void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
-  std::visit(
-      Overloaded{
-          [&](const setup_act::OpenSetup&) { app.setup.shown = true; },
-          [&](const setup_act::CheckRequirements&) { spawn_requirements_check(app.setup, app.jobs, app.tx); },
-          [&](const setup_act::Pick& a) { spawn_picker(app.tx, app.lang(), a.kind); },
-          [&](const setup_act::Build& a) { start_build(app, a.regenerate); },
-          [&](const setup_act::Install&) {
-            // Without a known package manager there is nothing to run.
-            if (app.setup.report.install_command)
-              start_job(app, JobKind::Install, {install_job_command(*app.setup.report.install_command)});
-          },
-          [&](const setup_act::InstallSdl&) { start_job(app, JobKind::Sdl, {sdl_job_command()}); },
-      },
-      action);
+  std::visit(Overloaded{
+                 [&](const setup_act::OpenSetup&) { app.setup.shown = true; },
+                 [&](const setup_act::CheckRequirements&) { spawn_requirements_check(app.setup, app.jobs, app.tx); },
+                 [&](const setup_act::SetGamePath& a) {
+                   app.setup.settings.game_path = a.text;
+                   spawn_requirements_check(app.setup, app.jobs, app.tx);
+                 },
+                 [&](const setup_act::SetInstallDir& a) { app.setup.settings.install_dir = a.text; },
+                 [&](const setup_act::Pick& a) { spawn_picker(app.tx, app.lang(), a.kind); },
+                 [&](const setup_act::Build& a) { start_build(app, a.regenerate); },
+                 [&](const setup_act::Install&) {
+                   // Without a known package manager there is nothing to run.
+                   if (app.setup.report.install_command)
+                     start_job(app, JobKind::Install, {install_job_command(*app.setup.report.install_command)});
+                 },
+                 [&](const setup_act::InstallSdl&) { start_job(app, JobKind::Sdl, {sdl_job_command()}); },
+             },
+             action);
 }
 
 void carry_out_preview_action(SetupPart& setup, PicturesPart& pictures, const PreviewAction& action) {
-  if (const auto* choose = std::get_if<preview_act::Choose>(&action)) {
-    setup.game_settings.filter = choose->choices.filter;
-    setup.game_settings.aspect_43 = choose->choices.aspect_43;
-    setup.settings.preview_zoom = choose->choices.zoom;
-    setup.settings.preview_compare = choose->choices.compare;
-  } else if (const auto* move = std::get_if<preview_act::MoveDivider>(&action)) {
-    pictures.preview.divider = move->divider;
-  }
+  std::visit(Overloaded{
+                 [&](const preview_act::Choose& a) {
+                   setup.game_settings.filter = a.choices.filter;
+                   setup.game_settings.aspect_43 = a.choices.aspect_43;
+                   setup.settings.preview_zoom = a.choices.zoom;
+                   setup.settings.preview_compare = a.choices.compare;
+                 },
+                 [&](const preview_act::MoveDivider& a) { pictures.preview.divider = a.divider; },
+             },
+             action);
 }
 
 }  // namespace vxl

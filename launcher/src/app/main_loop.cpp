@@ -246,6 +246,7 @@ void release_window_textures(PicturesPart& pictures, F12Part& f12) {
   f12.thumbnails.clear();
   pictures.preview.preview.reset();
   pictures.preview.original.reset();
+  pictures.preview.superseded.clear();
   pictures.preview.key.reset();
   pictures.header_shade.reset();
   close_gl_textures(pictures.textures.get());

@@ -100,7 +100,26 @@ PlayCardView play_card_view(const PlayCardInputs& in) {
   v.status = play_status(in, v.resume_pick);
   v.options_enabled = !in.game_running;
   if (in.report.engine_can_load_save) v.launch_slot = v.resume_pick;
+
+  v.lang = lang;
+  v.start = {in.sound, in.skip_intro, in.resume, in.verbose};
+  v.resume_slot = in.resume_slot;
+  v.last_played = saves.current;
+  if (v.resume_row == ResumeRowKind::Chooser) {
+    v.entries = resume_entries(saves);
+    if (const auto* e = v.resume_pick ? find_entry(v.entries, *v.resume_pick) : nullptr)
+      for (const auto& [location, picture] : in.thumbnails)
+        if (location == e->second) v.thumbnail = picture;
+  }
+  v.game = in.game;
+  v.screen = in.screen;
   return v;
+}
+
+PlayCardViews play_card_views(const PlayCardInputs& in) {
+  PlayCardInputs toggled = in;
+  toggled.resume = !in.resume;
+  return {play_card_view(in), play_card_view(toggled)};
 }
 
 // ---- The PLAY button's look -----------------------------------------------------
@@ -225,7 +244,7 @@ void volume_slider(std::string_view key, std::uint32_t& value) {
 
 }  // namespace
 
-void start_options_row(std::uint8_t lang, LauncherSettings& s) {
+void start_options_row(std::uint8_t lang, StartOptions& s) {
   struct Option {
     std::string text;
     bool* value;
@@ -283,8 +302,7 @@ void resume_slot_chooser(const std::optional<TextureRef>& thumbnail, std::uint32
   }
 }
 
-void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
-                  std::optional<std::pair<std::uint32_t, std::uint32_t>> screen) {
+void game_options(bool enabled, std::uint8_t lang, GameSettings& s, std::optional<ScreenSize> screen) {
   ImGui::BeginDisabled(!enabled);
   ImGui::PushID("game_options");
   const float right = card_content_right();
@@ -371,47 +389,46 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s,
   ImGui::EndDisabled();
 }
 
-std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edits) {
-  const std::uint8_t lang = in.lang;
-  auto inputs = [&] {
-    PlayCardInputs now = in;
-    now.resume = edits.settings.resume;
-    now.resume_slot = edits.settings.resume_slot;
-    return now;
-  };
+std::optional<PlayAction> play_card(const PlayCardViews& views) {
+  const PlayCardView& now = views.now;
+  const std::uint8_t lang = now.lang;
+  // The widgets edit copies; a change goes back as the card's action.
+  std::optional<PlayAction> edit;
   ImGui::PushID("play_card");
   section_title(tr(lang, "Prêt à jouer", "Ready to play"));
   space(4.0f);
-  start_options_row(lang, edits.settings);
+  StartOptions start = now.start;
+  start_options_row(lang, start);
+  if (start != now.start) edit = play_act::SetStartOptions{start};
 
-  // Read after the check boxes so a tick shows in the same frame.
-  PlayCardView v = play_card_view(inputs());
+  // A tick of "resume" shows what it brings in its own frame.
+  const PlayCardView& v = start.resume == now.start.resume ? now : views.resume_toggled;
   switch (v.resume_row) {
     case ResumeRowKind::Hidden: break;
     case ResumeRowKind::CannotLoad: ui::text_wrapped_colored(ui::kYellow, v.resume_note); break;
     case ResumeRowKind::NoSaves: status_text({v.resume_note, PlayTextStyle::Weak}); break;
-    case ResumeRowKind::Chooser: {  // only with saves listed
-      const ResumeEntries entries = resume_entries(*in.saves);
-      std::optional<TextureRef> thumbnail;
-      if (const auto* e = v.resume_pick ? find_entry(entries, *v.resume_pick) : nullptr)
-        for (const auto& [location, picture] : in.thumbnails)
-          if (location == e->second) thumbnail = picture;
-      resume_slot_chooser(thumbnail, edits.settings.resume_slot, entries, lang, in.saves->current);
+    case ResumeRowKind::Chooser: {
+      std::uint32_t slot = v.resume_slot;
+      resume_slot_chooser(v.thumbnail, slot, v.entries, lang, v.last_played);
+      if (slot != v.resume_slot) edit = play_act::SetResumeSlot{slot};
       break;
     }
   }
 
   space(4.0f);
-  game_options(v.options_enabled, lang, edits.game, in.screen);
+  GameSettings game = v.game;
+  game_options(v.options_enabled, lang, game, v.screen);
+  if (game != v.game) edit = play_act::SetGameOptions{game};
 
-  // The chooser may have changed the save to resume on.
-  v = play_card_view(inputs());
   space(12.0f);
   std::optional<PlayAction> action = play_button(v);
   space(6.0f);
   status_text(v.status);
   ImGui::PopID();
-  return action;
+  // PLAY before an edit; an edit before the hover's animation (every action
+  // asks for another frame).
+  if (action && std::holds_alternative<play_act::Launch>(*action)) return action;
+  return edit ? edit : action;
 }
 
 }  // namespace vxl

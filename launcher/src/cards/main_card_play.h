@@ -21,6 +21,17 @@
 
 namespace vxl {
 
+using ScreenSize = std::pair<std::uint32_t, std::uint32_t>;
+
+// The four start options: "son", "passer l'intro", "reprendre", "journal".
+struct StartOptions {
+  bool sound = false;
+  bool skip_intro = false;
+  bool resume = false;
+  bool verbose = false;
+  bool operator==(const StartOptions&) const = default;
+};
+
 // The report's fields the card looks at, copied at the start of the frame.
 struct PlayReport {
   bool done = false;
@@ -39,11 +50,15 @@ struct PlayCardInputs {
   std::uint32_t resume_slot = 0;
   const SaveFolderInfo* saves = nullptr;
   PlayReport report;
-  // Drawn by the painter only: the pictures of the resume entries' locations
-  // (location, picture; the painter picks the one of the save a start
-  // resumes on once the card's own ticks are in) and the display's size.
+  // Shown by the painter only: the other start options, the game's own
+  // options, the pictures of the resume entries' locations (location,
+  // picture) and the display's size.
+  bool sound = false;
+  bool skip_intro = false;
+  bool verbose = false;
+  GameSettings game;
   std::vector<std::pair<std::uint32_t, TextureRef>> thumbnails;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> screen;
+  std::optional<ScreenSize> screen;
 };
 
 // (slot, location): the automatic save first when there is one, then the
@@ -82,12 +97,31 @@ struct PlayCardView {
   bool options_enabled = true;  // the game options are editable
   // The save handed to the engine by a click on PLAY.
   std::optional<std::uint32_t> launch_slot;
+
+  // What the widgets show.
+  std::uint8_t lang = 0;
+  StartOptions start;
+  ResumeEntries entries;           // the chooser's entries (Chooser only)
+  std::uint32_t resume_slot = 0;   // the setting as it stands
+  std::uint32_t last_played = 0;   // the save folder's current slot
+  std::optional<TextureRef> thumbnail;  // the location picture of `resume_pick`
+  GameSettings game;
+  std::optional<ScreenSize> screen;
+};
+
+// The card as painted: the view as things stand and the view with "resume"
+// toggled, so that a tick shows what it brings (or takes away) in the frame
+// of the tick.
+struct PlayCardViews {
+  PlayCardView now;
+  PlayCardView resume_toggled;
 };
 
 // Not busy, no game running, built, and a game folder known.
 bool game_playable(bool busy, bool game_running, bool built, bool has_game_dir);
 
 PlayCardView play_card_view(const PlayCardInputs& in);
+PlayCardViews play_card_views(const PlayCardInputs& in);
 
 // The line under PLAY, the first rule that applies: build first; the save a
 // start resumes on; a non-zero exit code; the in-game key hint.
@@ -118,33 +152,30 @@ float animate_towards(float value, bool target, float dt, float duration);
 
 // ---- Painters ---------------------------------------------------------------------
 
-// What the card's widgets edit, kept by the caller across frames: the start
-// options and the save to resume on, and the game's own options.
-struct PlayCardEdits {
-  LauncherSettings& settings;
-  GameSettings& game;
-};
-
 namespace play_act {
 struct Launch { std::optional<std::uint32_t> slot; };  // the save handed to the engine
 struct Animate {};  // PLAY's hover is moving: another frame soon
+struct SetStartOptions { StartOptions options; };
+struct SetResumeSlot { std::uint32_t slot = 0; };  // 0: the last one played
+struct SetGameOptions { GameSettings settings; };  // the game's own options, edited
 }  // namespace play_act
-using PlayAction = std::variant<play_act::Launch, play_act::Animate>;
+using PlayAction = std::variant<play_act::Launch, play_act::Animate, play_act::SetStartOptions,
+                                play_act::SetResumeSlot, play_act::SetGameOptions>;
 
-// The whole card, inside the caller's card frame. The view is worked out
-// from `in` with the edited resume choice, again after the chooser so a
-// change shows in the same frame.
-std::optional<PlayAction> play_card(const PlayCardInputs& in, PlayCardEdits edits);
+// The whole card, inside the caller's card frame. A widget's new value comes
+// back as an action (one a frame: PLAY first, then the last edit); the rest
+// of the card follows a "resume" tick in the same frame.
+std::optional<PlayAction> play_card(const PlayCardViews& v);
 
-// The four start options in a wrapping row.
-void start_options_row(std::uint8_t lang, LauncherSettings& settings);
+// The four start options in a wrapping row, edited in `options`.
+void start_options_row(std::uint8_t lang, StartOptions& options);
 // The resume row: the thumbnail of the save a start uses (when there is a
 // picture) and the "resume_slot" chooser, which writes the choice into
 // `resume_slot` while its pop-up is open.
 void resume_slot_chooser(const std::optional<TextureRef>& thumbnail, std::uint32_t& resume_slot,
                          const ResumeEntries& entries, std::uint8_t lang, std::uint32_t last_played);
-// The display, game and volume groups; dimmed and inert when not enabled.
-void game_options(bool enabled, std::uint8_t lang, GameSettings& settings,
-                  std::optional<std::pair<std::uint32_t, std::uint32_t>> screen);
+// The display, game and volume groups, edited in `settings`; dimmed and
+// inert when not enabled.
+void game_options(bool enabled, std::uint8_t lang, GameSettings& settings, std::optional<ScreenSize> screen);
 
 }  // namespace vxl

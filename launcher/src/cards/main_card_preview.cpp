@@ -9,7 +9,6 @@
 #include "main_card_widgets.h"
 #include "main_ui.h"
 #include "main_window.h"
-#include "preview.h"
 
 namespace vxl {
 
@@ -81,39 +80,6 @@ std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f,
   return {};
 }
 
-bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
-                    const PreviewKey& key) {
-  if (key.width < 9 || key.height < 9) return false;
-  if (state.key && *state.key == key) return false;
-  if (!factory || picture.width == 0 || picture.height == 0 ||
-      picture.pixels.size() != picture.width * picture.height * 4)
-    return false;
-  const PreviewCrop c = preview_crop(picture.width, picture.height, key.width, key.height, key.aspect_43, key.zoom);
-  const RgbGrid grid = rgb_grid_from_rgba(picture.pixels, picture.width, c.x, c.y, c.w, c.h);
-  RgbaImage out;
-  out.width = key.width;
-  out.height = key.height;
-  const bool use_hd = key.hd && hd && hd->width > 0 && hd->height > 0 &&
-                      hd->pixels.size() == hd->width * hd->height * 4;
-  if (use_hd)
-    out.pixels = render_zoom_view(*hd, key.width, key.height, float(c.x), float(c.y), float(c.w), float(c.h));
-  else
-    out.pixels = render_filter_preview(grid, std::uint64_t(key.filter), key.width, key.height);
-  // The old picture goes before the new one is made: one of each at a time.
-  state.preview.reset();
-  if (auto t = factory->create("preview", out, TextureFilter::Nearest)) state.preview = t;
-  state.original.reset();
-  if (key.compare) {
-    out.pixels = render_filter_preview(grid, std::uint64_t(DisplayFilter::Nearest), key.width, key.height);
-    if (auto t = factory->create("preview_orig", out, TextureFilter::Nearest)) state.original = t;
-  }
-  // Remembered even when the factory refused, so a refusal is not retried
-  // every frame.
-  state.key = key;
-  ++state.renders;
-  return true;
-}
-
 namespace {
 
 void paint_divider(ImDrawList* dl, ImVec2 a, ImVec2 b, float x) {
@@ -183,7 +149,30 @@ void preview_controls(std::uint8_t lang, bool filters_enabled, PreviewChoices& c
 
 }  // namespace
 
-std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& st, TextureFactory* factory) {
+std::optional<PreviewKey> preview_key(const PreviewView& v, std::uint32_t width, std::uint32_t height) {
+  if (!v.index || !v.picture) return std::nullopt;
+  const PreviewChoices& c = v.choices;
+  PreviewKey key;
+  key.index = *v.index;
+  key.filter = c.filter;
+  key.width = width;
+  key.height = height;
+  key.aspect_43 = c.aspect_43;
+  key.hd = preview_hd_shown(v.hd_wanted, c.filter, v.hd_picture != nullptr);
+  key.zoom = c.zoom;
+  key.compare = c.compare;
+  key.game_dir = v.game_dir;
+  if (key.hd) key.hd_source = std::string(v.hd_source);
+  return key;
+}
+
+std::pair<std::uint32_t, std::uint32_t> preview_area_pixels(float width, float scale_x, float scale_y) {
+  const float height = preview_area_height(width);
+  if (!(width >= 1.0f) || !(height >= 1.0f)) return {0, 0};
+  return {preview_pixels(width, scale_x > 0.0f ? scale_x : 1.0f), preview_pixels(height, scale_y > 0.0f ? scale_y : 1.0f)};
+}
+
+std::optional<PreviewAction> preview_card(const PreviewView& v) {
   const std::uint8_t lang = v.lang;
   std::optional<PreviewAction> action;
   ImGui::PushID("preview");
@@ -216,31 +205,14 @@ std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& st
     if (!action) action = preview_act::MoveDivider{divider};
   }
 
-  bool hd = false;
-  if (v.index) {
-    hd = preview_hd_shown(v.hd_wanted, c.filter, v.hd_picture != nullptr);
-    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
-    PreviewKey key;
-    key.index = *v.index;
-    key.filter = c.filter;
-    key.width = preview_pixels(w, scale.x > 0.0f ? scale.x : 1.0f);
-    key.height = preview_pixels(h, scale.y > 0.0f ? scale.y : 1.0f);
-    key.aspect_43 = c.aspect_43;
-    key.hd = hd;
-    key.zoom = c.zoom;
-    key.compare = compare;
-    key.game_dir = v.game_dir;
-    if (hd) key.hd_source = std::string(v.hd_source);
-    render_preview(st, factory, *v.picture, hd ? v.hd_picture : nullptr, key);
-  }
-
+  const bool hd = v.index && v.hd;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(a, b, true);
-  if (st.preview && *st.preview) dl->AddImage((*st.preview)->id, a, b);
+  if (v.preview && *v.preview) dl->AddImage((*v.preview)->id, a, b);
   if (compare) {
     const float f = divider + 0.5f;
     const float x = a.x + w * f;
-    if (st.original && *st.original) dl->AddImage((*st.original)->id, a, ImVec2(x, b.y), ImVec2(0, 0), ImVec2(f, 1));
+    if (v.original && *v.original) dl->AddImage((*v.original)->id, a, ImVec2(x, b.y), ImVec2(0, 0), ImVec2(f, 1));
     paint_divider(dl, a, b, x);
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   }

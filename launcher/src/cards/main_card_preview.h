@@ -2,8 +2,8 @@
 // through the chosen display filter (or the matching part of its HD
 // replacement), with a compare mode that puts the unfiltered original left
 // of a draggable divider. The rules are apart from the drawing so tables
-// test them; the painter only lays out, renders when the key changes and
-// paints.
+// test them; the app renders the pictures before the frame (when their key
+// changes) and the painter only lays out and paints them.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,12 +62,6 @@ struct PreviewBadge {
 };
 std::vector<PreviewBadge> preview_badges(bool compare, bool hd, DisplayFilter f, std::uint8_t lang);
 
-// Renders "preview" (and "preview_orig" in compare mode) when the key
-// differs from the last render's and both sizes are at least 9 pixels.
-// True when it rendered.
-bool render_preview(PreviewState& state, TextureFactory* factory, const RgbaImage& picture, const RgbaImage* hd,
-                    const PreviewKey& key);
-
 // ---- The card ------------------------------------------------------------------
 
 // What the controls row chooses: the game's filter and 4:3, the card's zoom
@@ -109,12 +104,25 @@ struct PreviewView {
   const RgbaImage* hd_picture = nullptr;
   std::string_view hd_source;
   std::optional<std::filesystem::path> game_dir;
+  // Made by the app before the card is painted (prepare_preview): the
+  // area's pictures and whether it shows the HD replacement.
+  std::optional<TextureRef> preview;   // "preview"
+  std::optional<TextureRef> original;  // "preview_orig", compare mode only
+  bool hd = false;
 };
 PreviewView preview_view(const PreviewCardInputs& in);
 
-// The controls row and the picture, inside a card frame. The textures are
-// rendered into `cache` when their key changes. Returns the changed choices,
-// or the divider where it was dragged.
-std::optional<PreviewAction> preview_card(const PreviewView& v, PreviewState& cache, TextureFactory* factory);
+// The key of the area's pictures for the view's choices and picture at
+// `width` x `height` pixels; none without a picture.
+std::optional<PreviewKey> preview_key(const PreviewView& v, std::uint32_t width, std::uint32_t height);
+
+// The area's size in pixels for its width in points: the height follows
+// preview_area_height, and a scale of 0 or less counts as 1.
+std::pair<std::uint32_t, std::uint32_t> preview_area_pixels(float width, float scale_x, float scale_y);
+
+// The controls row and the picture, inside a card frame; paints the
+// textures the view carries. Returns the changed choices, or the divider
+// where it was dragged.
+std::optional<PreviewAction> preview_card(const PreviewView& v);
 
 }  // namespace vxl

@@ -65,7 +65,7 @@ std::optional<SetupAction> setup_summary_card(const SetupSummaryView& v) {
   return action;
 }
 
-std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFields fields) {
+std::optional<SetupAction> setup_game_card(const SetupGameView& v) {
   const std::uint8_t lang = v.lang;
   std::optional<SetupAction> action;
   ImGui::PushID("setup_game");
@@ -73,8 +73,10 @@ std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFiel
   weak_wrapped(tr(lang, "Dossier du CD, lecteur (ex. E:\\) ou image .iso. Les fichiers sont lus, jamais modifiés.",
                   "CD folder, drive (e.g. E:\\) or .iso image. Files are read, never modified."));
   // Each change is checked; one typed while a check runs is checked when
-  // that check ends, so the card always ends on the last text.
-  if (ui::input_text("game_path", &fields.game_path, inner_width())) action = setup_act::CheckRequirements{};
+  // that check ends, so the card always ends on the last text. The fields
+  // edit copies; the toolkit keeps the text being typed.
+  std::string game_path = v.game_path;
+  if (ui::input_text("game_path", &game_path, inner_width())) action = setup_act::SetGamePath{game_path};
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) action = setup_act::Pick{PickKind::GameFolder};
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) action = setup_act::Pick{PickKind::GameIso};
@@ -95,7 +97,9 @@ std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFiel
     weak_wrapped(tr(lang,
                     "Optionnel : dossier PELLAM créé par l'installation DOS (C:\\PELLAM). Vide = automatique.",
                     "Optional: PELLAM folder created by the DOS install (C:\\PELLAM). Empty = automatic."));
-    ui::input_text("install_dir", &fields.install_dir, inner_width() - px(40.0f));
+    std::string install_dir = v.install_dir;
+    if (ui::input_text("install_dir", &install_dir, inner_width() - px(40.0f)))
+      action = setup_act::SetInstallDir{install_dir};
     ImGui::SameLine();
     if (ui::button("…", ImVec2(0, 0), "install_dir_pick")) action = setup_act::Pick{PickKind::InstallFolder};
   }

@@ -90,6 +90,9 @@ struct SetupCardInputs {
   std::optional<std::filesystem::path> project_root;
   // A chooser's answer refused for not being text (SetupPart::refused_path).
   std::optional<std::string> refused_path;
+  // The game card's two fields as the settings hold them.
+  std::string game_path;
+  std::string install_dir;
   // The report the column reads all frame long; the inputs only point at it.
   const RequirementsReport* report = nullptr;
 };
@@ -104,6 +107,8 @@ struct SetupGameView {
   std::uint8_t lang = 0;
   GameStatusView status;
   std::optional<std::string> refusal;  // why the last pick changed nothing
+  std::string game_path;
+  std::string install_dir;
 };
 SetupGameView setup_game_view(const SetupCardInputs& in);
 
@@ -132,16 +137,10 @@ SetupBuildView setup_build_view(const SetupCardInputs& in);
 
 // ---- Cards -------------------------------------------------------------------
 
-// The texts the game card edits, kept by the caller across frames.
-struct SetupPathFields {
-  std::string& game_path;
-  std::string& install_dir;
-};
-
 // Each draws its card inside the caller's frame and returns what was clicked
-// (a changed game path asks for a check).
+// or typed (a text field's new text).
 std::optional<SetupAction> setup_summary_card(const SetupSummaryView& v);
-std::optional<SetupAction> setup_game_card(const SetupGameView& v, SetupPathFields fields);
+std::optional<SetupAction> setup_game_card(const SetupGameView& v);
 std::optional<SetupAction> setup_requirements_card(const SetupRequirementsView& v);
 std::optional<SetupAction> setup_build_card(const SetupBuildView& v);
 // True when it showed a hover text of its own (the unknown digest).

@@ -77,14 +77,17 @@ enum class PickKind : std::uint8_t { GameFolder = 0, GameIso = 1, InstallFolder 
 // The set-up cards.
 namespace setup_act {
 struct OpenSetup {};          // the summary's "Configurer / recompiler…"
-struct CheckRequirements {};  // a typed game path, or "Vérifier"
+struct CheckRequirements {};  // "Vérifier"
+struct SetGamePath { std::string text; };    // typed in the game card: checked at once
+struct SetInstallDir { std::string text; };  // the game card's advanced field
 struct Pick { PickKind kind = PickKind::GameFolder; };
 struct Build { bool regenerate = true; };
 struct Install {};     // the missing libraries, with the distribution's command
 struct InstallSdl {};  // SDL for MSVC (the Windows route; no Linux card asks for it)
 }  // namespace setup_act
-using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequirements, setup_act::Pick,
-                                 setup_act::Build, setup_act::Install, setup_act::InstallSdl>;
+using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequirements, setup_act::SetGamePath,
+                                 setup_act::SetInstallDir, setup_act::Pick, setup_act::Build, setup_act::Install,
+                                 setup_act::InstallSdl>;
 
 // A result line under a card: (success, text).
 using StatusLine = std::optional<std::pair<bool, std::string>>;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "art_worker.h"
 #include "main_art.h"
@@ -43,6 +44,9 @@ struct PreviewState {
   float divider = 0.0f;                // -0.5 .. 0.5, 0 the middle
   std::optional<PreviewKey> key;       // none until the first render
   std::size_t renders = 0;
+  // Textures replaced by a choice after the frame that draws them was laid
+  // out, kept until that frame is on the screen.
+  std::vector<TextureRef> superseded;
 };
 
 // The header's shade made into a texture of pixel rows, for the header rows

@@ -131,7 +131,7 @@ TEST(SetupEndToEnd, TypedFixtureGameIsBuiltFromStepThree) {
   EXPECT_FALSE(d.find("Générer et compiler")->enabled);
   EXPECT_NE(d.find("spinner"), nullptr);
   // The status bar names the running job.
-  d.frame(*app, [&] { status_bar(*app); });
+  d.frame(*app, [&] { frame_top_bar(*app); });
   EXPECT_NE(d.find("Compilation en cours…"), nullptr);
 
   write_text(root / "go", "");

@@ -649,6 +649,50 @@ TEST_F(FrameDriverTest, CardContentStaysInsideTheInnerMargin) {
   }
 }
 
+// The status bar reserves a slot beside its items when they leave room for
+// it, and measures it anew when that changes; its painter reports one action
+// a frame. A click on the frame of a new measure is reported there and the
+// measure on the next frame: neither is lost.
+TEST_F(FrameDriverTest, StatusBarClickOnTheFrameOfANewMeasureIsKept) {
+  StatusView short_row;
+  short_row.items = {StatusItem{true, "Jeu"}};
+  short_row.log_button = "Journal";
+  short_row.setup_button = "Configurer";
+  short_row.support_hover = "café";
+  // A first row that leaves the right-hand group its place on it, but no
+  // room for the slot: the label ends 150 points before the group.
+  StatusView long_row = short_row;
+  {
+    test::UiDriver measure;
+    measure.frame(*app_, [&] { status_panel(short_row); });
+    const ui::Control* group = measure.find(std::string("By ") + kAuthorName);
+    const ui::Control* dot_label = measure.find("Jeu");
+    ASSERT_TRUE(group && dot_label);
+    std::string label = "x";
+    measure.frame(*app_, [&] {
+      while (ImGui::CalcTextSize(label.c_str()).x < group->x0 - dot_label->x0 - 150.0f) label += 'x';
+    });
+    long_row.items = {StatusItem{true, label}};
+  }
+
+  test::UiDriver d;
+  const StatusView* view = &long_row;
+  std::vector<std::optional<StatusAction>> got;
+  const test::UiDriver::Draw draw = [&] { got.push_back(status_panel(*view)); };
+  d.frames(*app_, 2, &draw);
+  ASSERT_EQ(got, (std::vector<std::optional<StatusAction>>{std::nullopt, std::nullopt}));
+  got.clear();
+  // Hover and press on the long row, release on the short one.
+  ASSERT_TRUE(d.click(*app_, "Journal", 0, [&] {
+    if (got.size() == 2) view = &short_row;
+    draw();
+  }));
+  d.frames(*app_, 2, &draw);
+  using A = std::optional<StatusAction>;
+  EXPECT_EQ(got, (std::vector<A>{std::nullopt, std::nullopt, A(status_act::ToggleLog{}),
+                                 A(status_act::Relayout{}), std::nullopt}));
+}
+
 // The interface-scale pop-up shows its nine entries without scrolling.
 TEST_F(FrameDriverTest, InterfaceScaleListShowsEveryEntry) {
   test::UiDriver d;

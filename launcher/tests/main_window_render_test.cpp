@@ -247,8 +247,10 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
                                   IM_COL32(250, 250, 250, 255), IM_COL32(90, 0, 160, 255));
       if (way == 0)
         vxl::paint_shade_bands(dl, a, b);
-      else
-        vxl::paint_header_shade(app.pictures, dl, a, b);
+      else {
+        vxl::prepare_header_shade(app.pictures, a.y, b.y);
+        vxl::paint_header_shade(app.pictures.header_shade ? &*app.pictures.header_shade : nullptr, dl, a, b);
+      }
       ImGui::Render();
       pictures[way] = draw(ImGui::GetDrawData(), {0, 0, 0});
     }

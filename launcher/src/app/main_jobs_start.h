@@ -1,6 +1,5 @@
 // Jobs on the app record: started from the window, their lines and end
-// posted to the GUI thread (their progress bar is the widget kit's
-// job_progress).
+// posted to the GUI thread (the status panel draws their progress bar).
 #pragma once
 
 #include <cstdint>

@@ -60,13 +60,13 @@ void draw_window(LauncherApp& app) {
   const float header_h = px(kHeaderHeight);
   if (begin_panel("##header", origin, ImVec2(width, header_h), ImVec2(0, 0), std::nullopt,
                   ImGuiWindowFlags_NoScrollbar))
-    header_panel(app, width);
+    frame_header(app, width);
   ImGui::End();
 
   const ImVec2 bar_pos(origin.x, origin.y + header_h);
   if (begin_panel("##top_bar", bar_pos, ImVec2(width, bar_h), ImVec2(px(14.0f), px(8.0f)), IM_COL32(14, 12, 26, 255),
                   ImGuiWindowFlags_NoScrollbar)) {
-    top_bar(app);
+    frame_top_bar(app);
     const float wanted = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + px(8.0f);
     if (std::fabs(wanted - bar_h) > 0.5f) {
       bar_h = wanted;
@@ -93,7 +93,7 @@ void draw_window(LauncherApp& app) {
         mem->SetFloat(log_id, log_h);
       }
       ImGui::SetCursorScreenPos(keep);
-      log_panel(app);
+      frame_log(app);
     }
     ImGui::End();
     bottom = log_pos.y;

@@ -409,8 +409,4 @@ void progress_line(const ProgressView& view, float width) {
   ImGui::ProgressBar(*view.fraction, ImVec2(width, 0.0f), view.text.c_str());
 }
 
-void job_progress(const JobsState& jobs, std::uint8_t lang, float width) {
-  if (auto view = running_progress_view(jobs, lang)) progress_line(*view, width);
-}
-
 }  // namespace vxl

@@ -27,9 +27,6 @@ namespace vxl {
 // while the total is unknown.
 void progress_line(const ProgressView& view, float width);
 
-// The running job's progress line, `width` wide; nothing when no job runs.
-void job_progress(const JobsState& jobs, std::uint8_t lang, float width);
-
 // What a shown value is: a path keeps its end when cut, a text its start.
 enum class ValueKind : std::uint8_t { Path, Text };
 std::string fit_shown(ValueKind kind, std::string_view text, float room,

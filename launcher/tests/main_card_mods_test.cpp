@@ -10,6 +10,7 @@
 
 #include "hd_fixtures.h"
 #include "i18n.h"
+#include "export_confirm_card.h"
 #include "main_card_mods.h"
 #include "main_lists.h"
 #include "main_tasks.h"

@@ -6,6 +6,7 @@
 
 #include "main_actions.h"
 #include "main_app.h"
+#include "export_confirm_card.h"
 #include "main_card_mods.h"
 
 namespace vxl {

@@ -28,13 +28,6 @@ float content_right() {
   return w->WorkRect.Max.x;
 }
 
-struct FontScope {
-  explicit FontScope(FontFamily family, float size) { ImGui::PushFont(ui_font(family, size)); }
-  ~FontScope() { ImGui::PopFont(); }
-  FontScope(const FontScope&) = delete;
-  FontScope& operator=(const FontScope&) = delete;
-};
-
 float checkbox_width(std::string_view s) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(s);
 }
@@ -343,85 +336,6 @@ std::optional<ModsAction> mods_card(const ModsView& v) {
   if (v.in_game_hint) ui::text_weak(*v.in_game_hint);
   ImGui::PopID();
   return clicked;
-}
-
-namespace {
-
-// The box's contents, ending with its buttons.
-std::optional<ExportConfirmAction> export_confirm_body(const ExportConfirmView& v) {
-  std::optional<ExportConfirmAction> reply;
-  const float start_x = ImGui::GetCursorPosX();
-  ImGui::PushTextWrapPos(start_x + px(460.0f));
-  {
-    FontScope heading(FontFamily::Bold, kHeadingSize);
-    ui::text_colored(ui::kYellow, v.heading);
-  }
-  ImGui::Dummy(ImVec2(px(460.0f), px(6.0f)));
-  ui::text(v.intro);
-  ui::text(v.pictures);
-  ui::text(v.sprites);
-  ImGui::Dummy(ImVec2(0, px(4.0f)));
-  ui::text(v.folder_note);
-  ImGui::Dummy(ImVec2(0, px(10.0f)));
-  ImGui::PopTextWrapPos();
-  {
-    FontScope bold(FontFamily::Bold, kBodySize);
-    if (ui::button(v.start)) reply = export_act::Start{};
-  }
-  ImGui::SameLine();
-  if (ui::button(v.cancel)) reply = export_act::Cancel{};
-  return reply;
-}
-
-}  // namespace
-
-std::optional<ExportConfirmAction> export_confirm_card(const ExportConfirmView& v) {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  constexpr ImGuiWindowFlags kLayer = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings;
-  // The dimmed layer over the whole window, above every panel: the topmost
-  // window under the pointer takes the click, so nothing under the layer
-  // can. It is raised by hand each frame, never by a click on it, so the
-  // box drawn next stays above it.
-  ImGui::SetNextWindowPos(vp->Pos);
-  ImGui::SetNextWindowSize(vp->Size);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin("export_confirm", nullptr, kLayer | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor();
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  bool layer_clicked = false;
-  {
-    // The layer is a control too: opened by a click, it must not take the
-    // second click of the same gesture as a cancel.
-    ui::PressGate gate("##export_layer");
-    const bool over = ImGui::IsWindowHovered();
-    gate.under(over);
-    layer_clicked = over && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  }
-  ImGui::End();
-
-  // The box, as high as its contents, on top of the layer.
-  const float width = std::min(px(520.0f), vp->Size.x - px(40.0f));
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.4f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, vp->Size.y - px(40.0f)));
-  ImGui::SetNextWindowFocus();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16.0f), px(14.0f)));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, px(12.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, px(2.0f));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_PopupBg]);
-  ImGui::Begin("##export_confirm_box", nullptr, kLayer | ImGuiWindowFlags_AlwaysAutoResize);
-  std::optional<ExportConfirmAction> reply = export_confirm_body(v);
-  ImGui::End();
-  ImGui::PopStyleColor();
-  ImGui::PopStyleVar(3);
-  // A click on the layer outside the box cancels.
-  const bool started = reply && std::holds_alternative<export_act::Start>(*reply);
-  if (layer_clicked && !started) reply = export_act::Cancel{};
-  return reply;
 }
 
 }  // namespace vxl

@@ -164,12 +164,6 @@ ModsView mods_view(const ModsInputs& in);
 // "Nouveau mod" is enabled for a name that gives a folder name.
 bool can_create_mod(const std::string& name);
 
-// The export confirmation window's texts.
-struct ExportConfirmView {
-  std::string heading, intro, pictures, sprites, folder_note, start, cancel;
-};
-ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game_code);
-
 // ---- Painters ------------------------------------------------------------------
 
 // What a click or a choice on the card asks for.
@@ -207,9 +201,5 @@ using ModsAction =
 
 // Draws the card for one frame inside the caller's card frame.
 std::optional<ModsAction> mods_card(const ModsView& v);
-// Draws the export confirmation over the whole window for one frame: a
-// dimmed layer that takes every click outside the box (a cancel), and the
-// box (460 points of text) with its buttons.
-std::optional<ExportConfirmAction> export_confirm_card(const ExportConfirmView& v);
 
 }  // namespace vxl

@@ -258,28 +258,4 @@ ModsView mods_view(const ModsInputs& in) {
   return v;
 }
 
-ExportConfirmView export_confirm_view(std::uint8_t lang, const std::string& game_code) {
-  ExportConfirmView v;
-  v.heading = tr(lang, "Exporter les images d'origine ?", "Export the original pictures?");
-  v.intro = tr(lang, "Le launcher va extraire les images du jeu en PNG, à leur taille d'origine :",
-               "The launcher will extract the game's pictures as PNG, at their original size:");
-  v.pictures = tr(lang, "• décors, cinématiques et barre d'actions : 148 images 320×200, quelques secondes ;",
-                  "• backgrounds, cutscenes and action bar: 148 320×200 pictures, a few seconds;");
-  v.sprites = tr(lang, "• puis personnages et objets (SHEETS et SPRITES) : plusieurs milliers d'images, 2 à 3 minutes.",
-                 "• then characters and objects (SHEETS and SPRITES): thousands of pictures, 2-3 minutes.");
-  v.folder_note = tr(lang,
-                     "Rien n'est agrandi : ce sont les images à retoucher ou agrandir avec l'outil de votre choix. "
-                     "Elles vont dans",
-                     "Nothing is upscaled: these are the pictures to retouch or upscale with any tool. They go to") +
-                  " mods\\" + export_dir_name(game_code) +
-                  tr(lang,
-                     " (ignoré par le jeu), qui s'ouvrira à la fin. Le bouton Arrêter interrompt l'export à tout "
-                     "moment.",
-                     " (ignored by the game), which opens at the end. The Stop button interrupts the export at any "
-                     "time.");
-  v.start = tr(lang, "Lancer l'export", "Start the export");
-  v.cancel = tr(lang, "Annuler", "Cancel");
-  return v;
-}
-
 }  // namespace vxl

@@ -1,12 +1,14 @@
 // The small drawing pieces every card and the frame share, one copy each:
-// the weak text colour, text and button widths, the spinner and the status
-// dot. The cards' rows, wrapped texts and result line are card_rows.h; the
+// the weak text colour, text and button widths, a font for a block, the
+// spinner and the status dot. The cards' rows, wrapped texts and result line are card_rows.h; the
 // other shared widgets main_card_widgets.h.
 #pragma once
 
 #include <imgui.h>
 
 #include <string_view>
+
+#include "main_window.h"
 
 namespace vxl {
 
@@ -17,6 +19,14 @@ ImU32 weak_colour();
 float text_width(std::string_view text);
 // The width of a plain button showing `text`.
 float button_width(std::string_view text);
+
+// The font of a block of drawing, put back when the block ends.
+struct FontScope {
+  explicit FontScope(FontFamily family, float size) { ImGui::PushFont(ui_font(family, size)); }
+  ~FontScope() { ImGui::PopFont(); }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+};
 
 // A turning arc that tells work is running (the caller asks for repaints
 // meanwhile). It takes a `side` square on the line; the arc's radius is

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main_app.h"
-#include "main_loop.h"
-#include "recomp.h"
+#include "app.h"
+#include "loop.h"
+#include "recomp_modes.h"
 
 int main(int argc, char** argv) {
   // The windowless modes decide first; they end the process themselves.

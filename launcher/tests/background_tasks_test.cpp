@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "main_app.h"
-#include "main_tasks.h"
-#include "main_update.h"
+#include "app.h"
+#include "tasks.h"
+#include "frame_update.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

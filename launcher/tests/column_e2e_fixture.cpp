@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "column_fixtures.h"
-#include "main_column.h"
-#include "main_frame.h"
-#include "main_tasks.h"
+#include "column.h"
+#include "frame.h"
+#include "tasks.h"
 #include "plat.h"
 #include "ui_driver.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "main_app.h"
-#include "main_channel.h"
-#include "main_update.h"
+#include "app.h"
+#include "channel.h"
+#include "frame_update.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 

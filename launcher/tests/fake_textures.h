@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main_textures.h"
+#include "textures.h"
 
 namespace vxl::test {
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "main_app.h"
-#include "main_tasks.h"
-#include "main_update.h"
+#include "app.h"
+#include "tasks.h"
+#include "frame_update.h"
 #include "version.h"
 #include "version_requirements.h"
 

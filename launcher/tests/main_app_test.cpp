@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "main_app.h"
+#include "app.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // Picture textures and their caches (with the counting fake factory), the
 // header pictures of a game folder, the HD replacements of mods and the PNG
 // reader, on small pictures made here with ImageMagick.
-#include "main_art_textures.h"
+#include "art_textures.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -17,8 +17,8 @@
 
 #include "art_png.h"
 #include "fake_textures.h"
-#include "main_app.h"
-#include "main_frame.h"
+#include "app.h"
+#include "frame.h"
 #include "picture_fixtures.h"
 #include "saves_f12.h"
 #include "scratch_files.h"

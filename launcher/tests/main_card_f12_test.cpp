@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "card_buttons_text.h"
-#include "main_card_f12.h"
+#include "f12_card.h"
 #include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
@@ -127,9 +127,9 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
 #include <fstream>
 #include <thread>
 
-#include "main_card_widgets.h"
-#include "main_column.h"
-#include "main_lists.h"
+#include "card_widgets.h"
+#include "column.h"
+#include "lists.h"
 #include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fake_textures.h"
-#include "main_card_play.h"
-#include "main_card_play_actions.h"
-#include "main_play.h"
+#include "play_card.h"
+#include "play_actions.h"
+#include "play.h"
 #include "scratch_files.h"
 #include "settings_game.h"
 #include "ui_driver.h"

@@ -15,7 +15,7 @@
 
 #include "bench_report.h"
 #include "fake_textures.h"
-#include "main_card_preview.h"
+#include "preview_card.h"
 #include "preview_section.h"
 #include "ui_driver.h"
 

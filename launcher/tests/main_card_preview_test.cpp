@@ -1,14 +1,14 @@
 // The preview card: its rules as tables, the render-on-change contract with
 // the counting texture factory, and the card drawn by the headless driver.
-#include "main_card_preview.h"
+#include "preview_card.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "fake_textures.h"
-#include "main_app.h"
-#include "main_column.h"
+#include "app.h"
+#include "column.h"
 #include "preview_section.h"
 #include "scratch_files.h"
 #include "ui_driver.h"

@@ -2,7 +2,7 @@
 // state and what each button asks for (tables of its view), then the card
 // in the real left column, driven headless: replay, the two-step delete, and
 // its layout in every language.
-#include "main_card_reports.h"
+#include "reports_card.h"
 
 #include <gtest/gtest.h>
 

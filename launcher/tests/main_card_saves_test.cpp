@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "card_buttons_text.h"
-#include "main_card_saves.h"
+#include "saves_card.h"
 #include "visit_overloaded.h"
 
 namespace fs = std::filesystem;
@@ -245,9 +245,9 @@ TEST(CardRowLayout, TextsBesideTheButtonsOrButtonsBelow) {
 #include <cmath>
 #include <cstdlib>
 
-#include "main_card_widgets.h"
-#include "main_column.h"
-#include "main_lists.h"
+#include "card_widgets.h"
+#include "column.h"
+#include "lists.h"
 #include "narrow_card.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"

@@ -1,9 +1,9 @@
 // The set-up cards' rules and texts.
-#include "main_card_setup.h"
+#include "setup_card.h"
 
 #include <gtest/gtest.h>
 
-#include "main_frame_model.h"
+#include "frame_model.h"
 
 #include "saves_fixtures.h"
 #include "unit_widths.h"

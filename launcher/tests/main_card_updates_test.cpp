@@ -1,8 +1,8 @@
 // The updates card: the lines, buttons and their states for each way the
 // checkout can stand (tables of its view), then the updates section driven
 // headless: what its buttons start.
-#include "main_card_updates.h"
-#include "main_column.h"
+#include "updates_card.h"
+#include "column.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // What the left column does with its cards' actions, against scratch saves,
 // F12-menu saves and reports folders, a stand-in engine and stand-in
 // desktop programs.
-#include "main_column_actions.h"
+#include "column_actions.h"
 
 #include <gtest/gtest.h>
 
 #include "column_fixtures.h"
-#include "main_lists.h"
-#include "main_update.h"
+#include "lists.h"
+#include "frame_update.h"
 #include "reports.h"
 #include "saves_f12.h"
 #include "small_disk.h"

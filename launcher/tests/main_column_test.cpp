@@ -1,13 +1,13 @@
 // The left column: which cards in which order, what they are told, and the
 // set-up cards driven headless on the real painters.
-#include "main_column.h"
+#include "column.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "column_fixtures.h"
-#include "main_card_setup.h"
+#include "setup_card.h"
 #include "ui_driver.h"
 
 namespace fs = std::filesystem;

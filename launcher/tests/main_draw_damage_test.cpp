@@ -2,7 +2,7 @@
 // of the lists that changed, or the whole frame when that cannot be told;
 // and commands limited to a box touch exactly the pixels the renderer's
 // scissor would have let them touch there.
-#include "main_draw_damage.h"
+#include "draw_damage.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,7 +1,7 @@
 // Trimming the frame before it goes to the renderer: triangles that their
 // clip rectangle hides entirely go; everything that draws a pixel stays, in
 // order, with the commands' offsets kept consistent.
-#include "main_draw.h"
+#include "draw.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,7 +1,7 @@
 // Composed accented letters of the display face: their parts, which letters
 // the face gets composed, the stroke rasteriser, where each mark lands, and
 // the glyphs in a font atlas built headless.
-#include "main_fonts_accents.h"
+#include "fonts_accents.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
+#include "window.h"
 
 namespace vxl {
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "main_app.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
+#include "app.h"
+#include "jobs.h"
+#include "jobs_start.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

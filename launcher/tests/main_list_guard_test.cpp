@@ -1,6 +1,6 @@
 // The guard that keeps the rest of a list-changing gesture off the rows
 // that moved under the pointer.
-#include "main_list_guard.h"
+#include "list_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window's lists read again from disk: saves of every version, F12-menu
 // saves, mods and the upscaler's models.
-#include "main_lists.h"
+#include "lists.h"
 
 #include <gtest/gtest.h>
 

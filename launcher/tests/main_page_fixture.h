@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main_app.h"
-#include "main_art_textures.h"
+#include "app.h"
+#include "art_textures.h"
 #include "picture_fixtures.h"
 
 namespace vxl_test {

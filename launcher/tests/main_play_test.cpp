@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "main_app.h"
-#include "main_play.h"
-#include "main_update.h"
+#include "app.h"
+#include "play.h"
+#include "frame_update.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

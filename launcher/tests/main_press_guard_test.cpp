@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "main_card_saves.h"
-#include "main_ui.h"
+#include "saves_card.h"
+#include "ui.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 

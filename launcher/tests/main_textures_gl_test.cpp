@@ -1,7 +1,7 @@
 // The OpenGL texture factory in a real context (software OpenGL under a
 // private Xvfb): the texture's options, the size limit and the release.
-#include "main_loop.h"
-#include "main_textures_gl.h"
+#include "loop.h"
+#include "textures_gl.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "main_app.h"
+#include "app.h"
 #include "scratch_files.h"
 #include "xvfb_window.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main_ui.h"
+#include "ui.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "main_update.h"
+#include "frame_update.h"
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "main_tasks.h"
-#include "main_update.h"
+#include "tasks.h"
+#include "frame_update.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

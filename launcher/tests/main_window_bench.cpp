@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "main_draw.h"
-#include "main_loop.h"
+#include "draw.h"
+#include "loop.h"
 #include "main_page_fixture.h"
-#include "main_present_gl.h"
-#include "main_textures_gl.h"
-#include "main_update.h"
+#include "present_gl.h"
+#include "textures_gl.h"
+#include "frame_update.h"
 #include "xvfb_window.h"
 
 extern char** environ;

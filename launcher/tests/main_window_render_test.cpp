@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "main_card_widgets.h"
-#include "main_draw.h"
-#include "main_frame.h"
+#include "card_widgets.h"
+#include "draw.h"
+#include "frame.h"
 #include "main_page_fixture.h"
-#include "main_present_gl.h"
-#include "main_textures_gl.h"
-#include "main_ui.h"
-#include "main_update.h"
-#include "main_loop.h"
+#include "present_gl.h"
+#include "textures_gl.h"
+#include "ui.h"
+#include "frame_update.h"
+#include "loop.h"
 #include "scratch_files.h"
 #include "xvfb_window.h"
 

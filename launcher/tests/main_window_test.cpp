@@ -1,7 +1,7 @@
 // The real window under a private Xvfb: title, opening size, the rewritten
 // launcher.ini, no toolkit file left behind, a drawn frame, a clean close;
 // and the error without any display.
-#include "main_window.h"
+#include "window.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "hd_fixtures.h"
-#include "main_lists.h"
-#include "main_tasks.h"
+#include "lists.h"
+#include "tasks.h"
 #include "mods.h"
 #include "mods_upscayl.h"
 #include "plat.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "hd_fixtures.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
-#include "main_update.h"
+#include "jobs.h"
+#include "jobs_start.h"
+#include "frame_update.h"
 #include "plat.h"
 #include "scratch_files.h"
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <thread>
 
-#include "main_app.h"
-#include "main_channel.h"
-#include "main_hd_pack.h"
+#include "app.h"
+#include "channel.h"
+#include "mods_jobs.h"
 #include "mods_hdpack.h"
 #include "plat.h"
 #include "scratch_files.h"

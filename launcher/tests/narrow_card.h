@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "card_rows.h"
-#include "main_card_widgets.h"
-#include "main_window.h"
+#include "card_widgets.h"
+#include "window.h"
 #include "ui_driver.h"
 
 namespace vxl_test {

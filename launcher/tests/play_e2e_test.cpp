@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fake_textures.h"
-#include "main_play.h"
-#include "main_update.h"
+#include "play.h"
+#include "frame_update.h"
 #include "picture_fixtures.h"
 #include "plat.h"
 #include "saves.h"

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "main_play.h"
+#include "play.h"
 #include "saves_fixtures.h"
 #include "small_disk.h"
 

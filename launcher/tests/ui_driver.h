@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 
-#include "main_app.h"
-#include "main_loop.h"
-#include "main_ui.h"
-#include "main_update.h"
+#include "app.h"
+#include "loop.h"
+#include "ui.h"
+#include "frame_update.h"
 
 namespace vxl::test {
 

@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "main_column_actions.h"
+#include "column_actions.h"
 #include "preview.h"
 
 namespace vxl {

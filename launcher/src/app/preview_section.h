@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "main_app.h"
-#include "main_card_preview.h"
+#include "app.h"
+#include "preview_card.h"
 
 namespace vxl {
 

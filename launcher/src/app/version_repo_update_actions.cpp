@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "i18n.h"
-#include "main_app.h"
-#include "main_jobs.h"
-#include "main_jobs_start.h"
-#include "main_tasks.h"
+#include "app.h"
+#include "jobs.h"
+#include "jobs_start.h"
+#include "tasks.h"
 #include "plat.h"
 #include "version_repo_update_actions.h"
 

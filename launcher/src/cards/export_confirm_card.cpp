@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "i18n.h"
-#include "main_ui.h"
-#include "main_window.h"
-#include "main_widget_kit.h"
+#include "ui.h"
+#include "window.h"
+#include "widget_kit.h"
 #include "mods.h"
 
 namespace vxl {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main_actions.h"
+#include "card_actions.h"
 
 namespace vxl {
 

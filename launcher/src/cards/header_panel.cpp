@@ -8,10 +8,10 @@
 
 #include "languages.h"
 #include "i18n.h"
-#include "main_card_widgets.h"
-#include "main_frame_model.h"
-#include "main_ui.h"
-#include "main_window.h"
+#include "card_widgets.h"
+#include "frame_model.h"
+#include "ui.h"
+#include "window.h"
 #include "right_to_left.h"
 
 namespace vxl {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "main_textures.h"
+#include "textures.h"
 #include "pictures_part.h"
 
 namespace vxl {

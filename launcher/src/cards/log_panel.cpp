@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
-#include "main_frame_model.h"
-#include "main_ui.h"
-#include "main_window.h"
+#include "frame_model.h"
+#include "ui.h"
+#include "window.h"
 
 namespace vxl {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main_card_widgets.h"
-#include "main_ui.h"
-#include "main_widget_kit.h"
-#include "main_window.h"
+#include "card_widgets.h"
+#include "ui.h"
+#include "widget_kit.h"
+#include "window.h"
 #include "right_to_left.h"
 #include "text_fit.h"
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "main_frame_model.h"
-#include "main_jobs.h"
+#include "frame_model.h"
+#include "jobs.h"
 
 namespace vxl {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "plat.h"
-#include "recomp.h"
+#include "recomp_modes.h"
 #include "version.h"
 
 namespace fs = std::filesystem;

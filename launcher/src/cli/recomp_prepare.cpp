@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "copie.h"
-#include "main_jobs.h"
+#include "jobs.h"
 #include "plat.h"
-#include "recomp.h"
+#include "recomp_modes.h"
 #include "version.h"
 #include "version_repo.h"
 

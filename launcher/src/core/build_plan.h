@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "main_jobs.h"
+#include "jobs.h"
 #include "version_requirements.h"
 
 namespace vxl {

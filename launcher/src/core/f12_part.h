@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main_actions.h"
-#include "main_textures.h"
+#include "card_actions.h"
+#include "textures.h"
 #include "saves_f12.h"
 
 namespace vxl {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main_actions.h"
+#include "card_actions.h"
 #include "mods.h"
 
 namespace vxl {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "art_worker.h"
-#include "main_art.h"
-#include "main_textures.h"
+#include "art_state.h"
+#include "textures.h"
 #include "settings_game.h"
 
 namespace vxl {

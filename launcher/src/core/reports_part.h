@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "main_actions.h"
+#include "card_actions.h"
 #include "reports.h"
 
 namespace vxl {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main_actions.h"
+#include "card_actions.h"
 #include "saves.h"
 
 namespace vxl {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "main_actions.h"
+#include "card_actions.h"
 #include "settings.h"
 #include "settings_game.h"
 #include "version_requirements.h"

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "main_card_widgets.h"
-#include "main_ui.h"
-#include "main_window.h"
+#include "card_widgets.h"
+#include "ui.h"
+#include "window.h"
 
 namespace vxl {
 

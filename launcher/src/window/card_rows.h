@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "main_actions.h"
-#include "main_card_widgets.h"
-#include "main_textures.h"
+#include "card_actions.h"
+#include "card_widgets.h"
+#include "textures.h"
 
 namespace vxl {
 

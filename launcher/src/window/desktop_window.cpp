@@ -7,7 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
-#include "main_press_gate.h"
+#include "press_gate.h"
 
 namespace vxl {
 

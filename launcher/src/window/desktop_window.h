@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "main_window.h"
+#include "window.h"
 
 struct SDL_Window;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "copie_test_util.h"
-#include "recomp.h"
+#include "recomp_modes.h"
 
 using namespace copie_test;
 using vxl::CliArgs;

@@ -13,7 +13,7 @@
 
 #include "copie_test_util.h"
 #include "scratch_files.h"
-#include "recomp.h"
+#include "recomp_modes.h"
 
 using namespace copie_test;
 

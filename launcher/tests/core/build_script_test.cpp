@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main_jobs.h"
+#include "jobs.h"
 #include "plat.h"
 #include "scratch_files.h"
 

@@ -1,5 +1,5 @@
 // The rows the left column's cards show, and the lists they come from.
-#include "main_rows.h"
+#include "rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,88 @@
+#include "mods_jobs.h"
+
+#include "i18n.h"
+#include "app.h"
+#include "jobs_start.h"
+#include "rows.h"
+#include "mods.h"
+
+namespace vxl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string done_text(std::uint8_t lang, ModsJob::Kind kind) {
+  switch (kind) {
+    case ModsJob::Kind::NewPack:
+      return tr(lang, "Pack HD créé : {s}", "HD pack created: {s}");
+    case ModsJob::Kind::AddToPack:
+      return tr(lang, "Pack HD complété : {s}", "HD pack completed: {s}");
+    case ModsJob::Kind::Repair:
+      return tr(lang, "Pack HD réparé : {s}", "HD pack repaired: {s}");
+    case ModsJob::Kind::Export:
+      break;
+  }
+  return tr(lang, "Images exportées : {s}", "Pictures exported: {s}");
+}
+
+std::string failed_text(std::uint8_t lang, ModsJob::Kind kind) {
+  switch (kind) {
+    case ModsJob::Kind::NewPack:
+      return tr(lang, "La création du pack HD a échoué, voir le journal.",
+                "Creating the HD pack failed, see the log.");
+    case ModsJob::Kind::AddToPack:
+      return tr(lang, "L'ajout au pack HD a échoué, voir le journal.",
+                "Adding to the HD pack failed, see the log.");
+    case ModsJob::Kind::Repair:
+      return tr(lang, "La réparation du pack HD a échoué, voir le journal.",
+                "Repairing the HD pack failed, see the log.");
+    case ModsJob::Kind::Export:
+      break;
+  }
+  return tr(lang, "L'export des images a échoué, voir le journal.",
+            "Exporting the pictures failed, see the log.");
+}
+
+std::string stopped_text(std::uint8_t lang, ModsJob::Kind kind) {
+  switch (kind) {
+    case ModsJob::Kind::NewPack:
+      return tr(lang, "Création du pack HD arrêtée.", "HD pack creation stopped.");
+    case ModsJob::Kind::AddToPack:
+      return tr(lang, "Ajout au pack HD arrêté.", "Adding to the HD pack stopped.");
+    case ModsJob::Kind::Repair:
+      return tr(lang, "Réparation du pack HD arrêtée.", "HD pack repair stopped.");
+    case ModsJob::Kind::Export:
+      break;
+  }
+  return tr(lang, "Export des images arrêté.", "Picture export stopped.");
+}
+
+}  // namespace
+
+void start_mods_job(LauncherApp& app, ModsJob job, JobKind kind, std::vector<std::string> commands) {
+  if (!start_job(app, kind, std::move(commands))) return;
+  app.mods.status.reset();
+  app.mods.job = std::move(job);
+}
+
+void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const std::vector<HdPart>& parts) {
+  if (!app.setup.report.game_dir || !app.setup.project_root || parts.empty()) return;
+  const fs::path mods_folder = mods_dir(*app.setup.project_root, app.setup.game_settings.dir);
+  const std::string code(recognised_code(app.setup.report));
+  auto plan = plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, pack, parts, app.mods.upscayl_bin);
+  if (!plan) return;
+  if (plan->model)
+    write_upscayl_pack_ini(plan->pack, *plan->model, code);
+  else
+    write_composite_pack_ini(plan->pack, plan->descriptions, code);
+  start_mods_job(app, ModsJob{pack ? ModsJob::Kind::AddToPack : ModsJob::Kind::NewPack, plan->pack / "hd"},
+                 JobKind::Hd, std::move(plan->commands));
+}
+
+std::pair<bool, std::string> mods_job_line(std::uint8_t lang, const ModsJob& job, bool ok, bool stopped) {
+  if (ok) return {true, subst(done_text(lang, job.kind), "{s}", job.folder.string())};
+  return {false, stopped ? stopped_text(lang, job.kind) : failed_text(lang, job.kind)};
+}
+
+}  // namespace vxl

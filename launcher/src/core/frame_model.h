@@ -1,0 +1,107 @@
+// What the window frame shows, worked out without drawing: the status items,
+// the log's line colours, the header's clock and slideshow, its HD key, and
+// the top bar's reserved-slot decision.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jobs.h"
+#include "mods.h"
+#include "settings_game.h"
+#include "version_repo.h"
+#include "version_requirements.h"
+
+namespace vxl {
+
+// One dot of the status bar.
+struct StatusItem {
+  bool ok = false;
+  std::string label;
+};
+
+// The three dots: game folder, requirements, build.
+std::vector<StatusItem> status_items(const RequirementsReport& report, std::uint8_t lang);
+// The "update available" mark.
+bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info);
+// The running job's label in the interface language.
+std::string job_label_text(JobKind job, std::uint8_t lang);
+
+// The running job's part of the status row: spinner, label, progress and
+// Stop. It follows the status items when their row has room for it, else
+// takes a row of its own; on that row the label gives way first (cut, whole
+// on hover), then the progress bar. Widths in pixels; `items_width` is what
+// the status items take from the row's start.
+struct JobRowWidths {
+  float row = 0.0f;
+  float items = 0.0f;
+  float spacing = 0.0f;
+  float spinner = 0.0f;
+  float label = 0.0f;
+  float progress = 0.0f;
+  float stop = 0.0f;
+  float ellipsis = 0.0f;  // of "…" alone: the least a cut label keeps
+};
+struct JobRowPlan {
+  bool own_row = false;
+  float label_room = 0.0f;  // the label is cut when this is less than its width
+  float progress = 0.0f;
+};
+JobRowPlan plan_job_row(const JobRowWidths& w);
+
+// The header's shade: 32 bands from 35 % of the header's height down to its
+// bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching
+// one pixel into the next.
+std::uint8_t shade_band_alpha(int k);
+// The same shade as one alpha per pixel row, for a header spanning rows
+// `top` to `bottom`: row `first_row + i` gets `alpha[i]`, what the bands
+// covering the row's centre leave when laid one over the other in order.
+struct ShadeRows {
+  int first_row = 0;
+  std::vector<std::uint8_t> alpha;
+};
+ShadeRows shade_rows(float top, float bottom);
+
+// The colour class of a log line.
+enum class LogColour : std::uint8_t { Normal, Yellow, Red };
+LogColour log_line_color(std::string_view line);
+
+// The header clock: records input, and animates only with focus, no game
+// running and input in the last minute. True when it animates (the clock
+// then follows `now`, and a repaint is due in 40 ms).
+bool advance_header_clock(double now, bool had_input, bool focused, bool game_running, double& last_input_time,
+                          float& header_clock);
+
+// The slideshow at a clock value for n > 0 pictures.
+struct SlideFrame {
+  std::size_t index = 0;   // the picture shown
+  float focus = 0.0f;      // its horizontal focus point
+  float fade = 0.0f;       // opacity of the next picture over it, 0 = none
+  std::size_t next = 0;
+  float next_focus = 0.0f;
+};
+SlideFrame slideshow_at(float clock, std::size_t n);
+
+// The header's HD flag and key; the key changes whenever the HD backdrops
+// must be read again.
+bool header_hd_flag(const GameSettings& gs);
+std::string header_hd_key(const std::optional<std::filesystem::path>& art_game_dir, bool hd_flag,
+                          const std::vector<std::string>& disabled, const std::vector<std::string>& mod_keys,
+                          std::string_view code);
+// Whether the HD texture replaces backdrop pictures in this frame.
+bool header_uses_hd(const GameSettings& gs);
+
+// The top bar's reserved slot: the decision for the next frame from this
+// frame's free width and measured slot width. True when the stored values
+// change (a repaint is then due).
+bool update_slot_fit(float free_width, float measured_width, float& stored_width, bool& stored_fit);
+
+// The interface-scale chooser's closed text and its choices.
+std::string ui_scale_text(std::uint32_t ui_scale);
+inline constexpr std::uint32_t kUiScales[] = {0, 80, 90, 100, 110, 125, 150, 175, 200};
+
+}  // namespace vxl

@@ -39,19 +39,30 @@ for path in $deps; do
 done
 [ -z "$found" ] && exit 0
 
-{
+above_pattern=$(printf '%s' "$above" | sed 's/,/\/|/g')
+from=$(realpath -m -- "$source")
+report=$(
   for header in $found; do
-    from=$(realpath -m -- "$source")
-    echo "layer wall: ${from#"$src/"} ($layer) reaches $header, a header of the ${header%%/*} layer above it, through:"
-    # By whom: the lines of the source and of the headers it reached that
-    # include a file of that name.
+    # By whom: the lines of the source and of the lower layers' headers it
+    # reached that include a file of that name (a higher header reached
+    # only through another higher one is not repeated).
     name=$(basename -- "$header")
-    for path in $deps; do
+    lines=$(for path in $deps; do
       case $path in "$src/"*) ;; *) continue ;; esac
+      printf '%s\n' "${path#"$src/"}" | grep -qE "^($above_pattern/)" && continue
       grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^>\"]*/)?$name[>\"]" -- "$path" 2>/dev/null |
         sed "s|^|  ${path#"$src/"}:|"
-    done | sort -u
-  done
+    done | sort -u)
+    [ -z "$lines" ] && continue
+    echo "layer wall: ${from#"$src/"} ($layer) reaches $header, a header of the ${header%%/*} layer above it, through:"
+    printf '%s\n' "$lines"
+  done)
+{
+  if [ -n "$report" ]; then
+    printf '%s\n' "$report"
+  else
+    echo "layer wall: ${from#"$src/"} ($layer) reaches headers of a layer above it:$found"
+  fi
   echo "  Each layer includes only its own headers and those of the layers below it (launcher/cmake/layer_wall.cmake)."
 } >&2
 # No object is left behind, so the next build compiles the source again.

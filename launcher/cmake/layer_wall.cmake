@@ -1,9 +1,17 @@
-# The layer wall, checked at every build: for each layer, a source compiled
-# with that layer's own include paths asks the preprocessor whether any
-# header of a higher layer can be included, by its name, by its path from
-# the launcher's source folder or from the repository root, and fails the
-# build naming the first one it reaches. It also asks for one of the layer's
-# own headers, so a check that sees nothing cannot pass by accident.
+# The layer wall: lower layers never include higher ones. Three checks,
+# all run before (or as) a layer's sources compile, so building a program
+# alone runs them:
+#  - each layer source is compiled through wall/compile_check.sh, which
+#    reads the headers the compiler actually opened and fails the compile
+#    naming any header of a higher layer and the line that included it;
+#  - wall/no_parent_paths.sh fails the build on any include in launcher/src
+#    spelled with "../";
+#  - for each layer, a source compiled with all of that layer's include
+#    folders (public and private) asks the preprocessor whether any header of
+#    a higher layer can be included, by its name, by its path from the
+#    launcher's source folder or from the repository root, and fails naming
+#    the first one it reaches. It also asks for one of the layer's own
+#    headers, so a check that sees nothing cannot pass by accident.
 #
 #   layer   its folders (own first)   the folders it must not reach
 set(_vxl_wall_layers
@@ -18,6 +26,16 @@ set(_vxl_wall_from_root
   "common/text_checks.h" "common/languages.h" "recomp/src/version.h" "recomp/src/recomp.h" "launcher/src/main.cpp")
 
 set(_vxl_wall_dir ${CMAKE_CURRENT_BINARY_DIR}/layer_wall)
+set(_vxl_wall_scripts ${CMAKE_CURRENT_LIST_DIR}/wall)
+
+# No include climbs with "../", anywhere in the launcher's sources.
+file(GLOB_RECURSE _vxl_wall_all_sources CONFIGURE_DEPENDS ${VXL_SRC}/*)
+add_custom_command(OUTPUT ${_vxl_wall_dir}/no_parent_paths.stamp
+  COMMAND sh ${_vxl_wall_scripts}/no_parent_paths.sh ${VXL_SRC} ${_vxl_wall_dir}/no_parent_paths.stamp
+  DEPENDS ${_vxl_wall_scripts}/no_parent_paths.sh ${_vxl_wall_all_sources}
+  COMMENT "Layer wall: no include climbs with ../"
+  VERBATIM)
+add_custom_target(vxl_wall_spelling DEPENDS ${_vxl_wall_dir}/no_parent_paths.stamp)
 foreach(_case ${_vxl_wall_layers})
   string(REPLACE "|" ";" _parts "${_case}")
   list(GET _parts 0 _layer)
@@ -54,6 +72,23 @@ foreach(_case ${_vxl_wall_layers})
   endforeach()
 
   file(CONFIGURE OUTPUT ${_vxl_wall_dir}/${_layer}.cpp CONTENT "${_text}")
+  # The layer's own include folders and definitions, private ones included
+  # (linking the layer would give only its public ones, and would build the
+  # layer before its check).
   add_library(${_layer}_wall OBJECT ${_vxl_wall_dir}/${_layer}.cpp)
-  target_link_libraries(${_layer}_wall PRIVATE ${_layer})
+  target_include_directories(${_layer}_wall PRIVATE $<TARGET_PROPERTY:${_layer},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${_layer}_wall PRIVATE $<TARGET_PROPERTY:${_layer},COMPILE_DEFINITIONS>)
+  add_dependencies(${_layer} ${_layer}_wall vxl_wall_spelling)
+
+  # Every source of the layer compiles through the check of what it included.
+  get_target_property(_launcher ${_layer} CXX_COMPILER_LAUNCHER)
+  if(NOT _launcher)
+    set(_launcher "")
+  endif()
+  string(REPLACE ";" "," _above_list "${_above}")
+  set_target_properties(${_layer} PROPERTIES CXX_COMPILER_LAUNCHER
+    "sh;${_vxl_wall_scripts}/compile_check.sh;${_layer};${VXL_SRC};${_above_list};--;${_launcher}")
+  # A changed check compiles the layer again.
+  get_target_property(_sources ${_layer} SOURCES)
+  set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_vxl_wall_scripts}/compile_check.sh)
 endforeach()

@@ -402,6 +402,50 @@ class FrameDriverTest : public ::testing::Test {
   std::unique_ptr<LauncherApp> app_;
 };
 
+// A control goes beside the previous one only when it ends before the
+// card's content edge, which a part inside the card (a notice's box) moves
+// in with its wrap column; else it starts the next line at the indent.
+TEST(CardWidgets, SameLineFitsEndsAtTheCardsContentEdge) {
+  auto app = test::make_test_app();
+  test::UiDriver d;
+  struct Case {
+    float inset;  // how far the part's wrap column is inside the card's
+    float slack;  // the second control's width past the room left
+    bool beside;
+  };
+  const Case cases[] = {{0, -1, true}, {0, 1, false}, {px(40), -1, true}, {px(40), 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("inset " + std::to_string(c.inset) + " slack " + std::to_string(c.slack));
+    std::optional<bool> fits;
+    const test::UiDriver::Draw draw = [&] {
+      ImGui::BeginChild("narrow", ImVec2(px(360), 0));
+      {
+        CardFrame frame;
+        const float edge = card_content_right() - c.inset;
+        ImGui::PushTextWrapPos(edge - ImGui::GetWindowPos().x);
+        ui::button("first");
+        const float room = edge - (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x);
+        fits = same_line_fits(room + c.slack);
+        ui::button("second");
+        ImGui::PopTextWrapPos();
+      }
+      ImGui::EndChild();
+    };
+    d.frames(*app, 2, &draw);
+    EXPECT_EQ(fits, c.beside);
+    const ui::Control* first = d.trace().find("first");
+    const ui::Control* second = d.trace().find("second");
+    ASSERT_TRUE(first && second);
+    if (c.beside) {
+      EXPECT_EQ(second->y0, first->y0);
+      EXPECT_EQ(second->x0, first->x1 + ImGui::GetStyle().ItemSpacing.x);
+    } else {
+      EXPECT_EQ(second->x0, first->x0);
+      EXPECT_GT(second->y0, first->y1);
+    }
+  }
+}
+
 TEST_F(FrameDriverTest, LogAndSetupToggles) {
   test::UiDriver d;
   d.frame(*app_);

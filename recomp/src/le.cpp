@@ -281,7 +281,7 @@ Result<LeImage> parse_le(std::span<const std::uint8_t> bytes) {
 }
 
 Result<LeImage> load_le(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_user_file(path);
   if (!bytes) return std::move(bytes).take_error();
   return parse_le(*bytes);
 }

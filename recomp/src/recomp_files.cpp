@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "file_bytes.h"
 #include "text_checks.h"
 
 namespace vxr {
@@ -28,33 +28,15 @@ Error close_on_error(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(file_error(path, errno));
-  // Sized from the file once and read straight into place; a file that grows
-  // meanwhile is read on to its end.
-  std::vector<std::uint8_t> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, std::size_t{1} << 16));
-    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return close_on_error(fd, path);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  out.resize(used);
-  return out;
+Result<std::vector<std::uint8_t>> read_user_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto bytes = read_file_bytes(path, kNoFileCap, ec, FileKind::Any);
+  if (!bytes) return error(file_error(path, ec.value()));
+  return std::move(*bytes);
 }
 
 Result<std::string> read_file_text(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_user_file(path);
   if (!bytes) return std::move(bytes).take_error();
   std::string text(bytes->begin(), bytes->end());
   if (!is_valid_utf8(text)) return error(file_error(path, EILSEQ));

@@ -14,7 +14,9 @@ namespace vxr {
 // "{path} : {description}"
 std::string file_error(const std::filesystem::path& path, int err);
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+// The whole file the path names, whatever it is (a pipe is read to its end),
+// through the shared reader of file_bytes.h.
+Result<std::vector<std::uint8_t>> read_user_file(const std::filesystem::path& path);
 // Read whole; a file that is not valid UTF-8 is refused like an unreadable one.
 Result<std::string> read_file_text(const std::filesystem::path& path);
 // Created or truncated, written in one go.

@@ -1,6 +1,5 @@
 #include "column_actions.h"
 
-#include <system_error>
 #include <variant>
 
 #include "i18n.h"
@@ -23,12 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSdlVersion = "2.32.10";
-
-// Folders made before opening them: a failure shows as the opener's own.
-void make_folder(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-}
 
 // The end of every saves operation that touched a file: the confirmations
 // end, the result line is set and the lists are read again.
@@ -161,10 +154,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           },
           [&](const f12_act::ShowAll& a) { app.f12.show_all = a.all; },
           [&](const f12_act::OpenFolder&) {
-            if (const auto dir = f12_saves_dir(code)) {
-              make_folder(*dir);
-              open_path(dir->string());
-            }
+            if (const auto dir = f12_saves_dir(code)) open_folder(*dir);
           },
           [&](const f12_act::Refresh&) {
             app.f12.status.reset();
@@ -192,10 +182,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
                                                          "Opening the form and making the zip…"));
             spawn_zip_report(app.tx, a.folder, a.url);
           },
-          [&](const report_act::Open& a) {
-            make_folder(a.folder);
-            open_path(a.folder.string());
-          },
+          [&](const report_act::Open& a) { open_folder(a.folder); },
           [&](const report_act::AskDelete& a) { app.reports.pending_delete = a.folder; },
           [&](const report_act::Cancel&) { app.reports.pending_delete.reset(); },
           [&](const report_act::Delete& a) {

@@ -1,7 +1,6 @@
 #include "frame_update.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "i18n.h"
 #include "art_textures.h"
@@ -13,7 +12,6 @@
 #include "visit_overloaded.h"
 
 namespace vxl {
-namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;
 
@@ -77,11 +75,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   if (const auto started = std::exchange(app.mods.job, std::nullopt))
     app.mods.status = mods_job_line(app.lang(), *started, m.ok, m.stopped);
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
-  if (open && m.ok) {
-    std::error_code ec;
-    fs::create_directories(*open, ec);
-    open_path(open->string());
-  }
+  if (open && m.ok) open_folder(*open);
   rescan_mods(app.mods, app.pictures, app.setup);
   spawn_requirements_check(app.setup, app.jobs, app.tx);
 }

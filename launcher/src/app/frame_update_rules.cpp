@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 #include "frame_update.h"
+#include "plat.h"
 #include "text_checks.h"
 
 namespace vxl {
@@ -107,21 +107,17 @@ std::optional<float> wanted_zoom(std::uint32_t ui_scale, float zoom,
 
 std::uint64_t count_new_pngs(const fs::path& dir, system_clock::time_point since) {
   std::uint64_t n = 0;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path name = it->path().filename();
-    std::string ext = name.extension().string();  // ".hidden" has no extension
+  for_each_dir_entry(dir, [&](const fs::directory_entry& entry) {
+    std::string ext = entry.path().filename().extension().string();  // ".hidden" has no extension
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext != ".png") continue;
+    if (ext != ".png") return true;
     struct stat st {};
-    if (::stat(it->path().c_str(), &st) != 0) continue;  // follows symbolic links
+    if (::stat(entry.path().c_str(), &st) != 0) return true;  // follows symbolic links
     const auto wall = system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     if (wall >= since) ++n;
-  }
+    return true;
+  });
   return n;
 }
 

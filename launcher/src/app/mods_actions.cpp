@@ -1,6 +1,5 @@
 #include "mods_actions.h"
 
-#include <system_error>
 #include <variant>
 
 #include "i18n.h"
@@ -25,11 +24,6 @@ std::optional<fs::path> page_mods_dir(const SetupPart& setup) {
   return dir;
 }
 
-void make_dirs(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);  // failures show when the folder is opened
-}
-
 }  // namespace
 
 void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup) {
@@ -37,8 +31,7 @@ void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPar
   if (!dir) return;
   auto made = create_mod(*dir, mods.new_mod_name, std::string(recognised_code(setup.report)));
   if (auto* folder = std::get_if<fs::path>(&made)) {
-    make_dirs(*folder);
-    open_path(folder->string());
+    open_folder(*folder);
     mods.new_mod_name.clear();
     rescan_mods(mods, pictures, setup);
     mods.status = std::pair{true, tr(setup.lang(), "Créé :", "Created:") + " " + folder->string()};
@@ -103,10 +96,7 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
   std::visit(
       Overloaded{
           [&app](const mods_act::OpenModsFolder&) {
-            if (auto dir = page_mods_dir(app.setup)) {
-              make_dirs(*dir);
-              open_path(dir->string());
-            }
+            if (auto dir = page_mods_dir(app.setup)) open_folder(*dir);
           },
           [&app](const mods_act::Rescan&) { rescan_mods(app.mods, app.pictures, app.setup); },
           [&app, &mods](const mods_act::CreatePack&) {

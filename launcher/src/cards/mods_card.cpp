@@ -3,7 +3,6 @@
 #include "mods_card.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,31 +20,9 @@ namespace {
 
 constexpr ImU32 kLinkColour = IM_COL32(110, 170, 255, 255);
 
-// The screen column where the card's texts wrap (its inner edge).
-float content_right() {
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
-  if (w->DC.TextWrapPos > 0.0f) return w->DC.TextWrapPos + w->Pos.x - w->Scroll.x;
-  return w->WorkRect.Max.x;
-}
-
 float checkbox_width(std::string_view s) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(s);
 }
-
-// Items side by side, going on to the next line when the next one does not
-// fit before the card's inner edge.
-class WrapRow {
- public:
-  WrapRow() : right_(content_right()) {}
-  // Call before each item but the first, with the item's width.
-  void next(float width) {
-    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-    if (x + width <= right_) ImGui::SameLine();
-  }
-
- private:
-  float right_;
-};
 
 // Plain text wraps at the card's inner edge, which the card frame sets.
 void small_text(ImU32 colour, std::string_view s) {
@@ -60,7 +37,7 @@ void card_separator() {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(0, 1.0f));
   const float y = at.y + std::floor(spacing * 0.5f);
-  ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(content_right(), y),
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(card_content_right(), y),
                                       ImGui::GetColorU32(ImGuiCol_Separator), px(1.0f));
 }
 
@@ -98,8 +75,7 @@ void python_notice(const std::string& text, Clicked& clicked) {
   ImGui::BeginGroup();
   small_text(ui::kYellow, text);
   ImGui::EndGroup();
-  WrapRow row;
-  row.next(text_width(kPythonLinkText));
+  same_line_if_fits(text_width(kPythonLinkText));
   if (ui::link(kPythonLinkText, kLinkColour)) clicked = mods_act::OpenLink{std::string(kPythonUrl)};
 }
 
@@ -118,8 +94,8 @@ void job_buttons(const ModsView& v, const std::string& start, bool enabled, Mods
 }
 
 // A row button: true when clicked on a row whose pack has a model.
-bool mod_button(const ModButtonView& b, const ModRowView& r, WrapRow& row) {
-  row.next(button_width(b.label));
+bool mod_button(const ModButtonView& b, const ModRowView& r) {
+  same_line_if_fits(button_width(b.label));
   ImGui::BeginDisabled(!b.enabled);
   const bool clicked = ui::button(b.label);
   ImGui::EndDisabled();
@@ -136,15 +112,13 @@ void mod_row(const ModRowView& r, Clicked& clicked) {
       ui::checkbox(r.name, &unticked);
     }
     ImGui::EndDisabled();
-    WrapRow row;
     FontScope small(FontFamily::Proportional, kSmallSize);
-    row.next(text_width(*r.other_version));
+    same_line_if_fits(text_width(*r.other_version));
     ui::text_colored(ui::kRed, *r.other_version);
     ui::tooltip(r.other_hover);
     return;
   }
 
-  WrapRow row;
   bool ticked = r.ticked;
   ImGui::BeginDisabled(r.toggle_refusal.has_value());
   {
@@ -156,14 +130,14 @@ void mod_row(const ModRowView& r, Clicked& clicked) {
   const auto badge = [&](ImU32 colour, const std::optional<std::string>& text) {
     if (!text) return;
     FontScope small(FontFamily::Proportional, kSmallSize);
-    row.next(text_width(*text));
+    same_line_if_fits(text_width(*text));
     ui::text_colored(colour, *text);
   };
   badge(ui::kYellow, r.hd_badge);
   badge(ui::kYellow, r.sprite_badge);
-  if (r.sprites && mod_button(*r.sprites, r, row)) clicked = mods_act::AddSprites{r.path, *r.model};
-  if (r.action_bar && mod_button(*r.action_bar, r, row)) clicked = mods_act::AddActionBar{r.path, *r.model};
-  if (r.repair && mod_button(*r.repair, r, row)) clicked = mods_act::Repair{r.path, *r.model};
+  if (r.sprites && mod_button(*r.sprites, r)) clicked = mods_act::AddSprites{r.path, *r.model};
+  if (r.action_bar && mod_button(*r.action_bar, r)) clicked = mods_act::AddActionBar{r.path, *r.model};
+  if (r.repair && mod_button(*r.repair, r)) clicked = mods_act::Repair{r.path, *r.model};
   badge(ui::kGreen, r.files_badge);
   if (r.note) small_text(weak_colour(), *r.note);
 }
@@ -176,23 +150,21 @@ void pack_section(const ModsView& v, Choices& c, Clicked& clicked) {
   switch_box<mods_act::SetSameModel>(v.same_model, c.same_model_for_all, clicked);
   ui::tooltip(v.same_model_hover);
   if (c.same_model_for_all) {
-    WrapRow row;
-    row.next(px(200.0f));
+    same_line_if_fits(px(200.0f));
     if (model_combo("upscayl_model", c.upscayl_model, v.models)) clicked = mods_act::SetUpscaylModel{c.upscayl_model};
   }
   ImGui::Indent(px(24.0f));
   for (std::size_t g = 0; g < v.parts.size(); ++g) {
     ImGui::PushID(int(g));
-    WrapRow row;
     if (ui::checkbox(v.parts[g].label, &c.hd_parts[g])) clicked = mods_act::SetHdPart{g, c.hd_parts[g]};
     ui::tooltip(v.parts[g].hover);
     if (g == 3) {
       FontScope small(FontFamily::Proportional, kSmallSize);
-      row.next(text_width(v.experimental));
+      same_line_if_fits(text_width(v.experimental));
       ui::text_colored(ui::kYellow, v.experimental);
     }
     if (!c.same_model_for_all) {
-      row.next(px(200.0f));
+      same_line_if_fits(px(200.0f));
       if (model_combo_salted("part_model", g, c.part_models[g], v.models))
         clicked = mods_act::SetPartModel{g, c.part_models[g]};
     }
@@ -201,7 +173,7 @@ void pack_section(const ModsView& v, Choices& c, Clicked& clicked) {
   ImGui::Unindent(px(24.0f));
 
   job_buttons(v, v.create, v.create_enabled, mods_act::CreatePack{}, v.hd_running, "stop_pack", clicked);
-  if (v.hd_running && v.progress) progress_line(*v.progress, content_right() - ImGui::GetCursorScreenPos().x);
+  if (v.hd_running && v.progress) progress_line(*v.progress, card_content_right() - ImGui::GetCursorScreenPos().x);
   small_text(weak_colour(), v.pack_note);
 }
 
@@ -215,24 +187,23 @@ void upscayl_notice(const ModsView& v, Clicked& clicked) {
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(0, std::max(0.0f, m - spacing)));
   ImGui::Indent(m);
-  ImGui::PushTextWrapPos(content_right() - ImGui::GetWindowPos().x - m);
+  ImGui::PushTextWrapPos(card_content_right() - ImGui::GetWindowPos().x - m);
   {
     FontScope bold(FontFamily::Bold, kBodySize);
     ui::text_colored(ui::kYellow, v.notice_title);
   }
   ui::text(v.notice_text);
-  WrapRow row;
   if (ui::link(v.notice_download, kLinkColour)) clicked = mods_act::OpenLink{std::string(kUpscaylUrl)};
-  row.next(text_width("·"));
+  same_line_if_fits(text_width("·"));
   ui::text_weak("·");
-  row.next(text_width(v.notice_guide));
+  same_line_if_fits(text_width(v.notice_guide));
   if (ui::link(v.notice_guide, kLinkColour)) clicked = mods_act::OpenLink{v.guide_url};
   ImGui::PopTextWrapPos();
   ImGui::Unindent(m);
   ImGui::Dummy(ImVec2(0, std::max(0.0f, m - spacing)));
   ImGui::EndGroup();
   const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b(std::max(ImGui::GetItemRectMax().x, content_right()), ImGui::GetItemRectMax().y);
+  const ImVec2 b(std::max(ImGui::GetItemRectMax().x, card_content_right()), ImGui::GetItemRectMax().y);
   split.SetCurrentChannel(dl, 0);
   // A faint gold fill: premultiplied (24, 20, 0, 24) is straight (255, 212, 0, 24).
   dl->AddRectFilled(a, b, ui::rgb(255, 212, 0, 24), px(6.0f));
@@ -243,34 +214,30 @@ void upscayl_notice(const ModsView& v, Clicked& clicked) {
 // The card's content below its title.
 void mods_body(const ModsView& v, Clicked& clicked) {
   Choices c(v);
+  switch_box<mods_act::SetModsOn>(v.enable_mods, c.mods_on, clicked);
+  same_line_if_fits(checkbox_width(v.hd_pack));
+  // Reads the value the first box may have just changed.
+  ImGui::BeginDisabled(!hd_pack_box_enabled(c.mods_on));
+  switch_box<mods_act::SetHdPack>(v.hd_pack, c.hd_pack_on, clicked);
+  ImGui::EndDisabled();
+
+  ImGui::Indent(px(24.0f));
+  ImGui::BeginDisabled(!hd_display_boxes_enabled(c.mods_on, c.hd_pack_on));
+  switch_box<mods_act::SetHdDecors>(v.decors, c.decors_on, clicked);
+  same_line_if_fits(checkbox_width(v.sprites));
+  switch_box<mods_act::SetHdSprites>(v.sprites, c.sprites_on, clicked);
+  ui::tooltip(v.sprites_hover);
   {
-    WrapRow row;
-    switch_box<mods_act::SetModsOn>(v.enable_mods, c.mods_on, clicked);
-    row.next(checkbox_width(v.hd_pack));
-    // Reads the value the first box may have just changed.
-    ImGui::BeginDisabled(!hd_pack_box_enabled(c.mods_on));
-    switch_box<mods_act::SetHdPack>(v.hd_pack, c.hd_pack_on, clicked);
-    ImGui::EndDisabled();
+    FontScope small(FontFamily::Proportional, kSmallSize);
+    same_line_if_fits(text_width(v.experimental));
+    ui::text_colored(ui::kYellow, v.experimental);
   }
-  {
-    ImGui::Indent(px(24.0f));
-    ImGui::BeginDisabled(!hd_display_boxes_enabled(c.mods_on, c.hd_pack_on));
-    WrapRow row;
-    switch_box<mods_act::SetHdDecors>(v.decors, c.decors_on, clicked);
-    row.next(checkbox_width(v.sprites));
-    switch_box<mods_act::SetHdSprites>(v.sprites, c.sprites_on, clicked);
-    ui::tooltip(v.sprites_hover);
-    {
-      FontScope small(FontFamily::Proportional, kSmallSize);
-      row.next(text_width(v.experimental));
-      ui::text_colored(ui::kYellow, v.experimental);
-    }
-    row.next(checkbox_width(v.panel));
-    switch_box<mods_act::SetHdPanel>(v.panel, c.panel_on, clicked);
-    ui::tooltip(v.panel_hover);
-    ImGui::EndDisabled();
-    ImGui::Unindent(px(24.0f));
-  }
+  same_line_if_fits(checkbox_width(v.panel));
+  switch_box<mods_act::SetHdPanel>(v.panel, c.panel_on, clicked);
+  ui::tooltip(v.panel_hover);
+  ImGui::EndDisabled();
+  ImGui::Unindent(px(24.0f));
+
   if (v.crt_note) ui::text_weak(*v.crt_note);
   if (v.no_mods) ui::text_weak(*v.no_mods);
 
@@ -283,12 +250,9 @@ void mods_body(const ModsView& v, Clicked& clicked) {
   }
   ImGui::EndDisabled();
 
-  {
-    WrapRow row;
-    if (ui::button(v.open_folder)) clicked = mods_act::OpenModsFolder{};
-    row.next(button_width(v.refresh));
-    if (ui::button(v.refresh)) clicked = mods_act::Rescan{};
-  }
+  if (ui::button(v.open_folder)) clicked = mods_act::OpenModsFolder{};
+  same_line_if_fits(button_width(v.refresh));
+  if (ui::button(v.refresh)) clicked = mods_act::Rescan{};
   card_separator();
   if (v.upscayl_found)
     pack_section(v, c, clicked);
@@ -307,21 +271,19 @@ void mods_body(const ModsView& v, Clicked& clicked) {
   job_buttons(v, v.export_button, v.export_enabled, mods_act::AskExport{}, v.export_running, "stop_export", clicked);
   small_text(weak_colour(), v.export_note);
 
-  {
-    WrapRow row;
-    ImGui::AlignTextToFramePadding();
-    ui::text(v.mod_name_label);
-    row.next(px(200.0f));
-    if (ui::input_text("new_mod_name", &c.new_mod_name, px(200.0f)))
-      clicked = mods_act::SetNewModName{c.new_mod_name};
-    row.next(button_width(v.new_mod));
-    // The field may have just changed: the button follows its text now.
-    ImGui::BeginDisabled(!can_create_mod(c.new_mod_name));
-    if (ui::button(v.new_mod)) clicked = mods_act::CreateMod{};
-    ImGui::EndDisabled();
-  }
+  ImGui::AlignTextToFramePadding();
+  ui::text(v.mod_name_label);
+  same_line_if_fits(px(200.0f));
+  if (ui::input_text("new_mod_name", &c.new_mod_name, px(200.0f)))
+    clicked = mods_act::SetNewModName{c.new_mod_name};
+  same_line_if_fits(button_width(v.new_mod));
+  // The field may have just changed: the button follows its text now.
+  ImGui::BeginDisabled(!can_create_mod(c.new_mod_name));
+  if (ui::button(v.new_mod)) clicked = mods_act::CreateMod{};
+  ImGui::EndDisabled();
+
   small_text(weak_colour(), v.new_mod_note);
-  result_line(content_right(), v.status);
+  result_line(card_content_right(), v.status);
 }
 
 }  // namespace

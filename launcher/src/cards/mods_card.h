@@ -36,9 +36,6 @@ inline constexpr std::string_view kPythonLinkText = "python.org";
 
 // The language name of a mod's game code ("Français" for any unknown code).
 std::string_view mod_language_name(std::string_view code);
-// Ticks or unticks a mod: unticking appends the folder name to the disabled
-// list, ticking removes every copy of it.
-void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled);
 // "Pack HD" is usable while mods are on; the three HD display boxes while
 // both are on.
 inline bool hd_pack_box_enabled(bool mods_on) { return mods_on; }

@@ -12,13 +12,6 @@ namespace vxl {
 
 std::string_view mod_language_name(std::string_view code) { return vxr::language_name(vxr::language_index(code)); }
 
-void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled) {
-  if (enabled)
-    std::erase(disabled, folder);
-  else
-    disabled.push_back(folder);
-}
-
 std::optional<std::string> model_refusal(std::uint8_t lang, std::string_view model) {
   const auto fault = mod_ini_value_fault(model);
   if (!fault) return std::nullopt;

@@ -242,8 +242,7 @@ void volume_slider(std::string_view key, std::uint32_t& value) {
   ui::slider_u32(key, &value, 0, 100, "%u %%");
 }
 
-}  // namespace
-
+// The four start options in a wrapping row, edited in `s`.
 void start_options_row(std::uint8_t lang, StartOptions& s) {
   struct Option {
     std::string text;
@@ -258,25 +257,18 @@ void start_options_row(std::uint8_t lang, StartOptions& s) {
           "Starts straight on a saved game, skipping the intro and the game menu.")},
       {tr(lang, "Journal détaillé", "Verbose log"), &s.verbose, {}},
   };
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float avail = card_content_right() - ImGui::GetCursorScreenPos().x;
-  float used = 0.0f;
   bool first = true;
   for (const auto& o : options) {
-    const float w = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(o.text.c_str()).x;
-    // Wraps to a new line when the box would not fit beside the previous one.
-    if (!first && used + style.ItemSpacing.x + w <= avail) {
-      ImGui::SameLine();
-      used += style.ItemSpacing.x + w;
-    } else {
-      used = w;
-    }
+    if (!first) same_line_if_fits(choice_width(o.text));
     first = false;
     ui::checkbox(o.text, o.value);
     if (!o.hover.empty()) ui::tooltip(o.hover);
   }
 }
 
+// The resume row: the thumbnail of the save a start uses (when there is a
+// picture) and the "resume_slot" chooser, which writes the choice into
+// `resume_slot` while its pop-up is open.
 void resume_slot_chooser(const std::optional<TextureRef>& thumbnail, std::uint32_t& resume_slot,
                          const ResumeEntries& entries, std::uint8_t lang, std::uint32_t last_played) {
   ImGui::Dummy(ImVec2(px(26.0f), 1.0f));
@@ -302,6 +294,8 @@ void resume_slot_chooser(const std::optional<TextureRef>& thumbnail, std::uint32
   }
 }
 
+// The display, game and volume groups, edited in `s`; dimmed and inert
+// when not enabled.
 void game_options(bool enabled, std::uint8_t lang, GameSettings& s, std::optional<ScreenSize> screen) {
   ImGui::BeginDisabled(!enabled);
   ImGui::PushID("game_options");
@@ -388,6 +382,8 @@ void game_options(bool enabled, std::uint8_t lang, GameSettings& s, std::optiona
   ImGui::PopID();
   ImGui::EndDisabled();
 }
+
+}  // namespace
 
 std::optional<PlayAction> play_card(const PlayCardViews& views) {
   const PlayCardView& now = views.now;

@@ -167,15 +167,4 @@ using PlayAction = std::variant<play_act::Launch, play_act::Animate, play_act::S
 // of the card follows a "resume" tick in the same frame.
 std::optional<PlayAction> play_card(const PlayCardViews& v);
 
-// The four start options in a wrapping row, edited in `options`.
-void start_options_row(std::uint8_t lang, StartOptions& options);
-// The resume row: the thumbnail of the save a start uses (when there is a
-// picture) and the "resume_slot" chooser, which writes the choice into
-// `resume_slot` while its pop-up is open.
-void resume_slot_chooser(const std::optional<TextureRef>& thumbnail, std::uint32_t& resume_slot,
-                         const ResumeEntries& entries, std::uint8_t lang, std::uint32_t last_played);
-// The display, game and volume groups, edited in `settings`; dimmed and
-// inert when not enabled.
-void game_options(bool enabled, std::uint8_t lang, GameSettings& settings, std::optional<ScreenSize> screen);
-
 }  // namespace vxl

@@ -136,8 +136,6 @@ void preview_controls(std::uint8_t lang, bool filters_enabled, PreviewChoices& c
   if (same_line_fits(ImGui::CalcTextSize("|").x + ImGui::GetStyle().ItemSpacing.x + choice_width("Zoom ×4"))) {
     ui::text_weak("|");
     ImGui::SameLine();
-  } else {
-    ImGui::NewLine();
   }
   ui::checkbox("Zoom ×4", &c.zoom);
   const std::string compare = tr(lang, "Comparer", "Compare");

@@ -138,6 +138,13 @@ std::optional<ModInfo> read_mod_entry(const fs::directory_entry& entry) {
   return read_mod(entry.path());
 }
 
+void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled) {
+  if (enabled)
+    std::erase(disabled, folder);
+  else
+    disabled.push_back(folder);
+}
+
 std::vector<ModInfo> list_mods(const fs::path& mods_folder) {
   std::vector<ModInfo> mods = read_dir_entries(mods_folder, read_mod_entry);
   std::sort(mods.begin(), mods.end(), [](const ModInfo& a, const ModInfo& b) { return a.folder < b.folder; });

@@ -36,6 +36,10 @@ std::filesystem::path mods_dir(const std::filesystem::path& project_root, const 
 // folder cannot be listed.
 std::vector<ModInfo> list_mods(const std::filesystem::path& mods_folder);
 
+// Ticks or unticks a mod in the game settings' list of disabled mod
+// folders: unticking appends the folder name, ticking removes every copy.
+void set_mod_enabled(std::vector<std::string>& disabled, const std::string& folder, bool enabled);
+
 // One folder entry: nothing for a plain file or an entry that cannot be inspected.
 std::optional<ModInfo> read_mod_entry(const std::filesystem::directory_entry& entry);
 ModInfo read_mod(const std::filesystem::path& folder);

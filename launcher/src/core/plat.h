@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace vxl {
 
 // ---- Child processes -------------------------------------------------------
@@ -135,25 +137,11 @@ std::string shell_quote_path(const std::filesystem::path& path);
 inline constexpr std::size_t kSmallFileCap = std::size_t{1} << 20;  // ini files, reports, stamps, the saves index
 inline constexpr std::size_t kGameExeCap = std::size_t{64} << 20;   // PELLAM.EXE, INTRO.EXE (a few MB on the CD)
 
-// Every file of those folders is opened and read through the three helpers
-// below. Only a regular file (links followed) is opened: anything else is
-// refused on a look at the path before the open, so a device is never
-// opened; the open does not block (O_NONBLOCK), so a FIFO swapped in
-// meanwhile cannot hold the caller; and the open file is looked at again.
-
-// The open file (close-on-exec, for reading; the caller closes it), or -1
-// with `ec` set: the system's error, or std::errc::not_supported for what
-// is not a regular file.
-int open_regular_file(const std::filesystem::path& path, std::error_code& ec);
-
-// The whole file, read to its end (not to the size it claims, which a
-// system file may not tell), when that holds at most `cap` bytes; else none
-// with `ec` set (std::errc::file_too_large past the cap).
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t cap,
-                                                         std::error_code& ec);
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t cap);
-// The same as a string of bytes (not checked for being text).
-std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::size_t cap);
+// Every file of those folders is opened and read through the shared
+// readers of file_bytes.h, regular files only (FileKind::Regular).
+using vxr::open_regular_file;
+using vxr::read_file_bytes;
+using vxr::read_whole_file;
 
 // ---- Whole files -----------------------------------------------------------
 
@@ -268,6 +256,9 @@ std::optional<ZipFailure> zip_dir(const std::filesystem::path& folder, const std
 // Opens a file, folder or web address in the desktop's default application;
 // returns at once, errors ignored.
 void open_path(const std::string& target);
+// Makes the folder first when it is missing (a failure shows as the
+// opener's own), then opens it the same way.
+void open_folder(const std::filesystem::path& dir);
 
 // The same, saying whether it could: none when the opener started and did
 // not fail within `grace_ms` (it may go on running with the program it

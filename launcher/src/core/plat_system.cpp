@@ -187,4 +187,10 @@ void open_path(const std::string& target) {
   (void)spawn_process(c);
 }
 
+void open_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  open_path(dir.string());
+}
+
 }  // namespace vxl

@@ -130,9 +130,6 @@ FileResult<std::uint32_t> import_save(const std::filesystem::path& dir, const st
 // are as they were; the backup made first stays).
 FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
 
-// Creates the folder (failure ignored) and opens it on the desktop.
-void open_folder(const std::filesystem::path& dir);
-
 // Copies a save file into SAVEGM.<slot> of `dir` (created if needed),
 // replacing what was there. Used for slots 97 and 98 before a start; the
 // error is the system's message alone.

@@ -279,12 +279,6 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   return std::monostate{};
 }
 
-void open_folder(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  open_path(dir.string());
-}
-
 FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint32_t slot) {
   std::error_code ec;
   fs::create_directories(dir, ec);

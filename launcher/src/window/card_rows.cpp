@@ -26,13 +26,6 @@ CardRowLayout card_row_layout(float avail, float lead_w, float spacing, float bu
   return l;
 }
 
-float card_content_right() {
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
-  if (w->DC.TextWrapPos <= 0.0f) return right;
-  return std::min(right, w->DC.TextWrapPos + w->Pos.x - w->Scroll.x);
-}
-
 float card_button_width(const ButtonFace& face) {
   const ButtonLookScope look(face.look);
   return ImGui::CalcTextSize(face.label.data(), face.label.data() + face.label.size()).x +

@@ -91,10 +91,6 @@ std::optional<Action> wrapping_button_action(const std::vector<CardButton<Action
   return std::nullopt;
 }
 
-// The screen column where the current card's content ends: the window's
-// content edge, or the wrap column that the card frame set inside it.
-float card_content_right();
-
 // A collapsing section, closed at first, under a fixed identity `id` (its
 // open state survives a change of its title), as wide as the card's content.
 bool card_section(std::string_view text, std::string_view id);

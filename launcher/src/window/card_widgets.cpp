@@ -65,14 +65,24 @@ std::string fit_shown(ValueKind kind, std::string_view text, float room,
   return kind == ValueKind::Path ? fit_text_end(text, room, width) : fit_text_start(text, room, width);
 }
 
-bool same_line_fits(float width) {
-  ImGui::SameLine();
-  return ImGui::GetCursorScreenPos().x + width <= ImGui::GetContentRegionMaxAbs().x;
+float card_content_right() {
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w->DC.TextWrapPos <= 0.0f) return right;
+  return std::min(right, w->DC.TextWrapPos + w->Pos.x - w->Scroll.x);
 }
 
-void same_line_if_fits(float width) {
-  if (!same_line_fits(width)) ImGui::NewLine();
+bool same_line_fits(float width) {
+  // Measured before moving: going back up the line and down again would
+  // leave an empty item after the previous control, which stretches the
+  // group around them.
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w->DC.CursorPosPrevLine.x + ImGui::GetStyle().ItemSpacing.x + width > card_content_right()) return false;
+  ImGui::SameLine();
+  return true;
 }
+
+void same_line_if_fits(float width) { (void)same_line_fits(width); }
 
 float choice_width(std::string_view text) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +

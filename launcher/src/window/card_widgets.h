@@ -32,14 +32,17 @@ enum class ValueKind : std::uint8_t { Path, Text };
 std::string fit_shown(ValueKind kind, std::string_view text, float room,
                       const std::function<float(std::string_view)>& width);
 
-// Keeps the next control, `width` wide, on this line when it ends before the
-// layout's right edge (a card's inner edge inside a card), else starts a
-// new line.
-void same_line_if_fits(float width);
-// Moves to the place after the previous control on this line and tells
-// whether `width` fits there before the layout's right edge; the caller
-// starts a new line when it does not.
+// The screen column where the current card's content ends: the window's
+// content edge, or the wrap column that the card frame (or a part inside
+// the card) set inside it.
+float card_content_right();
+// Moves to the place after the previous control on this line when a
+// control `width` wide ends there before card_content_right(), and tells
+// whether it did; else the next control starts the next line, where the
+// previous one left the cursor.
 bool same_line_fits(float width);
+// The same, for a caller that needs not know.
+void same_line_if_fits(float width);
 // The width of a check box or radio button with its text.
 float choice_width(std::string_view text);
 

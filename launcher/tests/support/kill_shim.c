@@ -5,7 +5,9 @@
 //                          unset or 0: never
 //   VXL_KILL_COUNT_FILE=F  at a normal exit, F receives the number of calls
 //                          counted (the kill points of a whole run)
-//   VXL_KILL_TRACE=F       each counted call appends "N name what" to F
+//   VXL_KILL_TRACE=F       each counted call appends "N name what" to F: what
+//                          is the path (a call on an open file: the file's
+//                          path, from /proc), or "from -> to" for a rename
 // Counted: open/creat/fopen that may create or write, write and its kin on a
 // regular file, rename, link, unlink, remove, mkdir, rmdir, truncate,
 // fsync/fdatasync on a file or a folder, file copies in the kernel
@@ -79,7 +81,7 @@ static void step(const char* name, const char* what) {
   if ((pid_t)syscall(SYS_getpid) != owner) return;
   const long n = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
   if (trace_file) {
-    char line[4200];
+    char line[8300];
     snprintf(line, sizeof line, "%ld %s %s\n", n, name, what ? what : "");
     put_text(trace_file, line, O_APPEND);
   }
@@ -90,13 +92,24 @@ static void step(const char* name, const char* what) {
   errno = saved;
 }
 
+static void step2(const char* name, const char* from, const char* to) {
+  char what[8200] = "";
+  if (trace_file) snprintf(what, sizeof what, "%s -> %s", from, to);
+  step(name, what);
+}
+
 static void step_fd(const char* name, int fd, int dirs_too) {
   struct stat st;
   // The standard streams are the program's messages, whatever they lead to.
   if (fd <= 2 || fstat(fd, &st) != 0) return;
   if (!S_ISREG(st.st_mode) && !(dirs_too && S_ISDIR(st.st_mode))) return;
-  char what[24];
-  snprintf(what, sizeof what, "fd %d", fd);
+  char what[4096] = "";
+  if (trace_file) {
+    char link[48];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const long n = syscall(SYS_readlinkat, AT_FDCWD, link, what, sizeof what - 1);
+    what[n > 0 ? n : 0] = '\0';
+  }
   step(name, what);
 }
 
@@ -260,31 +273,31 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) {
   NEXT(rename);
-  step("rename", to);
+  step2("rename", from, to);
   return real_rename(from, to);
 }
 
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   NEXT(renameat);
-  step("renameat", to);
+  step2("renameat", from, to);
   return real_renameat(fd1, from, fd2, to);
 }
 
 int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   NEXT(renameat2);
-  step("renameat2", to);
+  step2("renameat2", from, to);
   return real_renameat2(fd1, from, fd2, to, flags);
 }
 
 int link(const char* from, const char* to) {
   NEXT(link);
-  step("link", to);
+  step2("link", from, to);
   return real_link(from, to);
 }
 
 int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
   NEXT(linkat);
-  step("linkat", to);
+  step2("linkat", from, to);
   return real_linkat(fd1, from, fd2, to, flags);
 }
 

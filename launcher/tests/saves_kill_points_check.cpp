@@ -195,6 +195,8 @@ struct SavesCase {
   std::string action;
   fs::path dir;
   std::vector<std::string> args;
+  // The same action in this process: the run again after a kill.
+  std::function<bool()> run_here;
   std::function<void()> make_fixture;
   // Backups that the fixture holds, by name, with their files.
   std::map<std::string, std::map<std::string, Bytes>> fixture_backups;
@@ -208,7 +210,7 @@ void run_saves_case(const SavesCase& c) {
   const auto before_files = save_files(c.dir);
   const long points = count_kill_points(c.args, counter);
   const View after = read_as_window(c.dir);
-  ASSERT_EQ(run_worker(c.args, 0).exit_code, 0);
+  ASSERT_TRUE(c.run_here());
   const View after_twice = read_as_window(c.dir);
   const bool adds_backup = c.action == "backup";
   std::printf("%s: %ld kill points\n", c.action.c_str(), points);
@@ -248,8 +250,7 @@ void run_saves_case(const SavesCase& c) {
     EXPECT_TRUE(hidden.empty()) << "left hidden: " << joined(hidden);
 
     // The same action again does exactly one more.
-    const Outcome again = run_worker(c.args, 0);
-    EXPECT_EQ(again.exit_code, 0) << "the action run again failed";
+    EXPECT_TRUE(c.run_here()) << "the action run again failed";
     const View then = read_as_window(c.dir);
     const View& want = is_before ? after : after_twice;
     EXPECT_TRUE(then == want) << "run again: " << describe(then)
@@ -289,6 +290,7 @@ TEST(KilledAtEachCall, DeleteEndsBeforeOrAfterAndAgainDeletesOne) {
     write_saves(c.dir, {1, 2, 3, 4, 6, 99}, index_of(6, 3));
   };
   c.args = {"delete", c.dir.string(), "3"};
+  c.run_here = [&] { return !file_failed(delete_save(c.dir, 3)); };
   run_saves_case(c);
 }
 
@@ -303,6 +305,7 @@ TEST(KilledAtEachCall, ImportEndsBeforeOrAfterAndAgainImportsOne) {
     write_saves(c.dir, {1, 2, 5}, index_of(5, 2));
   };
   c.args = {"import", c.dir.string(), (root / "incoming.sav").string()};
+  c.run_here = [&] { return !file_failed(import_save(c.dir, root / "incoming.sav")); };
   run_saves_case(c);
 }
 
@@ -320,6 +323,7 @@ TEST(KilledAtEachCall, RestoreEndsBeforeOrAfter) {
     c.fixture_backups[source] = save_files(c.dir / "backups" / source);
   };
   c.args = {"restore", c.dir.string(), (c.dir / "backups" / source).string()};
+  c.run_here = [&] { return !file_failed(restore_backup(c.dir, c.dir / "backups" / source)); };
   run_saves_case(c);
 }
 
@@ -332,6 +336,7 @@ TEST(KilledAtEachCall, BackupIsListedWholeOrNotAtAll) {
     write_saves(c.dir, {1, 2, 3, 99}, index_of(3, 2));
   };
   c.args = {"backup", c.dir.string()};
+  c.run_here = [&] { return !file_failed(backup_saves(c.dir, "")); };
   run_saves_case(c);
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "saves.h"
@@ -278,67 +279,77 @@ void reset(const fs::path& dir) {
   fs::create_directories(dir);
 }
 
-}  // namespace
-
-TEST(KilledAtEachCall, DeleteEndsBeforeOrAfterAndAgainDeletesOne) {
+// The actions' fixtures, each in a folder of its own under `root`.
+SavesCase delete_case(const fs::path& root) {
   SavesCase c;
   c.action = "delete";
-  c.dir = scratch("delete") / "saves";
+  const fs::path dir = c.dir = root / "saves";
   // A gap after the deleted slot, the current save deleted, an automatic save.
-  c.make_fixture = [&] {
-    reset(c.dir);
-    write_saves(c.dir, {1, 2, 3, 4, 6, 99}, index_of(6, 3));
+  c.make_fixture = [dir] {
+    reset(dir);
+    write_saves(dir, {1, 2, 3, 4, 6, 99}, index_of(6, 3));
   };
-  c.args = {"delete", c.dir.string(), "3"};
-  c.run_here = [&] { return !file_failed(delete_save(c.dir, 3)); };
-  run_saves_case(c);
+  c.args = {"delete", dir.string(), "3"};
+  c.run_here = [dir] { return !file_failed(delete_save(dir, 3)); };
+  return c;
 }
 
-TEST(KilledAtEachCall, ImportEndsBeforeOrAfterAndAgainImportsOne) {
+SavesCase import_case(const fs::path& root) {
   SavesCase c;
   c.action = "import";
-  const fs::path root = scratch("import");
-  c.dir = root / "saves";
-  write_bytes(root / "incoming.sav", tagged_save(500));
-  c.make_fixture = [&] {
-    reset(c.dir);
-    write_saves(c.dir, {1, 2, 5}, index_of(5, 2));
+  const fs::path dir = c.dir = root / "saves";
+  const fs::path incoming = root / "incoming.sav";
+  write_bytes(incoming, tagged_save(500));
+  c.make_fixture = [dir] {
+    reset(dir);
+    write_saves(dir, {1, 2, 5}, index_of(5, 2));
   };
-  c.args = {"import", c.dir.string(), (root / "incoming.sav").string()};
-  c.run_here = [&] { return !file_failed(import_save(c.dir, root / "incoming.sav")); };
-  run_saves_case(c);
+  c.args = {"import", dir.string(), incoming.string()};
+  c.run_here = [dir, incoming] { return !file_failed(import_save(dir, incoming)); };
+  return c;
 }
 
-TEST(KilledAtEachCall, RestoreEndsBeforeOrAfter) {
+SavesCase restore_case(const fs::path& root) {
   SavesCase c;
   c.action = "restore";
-  c.dir = scratch("restore") / "saves";
-  const std::string source = "2026-01-02_03-04-05";
-  c.make_fixture = [&] {
-    reset(c.dir);
-    write_saves(c.dir, {1, 2, 3}, index_of(3, 1));
-    write_saves(c.dir / "backups" / source, {1, 4, 7, 8}, index_of(8, 7));
+  const fs::path dir = c.dir = root / "saves";
+  const fs::path source = dir / "backups" / "2026-01-02_03-04-05";
+  c.make_fixture = [dir, source] {
+    reset(dir);
+    write_saves(dir, {1, 2, 3}, index_of(3, 1));
+    write_saves(source, {1, 4, 7, 8}, index_of(8, 7));
     // A file of the backup that is no save is not restored.
-    write_text(c.dir / "backups" / source / "notes.txt", "x");
-    c.fixture_backups[source] = save_files(c.dir / "backups" / source);
+    write_text(source / "notes.txt", "x");
   };
-  c.args = {"restore", c.dir.string(), (c.dir / "backups" / source).string()};
-  c.run_here = [&] { return !file_failed(restore_backup(c.dir, c.dir / "backups" / source)); };
-  run_saves_case(c);
+  c.make_fixture();
+  c.fixture_backups[source.filename().string()] = save_files(source);
+  c.args = {"restore", dir.string(), source.string()};
+  c.run_here = [dir, source] { return !file_failed(restore_backup(dir, source)); };
+  return c;
 }
 
-TEST(KilledAtEachCall, BackupIsListedWholeOrNotAtAll) {
+SavesCase backup_case(const fs::path& root) {
   SavesCase c;
   c.action = "backup";
-  c.dir = scratch("backup") / "saves";
-  c.make_fixture = [&] {
-    reset(c.dir);
-    write_saves(c.dir, {1, 2, 3, 99}, index_of(3, 2));
+  const fs::path dir = c.dir = root / "saves";
+  c.make_fixture = [dir] {
+    reset(dir);
+    write_saves(dir, {1, 2, 3, 99}, index_of(3, 2));
   };
-  c.args = {"backup", c.dir.string()};
-  c.run_here = [&] { return !file_failed(backup_saves(c.dir, "")); };
-  run_saves_case(c);
+  c.args = {"backup", dir.string()};
+  c.run_here = [dir] { return !file_failed(backup_saves(dir, "")); };
+  return c;
 }
+
+}  // namespace
+
+TEST(KilledAtEachCall, DeleteEndsBeforeOrAfterAndAgainDeletesOne) { run_saves_case(delete_case(scratch("delete"))); }
+
+TEST(KilledAtEachCall, ImportEndsBeforeOrAfterAndAgainImportsOne) { run_saves_case(import_case(scratch("import"))); }
+
+TEST(KilledAtEachCall, RestoreEndsBeforeOrAfter) { run_saves_case(restore_case(scratch("restore"))); }
+
+TEST(KilledAtEachCall, BackupIsListedWholeOrNotAtAll) { run_saves_case(backup_case(scratch("backup"))); }
 
 // A settings file killed while written is the old one or the new one; the
 // next write leaves no temporary of the killed one.
@@ -376,4 +387,78 @@ TEST(KilledAtEachCall, SettingsFilesAreOldOrNewAndTheNextWriteLeavesNoTemporary)
   const fs::path data = root / "data";
   run_settings_case("launcher.ini", data / "launcher.ini", "lang=fr\ngame_path=/somewhere\n", {"launcher"},
                     {"CORVANE_DATA=" + data.string()});
+}
+
+namespace {
+
+// Whether a path under `root` is out of sight: a component of it hidden.
+bool hidden_under(const fs::path& root, const std::string& path) {
+  for (const auto& part : fs::path(path).lexically_relative(root))
+    if (part.string().starts_with('.')) return true;
+  return false;
+}
+
+bool under(const std::string& path, const std::string& folder) {
+  return path == folder || path.starts_with(folder + "/");
+}
+
+// Reads the trace of a whole run of an action: every file it writes is
+// flushed before a rename makes it visible, and every folder that a rename
+// showed it in is flushed before the action removes anything (the only other
+// copy of a save may be what goes) and before the run ends.
+void expect_flushed_in_order(const fs::path& trace, const fs::path& root) {
+  std::ifstream in(trace);
+  std::set<std::string> written, flushed, unsynced_folders;
+  std::string line;
+  int placements = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string number, call;
+    fields >> number >> call;
+    std::string what;
+    std::getline(fields >> std::ws, what);
+    if (call == "open" || call == "openat" || call == "write") {
+      written.insert(what);
+    } else if (call == "fsync" || call == "fdatasync") {
+      flushed.insert(what);
+      unsynced_folders.erase(what);
+    } else if (call.starts_with("rename")) {
+      const std::size_t arrow = what.find(" -> ");
+      ASSERT_NE(arrow, std::string::npos) << line;
+      const std::string from = what.substr(0, arrow), to = what.substr(arrow + 4);
+      // What was written or flushed under the old name carries over.
+      for (auto* names : {&written, &flushed}) {
+        std::set<std::string> moved;
+        for (const auto& n : *names) moved.insert(under(n, from) ? to + n.substr(from.size()) : n);
+        *names = std::move(moved);
+      }
+      if (hidden_under(root, to)) continue;
+      ++placements;
+      for (const auto& n : written) {
+        if (under(n, to)) {
+          EXPECT_TRUE(flushed.count(n)) << "shown before it is on the disk: " << n << "\n  at " << line;
+        }
+      }
+      unsynced_folders.insert(fs::path(to).parent_path().string());
+    } else if (call == "unlink" || call == "unlinkat" || call == "remove" || call == "rmdir") {
+      for (const auto& f : unsynced_folders) ADD_FAILURE() << "removes before the folder " << f << " is flushed: " << line;
+      unsynced_folders.clear();
+    }
+  }
+  EXPECT_GT(placements, 0) << "the trace shows no file placed";
+  for (const auto& f : unsynced_folders) ADD_FAILURE() << "the folder " << f << " is never flushed";
+}
+
+}  // namespace
+
+TEST(Flushed, EveryFilePlacedIsOnTheDiskBeforeItShowsAndBeforeAnythingGoes) {
+  for (auto make : {delete_case, import_case, restore_case, backup_case}) {
+    const fs::path root = fs::canonical(scratch("flush"));
+    const SavesCase c = make(root);
+    SCOPED_TRACE(c.action);
+    c.make_fixture();
+    const fs::path trace = root / "trace.txt";
+    ASSERT_EQ(run_worker(c.args, 0, {}, {}, trace).exit_code, 0);
+    expect_flushed_in_order(trace, root);
+  }
 }

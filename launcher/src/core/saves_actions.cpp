@@ -109,8 +109,12 @@ SavesChangePlan::Index index_as_found(const fs::path& dir) {
   return index;
 }
 
-// A path of the saves folder as the plan names it: relative to the folder.
-std::string in_folder(const fs::path& dir, const fs::path& p) { return p.lexically_relative(dir).string(); }
+// A file of the saves folder, or of a hidden folder in it, as a plan names
+// it: relative to the saves folder.
+std::string in_folder(const fs::path& file) { return file.filename().string(); }
+std::string in_folder(const fs::path& folder, const fs::path& file) {
+  return (folder.filename() / file.filename()).string();
+}
 
 }  // namespace
 
@@ -182,12 +186,12 @@ FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
   // once that stands (it is in the backup made above).
   SavesChangePlan plan;
   const fs::path aside = temp_name_beside(victim->path);
-  plan.moves.emplace_back(in_folder(dir, victim->path), in_folder(dir, aside));
+  plan.moves.emplace_back(in_folder(victim->path), in_folder(aside));
   std::uint32_t next = slot;
   std::vector<std::uint32_t> slots;
   for (const SaveEntry& e : info.saves) {
     slots.push_back(e.slot);
-    if (e.slot > slot) plan.moves.emplace_back(in_folder(dir, e.path), save_file_name(next++));
+    if (e.slot > slot) plan.moves.emplace_back(in_folder(e.path), save_file_name(next++));
   }
   plan.index = index_as_found(dir);
   if (info.saves.size() == 1) {
@@ -217,7 +221,7 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   const fs::path copy = temp_name_beside(placed);
   if (auto cec = copy_file_flushed(file, copy)) return io_error(file, cec, dir);
   SavesChangePlan plan;
-  plan.moves.emplace_back(in_folder(dir, copy), in_folder(dir, placed));
+  plan.moves.emplace_back(in_folder(copy), in_folder(placed));
   plan.index = index_as_found(dir);
   plan.index->after = nofiles_after_import(plan.index->before, slot);
   if (auto done = carry_out(dir, plan); file_failed(done)) {
@@ -254,8 +258,8 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   const fs::path outgoing = std::get<fs::path>(made);
 
   SavesChangePlan plan;
-  for (const fs::path& f : present) plan.moves.emplace_back(in_folder(dir, f), in_folder(dir, outgoing / f.filename()));
-  for (const fs::path& f : files) plan.moves.emplace_back(in_folder(dir, incoming / f.filename()), f.filename().string());
+  for (const fs::path& f : present) plan.moves.emplace_back(in_folder(f), in_folder(outgoing, f));
+  for (const fs::path& f : files) plan.moves.emplace_back(in_folder(incoming, f), in_folder(f));
   const FileDone done = carry_out(dir, plan);
   drop_folder(incoming);
   if (file_failed(done)) {

@@ -150,9 +150,12 @@ class SaveFiles {
 std::vector<std::uint8_t> index_of(std::uint8_t high, std::uint8_t cur) { return {high, 0, 0, 0, cur, 0, 0, 0, 1, 0}; }
 
 // Every save file of every backup holds whole the save it is named after.
+// A hidden folder is a backup still being made (or one cut short, which the
+// next reader removes): never listed, so no backup yet.
 void expect_backups_whole(const fs::path& dir, SaveFiles& files, const std::vector<std::uint8_t>& index) {
   std::error_code ec;
   for (const auto& b : fs::directory_iterator(dir / "backups", ec)) {
+    if (b.path().filename().string().starts_with('.')) continue;
     for (const auto& f : fs::directory_iterator(b.path())) {
       const std::string name = f.path().filename().string();
       if (!is_save_file(f.path())) continue;

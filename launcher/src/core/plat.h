@@ -173,6 +173,29 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// ---- Temporaries -----------------------------------------------------------
+
+// Files and folders under construction sit beside their final name under a
+// hidden name of their maker's own: "." + name + ".tmp-<process id>-<n>",
+// n counted by the process. A maker that is killed leaves them behind; the
+// next writer removes those of processes that no longer run.
+
+// A fresh such name beside `target` for this process.
+std::filesystem::path temp_name_beside(const std::filesystem::path& target);
+
+// The process id in a temporary's name; none for any other name. With `of`,
+// only a temporary of the file or folder named `of`.
+std::optional<long> temp_owner(std::string_view name, std::string_view of = {});
+
+// Removes from `folder` (not below it) the temporaries, files or folders
+// with what they hold, whose process no longer runs; with `of`, only those
+// of the name `of`. Never one of this process. What cannot be removed stays.
+void remove_dead_temporaries(const std::filesystem::path& folder, std::string_view of = {});
+
+// Flushes the folder's entries (names made, renamed, removed) to disk; a file
+// system that cannot flush a folder needs not, and is no error.
+std::error_code sync_folder(const std::filesystem::path& folder);
+
 // ---- Helpers ---------------------------------------------------------------
 
 // Gives `to` the access and modification times of `from`, nanoseconds

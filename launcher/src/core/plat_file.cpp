@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -28,15 +27,13 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// A new file beside `target` under a hidden name no other writer uses:
-// the process id, then a count shared by the process's threads. A name
-// left by a crashed process with the same id is passed over.
+// A new file beside `target` under a temporary name of this process's own
+// (temp_name_beside). A name left by a crashed process with the same id is
+// passed over.
 int create_temp_beside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& tmp,
                        std::error_code& ec) {
-  static std::atomic<std::uint64_t> count{0};
-  const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
   for (int tries = 0; tries < 100; ++tries) {
-    tmp = target.parent_path() / (stem + std::to_string(count.fetch_add(1)));
+    tmp = temp_name_beside(target);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
@@ -48,6 +45,10 @@ int create_temp_beside(const std::filesystem::path& target, mode_t mode, std::fi
 }  // namespace
 
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  // A writer killed before its rename left its temporary: the next one
+  // removes it.
+  remove_dead_temporaries(folder, target.filename().string());
   struct stat old {};
   const bool had_target = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::filesystem::path tmp;
@@ -65,17 +66,21 @@ std::error_code replace_file(const std::filesystem::path& target, std::string_vi
     return ec;
   }
   // The rename itself reaches the disk with the folder.
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno_code();
-  // EINVAL: a file system that cannot flush a folder, and needs not.
-  if (::fsync(dir) != 0 && errno != EINVAL) ec = errno_code();
-  ::close(dir);
-  return ec;
+  return sync_folder(folder);
 }
 
 std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   return replace_file(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::error_code sync_folder(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno_code();
+  std::error_code ec;
+  // EINVAL: a file system that cannot flush a folder, and needs not.
+  if (::fsync(dir) != 0 && errno != EINVAL) ec = errno_code();
+  ::close(dir);
+  return ec;
 }
 
 FolderLock::FolderLock(const std::filesystem::path& folder)

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "plat.h"
+#include "saves_files.h"
+#include "saves_journal.h"
 #include "text_checks.h"
 
 namespace vxl {
@@ -85,6 +87,11 @@ std::uint32_t save_location(const fs::path& file) {
 }
 
 SaveFolderInfo scan_saves(const fs::path& dir) {
+  const SavesFolderLock lock(dir);
+  return read_saves_folder(dir);
+}
+
+SaveFolderInfo read_saves_folder(const fs::path& dir) {
   SaveFolderInfo info;
   for_each_dir_entry(dir, [&](const fs::directory_entry& entry) {
     const auto slot = parse_save_slot(entry.path().filename().string());
@@ -104,7 +111,7 @@ SaveFolderInfo scan_saves(const fs::path& dir) {
 
   for_each_dir_entry(dir / "backups", [&](const fs::directory_entry& entry) {
     // Backups are made under hidden names and renamed when whole: a hidden
-    // folder is one being made, or one cut short.
+    // folder is one being made (one cut short is gone once recovered).
     if (entry.path().filename().string().starts_with('.')) return true;
     std::error_code dir_ec;
     if (entry.is_directory(dir_ec)) info.backups.push_back(BackupEntry{entry.path().filename().string(), entry.path()});

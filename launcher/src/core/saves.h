@@ -98,6 +98,10 @@ std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& di
 // The location number stored in a save: u32 at offset 1840, 0 when absent.
 std::uint32_t save_location(const std::filesystem::path& file);
 
+// The folder as the window lists it. An action that a killed process left
+// unfinished is taken back first, and what killed processes left hidden is
+// removed (saves_journal.h): the list is the state before or after each
+// action, never one between.
 SaveFolderInfo scan_saves(const std::filesystem::path& dir);
 
 // The save PLAY resumes on, from the `resume` and `resume_slot` settings and
@@ -112,22 +116,25 @@ std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reaso
 
 // Copies every save file into a new backups/<name>; returns the name used,
 // which gets "-2", "-3", … when a backup of that name already exists. A
-// backup is listed whole or not at all: it is made under a hidden name and
-// renamed when complete.
+// backup is listed whole or not at all: it is made under a hidden name,
+// flushed to disk, and renamed when complete.
 FileResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
 
 // Backs up, removes the save of `slot` and renumbers the later saves so they
-// follow on from it; NOFILES.DTA is brought in line. On a failure the saves
-// are as they were (the backup made first stays).
+// follow on from it; NOFILES.DTA is brought in line. On a failure, or a kill
+// (once the folder is next read), the saves are as they were (the backup
+// made first stays).
 FileDone delete_save(const std::filesystem::path& dir, std::uint32_t slot);
 
 // Copies `file` into the slot after the highest one; returns that slot. On
-// a failure the saves are as they were.
+// a failure, or a kill (once the folder is next read), the saves are as
+// they were.
 FileResult<std::uint32_t> import_save(const std::filesystem::path& dir, const std::filesystem::path& file);
 
 // Backs up the folder's saves (when it has any), then replaces them with the
-// save files of `backup`: all of them, or, on a failure, none (the saves
-// are as they were; the backup made first stays).
+// save files of `backup`: all of them, or, on a failure or a kill (once the
+// folder is next read), none (the saves are as they were; the backup made
+// first stays).
 FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
 
 // Copies a save file into SAVEGM.<slot> of `dir` (created if needed),

@@ -11,6 +11,7 @@
 #include "plat.h"
 #include "saves.h"
 #include "saves_files.h"
+#include "saves_journal.h"
 
 namespace vxl {
 
@@ -34,25 +35,31 @@ std::int64_t now_seconds() {
 }
 
 // Removes a folder of the launcher's own making; what cannot be removed
-// stays under its hidden name, out of every list.
+// stays under its hidden name, out of every list, until the next reader of
+// the folder removes it.
 void drop_folder(const fs::path& folder) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
 
-// Copies the files into a new hidden folder beside `base`: whole, or not at
-// all (a failed copy removes the folder). A failure names the file, or,
-// when the disk is full, `where`.
+// Copies the files into a new hidden folder beside `base`, flushed to disk
+// with the folder: whole, or not at all (a failed copy removes the folder).
+// A failure names the file, or, when the disk is full, `where`.
 FileResult<fs::path> copy_to_hidden_folder(const std::vector<fs::path>& files, const fs::path& base,
                                            const fs::path& where) {
   auto made = make_hidden_folder(base, where);
   if (file_failed(made)) return made;
   const fs::path folder = std::get<fs::path>(made);
   for (const fs::path& f : files) {
-    if (auto ec = copy_into_place(f, folder / f.filename(), false)) {
+    // The folder is hidden: its files need no hidden name of their own.
+    if (auto ec = copy_file_flushed(f, folder / f.filename())) {
       drop_folder(folder);
       return io_error(f, ec, where);
     }
+  }
+  if (auto ec = sync_folder(folder)) {
+    drop_folder(folder);
+    return io_error(folder, ec, where);
   }
   return folder;
 }
@@ -64,40 +71,24 @@ FileResult<std::string> place_backup(const fs::path& whole, const fs::path& back
   for (int n = 1; n <= kMaxSameNameBackups; ++n) {
     const std::string candidate = n == 1 ? name : name + "-" + std::to_string(n);
     const std::error_code ec = rename_no_replace(whole, backups / candidate);
-    if (!ec) return candidate;
+    if (!ec) {
+      // Listed from now on, and on the disk before the saves it keeps may go.
+      if (auto sec = sync_folder(backups)) return io_error(backups, sec, where);
+      return candidate;
+    }
     if (ec != std::errc::file_exists) return io_error(backups / candidate, ec, where);
   }
   return io_error(backups / name, std::make_error_code(std::errc::file_exists), where);
 }
 
-// Renames made one after the other, that a failure further on takes back,
-// latest first. Each rename is atomic and never replaces a file, so an
-// interruption still leaves every file whole under its old or its new name.
-class Renames {
- public:
-  std::error_code move(const fs::path& from, const fs::path& to) {
-    const std::error_code ec = rename_no_replace(from, to);
-    if (!ec) done_.emplace_back(from, to);
-    return ec;
-  }
-  void undo() {
-    for (auto it = done_.rbegin(); it != done_.rend(); ++it) rename_no_replace(it->second, it->first);
-    done_.clear();
-  }
-
- private:
-  std::vector<std::pair<fs::path, fs::path>> done_;
-};
-
-}  // namespace
-
-FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
+// backup_saves, by an action that holds the folder's lock.
+FileResult<std::string> make_backup(const fs::path& dir, std::string_view reason) {
   const std::vector<fs::path> files = save_files_in(dir);
   if (files.empty()) return FileError{std::string(kNoSaveError)};
   const fs::path backups = dir / "backups";
   const std::string name = backup_folder_name(now_seconds(), reason);
   std::error_code ec;
-  fs::create_directories(backups, ec);
+  if (fs::create_directories(backups, ec)) ec = sync_folder(dir);
   if (ec) return io_error(backups, ec, dir);
   // Made under a hidden name that the backups list skips, and renamed into
   // place only when whole: a backup cut short is never listed.
@@ -107,6 +98,29 @@ FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reaso
   auto placed = place_backup(whole, backups, name, dir);
   if (file_failed(placed)) drop_folder(whole);
   return placed;
+}
+
+// NOFILES.DTA as an action finds it, for its plan.
+SavesChangePlan::Index index_as_found(const fs::path& dir) {
+  SavesChangePlan::Index index;
+  index.before = read_save_index(dir);
+  std::error_code ec;
+  index.before_unreadable = !index.before && fs::exists(fs::symlink_status(dir / kIndexName, ec));
+  return index;
+}
+
+// A file of the saves folder, or of a hidden folder in it, as a plan names
+// it: relative to the saves folder.
+std::string in_folder(const fs::path& file) { return file.filename().string(); }
+std::string in_folder(const fs::path& folder, const fs::path& file) {
+  return (folder.filename() / file.filename()).string();
+}
+
+}  // namespace
+
+FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
+  const SavesFolderLock lock(dir);
+  return make_backup(dir, reason);
 }
 
 std::vector<std::uint8_t> nofiles_after_delete(std::vector<std::uint8_t> old_bytes,
@@ -157,50 +171,36 @@ std::vector<std::uint8_t> nofiles_after_import(std::optional<std::vector<std::ui
 }
 
 FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
+  const SavesFolderLock lock(dir);
   char reason[48];
   std::snprintf(reason, sizeof reason, "avant-suppression-%02u", static_cast<unsigned>(slot));
-  if (auto b = backup_saves(dir, reason); file_failed(b)) return std::get<FileError>(b);
+  if (auto b = make_backup(dir, reason); file_failed(b)) return std::get<FileError>(b);
 
-  const SaveFolderInfo info = scan_saves(dir);
+  const SaveFolderInfo info = read_saves_folder(dir);
   const auto victim = std::find_if(info.saves.begin(), info.saves.end(),
                                    [&](const SaveEntry& e) { return e.slot == slot; });
   if (victim == info.saves.end()) return std::monostate{};
 
-  // Until the index is written every step can be taken back: the deleted
-  // save is set aside under a hidden name and removed only at the end, the
-  // later saves move by renames. On a failure every save is back under its
-  // own name.
-  Renames renames;
-  const fs::path aside = temp_sibling(victim->path);
-  if (auto ec = renames.move(victim->path, aside)) return io_error(victim->path, ec, dir);
+  // The deleted save is set aside under a hidden name, the later saves move
+  // down by renames, then the index follows; the save set aside goes only
+  // once that stands (it is in the backup made above).
+  SavesChangePlan plan;
+  const fs::path aside = temp_name_beside(victim->path);
+  plan.moves.emplace_back(in_folder(victim->path), in_folder(aside));
   std::uint32_t next = slot;
+  std::vector<std::uint32_t> slots;
   for (const SaveEntry& e : info.saves) {
-    if (e.slot <= slot) continue;
-    const fs::path target = dir / save_file_name(next++);
-    if (auto ec = renames.move(e.path, target)) {
-      renames.undo();
-      return io_error(e.path, ec, dir);
-    }
+    slots.push_back(e.slot);
+    if (e.slot > slot) plan.moves.emplace_back(in_folder(e.path), save_file_name(next++));
   }
-
-  const fs::path index = dir / kIndexName;
-  std::error_code ec;
+  plan.index = index_as_found(dir);
   if (info.saves.size() == 1) {
-    fs::remove(index, ec);
-    if (ec) {
-      renames.undo();
-      return io_error(index, ec, dir);
-    }
+    plan.index->after = std::nullopt;
   } else {
-    std::vector<std::uint32_t> slots;
-    for (const SaveEntry& e : info.saves) slots.push_back(e.slot);
-    const auto bytes = nofiles_after_delete(read_save_index(dir).value_or(std::vector<std::uint8_t>{}), slots, slot);
-    if (auto wec = write_into_place(index, bytes)) {
-      renames.undo();
-      return io_error(index, wec, dir);
-    }
+    plan.index->after = nofiles_after_delete(plan.index->before.value_or(std::vector<std::uint8_t>{}), slots, slot);
   }
-  // Should it stay, it stays under its hidden name, which no list shows.
+  if (auto done = carry_out(dir, plan); file_failed(done)) return done;
+  std::error_code ec;
   fs::remove(aside, ec);
   return std::monostate{};
 }
@@ -209,37 +209,44 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  const SaveFolderInfo info = scan_saves(dir);
+  const SavesFolderLock lock(dir);
+  const SaveFolderInfo info = read_saves_folder(dir);
   std::uint32_t slot = 1;
   for (const SaveEntry& e : info.saves) slot = std::max(slot, e.slot + 1);
   if (slot > kLastPlayerSlot) return FileError{std::string(kNoFreeSlotError)};
 
+  // Copied whole under a hidden name first; then one rename shows it and the
+  // index follows, or neither.
   const fs::path placed = dir / save_file_name(slot);
-  if (auto cec = copy_into_place(file, placed, false)) return io_error(file, cec, dir);
-  const fs::path index = dir / kIndexName;
-  if (auto wec = write_into_place(index, nofiles_after_import(read_save_index(dir), slot))) {
-    // All or nothing: a save the index does not know goes again.
-    fs::remove(placed, ec);
-    return io_error(index, wec, dir);
+  const fs::path copy = temp_name_beside(placed);
+  if (auto cec = copy_file_flushed(file, copy)) return io_error(file, cec, dir);
+  SavesChangePlan plan;
+  plan.moves.emplace_back(in_folder(copy), in_folder(placed));
+  plan.index = index_as_found(dir);
+  plan.index->after = nofiles_after_import(plan.index->before, slot);
+  if (auto done = carry_out(dir, plan); file_failed(done)) {
+    fs::remove(copy, ec);
+    return std::get<FileError>(done);
   }
   return slot;
 }
 
 FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return io_error(dir, ec);
+  const SavesFolderLock lock(dir);
   // A backup that cannot be read is no empty backup: the saves stay.
   const std::vector<fs::path> files = save_files_in(backup, ec);
   if (ec) return io_error(backup, ec);
   const std::vector<fs::path> present = save_files_in(dir);
   if (!present.empty()) {
-    if (auto b = backup_saves(dir, "avant-restauration"); file_failed(b)) return std::get<FileError>(b);
+    if (auto b = make_backup(dir, "avant-restauration"); file_failed(b)) return std::get<FileError>(b);
   }
-  fs::create_directories(dir, ec);
-  if (ec) return io_error(dir, ec);
 
-  // The backup is first copied whole beside the saves, and the present
-  // saves are set aside; only renames follow, each taken back when a later
-  // one fails. The saves folder ends restored or exactly as it was.
+  // The backup is first copied whole beside the saves, and a hidden folder
+  // is made for the present saves; then only renames follow: the present
+  // saves out, the restored ones in.
   auto copied = copy_to_hidden_folder(files, dir / "restauration", dir);
   if (file_failed(copied)) return std::get<FileError>(copied);
   const fs::path incoming = std::get<fs::path>(copied);
@@ -250,30 +257,16 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   }
   const fs::path outgoing = std::get<fs::path>(made);
 
-  Renames renames;
-  std::optional<FileError> failed;
-  for (const fs::path& f : present) {
-    if (auto rec = renames.move(f, outgoing / f.filename())) {
-      failed = io_error(f, rec, dir);
-      break;
-    }
-  }
-  if (!failed) {
-    for (const fs::path& f : files) {
-      if (auto rec = renames.move(incoming / f.filename(), dir / f.filename())) {
-        failed = io_error(f, rec, dir);
-        break;
-      }
-    }
-  }
-  if (failed) {
-    renames.undo();
-    drop_folder(incoming);
+  SavesChangePlan plan;
+  for (const fs::path& f : present) plan.moves.emplace_back(in_folder(f), in_folder(outgoing, f));
+  for (const fs::path& f : files) plan.moves.emplace_back(in_folder(incoming, f), in_folder(f));
+  const FileDone done = carry_out(dir, plan);
+  drop_folder(incoming);
+  if (file_failed(done)) {
     // Only when empty: a save that could not come back stays there.
     fs::remove(outgoing, ec);
-    return *failed;
+    return done;
   }
-  drop_folder(incoming);
   // The saves replaced are in the backup made above.
   drop_folder(outgoing);
   return std::monostate{};
@@ -283,6 +276,7 @@ FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint3
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return FileError{ec.message()};
+  const SavesFolderLock lock(dir);
   if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) {
     // The system's message alone; a full disk is still told against the
     // folder.

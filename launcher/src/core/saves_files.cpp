@@ -42,21 +42,10 @@ FileError io_error(const fs::path& path, const std::error_code& ec, const fs::pa
 
 FileError io_error(const fs::path& path, const std::error_code& ec) { return io_error(path, ec, path); }
 
-fs::path temp_sibling(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".tmp-";
-  name += std::to_string(::getpid());
-  name += '-';
-  name += std::to_string(counter.fetch_add(1));
-  return target.parent_path() / name;
-}
-
 FileResult<fs::path> make_hidden_folder(const fs::path& base, const fs::path& where) {
   std::error_code ec;
   for (int i = 0; i < kHiddenFolderTries; ++i) {
-    const fs::path folder = temp_sibling(base);
+    const fs::path folder = temp_name_beside(base);
     if (fs::create_directory(folder, ec)) return folder;
     if (ec) return io_error(base.parent_path(), ec, where);
   }
@@ -103,7 +92,7 @@ std::error_code finish(const fs::path& tmp, const fs::path& dst, bool replace) {
 // The bytes of the open file `in` into a new file `to`. Each write's own
 // error is kept: std::filesystem::copy_file turns a write cut short by a full
 // disk into a bare input/output error.
-std::error_code copy_bytes(int in, const fs::path& to, mode_t mode) {
+std::error_code copy_bytes(int in, const fs::path& from, const fs::path& to, mode_t mode) {
   copie::Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!out.ok()) return errno_code();
   std::vector<char> buf(copie::kChunk);
@@ -119,6 +108,11 @@ std::error_code copy_bytes(int in, const fs::path& to, mode_t mode) {
   // The source's permissions, where the file system keeps them; a copy is
   // not refused for want of them.
   (void)::fchmod(out.get(), mode & 0777);
+  // The copy's date is the save's: the card shows it and PLAY resumes on
+  // the newest save by it.
+  if (auto ec = copy_file_times(from, to)) return ec;
+  // On the disk before any name shows it, and before its source may go.
+  if (::fsync(out.get()) != 0) return errno_code();
   // A file system that writes late reports a full disk here.
   if (out.close_checked() != 0) return errno_code();
   return {};
@@ -126,23 +120,27 @@ std::error_code copy_bytes(int in, const fs::path& to, mode_t mode) {
 
 }  // namespace
 
-std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool replace) {
+std::error_code copy_file_flushed(const fs::path& src, const fs::path& to) {
   std::error_code ec;
   copie::Fd in(open_regular_file(src, ec));
   if (!in.ok()) return ec;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return errno_code();
-  const fs::path tmp = temp_sibling(dst);
-  ec = copy_bytes(in.get(), tmp, st.st_mode);
-  // The copy's date is the save's: the card shows it and PLAY resumes on
-  // the newest save by it.
-  if (!ec) ec = copy_file_times(src, tmp);
+  ec = copy_bytes(in.get(), src, to, st.st_mode);
   if (ec) {
     std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return ec;
+    fs::remove(to, ignored);
   }
-  return finish(tmp, dst, replace);
+  return ec;
+}
+
+std::error_code copy_into_place(const fs::path& src, const fs::path& dst, bool replace) {
+  const fs::path folder = dst.parent_path();
+  remove_dead_temporaries(folder, dst.filename().string());
+  const fs::path tmp = temp_name_beside(dst);
+  if (auto ec = copy_file_flushed(src, tmp)) return ec;
+  if (auto ec = finish(tmp, dst, replace)) return ec;
+  return sync_folder(folder);
 }
 
 std::error_code write_into_place(const fs::path& dst, std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,10 @@
 
 namespace vxl {
 
+// The saves folder as it is on the disk, without recovering it: for the
+// actions, which hold its lock and have recovered it (scan_saves).
+SaveFolderInfo read_saves_folder(const std::filesystem::path& dir);
+
 // The disk, or the player's quota, has no room left (or the file system
 // takes no file that large).
 bool is_no_space(const std::error_code& ec);
@@ -25,23 +29,27 @@ bool is_no_space(const std::error_code& ec);
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec, const std::filesystem::path& where);
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec);
 
-// A new, empty folder under a hidden name beside `base` (see temp_sibling);
-// a failure names `base`'s folder and tells a full disk against `where`.
+// A new, empty folder under a temporary name beside `base`
+// (temp_name_beside); a failure names `base`'s folder and tells a full disk
+// against `where`.
 FileResult<std::filesystem::path> make_hidden_folder(const std::filesystem::path& base,
                                                      const std::filesystem::path& where);
-
-// A hidden name beside `target` that is no save file's name.
-std::filesystem::path temp_sibling(const std::filesystem::path& target);
 
 // Renames a file or a folder without ever replacing what is at `to`
 // (fails with file_exists instead).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies `src` (a regular file) to `dst` through a temporary file, with the
-// source's permissions and modification time. With `replace` false an
-// existing `dst` is an error and is left alone. A write that finds the disk
-// full fails with the system's own error (no_space_device), never a vague
-// input/output error.
+// Copies `src` (a regular file) to the new file `to`, with the source's
+// permissions and modification time, flushed to disk. On a failure `to` is
+// removed.
+std::error_code copy_file_flushed(const std::filesystem::path& src, const std::filesystem::path& to);
+
+// Copies `src` (a regular file) to `dst` through a flushed temporary file
+// (copy_file_flushed) renamed into place, then flushes the folder;
+// temporaries of `dst` that killed writers left are removed first. With
+// `replace` false an existing `dst` is an error and is left alone. A write
+// that finds the disk full fails with the system's own error
+// (no_space_device), never a vague input/output error.
 std::error_code copy_into_place(const std::filesystem::path& src, const std::filesystem::path& dst, bool replace);
 
 // Writes `bytes` to `dst` through a temporary file, replacing it.

@@ -1,0 +1,62 @@
+// A change of several files of a saves folder (delete, import, restore) that
+// a kill at any moment cannot leave half done: it is written down whole in a
+// record in the folder before its first step, and the record goes after its
+// last. Whoever next reads or changes the folder, holding its lock, finds a
+// record left by a killed action and takes the folder back to the state
+// before it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plat.h"
+#include "saves.h"
+
+namespace vxl {
+
+// NOFILES.DTA before or after a change: its bytes, or absent.
+using IndexBytes = std::optional<std::vector<std::uint8_t>>;
+
+struct SavesChangePlan {
+  // Renames in order, each never replacing a file, as names relative to the
+  // saves folder (a file of a hidden folder in it: "<folder>/<name>").
+  std::vector<std::pair<std::string, std::string>> moves;
+  // What NOFILES.DTA becomes after the renames, from what it was; none when
+  // it stays. A file that was there but could not be read cannot be put
+  // back: taking the change back leaves the new one.
+  struct Index {
+    IndexBytes before;
+    IndexBytes after;
+    bool before_unreadable = false;
+  };
+  std::optional<Index> index;
+};
+
+// Records the plan, carries it out and removes the record: all of it, or,
+// on a failure, nothing (every step taken back; the error is returned). The
+// caller holds the folder's lock (SavesFolderLock).
+FileDone carry_out(const std::filesystem::path& dir, const SavesChangePlan& plan);
+
+// Takes the folder back to the state before an action that a killed process
+// left unfinished, then removes what killed processes left hidden in it and
+// in its backups folder (temporaries, saves set aside, backups cut short).
+// The caller holds the folder's lock. A record that cannot be taken back
+// (the folder read-only) stays, and so does what it needs.
+void recover_saves_folder(const std::filesystem::path& dir);
+
+// The saves folder's lock, shared by the launcher's processes, held for the
+// life of the object, after recovering the folder: every read and change of
+// the folder starts from the state before or after each earlier action.
+class SavesFolderLock {
+ public:
+  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) { recover_saves_folder(dir); }
+
+ private:
+  FolderLock lock_;
+};
+
+}  // namespace vxl

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "copie.h"
+#include "copie_swap.h"
 #include "jobs.h"
 #include "plat.h"
 #include "recomp_modes.h"
@@ -22,6 +23,12 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   print_progress(out, 0.0, "Checking your copy of the game");
   const fs::path cd = data / "cd", tmp = data / "cd.tmp", prepared_path = data / "prepared.txt";
   std::error_code ec;
+  // A swap a killed run left unfinished is finished before anything looks
+  // at cd; a cd.tmp without its record was never whole.
+  if (auto why = recover_copy_swap(data)) {
+    print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
+    return 1;
+  }
   fs::remove_all(tmp, ec);
   const std::string release = project_version(root);
 
@@ -60,10 +67,8 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
         print_line(out, "Could not copy the game's files from your copy: " + err->text);
       return 1;
     }
-    fs::remove_all(cd, ec);
-    fs::rename(tmp, cd, ec);
-    if (ec) {
-      print_line(out, "Could not move the copied files into " + cd.string() + ": " + ec.message());
+    if (auto why = swap_in_copy(data)) {
+      print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
       return 1;
     }
     source = fingerprint;

@@ -8,6 +8,7 @@
 #include "copie_swap.h"
 #include "plat.h"
 #include "recomp_modes.h"
+#include "settings.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ void remember_game_path(const fs::path& data) {
   // The window then finds the whole copy; one that cannot be put back is
   // not there to remember.
   recover_copy_swap(data);
-  if (fs::is_regular_file(ini, ec) || !has_game_exe(cd)) return;
+  if (fs::is_regular_file(ini, ec) || !has_game_exe(cd) || holds_line_break(cd.native())) return;
   replace_file(ini, "game_path=" + cd.string() + "\n");
 }
 

@@ -37,18 +37,19 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
 
   std::optional<PreparedInfo> old;
   if (auto text = read_whole_file(prepared_path, kSmallFileCap)) old = parse_prepared(*text);
-  if (old) {
-    auto v = version_from_code(old->lang);
-    if (v && is_regular(build_dir_name(root, *v) / "pellam") && old->release == release &&
-        (!game || old->source == fingerprint) && has_game_exe(cd)) {
-      print_progress(out, 1.0, "Already built");
-      return 0;
-    }
+  const std::optional<GameVersion> built = old ? version_from_code(old->lang) : std::nullopt;
+  // The copy is taken as the one built only while its files still give the
+  // version it was built for: a damaged copy is never "Already built".
+  const bool copy_as_built = built && known_version(check_game_version(cd, table)) == built;
+  if (copy_as_built && is_regular(build_dir_name(root, *built) / "pellam") && old->release == release &&
+      (!game || old->source == fingerprint)) {
+    print_progress(out, 1.0, "Already built");
+    return 0;
   }
   fs::remove(prepared_path, ec);
 
   std::string source;
-  if (game && old && old->source == fingerprint && has_game_exe(cd)) {
+  if (game && copy_as_built && old->source == fingerprint) {
     source = fingerprint;
   } else if (game) {
     if (!fs::exists(*game, ec)) {

@@ -15,7 +15,8 @@ namespace vxl {
 
 namespace {
 
-constexpr std::string_view kRecord = "cd.tmp is whole and replaces cd: move cd to cd.old, cd.tmp to cd, remove cd.old\n";
+constexpr std::string_view kRecord =
+    "cd.tmp is whole and replaces cd: move cd to cd.old, cd.tmp to cd, remove cd.old\n";
 
 std::error_code errno_code() { return {errno, std::generic_category()}; }
 
@@ -58,8 +59,10 @@ std::error_code write_record(const fs::path& record) {
   if (fd < 0) return errno_code();
   std::error_code ec;
   const ssize_t written = ::write(fd, kRecord.data(), kRecord.size());
-  if (written < 0) ec = errno_code();
-  else if (static_cast<std::size_t>(written) != kRecord.size()) ec = std::make_error_code(std::errc::no_space_on_device);
+  if (written < 0)
+    ec = errno_code();
+  else if (static_cast<std::size_t>(written) != kRecord.size())
+    ec = std::make_error_code(std::errc::no_space_on_device);
   if (!ec && ::fsync(fd) != 0) ec = errno_code();
   ::close(fd);
   if (!ec) ec = sync_path(record.parent_path(), O_DIRECTORY);

@@ -359,3 +359,23 @@ TEST_F(Modes, AnUnfinishedSwapIsFinishedFirst) {
     }
   }
 }
+
+// A copy whose files no longer give the version it was built for is never
+// "Already built": given the copy again, it is copied anew; without it, the
+// copy is recognised again and refused.
+TEST_F(Modes, ADamagedCopyIsNeverAlreadyBuilt) {
+  ASSERT_EQ(prepare(game).code, 0);
+  write_file(data / "cd" / "PELLAM.EXE", "damaged");
+  Run r = prepare(game);
+  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
+  EXPECT_TRUE(has_line(r.lines, "progress 0.02 Copying"));
+  EXPECT_EQ(r.lines.back(), "progress 1.00 Ready to play");
+  EXPECT_TRUE(same_tree(game, data / "cd"));
+
+  fs::remove(data / "cd" / "INTRO.EXE");
+  write_file(data / "cd" / "INTRO.EXE", "not the intro");
+  r = prepare(std::nullopt);
+  EXPECT_EQ(r.code, 1) << ::testing::PrintToString(r.lines);
+  EXPECT_EQ(r.lines.back(),
+            "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or damaged.");
+}

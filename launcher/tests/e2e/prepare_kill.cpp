@@ -3,9 +3,8 @@
 // library preloaded into the launcher). Whatever the moment, the next --play
 // runs a whole copy, and the next --prepare without --game ends ready on a
 // whole copy, the old or the new one, with nothing left beside it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -94,12 +93,9 @@ class PrepareKilled : public ::testing::Test {
 
   int launcher(const fs::path& root, const std::vector<std::string>& args, const fs::path& out,
                std::vector<std::string> env = {}) {
-    std::vector<std::string> argv = {"env",
-                                     "VXR_ROOT=" + root.string(),
-                                     "CORVANE_DATA=",
-                                     "GIT_CEILING_DIRECTORIES=" + base.string(),
-                                     "OLD_COPY=" + old_copy.string(),
-                                     "NEW_COPY=" + new_copy.string(),
+    std::vector<std::string> argv = {"env", "VXR_ROOT=" + root.string(),
+                                     "CORVANE_DATA=", "GIT_CEILING_DIRECTORIES=" + base.string(),
+                                     "OLD_COPY=" + old_copy.string(), "NEW_COPY=" + new_copy.string(),
                                      // The launcher may be built with AddressSanitizer.
                                      "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     argv.insert(argv.end(), env.begin(), env.end());
@@ -108,7 +104,8 @@ class PrepareKilled : public ::testing::Test {
     return spawn_wait(argv, out);
   }
   static std::vector<std::string> killed_at(long k, const fs::path& count_file = {}) {
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + VXL_KILL_SHIM, "VXL_KILL_AT=" + std::to_string(k)};
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + VXL_KILL_SHIM,
+                                    "VXL_KILL_AT=" + std::to_string(k)};
     if (!count_file.empty()) env.push_back("VXL_KILL_COUNT_FILE=" + count_file.string());
     return env;
   }
@@ -145,8 +142,8 @@ class PrepareKilled : public ::testing::Test {
     if (!fs::is_directory(data / "cd") || !whole(data / "cd", out))
       faults.push_back(at + "--prepare left a copy that is neither the old nor the new one");
     if (names_in(data) != prepared_names)
-      faults.push_back(at + "--prepare left " + joined(names_in(data)) + " (expected " + joined(prepared_names) +
-                       ")");
+      faults.push_back(at + "--prepare left " + joined(names_in(data)) + " (expected " +
+                       joined(prepared_names) + ")");
     return faults;
   }
 
@@ -157,7 +154,8 @@ class PrepareKilled : public ::testing::Test {
 
 TEST_F(PrepareKilled, AtEachFileChangeTheNextRunsFindAWholeCopy) {
   const fs::path prepared = base / "prepared", out = base / "out.txt";
-  ASSERT_EQ(launcher(project, {"--prepare", "--data", prepared.string(), "--game", old_copy.string()}, out), 0)
+  ASSERT_EQ(launcher(project, {"--prepare", "--data", prepared.string(), "--game", old_copy.string()}, out),
+            0)
       << read_file(out);
   const std::set<std::string> prepared_names = names_in(prepared);
 

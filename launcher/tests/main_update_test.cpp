@@ -220,6 +220,24 @@ TEST_F(UpdateTest, PickedPathThatIsNotTextIsRefused) {
   EXPECT_EQ(parse_launcher_ini(read_file(config_ / "launcher.ini")).game_path, renamed);
 }
 
+// A chooser's answer holding a line break (a line feed or a carriage return
+// in a folder's name) would become keys of its own in launcher.ini: refused
+// like a name that is not text, the settings kept as they were.
+TEST_F(UpdateTest, PickedPathWithALineBreakIsRefused) {
+  app_.setup.settings.game_path = "/media/cd";
+  app_.setup.settings.install_dir = "/dos/PELLAM";
+  for (const std::string path : {"/x/cd\nresume=1", "/x/cd\rlang=de", "/x/cd\n"}) {
+    for (PickKind kind : {PickKind::GameFolder, PickKind::InstallFolder}) {
+      handle_message(app_, msg::Picked{path, kind});
+      EXPECT_EQ(app_.setup.settings.game_path, "/media/cd");
+      EXPECT_EQ(app_.setup.settings.install_dir, "/dos/PELLAM");
+      const std::string* refused = app_.setup.refused_path();
+      ASSERT_NE(refused, nullptr);
+      EXPECT_EQ(*refused, path);
+    }
+  }
+}
+
 TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
   app_.setup.project_root = root_;
   app_.setup.report.build_dir = root_ / "build";

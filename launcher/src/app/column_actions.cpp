@@ -235,11 +235,16 @@ void carry_out_setup_action(LauncherApp& app, const SetupAction& action) {
   std::visit(Overloaded{
                  [&](const setup_act::OpenSetup&) { app.setup.shown = true; },
                  [&](const setup_act::CheckRequirements&) { spawn_requirements_check(app.setup, app.jobs, app.tx); },
+                 // The field is one line; a line break that got in anyway is
+                 // never taken into the settings.
                  [&](const setup_act::SetGamePath& a) {
+                   if (holds_line_break(a.text)) return;
                    app.setup.settings.game_path = a.text;
                    spawn_requirements_check(app.setup, app.jobs, app.tx);
                  },
-                 [&](const setup_act::SetInstallDir& a) { app.setup.settings.install_dir = a.text; },
+                 [&](const setup_act::SetInstallDir& a) {
+                   if (!holds_line_break(a.text)) app.setup.settings.install_dir = a.text;
+                 },
                  [&](const setup_act::Pick& a) { spawn_picker(app.tx, app.lang(), a.kind); },
                  [&](const setup_act::Build& a) { start_build(app, a.regenerate); },
                  [&](const setup_act::Install&) {

@@ -40,9 +40,10 @@ void on_requirements(LauncherApp& app, msg::Requirements& m) {
 
 void on_picked(SetupPart& setup, JobsState& jobs, const UiSender& ui, msg::Picked& m) {
   std::string& field = setup.picked_field(m.kind);
-  // A name that is not text is kept out of the settings: the folder as
-  // chosen cannot be written back, and no other may take its place.
-  if (!is_valid_utf8(m.path)) {
+  // A name that is not text, or holds a line break, is kept out of the
+  // settings: the folder as chosen cannot be written back, and no other may
+  // take its place.
+  if (path_text_refusal(m.path, setup.lang())) {
     setup.path_refusal = PathRefusal{std::move(m.path), m.kind, field};
     return;
   }

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 
+#include "copie_swap.h"
 #include "plat.h"
 #include "recomp_modes.h"
+#include "settings.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +18,12 @@ namespace vxl {
 int play_game(const fs::path& root, const fs::path& data, const std::vector<std::string>& extra,
               const vxr::KnownDigests& table) {
   const fs::path cd = data / "cd";
+  // A swap a killed --prepare left unfinished: the whole copy it leads to
+  // runs, never a half one.
+  if (auto why = recover_copy_swap(data)) {
+    std::fprintf(stderr, "Could not move the copied files into %s: %s\n", cd.c_str(), why.message().c_str());
+    return 3;
+  }
   auto v = known_version(check_game_version(cd, table));
   if (!v) {
     std::fprintf(stderr, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
@@ -64,7 +72,10 @@ void remember_game_path(const fs::path& data) {
   ::setenv("CORVANE_DATA", data.c_str(), 1);
   std::error_code ec;
   const fs::path ini = data / "launcher.ini", cd = data / "cd";
-  if (fs::is_regular_file(ini, ec) || !has_game_exe(cd)) return;
+  // The window then finds the whole copy; one that cannot be put back is
+  // not there to remember.
+  recover_copy_swap(data);
+  if (fs::is_regular_file(ini, ec) || !has_game_exe(cd) || holds_line_break(cd.native())) return;
   replace_file(ini, "game_path=" + cd.string() + "\n");
 }
 

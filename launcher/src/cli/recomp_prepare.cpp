@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "copie.h"
+#include "copie_swap.h"
 #include "jobs.h"
 #include "plat.h"
 #include "recomp_modes.h"
@@ -22,6 +23,12 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   print_progress(out, 0.0, "Checking your copy of the game");
   const fs::path cd = data / "cd", tmp = data / "cd.tmp", prepared_path = data / "prepared.txt";
   std::error_code ec;
+  // A swap a killed run left unfinished is finished before anything looks
+  // at cd; a cd.tmp without its record was never whole.
+  if (auto why = recover_copy_swap(data)) {
+    print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
+    return 1;
+  }
   fs::remove_all(tmp, ec);
   const std::string release = project_version(root);
 
@@ -30,18 +37,19 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
 
   std::optional<PreparedInfo> old;
   if (auto text = read_whole_file(prepared_path, kSmallFileCap)) old = parse_prepared(*text);
-  if (old) {
-    auto v = version_from_code(old->lang);
-    if (v && is_regular(build_dir_name(root, *v) / "pellam") && old->release == release &&
-        (!game || old->source == fingerprint) && has_game_exe(cd)) {
-      print_progress(out, 1.0, "Already built");
-      return 0;
-    }
+  const std::optional<GameVersion> built = old ? version_from_code(old->lang) : std::nullopt;
+  // The copy is taken as the one built only while its files still give the
+  // version it was built for: a damaged copy is never "Already built".
+  const bool copy_as_built = built && known_version(check_game_version(cd, table)) == built;
+  if (copy_as_built && is_regular(build_dir_name(root, *built) / "pellam") && old->release == release &&
+      (!game || old->source == fingerprint)) {
+    print_progress(out, 1.0, "Already built");
+    return 0;
   }
   fs::remove(prepared_path, ec);
 
   std::string source;
-  if (game && old && old->source == fingerprint && has_game_exe(cd)) {
+  if (game && copy_as_built && old->source == fingerprint) {
     source = fingerprint;
   } else if (game) {
     if (!fs::exists(*game, ec)) {
@@ -60,10 +68,8 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
         print_line(out, "Could not copy the game's files from your copy: " + err->text);
       return 1;
     }
-    fs::remove_all(cd, ec);
-    fs::rename(tmp, cd, ec);
-    if (ec) {
-      print_line(out, "Could not move the copied files into " + cd.string() + ": " + ec.message());
+    if (auto why = swap_in_copy(data)) {
+      print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
       return 1;
     }
     source = fingerprint;

@@ -39,12 +39,10 @@ std::optional<std::int32_t> parse_i32(std::string_view v) {
   return std::int32_t(out);
 }
 
-// A path value that holds a line feed would spill into a key of its own on
-// the next read; such a value is written empty instead. A carriage return
-// ends no line for the reader: that text is written as it is, so a value
-// read from the file is never lost on the next write.
+// A path value that holds a line break would spill into a key of its own,
+// or lose its end, on the next read; such a value is written empty instead.
 std::string_view path_value(const std::string& v) {
-  if (v.find('\n') != std::string::npos) return {};
+  if (holds_line_break(v)) return {};
   return v;
 }
 
@@ -117,6 +115,8 @@ std::string written_value(const LauncherSettings& s, const Field& field) {
 }
 
 }  // namespace
+
+bool holds_line_break(std::string_view value) { return value.find_first_of("\r\n") != std::string_view::npos; }
 
 LauncherSettings parse_launcher_ini(std::string_view text) {
   LauncherSettings s;

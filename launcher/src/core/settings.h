@@ -83,12 +83,19 @@ std::optional<std::string> env_text(const char* name);
 // Well-formed UTF-8 (the rule both programs share).
 using vxr::is_valid_utf8;
 
+// Whether the value holds a line break (a line feed or a carriage return).
+// The settings files are line-based: such a value would read back as another
+// value, or as keys of its own. Every value written into launcher.ini or
+// settings.ini, whatever its way in, is checked here and refused.
+bool holds_line_break(std::string_view value);
+
 // The launcher keeps paths as UTF-8 text (its settings files are text), and
 // a name made into text on the way would be another folder's. So a path
 // from outside (an argument, CORVANE_DATA, the chooser's answer) that is not
-// text is refused, never converted. None for a path that is text; else the
-// refusal in language `lang`: the path and its first name that is not text,
-// with such bytes shown as U+FFFD, and that it must be renamed.
+// text, or that holds a line break, is refused, never converted. None for a
+// path that is one line of text; else the refusal in language `lang`: the
+// path and its first such name, bytes that are not text shown as U+FFFD and
+// line breaks as "↵", and that it must be renamed.
 std::optional<std::string> path_text_refusal(std::string_view path, std::uint8_t lang);
 
 }  // namespace vxl

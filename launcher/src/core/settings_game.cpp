@@ -254,7 +254,7 @@ void apply_changed_items(std::vector<std::string>& lines, const std::vector<Sett
 }
 
 std::optional<std::string> disabled_name_error(std::string_view name) {
-  if (name.find_first_of(",\r\n") != std::string_view::npos)
+  if (name.find(',') != std::string_view::npos || holds_line_break(name))
     return "nom de mod avec une virgule ou un saut de ligne / mod name with a comma or a line break : " +
            std::string(name);
   if (!is_valid_utf8(name)) return "nom de mod qui n'est pas du texte UTF-8 / mod name that is not UTF-8 text";
@@ -275,7 +275,7 @@ std::optional<std::string> item_refusal(const SettingsItem& item, const GameSett
     for (const auto& name : now.disabled)
       if (auto err = disabled_name_error(name)) return err;
   }
-  if (item.value.find_first_of("\r\n") != std::string::npos)
+  if (holds_line_break(item.value))
     return "valeur sur plusieurs lignes / value with a line break : " + where;
   if (!is_valid_utf8(item.value)) return "valeur qui n'est pas du texte UTF-8 / value that is not UTF-8 text : " + where;
   if (trim_ws(item.value).size() != item.value.size())

@@ -310,3 +310,72 @@ TEST_F(Modes, PlayStartsTheEngine) {
   EXPECT_EQ(read_file(err_file),
             "Could not start " + (project / "build_es" / "pellam").string() + ": Permission denied\n");
 }
+
+// What a --prepare killed while it replaced the copy can leave, the record of
+// the swap among it: the next --play or --prepare first ends on one whole
+// copy (the new one once it was recorded whole, the old one when the new one
+// is gone) and leaves nothing beside it. A partial cd.tmp without a record is
+// never taken for a copy.
+TEST_F(Modes, AnUnfinishedSwapIsFinishedFirst) {
+  const fs::path newer = base / "newer";
+  fs::copy(game, newer, fs::copy_options::recursive);
+  write_file(newer / "DATA" / "NEW.DAT", "new");
+  const fs::path half = base / "half";
+  write_file(half / "PELLAM.EXE", read_file(game / "PELLAM.EXE"));
+  const std::string kRecord = "cd.swap";
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, fs::path>> left;  // entry of the data folder, copied from
+    bool record;
+    fs::path ends_on;
+  } cases[] = {
+      {"recorded, nothing moved yet", {{"cd", game}, {"cd.tmp", newer}}, true, newer},
+      {"old copy moved aside", {{"cd.old", game}, {"cd.tmp", newer}}, true, newer},
+      {"new copy in, old one half removed", {{"cd", newer}, {"cd.old", half}}, true, newer},
+      {"only the record left", {{"cd", newer}}, true, newer},
+      {"new copy gone, old one aside", {{"cd.old", game}}, true, game},
+      {"import cut short", {{"cd", game}, {"cd.tmp", half}}, false, game},
+  };
+  ASSERT_EQ(run({"sh", "build_zig.sh", "x"}, project), 0);
+  for (const auto& c : cases) {
+    for (const bool play : {true, false}) {
+      fs::remove_all(data);
+      fs::create_directories(data);
+      for (const auto& [name, from] : c.left) fs::copy(from, data / name, fs::copy_options::recursive);
+      if (c.record) write_file(data / kRecord, "");
+      const std::string what = c.what + (play ? " (--play)" : " (--prepare)");
+      if (play) {
+        EXPECT_EQ(vxl::play_game(project, data, {}, table), 0) << what;
+        EXPECT_FALSE(fs::exists(data / kRecord)) << what;
+      } else {
+        const Run r = prepare(std::nullopt);
+        EXPECT_EQ(r.code, 0) << what << ::testing::PrintToString(r.lines);
+        EXPECT_EQ(r.lines.back(), "progress 1.00 Ready to play") << what;
+        EXPECT_FALSE(fs::exists(data / "cd.tmp")) << what;
+        EXPECT_FALSE(fs::exists(data / kRecord)) << what;
+      }
+      EXPECT_TRUE(same_tree(data / "cd", c.ends_on)) << what;
+      EXPECT_FALSE(fs::exists(data / "cd.old")) << what;
+    }
+  }
+}
+
+// A copy whose files no longer give the version it was built for is never
+// "Already built": given the copy again, it is copied anew; without it, the
+// copy is recognised again and refused.
+TEST_F(Modes, ADamagedCopyIsNeverAlreadyBuilt) {
+  ASSERT_EQ(prepare(game).code, 0);
+  write_file(data / "cd" / "PELLAM.EXE", "damaged");
+  Run r = prepare(game);
+  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
+  EXPECT_TRUE(has_line(r.lines, "progress 0.02 Copying"));
+  EXPECT_EQ(r.lines.back(), "progress 1.00 Ready to play");
+  EXPECT_TRUE(same_tree(game, data / "cd"));
+
+  fs::remove(data / "cd" / "INTRO.EXE");
+  write_file(data / "cd" / "INTRO.EXE", "not the intro");
+  r = prepare(std::nullopt);
+  EXPECT_EQ(r.code, 1) << ::testing::PrintToString(r.lines);
+  EXPECT_EQ(r.lines.back(),
+            "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or damaged.");
+}

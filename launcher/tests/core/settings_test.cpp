@@ -158,9 +158,9 @@ TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   EXPECT_FALSE(back.music_mute);
   EXPECT_EQ(back.lang, 0);
   EXPECT_EQ(back.game_path, "");
-  // A carriage return inside a line ends nothing: the text is kept as it is
-  // (a path read with one in it is not blanked by the next write).
-  EXPECT_EQ(back.install_dir, "/inst\rlang=pl");
+  // A carriage return is a line break too (the reader drops one at a line's
+  // end, and other readers end lines there): the same one check refuses it.
+  EXPECT_EQ(back.install_dir, "");
   EXPECT_EQ(vxl::parse_launcher_ini(vxl::format_launcher_ini(back)), back);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
 }
@@ -194,6 +194,26 @@ TEST(PathText, RefusalNamesThePathAndTheNameToRename) {
       EXPECT_TRUE(vxl::is_valid_utf8(*text)) << *text;
       EXPECT_NE(text->find(c.shown), std::string::npos) << *text;
       EXPECT_NE(text->find(c.name), std::string::npos) << *text;
+    }
+  }
+  // A line break in a name (a line feed or a carriage return) is refused
+  // the same way: written into a settings file it would start a line. The
+  // message shows where it is.
+  struct Break {
+    std::string path, shown, name;
+  } breaks[] = {
+      {"/data\nresume=1\nx", "/data↵resume=1↵x", "data↵resume=1↵x"},
+      {"/media/cd\r/PELLAM", "/media/cd↵/PELLAM", "cd↵"},
+  };
+  for (const auto& c : breaks) {
+    EXPECT_EQ(vxl::path_text_refusal(c.path, 1),
+              "Path refused: " + c.shown + ". The name “" + c.name +
+                  "” holds a line break: rename that folder or file, then try again.");
+    for (std::uint8_t lang = 0; lang < 5; ++lang) {
+      const auto text = vxl::path_text_refusal(c.path, lang);
+      ASSERT_TRUE(text) << c.path;
+      EXPECT_EQ(text->find_first_of("\r\n"), std::string::npos) << *text;
+      EXPECT_NE(text->find(c.shown), std::string::npos) << *text;
     }
   }
   const auto polish = vxl::path_text_refusal("/media/caf\xe9", 4);

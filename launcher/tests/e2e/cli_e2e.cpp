@@ -210,6 +210,52 @@ TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
   EXPECT_EQ(names_in(latin1_game), game_before);
 }
 
+// A folder whose name holds a line break would write keys of its own into
+// launcher.ini (the line --play --launcher writes) or prepared.txt (the
+// fingerprint of the copy): refused like a name that is not text, before
+// anything is made or written.
+TEST_F(LauncherModes, FolderNamesWithALineBreakAreRefused) {
+  const fs::path injected = base / "data\nresume=1\nx";
+  fs::create_directories(injected);
+  fs::copy(game, injected / "cd", fs::copy_options::recursive);
+  const fs::path game_lf = base / "cd\nrelease=0";
+  fs::copy(game, game_lf, fs::copy_options::recursive);
+  const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string data_env;
+    int code;
+    bool on_stdout;
+  };
+  const std::vector<Case> cases = {
+      {"--play --launcher --data", {"--play", "--launcher", "--data", injected.string()}, "", 2, false},
+      {"--play --launcher, CORVANE_DATA", {"--play", "--launcher"}, injected.string(), 2, false},
+      {"--play, CORVANE_DATA", {"--play"}, injected.string(), 2, false},
+      {"--prepare --data", {"--prepare", "--data", injected.string(), "--game", game.string()}, "", 2, false},
+      {"--prepare, a new folder", {"--prepare", "--data=" + (base / "new\rdata").string(), "--game", game.string()},
+       "", 2, false},
+      {"--prepare --game", {"--prepare", "--data", data.string(), "--game", game_lf.string()}, "", 1, true},
+  };
+  write_file(base / "stdout.txt", "");
+  write_file(base / "stderr.txt", "");
+  const std::set<std::string> before = names_in(base);
+  for (const auto& c : cases) {
+    std::vector<std::string> env = no_display;
+    env.push_back("CORVANE_DATA=" + c.data_env);
+    const Result r = launcher(c.args, false, env);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
+    const std::string& said = c.on_stdout ? r.out : r.err;
+    EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
+    if (c.on_stdout) EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
+    EXPECT_NE(said.find("line break"), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    EXPECT_EQ(names_in(base), before) << c.what;
+    EXPECT_EQ(names_in(injected), std::set<std::string>{"cd"}) << c.what;  // no launcher.ini
+  }
+}
+
 // The arguments for the engine reach it byte for byte, text or not.
 TEST_F(LauncherModes, EngineArgumentsKeepTheirBytes) {
   ASSERT_EQ(launcher({"--prepare", "--data", data.string(), "--game", game.string()}).code, 0);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "column.h"
 #include "column_fixtures.h"
+#include "mods_actions.h"
+#include "mods_jobs.h"
+#include "ui_driver.h"
 #include "lists.h"
 #include "frame_update.h"
 #include "reports.h"
@@ -158,6 +162,116 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
     carry_out_saves_action(app(), saves_act::Backup{});
     EXPECT_EQ(app().saves.status, std::make_pair(false, saves.string() + " : " + c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
+  }
+}
+
+// Every card's result line keeps what happened and is worded in the
+// window's language of the frame that draws it: each action is carried out
+// in the French window, then the player picks another language and the card
+// is drawn again.
+TEST_F(ColumnActions, ResultLinesFollowALanguageSwitch) {
+  write_saves(saves, {1, 2});
+  refresh_lists(app().saves, app().f12, app().setup);
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4));
+  const fs::path report = config / "rapports" / "2025-01-01_120000";
+  fs::create_directories(report);
+  const fs::path mods = p->root / "mods";
+  app().setup.shown = false;
+  test::UiDriver d{1000.0f, 2400.0f};
+  const test::UiDriver::Draw column = [&] { section_column(app()); };
+  const test::UiDriver::Draw mods_card = [&] { mods_section(app(), app().setup.report); };
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    const test::UiDriver::Draw* card;
+    std::uint8_t lang;
+    std::function<std::string()> french, shown;
+  };
+  const auto backup_name = [&] { return app().saves.folder.backups.at(0).name; };
+  const std::vector<Case> cases = {
+      {"saves backup", [&] { carry_out_saves_action(app(), saves_act::Backup{}); }, &column, 2,
+       [&] { return "Copie de sécurité créée : " + backup_name(); },
+       [&] { return "Sicherung erstellt: " + backup_name(); }},
+      {"saves removal", [&] { carry_out_saves_action(app(), saves_act::Delete{2}); }, &column, 3,
+       [] { return std::string("Partie 2 retirée (une copie est gardée dans backups)."); },
+       [] { return std::string("Partida 2 eliminada (se guarda una copia en backups)."); }},
+      {"F12 save to the bin", [&] { carry_out_f12_action(app(), f12_act::Delete{f12}); }, &column, 4,
+       [] { return std::string("Partie mise à la corbeille."); },
+       [] { return std::string("Zapis przeniesiono do kosza."); }},
+      {"report to the bin", [&] { carry_out_report_action(app(), report_act::Delete{report}); }, &column, 2,
+       [] { return std::string("Rapport mis à la corbeille."); },
+       [] { return std::string("Bericht in den Papierkorb verschoben."); }},
+      {"report zipped",
+       [&] {
+         ZipOutcome o;
+         o.zip = report.string() + ".zip";
+         app().tx.post(msg::ZipDone{o});
+         ASSERT_TRUE(p->drain_until<msg::ZipDone>());
+       },
+       &column, 1, [] { return std::string("Zip créé : 2025-01-01_120000.zip"); },
+       [] { return std::string("Zip made: 2025-01-01_120000.zip"); }},
+      {"mod created",
+       [&] {
+         carry_out_mods_action(app(), mods_act::SetNewModName{"mon pack"});
+         carry_out_mods_action(app(), mods_act::CreateMod{});
+       },
+       &mods_card, 2, [&] { return "Créé : " + (mods / "mon_pack" / "hd").string(); },
+       [&] { return "Erstellt: " + (mods / "mon_pack" / "hd").string(); }},
+      {"HD pack made",
+       [&] {
+         app().mods.job = ModsJob{ModsJob::Kind::NewPack, mods / "hd_pack" / "hd"};
+         handle_message(app(), msg::JobDone{true});
+       },
+       &mods_card, 4, [&] { return "Pack HD créé : " + (mods / "hd_pack" / "hd").string(); },
+       [&] { return "Utworzono pakiet HD: " + (mods / "hd_pack" / "hd").string(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().setup.settings.lang = 0;
+    c.act();
+    d.frame(app(), *c.card);
+    ASSERT_NE(d.find(c.french()), nullptr) << "drawn in French first";
+    app().setup.settings.lang = c.lang;
+    d.frame(app(), *c.card);
+    EXPECT_NE(d.find(c.shown()), nullptr) << c.shown();
+    EXPECT_EQ(d.find(c.french()), nullptr);
+  }
+}
+
+// A full disk met by "Jouer" on an F12-menu save, or by a report's saved
+// game, is told in the player's language as the saves card tells it, not in
+// the system's English, and stays so across a switch of language.
+TEST_F(ColumnActions, FullDiskOnPlayIsToldInThePlayersLanguage) {
+  SmallDisk disk(saves, 16);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4));
+  const fs::path report = config / "rapports" / "2025-01-01_120000";
+  fs::create_directories(report);
+  write_bytes(report / "SAVEGM.98", save_bytes(98));
+  app().setup.shown = false;
+  test::UiDriver d{1000.0f, 2400.0f};
+  const test::UiDriver::Draw column = [&] { section_column(app()); };
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"F12 menu", [&] { carry_out_f12_action(app(), f12_act::Play{f12}); }},
+      {"report", [&] { carry_out_report_action(app(), report_act::Replay{report / "SAVEGM.98"}); }},
+  };
+  for (const auto& [name, act] : cases) {
+    SCOPED_TRACE(name);
+    disk.clear();
+    ASSERT_TRUE(disk.leave_free(0));
+    app().setup.settings.lang = 0;
+    act();
+    EXPECT_FALSE(app().game.running);
+    d.frame(app(), column);
+    EXPECT_NE(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
+    app().setup.settings.lang = 2;
+    d.frame(app(), column);
+    EXPECT_NE(d.find(saves.string() + " : Kein Speicherplatz mehr auf dem Datenträger"), nullptr);
+    EXPECT_EQ(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
   }
 }
 

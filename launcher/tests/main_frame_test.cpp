@@ -423,6 +423,51 @@ TEST_F(FrameDriverTest, LogAndSetupToggles) {
   EXPECT_EQ(app_->setup.shown, std::optional<bool>(true));
 }
 
+// A switch of view, from the status bar or the summary's button, shows the
+// new view from its top however far the old one was scrolled.
+TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
+  struct Case {
+    const char* what;
+    std::optional<bool> before;  // the view scrolled down
+    const char* press;
+    bool after;
+  };
+  const std::vector<Case> cases = {
+      {"setup view folded", true, "Replier la configuration", false},
+      {"normal view to setup", false, "Configurer", true},
+      {"summary's button", false, "Configurer / recompiler…", true},
+  };
+  for (const auto& c : cases) {
+    app_ = test::make_test_app(dir_ / "root");
+    app_->setup.report = full_report();
+    app_->setup.shown = c.before;
+    test::UiDriver d(1000.0f, 600.0f);
+    d.frame(*app_);
+    const auto page = d.visible_area("##main_scroll");
+    ASSERT_TRUE(page) << c.what;
+    // The player scrolls down (the summary's button is on the way).
+    d.io().MousePos = ImVec2(page->GetCenter().x, page->Min.y + 10.0f);
+    // A bar's button is pressed at the page's end, the summary's a little
+    // way down, still in sight.
+    const bool in_page = std::string_view(c.press) == "Configurer / recompiler…";
+    for (int i = 0; i < (in_page ? 1 : 40) && d.scroll("##main_scroll")->y < d.scroll("##main_scroll")->max; ++i) {
+      d.io().MouseWheel = in_page ? -0.2f : -1.0f;
+      d.frame(*app_);
+      d.io().MouseWheel = 0.0f;
+      d.frame(*app_);
+    }
+    ASSERT_GT(d.scroll("##main_scroll")->y, 0.0f) << c.what;
+    if (in_page) ASSERT_GE(d.find(c.press)->y0, page->Min.y) << c.what;
+
+    ASSERT_TRUE(d.click(*app_, c.press)) << c.what;
+    EXPECT_EQ(app_->setup.shown, std::optional<bool>(c.after)) << c.what;
+    d.pointer_away(*app_);
+    d.frame(*app_);
+    EXPECT_EQ(d.scroll("##main_scroll")->y, 0.0f) << c.what;
+    EXPECT_NE(d.find(c.after ? "1. Jeu original" : "Installation"), nullptr) << c.what;
+  }
+}
+
 TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {
   app_->log_visible = true;
   app_->log = {"> sh build_zig.sh", "%s%n ## 100%", "!! boom"};

@@ -442,7 +442,7 @@ TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
     app_->setup.report = full_report();
     app_->setup.shown = c.before;
     test::UiDriver d(1000.0f, 600.0f);
-    d.frame(*app_);
+    d.frames(*app_, 2);  // the second knows the page's height
     const auto page = d.visible_area("##main_scroll");
     ASSERT_TRUE(page) << c.what;
     // The player scrolls down (the summary's button is on the way).

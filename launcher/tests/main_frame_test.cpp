@@ -72,7 +72,7 @@ TEST(StatusItems, DotsFollowTheReport) {
   for (const auto& c : cases) {
     RequirementsReport r = full_report();
     c.edit(r);
-    const auto items = status_items(r, 0);
+    const auto items = status_items(r, r.game_path, true, 0);
     ASSERT_EQ(items.size(), 3u) << c.what;
     EXPECT_EQ(items[0].ok, c.game) << c.what;
     EXPECT_EQ(items[1].ok, c.req) << c.what;
@@ -81,8 +81,16 @@ TEST(StatusItems, DotsFollowTheReport) {
     EXPECT_EQ(items[1].label, "Prérequis") << c.what;
     EXPECT_EQ(items[2].label, c.built ? "Build prêt" : "Pas encore compilé") << c.what;
   }
-  EXPECT_EQ(status_items(RequirementsReport{}, 1)[0].label, "Game not found");
-  EXPECT_EQ(status_items(full_report(), 1)[2].label, "Build ready");
+  EXPECT_EQ(status_items(RequirementsReport{}, "", false, 1)[0].label, "Game not found");
+  EXPECT_EQ(status_items(full_report(), "", true, 1)[2].label, "Build ready");
+  // Until a report answers the box's text, the game's item is the checking
+  // state (when a check can run at all).
+  for (const auto& [report, box] : {std::pair(RequirementsReport{}, std::string()), {full_report(), "/cd"}}) {
+    const auto items = status_items(report, box, true, 1);
+    EXPECT_TRUE(items[0].checking);
+    EXPECT_EQ(items[0].label, "Checking the game…");
+    EXPECT_FALSE(status_items(report, box, false, 1)[0].checking);
+  }
 }
 
 TEST(StatusItems, UpdateMarkRules) {

@@ -42,6 +42,17 @@ FileError io_error(const fs::path& path, const std::error_code& ec, const fs::pa
 
 FileError io_error(const fs::path& path, const std::error_code& ec) { return io_error(path, ec, path); }
 
+FileError system_error(const std::error_code& ec, const fs::path& where) {
+  FileError error = io_error(where, ec);
+  error.text = ec.message();
+  return error;
+}
+
+FileError error_about(const fs::path& file, FileError error) {
+  error.text = file.string() + " : " + error.text;
+  return error;
+}
+
 fs::path temp_sibling(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   std::string name = ".";

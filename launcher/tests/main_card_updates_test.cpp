@@ -157,7 +157,7 @@ TEST(UpdatesCard, LinesByState) {
        {kBranch, "Y:Le moteur du jeu a changé depuis la dernière compilation.", "B+:Recompiler le jeu"}, true,
        true},
       {"a failed rename shows its error last",
-       with(on_main(), [](auto& in, auto&) { in.update_error = "Impossible de remplacer le launcher : refusé"; }),
+       with(on_main(), [](auto& in, auto&) { in.update_error = Said("Impossible de remplacer le launcher :", "Can't replace the launcher:").value(" refusé"); }),
        {kBranch, kUpToDate, "R:Impossible de remplacer le launcher : refusé"}, true, true},
   };
   for (const auto& c : cases) {

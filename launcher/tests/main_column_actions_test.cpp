@@ -89,7 +89,7 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
     EXPECT_EQ(app().saves.pending_delete_slot, 12u);
     app().saves.pending_restore = saves / "backups" / "x";
     carry_out_saves_action(app(), saves_act::Delete{12});
-    EXPECT_EQ(app().saves.status, std::make_pair(true, c.text));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(true, c.text));
     EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
     EXPECT_EQ(app().saves.pending_restore, std::nullopt);
     EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{11, 12}));
@@ -102,36 +102,36 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
 TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   // Nothing to back up yet.
   carry_out_saves_action(app(), saves_act::Backup{});
-  EXPECT_EQ(app().saves.status, std::make_pair(false, std::string(kNoSaveError)));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, std::string(kNoSaveError)));
 
   write_saves(saves, {1, 2});
   app().saves.pending_delete_slot = 2;
   carry_out_saves_action(app(), saves_act::Backup{});
-  ASSERT_TRUE(app().saves.status && app().saves.status->first);
+  ASSERT_TRUE(app().saves.status && shown_line(app().saves.status, app().lang())->first);
   ASSERT_EQ(app().saves.folder.backups.size(), 1u);
-  EXPECT_EQ(app().saves.status->second, "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
+  EXPECT_EQ(shown_line(app().saves.status, app().lang())->second, "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
 
   const fs::path other = p->root / "saves_en" / "SAVEGM.05";
   write_saves(other.parent_path(), {5});
   app().setup.settings.lang = 1;
   carry_out_saves_action(app(), saves_act::CopyHere{other});
-  EXPECT_EQ(app().saves.status, std::make_pair(true, std::string("Copied here as save 3.")));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(true, std::string("Copied here as save 3.")));
   EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{1, 2, 3}));
 
   const fs::path backup = app().saves.folder.backups[0].path;
   carry_out_saves_action(app(), saves_act::AskRestore{backup});
   EXPECT_EQ(app().saves.pending_restore, backup);
   carry_out_saves_action(app(), saves_act::Restore{backup});
-  EXPECT_EQ(app().saves.status,
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()),
             std::make_pair(true, std::string("Backup restored (previous saves kept in backups).")));
   EXPECT_EQ(app().saves.pending_restore, std::nullopt);
   EXPECT_EQ(app().saves.folder.backups.size(), 2u);
 
   carry_out_saves_action(app(), saves_act::CopyHere{p->base / "missing" / "SAVEGM.01"});
   ASSERT_TRUE(app().saves.status);
-  EXPECT_FALSE(app().saves.status->first);
-  EXPECT_FALSE(app().saves.status->second.empty());
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->second.empty());
 
   app().saves.pending_delete_slot = 1;
   app().saves.pending_restore = backup;
@@ -160,7 +160,7 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
   for (const auto& c : cases) {
     app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::Backup{});
-    EXPECT_EQ(app().saves.status, std::make_pair(false, saves.string() + " : " + c.cause));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, saves.string() + " : " + c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
   }
 }
@@ -281,8 +281,8 @@ TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
   app().saves.pending_delete_slot = 1;
   carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
   ASSERT_TRUE(app().saves.status);
-  EXPECT_FALSE(app().saves.status->first);
-  EXPECT_NE(app().saves.status->second.find("No such file"), std::string::npos) << app().saves.status->second;
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
+  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("No such file"), std::string::npos) << shown_line(app().saves.status, app().lang())->second;
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
   EXPECT_FALSE(app().game.running);
   EXPECT_FALSE(fs::exists(saves / "SAVEGM.97"));
@@ -320,7 +320,7 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(p->root / "engine-args");
-    app().saves.status = app().f12.status = app().reports.status = std::make_pair(false, std::string("old"));
+    app().saves.status = app().f12.status = app().reports.status = ResultLine{false, Said().value(std::string("old"))};
     c.act();
     EXPECT_TRUE(app().game.running);
     for (const StatusLine* line : {&app().saves.status, &app().f12.status, &app().reports.status})
@@ -375,13 +375,13 @@ TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
   fs::create_directories(bad.parent_path());
   write_bytes(bad, f12_file(1, 1, 7, 1000));
   carry_out_f12_action(app(), f12_act::Play{bad});
-  EXPECT_EQ(app().f12.status, std::make_pair(false, bad.string() + " : fichier de partie invalide"));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()), std::make_pair(false, bad.string() + " : fichier de partie invalide"));
 
   const fs::path gone = config / "rapports" / "x" / "SAVEGM.98";
   carry_out_report_action(app(), report_act::Replay{gone});
   ASSERT_TRUE(app().reports.status);
-  EXPECT_FALSE(app().reports.status->first);
-  EXPECT_EQ(app().reports.status->second.rfind(gone.string() + " : ", 0), 0u) << app().reports.status->second;
+  EXPECT_FALSE(shown_line(app().reports.status, app().lang())->first);
+  EXPECT_EQ(shown_line(app().reports.status, app().lang())->second.rfind(gone.string() + " : ", 0), 0u) << shown_line(app().reports.status, app().lang())->second;
   EXPECT_FALSE(app().game.running);
 }
 
@@ -402,7 +402,7 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   app().f12.pending_delete = dir / "partie-b.sav";
   carry_out_f12_action(app(), f12_act::Delete{dir / "partie-b.sav"});
-  EXPECT_EQ(app().f12.status, std::make_pair(true, std::string("Partie mise à la corbeille.")));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()), std::make_pair(true, std::string("Partie mise à la corbeille.")));
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   EXPECT_FALSE(app().f12.thumbnails.contains((dir / "partie-b.sav").string()));
   EXPECT_TRUE(fs::exists(p->base / "share" / "Trash" / "files" / "partie-b.sav"));
@@ -415,7 +415,7 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
   }
-  EXPECT_EQ(app().f12.status,
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
             std::make_pair(false, "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
                                   "n'était disponible (" +
                                       (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
@@ -458,7 +458,7 @@ TEST_F(ColumnActions, ReportActions) {
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   app().reports.pending_delete = two;
   carry_out_report_action(app(), report_act::Delete{two});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Rapport mis à la corbeille.")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Rapport mis à la corbeille.")));
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   ASSERT_EQ(app().reports.list.size(), 1u);
   EXPECT_EQ(app().reports.list[0].folder, one);
@@ -467,7 +467,7 @@ TEST_F(ColumnActions, ReportActions) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_report_action(app(), report_act::Delete{one});
   }
-  EXPECT_EQ(app().reports.status,
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
             std::make_pair(false, "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
                                   "n'était disponible (" +
                                       (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
@@ -475,12 +475,12 @@ TEST_F(ColumnActions, ReportActions) {
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Création du zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Création du zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The line ends on the zip made.
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
   // The zip's folder is opened.
   const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
   EXPECT_EQ(opened(opened_zip), opened_zip);
@@ -490,13 +490,13 @@ TEST_F(ColumnActions, ReportActions) {
   fs::remove(reports / "2025-03-14_153012.zip");
   app().setup.settings.lang = 1;
   carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Opening the form and making the zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Opening the form and making the zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The form, then the zip's folder, each opened before the line was set.
   EXPECT_EQ(slurp(p->calls), "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n");
   EXPECT_EQ(
-      app().reports.status,
+      shown_line(app().reports.status, app().lang()),
       std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
                                        "(2025-03-14_153012.zip)")));
 

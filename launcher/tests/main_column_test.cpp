@@ -337,14 +337,15 @@ TEST_F(ColumnDriven, TypedKeyByKeyOnlyTheTextInTheBoxGetsAVerdict) {
   fs::create_directories(game);
   write_text(game / "PELLAM.EXE", "not a game");
   write_text(game / "INTRO.EXE", "not an intro");
-  app().setup.settings.game_path = "/";
+  app().setup.settings.game_path = "/nowhere";
   app().setup.report = check_requirements(p->root, app().setup.settings);
   frame();
   ASSERT_NE(find("Jeu introuvable"), nullptr);
   const auto bar_game = [&] { return status_view(app()).items.at(0).label; };
   ASSERT_EQ(bar_game(), "Jeu introuvable");
 
-  // The check of "/" is still running (held here) while the player types.
+  // The check of "/nowhere" is still running (held here) while the player
+  // types.
   app().jobs.busy = BusyState::checking();
   std::vector<std::string> shown_stale;
   const auto no_verdict = [&] {
@@ -359,10 +360,10 @@ TEST_F(ColumnDriven, TypedKeyByKeyOnlyTheTextInTheBoxGetsAVerdict) {
   EXPECT_EQ(app().setup.settings.game_path, (p->base / "Jeu é").string());
   EXPECT_EQ(shown_stale, std::vector<std::string>{});
 
-  // The check of "/" ends: its answer is not shown...
+  // The check of "/nowhere" ends: its answer is not shown...
   {
     LauncherSettings old = app().setup.settings;
-    old.game_path = "/";
+    old.game_path = "/nowhere";
     app().tx.post(msg::Requirements{check_requirements(p->root, old)});
   }
   ASSERT_TRUE(p->drain_until<msg::Requirements>());
@@ -402,6 +403,7 @@ TEST_F(ColumnDriven, RefusedPickIsExplainedInStepOne) {
   app().setup.settings.game_path = "/media/cd";
   app().setup.report = RequirementsReport{};
   app().setup.report.done = true;
+  app().setup.report.game_path = "/media/cd";
   app().setup.report.game_dir = fs::path("/media/cd");
   const std::string latin1 = (p->base / "Pellam caf\xe9").string();
   app().tx.post(msg::Picked{latin1, PickKind::GameFolder});

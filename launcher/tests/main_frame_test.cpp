@@ -88,7 +88,7 @@ TEST(StatusItems, DotsFollowTheReport) {
   for (const auto& [report, box] : {std::pair(RequirementsReport{}, std::string()), {full_report(), "/cd"}}) {
     const auto items = status_items(report, box, true, 1);
     EXPECT_TRUE(items[0].checking);
-    EXPECT_EQ(items[0].label, "Checking the game…");
+    EXPECT_EQ(items[0].label, "Checking…");
     EXPECT_FALSE(status_items(report, box, false, 1)[0].checking);
   }
 }
@@ -526,7 +526,7 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   test::UiDriver d;
   d.frame(*app_);
   const fs::path ini = dir_ / "config" / "launcher.ini";
-  ASSERT_TRUE(d.find("Jeu introuvable"));
+  ASSERT_TRUE(d.find("Vérification…"));  // no report yet: the first check runs
   ASSERT_TRUE(d.click(*app_, "lang"));
   d.frame(*app_);
   ASSERT_TRUE(d.find("Polski"));
@@ -538,7 +538,8 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   fs::remove(ini);
   d.frames(*app_, 3);
   EXPECT_FALSE(fs::exists(ini));  // written once, not every frame
-  EXPECT_FALSE(d.find("Jeu introuvable"));
+  EXPECT_FALSE(d.find("Vérification…"));
+  EXPECT_TRUE(d.find("Sprawdzanie…"));
   EXPECT_TRUE(d.find("Dziennik") || d.find(tr(4, "Journal", "Log")));
   EXPECT_EQ(app_->game.music.track, 4u);
 }

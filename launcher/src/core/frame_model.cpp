@@ -13,7 +13,7 @@ std::vector<StatusItem> status_items(const RequirementsReport& r, std::string_vi
                                      std::uint8_t lang) {
   const StatusItem game =
       can_check && !report_answers(r, game_path)
-          ? StatusItem{false, tr(lang, "Vérification du jeu…", "Checking the game…"), true}
+          ? StatusItem{false, tr(lang, "Vérification…", "Checking…"), true}
           : StatusItem{r.game_dir.has_value(),
                        r.game_dir ? tr(lang, "Jeu trouvé", "Game found") : tr(lang, "Jeu introuvable", "Game not found")};
   return {

@@ -275,7 +275,8 @@ TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {
   ZipOutcome o = std::get<msg::ZipDone>(msgs[1]).outcome;
   EXPECT_EQ(o.zip, zip);
   EXPECT_FALSE(o.folder_error);
-  EXPECT_EQ(shown_line(zip_status_line(o), 0), std::pair(true, std::string("Zip créé : 2026-12-14_07-00-00.zip")));
+  EXPECT_EQ(shown_line(zip_status_line(o), 0),
+            std::pair(true, std::string("Zip créé : 2026-12-14_07-00-00.zip")));
 
   // "Signaler": the form's address first, then the zip's folder.
   zip_for_form_job(tx, report, "https://example.invalid/form?x=1");

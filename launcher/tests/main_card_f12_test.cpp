@@ -107,7 +107,8 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
   in.can_play = true;
   in.total = 3;
   in.listed = 3;
-  in.status = ResultLine{false, Said().value(std::string("/c/parties/partie-0.sav : fichier de partie invalide"))};
+  in.status =
+      ResultLine{false, Said().value(std::string("/c/parties/partie-0.sav : fichier de partie invalide"))};
   const F12CardView v = f12_view(in);
   EXPECT_EQ(v.title, "F12 menu saves");
   EXPECT_EQ(v.hint,

@@ -576,7 +576,8 @@ TEST_F(ModsJobEnd, APackThatEndsReplacesTheLineOfTheActionBefore) {
   ASSERT_TRUE(d_.click(*app_, "Nouveau mod"));
   d_.frame(*app_);
   ASSERT_TRUE(app_->mods.status);
-  EXPECT_EQ(shown_line(app_->mods.status, app_->lang())->second, "Créé : " + (root_ / "mods" / "mon_pack" / "hd").string());
+  EXPECT_EQ(shown_line(app_->mods.status, app_->lang())->second,
+            "Créé : " + (root_ / "mods" / "mon_pack" / "hd").string());
 
   const fs::path pack = root_ / "mods" / upscayl_pack_dir_name("digital-art-4x", "fr") / "hd";
   struct Step {
@@ -666,7 +667,8 @@ TEST_F(ModsExecutor, EachActionIsCarriedOutAtOnceAndTheConfirmationDrawnWhileOpe
   carry_out_mods_action(app, mods_act::CreateMod{});
   EXPECT_TRUE(fs::is_directory(mods / "mon_pack" / "hd"));
   EXPECT_EQ(app.mods.new_mod_name, "");
-  EXPECT_EQ(shown_line(app.mods.status, app.lang()), std::pair(true, "Créé : " + (mods / "mon_pack" / "hd").string()));
+  EXPECT_EQ(shown_line(app.mods.status, app.lang()),
+            std::pair(true, "Créé : " + (mods / "mon_pack" / "hd").string()));
 }
 
 // Each switch and choice of the card sets its own value, and that one only;
@@ -783,7 +785,8 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
                                  "Reparatur des HD-Pakets abgebrochen.", "Se detuvo la reparación del pack HD.",
                                  "Zatrzymano naprawę pakietu HD."};
   for (std::uint8_t lang = 0; lang < 5; ++lang)
-    EXPECT_EQ(shown_line(mods_job_line(repair, false, true), lang), std::pair(false, std::string(stopped[lang])));
+    EXPECT_EQ(shown_line(mods_job_line(repair, false, true), lang),
+              std::pair(false, std::string(stopped[lang])));
 
   // A job the card did not start leaves its line alone.
   auto app = test::make_test_app(root);

@@ -410,7 +410,8 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
   EXPECT_TRUE(fs::exists(copy / "NOFILES.DTA"));
   ASSERT_TRUE(app_->saves.status);
   EXPECT_TRUE(shown_line(app_->saves.status, app_->lang())->first);
-  EXPECT_EQ(shown_line(app_->saves.status, app_->lang())->second, "Copie de sécurité créée : " + copy.filename().string());
+  EXPECT_EQ(shown_line(app_->saves.status, app_->lang())->second,
+            "Copie de sécurité créée : " + copy.filename().string());
 
   // The player then loses a save and spoils another.
   fs::remove(saves_ / "SAVEGM.02");

@@ -150,11 +150,13 @@ TEST(SetupTexts, SummaryAndGameStatus) {
       {"nothing chosen", unchosen, false, {choose, false}},
       {"nothing chosen, checking", unchosen, true, {choose, true}},
   };
-  for (const auto& c : cases) EXPECT_EQ(game_status(c.report, c.report.game_path, c.checking, 0), c.want) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(game_status(c.report, c.report.game_path, c.checking, 0), c.want) << c.what;
   // A report for another text than the box's gives no verdict, checking or
   // not: the box's own check is on the way.
   for (const auto& c : cases)
-    EXPECT_EQ(game_status(c.report, c.report.game_path + "x", c.checking, 0), (GameStatusView{std::nullopt, true}))
+    EXPECT_EQ(game_status(c.report, c.report.game_path + "x", c.checking, 0),
+              (GameStatusView{std::nullopt, true}))
         << c.what;
 }
 

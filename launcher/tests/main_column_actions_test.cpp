@@ -1,20 +1,19 @@
 // What the left column does with its cards' actions, against scratch saves,
 // F12-menu saves and reports folders, a stand-in engine and stand-in
 // desktop programs.
-#include "column_actions.h"
-
 #include <gtest/gtest.h>
 
 #include "column.h"
+#include "column_actions.h"
 #include "column_fixtures.h"
+#include "frame_update.h"
+#include "lists.h"
 #include "mods_actions.h"
 #include "mods_jobs.h"
-#include "ui_driver.h"
-#include "lists.h"
-#include "frame_update.h"
 #include "reports.h"
 #include "saves_f12.h"
 #include "small_disk.h"
+#include "ui_driver.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -109,14 +108,16 @@ TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   carry_out_saves_action(app(), saves_act::Backup{});
   ASSERT_TRUE(app().saves.status && shown_line(app().saves.status, app().lang())->first);
   ASSERT_EQ(app().saves.folder.backups.size(), 1u);
-  EXPECT_EQ(shown_line(app().saves.status, app().lang())->second, "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
+  EXPECT_EQ(shown_line(app().saves.status, app().lang())->second,
+            "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
 
   const fs::path other = p->root / "saves_en" / "SAVEGM.05";
   write_saves(other.parent_path(), {5});
   app().setup.settings.lang = 1;
   carry_out_saves_action(app(), saves_act::CopyHere{other});
-  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(true, std::string("Copied here as save 3.")));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+            std::make_pair(true, std::string("Copied here as save 3.")));
   EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{1, 2, 3}));
 
   const fs::path backup = app().saves.folder.backups[0].path;
@@ -160,7 +161,8 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
   for (const auto& c : cases) {
     app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::Backup{});
-    EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, saves.string() + " : " + c.cause));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+              std::make_pair(false, saves.string() + " : " + c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
   }
 }
@@ -282,7 +284,8 @@ TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
   carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
   ASSERT_TRUE(app().saves.status);
   EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
-  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("No such file"), std::string::npos) << shown_line(app().saves.status, app().lang())->second;
+  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("No such file"), std::string::npos)
+      << shown_line(app().saves.status, app().lang())->second;
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
   EXPECT_FALSE(app().game.running);
   EXPECT_FALSE(fs::exists(saves / "SAVEGM.97"));
@@ -320,7 +323,8 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(p->root / "engine-args");
-    app().saves.status = app().f12.status = app().reports.status = ResultLine{false, Said().value(std::string("old"))};
+    app().saves.status = app().f12.status = app().reports.status =
+        ResultLine{false, Said().value(std::string("old"))};
     c.act();
     EXPECT_TRUE(app().game.running);
     for (const StatusLine* line : {&app().saves.status, &app().f12.status, &app().reports.status})
@@ -375,13 +379,15 @@ TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
   fs::create_directories(bad.parent_path());
   write_bytes(bad, f12_file(1, 1, 7, 1000));
   carry_out_f12_action(app(), f12_act::Play{bad});
-  EXPECT_EQ(shown_line(app().f12.status, app().lang()), std::make_pair(false, bad.string() + " : fichier de partie invalide"));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
+            std::make_pair(false, bad.string() + " : fichier de partie invalide"));
 
   const fs::path gone = config / "rapports" / "x" / "SAVEGM.98";
   carry_out_report_action(app(), report_act::Replay{gone});
   ASSERT_TRUE(app().reports.status);
   EXPECT_FALSE(shown_line(app().reports.status, app().lang())->first);
-  EXPECT_EQ(shown_line(app().reports.status, app().lang())->second.rfind(gone.string() + " : ", 0), 0u) << shown_line(app().reports.status, app().lang())->second;
+  EXPECT_EQ(shown_line(app().reports.status, app().lang())->second.rfind(gone.string() + " : ", 0), 0u)
+      << shown_line(app().reports.status, app().lang())->second;
   EXPECT_FALSE(app().game.running);
 }
 
@@ -402,7 +408,8 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   app().f12.pending_delete = dir / "partie-b.sav";
   carry_out_f12_action(app(), f12_act::Delete{dir / "partie-b.sav"});
-  EXPECT_EQ(shown_line(app().f12.status, app().lang()), std::make_pair(true, std::string("Partie mise à la corbeille.")));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
+            std::make_pair(true, std::string("Partie mise à la corbeille.")));
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   EXPECT_FALSE(app().f12.thumbnails.contains((dir / "partie-b.sav").string()));
   EXPECT_TRUE(fs::exists(p->base / "share" / "Trash" / "files" / "partie-b.sav"));
@@ -416,10 +423,11 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
     carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
   }
   EXPECT_EQ(shown_line(app().f12.status, app().lang()),
-            std::make_pair(false, "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
-                                  "n'était disponible (" +
-                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                                      " : Not a directory)."));
+            std::make_pair(false,
+                           "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
+                           "n'était disponible (" +
+                               (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                               " : Not a directory)."));
   EXPECT_EQ(app().f12.saves.size(), 1u);
 
   carry_out_f12_action(app(), f12_act::ShowAll{true});
@@ -458,7 +466,8 @@ TEST_F(ColumnActions, ReportActions) {
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   app().reports.pending_delete = two;
   carry_out_report_action(app(), report_act::Delete{two});
-  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Rapport mis à la corbeille.")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Rapport mis à la corbeille.")));
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   ASSERT_EQ(app().reports.list.size(), 1u);
   EXPECT_EQ(app().reports.list[0].folder, one);
@@ -468,19 +477,22 @@ TEST_F(ColumnActions, ReportActions) {
     carry_out_report_action(app(), report_act::Delete{one});
   }
   EXPECT_EQ(shown_line(app().reports.status, app().lang()),
-            std::make_pair(false, "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
-                                  "n'était disponible (" +
-                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                                      " : Not a directory)."));
+            std::make_pair(false,
+                           "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
+                           "n'était disponible (" +
+                               (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                               " : Not a directory)."));
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
-  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Création du zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Création du zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The line ends on the zip made.
-  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
   // The zip's folder is opened.
   const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
   EXPECT_EQ(opened(opened_zip), opened_zip);
@@ -490,7 +502,8 @@ TEST_F(ColumnActions, ReportActions) {
   fs::remove(reports / "2025-03-14_153012.zip");
   app().setup.settings.lang = 1;
   carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
-  EXPECT_EQ(shown_line(app().reports.status, app().lang()), std::make_pair(true, std::string("Opening the form and making the zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Opening the form and making the zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The form, then the zip's folder, each opened before the line was set.

@@ -1,11 +1,10 @@
 // The left column: which cards in which order, what they are told, and the
 // set-up cards driven headless on the real painters.
-#include "column.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "column.h"
 #include "column_fixtures.h"
 #include "frame.h"
 #include "setup_card.h"

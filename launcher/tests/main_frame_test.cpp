@@ -458,7 +458,8 @@ TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
     // A bar's button is pressed at the page's end, the summary's a little
     // way down, still in sight.
     const bool in_page = std::string_view(c.press) == "Configurer / recompiler…";
-    for (int i = 0; i < (in_page ? 1 : 40) && d.scroll("##main_scroll")->y < d.scroll("##main_scroll")->max; ++i) {
+    for (int i = 0; i < (in_page ? 1 : 40) && d.scroll("##main_scroll")->y < d.scroll("##main_scroll")->max;
+         ++i) {
       d.io().MouseWheel = in_page ? -0.2f : -1.0f;
       d.frame(*app_);
       d.io().MouseWheel = 0.0f;

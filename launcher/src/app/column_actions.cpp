@@ -45,7 +45,9 @@ template <class T>
 Said failure_text(const FileResult<T>& r) {
   const FileError& error = std::get<FileError>(r);
   if (!error.no_space_at) return Said().value(error.text);
-  return Said().value(*error.no_space_at + " : ").text("Plus de place sur le disque", "No space left on device");
+  return Said()
+      .value(*error.no_space_at + " : ")
+      .text("Plus de place sur le disque", "No space left on device");
 }
 
 template <class T>
@@ -60,8 +62,9 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
 // that went, and why when no bin took it.
 void trash_listed(StatusLine& status, const fs::path& listed, Said moved, Said failed) {
   if (const auto why = move_to_trash(listed)) {
-    status = ResultLine{false, failed.value(" ").text("Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
-                                                       "Nothing was moved: no bin was available ({s}).", "{s}", *why)};
+    status = ResultLine{
+        false, failed.value(" ").text("Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
+                                      "Nothing was moved: no bin was available ({s}).", "{s}", *why)};
   } else {
     status = ResultLine{true, std::move(moved)};
   }
@@ -101,7 +104,8 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           [&](const saves_act::Delete& a) {
             saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
               return Said().text("Partie {s} retirée (une copie est gardée dans backups).",
-                                 "Save {s} removed (a copy was kept in backups).", "{s}", std::to_string(a.slot));
+                                 "Save {s} removed (a copy was kept in backups).", "{s}",
+                                 std::to_string(a.slot));
             });
           },
           [&](const saves_act::Backup&) {
@@ -129,7 +133,8 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           },
           [&](const saves_act::CopyHere& a) {
             saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
-              return Said().text("Copiée ici sous le n° {n}.", "Copied here as save {n}.", "{n}", std::to_string(n));
+              return Said().text("Copiée ici sous le n° {n}.", "Copied here as save {n}.", "{n}",
+                                 std::to_string(n));
             });
           },
       },
@@ -145,7 +150,8 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           [&](const f12_act::Cancel&) { app.f12.pending_delete.reset(); },
           [&](const f12_act::Delete& a) {
             app.f12.pending_delete.reset();
-            trash_listed(app.f12.status, a.save, Said("Partie mise à la corbeille.", "Save moved to the bin."),
+            trash_listed(app.f12.status, a.save,
+                         Said("Partie mise à la corbeille.", "Save moved to the bin."),
                          Said("Impossible de supprimer cette partie.", "Couldn't delete this save."));
             // Its texture goes with the cache entry's last handle.
             app.f12.thumbnails.erase(a.save.string());
@@ -179,8 +185,8 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           },
           [&](const report_act::Report& a) {
             // The job opens the form and says whether it could.
-            app.reports.status = ResultLine{
-                true, Said("Ouverture du formulaire et création du zip…", "Opening the form and making the zip…")};
+            app.reports.status = ResultLine{true, Said("Ouverture du formulaire et création du zip…",
+                                                       "Opening the form and making the zip…")};
             spawn_zip_report(app.tx, a.folder, a.url);
           },
           [&](const report_act::Open& a) {
@@ -191,7 +197,8 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           [&](const report_act::Cancel&) { app.reports.pending_delete.reset(); },
           [&](const report_act::Delete& a) {
             app.reports.pending_delete.reset();
-            trash_listed(app.reports.status, a.folder, Said("Rapport mis à la corbeille.", "Report moved to the bin."),
+            trash_listed(app.reports.status, a.folder,
+                         Said("Rapport mis à la corbeille.", "Report moved to the bin."),
                          Said("Impossible de supprimer ce rapport.", "Couldn't delete this report."));
             app.reports.list = list_reports();
           },

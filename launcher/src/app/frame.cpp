@@ -16,6 +16,7 @@
 #include "window.h"
 #include "plat.h"
 #include "visit_overloaded.h"
+#include "window.h"
 
 namespace vxl {
 
@@ -91,7 +92,8 @@ HeaderView header_view(const LauncherApp& app, float width) {
 StatusView status_view(const LauncherApp& app) {
   const std::uint8_t lang = app.lang();
   StatusView v;
-  v.items = status_items(app.setup.report, app.setup.settings.game_path, app.setup.project_root.has_value(), lang);
+  v.items =
+      status_items(app.setup.report, app.setup.settings.game_path, app.setup.project_root.has_value(), lang);
   if (update_mark_shown(app.updates.launcher_rebuilt, app.updates.info))
     v.update_mark = tr(lang, "Mise à jour disponible", "Update available");
   if (app.jobs.busy.is_job())

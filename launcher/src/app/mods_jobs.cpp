@@ -31,18 +31,18 @@ Said failed_text(ModsJob::Kind kind) {
   switch (kind) {
     case ModsJob::Kind::NewPack:
       return Said("La création du pack HD a échoué, voir le journal.",
-                "Creating the HD pack failed, see the log.");
+                  "Creating the HD pack failed, see the log.");
     case ModsJob::Kind::AddToPack:
       return Said("L'ajout au pack HD a échoué, voir le journal.",
-                "Adding to the HD pack failed, see the log.");
+                  "Adding to the HD pack failed, see the log.");
     case ModsJob::Kind::Repair:
       return Said("La réparation du pack HD a échoué, voir le journal.",
-                "Repairing the HD pack failed, see the log.");
+                  "Repairing the HD pack failed, see the log.");
     case ModsJob::Kind::Export:
       break;
   }
   return Said("L'export des images a échoué, voir le journal.",
-            "Exporting the pictures failed, see the log.");
+              "Exporting the pictures failed, see the log.");
 }
 
 Said stopped_text(ModsJob::Kind kind) {

@@ -43,7 +43,8 @@ void run_update_step(LauncherApp& app, UpdateAction action) {
       std::string error;
       auto old = move_launcher_aside(*program, &error);
       if (!old) {
-        app.updates.error = Said("Impossible de remplacer le launcher :", "Can't replace the launcher:").value(" " + error);
+        app.updates.error =
+            Said("Impossible de remplacer le launcher :", "Can't replace the launcher:").value(" " + error);
         return;
       }
       app.updates.old_launcher = *old;

@@ -49,7 +49,7 @@ struct F12CardView {
   std::optional<std::string> empty;  // "Aucune partie pour l'instant."
   std::vector<F12RowView> rows;
   std::vector<F12Button> bottom;  // left to right
-  ShownLine status;  // worded in the view's language
+  ShownLine status;               // worded in the view's language
 };
 
 F12CardView f12_view(const F12CardInputs& in);

@@ -97,7 +97,7 @@ struct SavesCardView {
   std::vector<OtherSaveRowView> others;
   std::optional<std::string> backups_title;  // "Copies de sécurité (n)"
   std::vector<BackupRowView> backups;
-  ShownLine status;  // worded in the view's language
+  ShownLine status;                    // worded in the view's language
   std::optional<std::string> closing;  // while the game runs
 };
 

@@ -136,9 +136,8 @@ SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
 }
 
 SetupGameView setup_game_view(const SetupCardInputs& in) {
-  SetupGameView v{in.lang, game_status(*in.report, in.game_path, in.busy.is_checking(), in.lang), std::nullopt,
-                  in.game_path,
-                  in.install_dir};
+  SetupGameView v{in.lang, game_status(*in.report, in.game_path, in.busy.is_checking(), in.lang),
+                  std::nullopt, in.game_path, in.install_dir};
   if (in.refused_path) v.refusal = path_text_refusal(*in.refused_path, in.lang);
   return v;
 }

@@ -14,12 +14,13 @@ std::vector<StatusItem> status_items(const RequirementsReport& r, std::string_vi
   const StatusItem game =
       can_check && !report_answers(r, game_path)
           ? StatusItem{false, tr(lang, "Vérification…", "Checking…"), true}
-          : StatusItem{r.game_dir.has_value(),
-                       r.game_dir ? tr(lang, "Jeu trouvé", "Game found") : tr(lang, "Jeu introuvable", "Game not found")};
+          : StatusItem{r.game_dir.has_value(), r.game_dir ? tr(lang, "Jeu trouvé", "Game found")
+                                                          : tr(lang, "Jeu introuvable", "Game not found")};
   return {
       game,
       {requirements_met(r), tr(lang, "Prérequis", "Requirements")},
-      {r.built, r.built ? tr(lang, "Build prêt", "Build ready") : tr(lang, "Pas encore compilé", "Not built yet")},
+      {r.built,
+       r.built ? tr(lang, "Build prêt", "Build ready") : tr(lang, "Pas encore compilé", "Not built yet")},
   };
 }
 

@@ -275,7 +275,8 @@ TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {
   ZipOutcome o = std::get<msg::ZipDone>(msgs[1]).outcome;
   EXPECT_EQ(o.zip, zip);
   EXPECT_FALSE(o.folder_error);
-  EXPECT_EQ(zip_status_line(0, o), std::pair(true, std::string("Zip créé : 2026-12-14_07-00-00.zip")));
+  EXPECT_EQ(shown_line(zip_status_line(o), 0),
+            std::pair(true, std::string("Zip créé : 2026-12-14_07-00-00.zip")));
 
   // "Signaler": the form's address first, then the zip's folder.
   zip_for_form_job(tx, report, "https://example.invalid/form?x=1");
@@ -283,7 +284,7 @@ TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {
   ASSERT_EQ(msgs.size(), 2u);
   o = std::get<msg::ZipDone>(msgs[1]).outcome;
   EXPECT_FALSE(o.form_error);
-  EXPECT_EQ(zip_status_line(1, o).first, true);
+  EXPECT_EQ(zip_status_line(o).ok, true);
 
   zip_report_job(tx, fs::path(".."));
   msgs = drain(rx);
@@ -324,7 +325,7 @@ TEST(WorkerThreads, ReportZipFailuresReachTheLogAndTheLine) {
   const ZipOutcome o = std::get<msg::ZipDone>(msgs.back()).outcome;
   ASSERT_TRUE(o.form_error);
   EXPECT_FALSE(o.zip);
-  const auto [ok, text] = zip_status_line(0, o);
+  const auto [ok, text] = *shown_line(zip_status_line(o), 0);
   EXPECT_FALSE(ok);
   EXPECT_EQ(text, "Impossible d'ouvrir le formulaire : https://example.invalid/form (" + *o.form_error +
                       "). Zip non créé : zip : zip error: Nothing to do! · python3 : OSError: disk full");

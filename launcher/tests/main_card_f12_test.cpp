@@ -107,7 +107,8 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
   in.can_play = true;
   in.total = 3;
   in.listed = 3;
-  in.status = std::pair(false, std::string("/c/parties/partie-0.sav : fichier de partie invalide"));
+  in.status =
+      ResultLine{false, Said().value(std::string("/c/parties/partie-0.sav : fichier de partie invalide"))};
   const F12CardView v = f12_view(in);
   EXPECT_EQ(v.title, "F12 menu saves");
   EXPECT_EQ(v.hint,
@@ -116,7 +117,7 @@ TEST(F12CardView, TextsAndPairingWithThumbnails) {
   EXPECT_EQ(v.rows.size(), 2u);  // as far as both lists go
   EXPECT_EQ(v.rows[0].location, "Location 10");
   EXPECT_EQ(v.rows[0].buttons[1].face.hover, "Starts the game straight on this save.");
-  EXPECT_EQ(v.status, in.status);
+  EXPECT_EQ(v.status, shown_line(in.status, in.lang));
 }
 
 // ---- The real left column, headless: "Jouer" on an F12-menu save ----------

@@ -576,7 +576,8 @@ TEST_F(ModsJobEnd, APackThatEndsReplacesTheLineOfTheActionBefore) {
   ASSERT_TRUE(d_.click(*app_, "Nouveau mod"));
   d_.frame(*app_);
   ASSERT_TRUE(app_->mods.status);
-  EXPECT_EQ(app_->mods.status->second, "Créé : " + (root_ / "mods" / "mon_pack" / "hd").string());
+  EXPECT_EQ(shown_line(app_->mods.status, app_->lang())->second,
+            "Créé : " + (root_ / "mods" / "mon_pack" / "hd").string());
 
   const fs::path pack = root_ / "mods" / upscayl_pack_dir_name("digital-art-4x", "fr") / "hd";
   struct Step {
@@ -602,7 +603,7 @@ TEST_F(ModsJobEnd, APackThatEndsReplacesTheLineOfTheActionBefore) {
       ASSERT_TRUE(d_.click(*app_, tr(s.lang, "Arrêter", "Stop")));
     }
     wait_idle();
-    EXPECT_EQ(app_->mods.status, std::pair(s.ok, s.line));
+    EXPECT_EQ(shown_line(app_->mods.status, app_->lang()), std::pair(s.ok, s.line));
     EXPECT_TRUE(d_.find(s.line)) << "the line is drawn";
   }
 }
@@ -648,7 +649,7 @@ TEST_F(ModsExecutor, EachActionIsCarriedOutAtOnceAndTheConfirmationDrawnWhileOpe
     EXPECT_EQ(app.mods.job, j.kept);
     carry_out_mods_action(app, mods_act::Stop{});
     wait_idle();
-    EXPECT_EQ(app.mods.status, std::pair(false, j.stopped));
+    EXPECT_EQ(shown_line(app.mods.status, app.lang()), std::pair(false, j.stopped));
   }
 
   ASSERT_TRUE(d_.click(app, "Exporter les images d'origine"));
@@ -666,7 +667,8 @@ TEST_F(ModsExecutor, EachActionIsCarriedOutAtOnceAndTheConfirmationDrawnWhileOpe
   carry_out_mods_action(app, mods_act::CreateMod{});
   EXPECT_TRUE(fs::is_directory(mods / "mon_pack" / "hd"));
   EXPECT_EQ(app.mods.new_mod_name, "");
-  EXPECT_EQ(app.mods.status, std::pair(true, "Créé : " + (mods / "mon_pack" / "hd").string()));
+  EXPECT_EQ(shown_line(app.mods.status, app.lang()),
+            std::pair(true, "Créé : " + (mods / "mon_pack" / "hd").string()));
 }
 
 // Each switch and choice of the card sets its own value, and that one only;
@@ -763,7 +765,7 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
       SCOPED_TRACE(s.what + " → " + e.line);
       auto app = test::make_test_app(root);
       app->setup.report.game_dir = base / "game";
-      app->mods.status = std::pair(true, std::string("Créé : /mods/mon_pack/hd"));
+      app->mods.status = ResultLine{true, Said().value(std::string("Créé : /mods/mon_pack/hd"))};
       s.start(*app);
       // The job itself is not waited for: its end comes from the test.
       app->jobs.stop();
@@ -771,7 +773,7 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
       EXPECT_EQ(app->mods.status, std::nullopt);
       EXPECT_EQ(app->mods.job, s.kept);
       handle_message(*app, msg::JobDone{e.ok, e.stopped});
-      EXPECT_EQ(app->mods.status, std::pair(e.ok, e.line));
+      EXPECT_EQ(shown_line(app->mods.status, app->lang()), std::pair(e.ok, e.line));
       EXPECT_EQ(app->mods.job, std::nullopt);
       app->jobs.busy = BusyState::idle();  // the check that follows the job is not waited for either
     }
@@ -783,14 +785,15 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
                                  "Reparatur des HD-Pakets abgebrochen.", "Se detuvo la reparación del pack HD.",
                                  "Zatrzymano naprawę pakietu HD."};
   for (std::uint8_t lang = 0; lang < 5; ++lang)
-    EXPECT_EQ(mods_job_line(lang, repair, false, true), std::pair(false, std::string(stopped[lang])));
+    EXPECT_EQ(shown_line(mods_job_line(repair, false, true), lang),
+              std::pair(false, std::string(stopped[lang])));
 
   // A job the card did not start leaves its line alone.
   auto app = test::make_test_app(root);
-  app->mods.status = std::pair(false, std::string("Nom de mod vide."));
+  app->mods.status = ResultLine{false, Said().value(std::string("Nom de mod vide."))};
   app->jobs.begin(JobKind::Build, 1);
   handle_message(*app, msg::JobDone{true});
-  EXPECT_EQ(app->mods.status, std::pair(false, std::string("Nom de mod vide.")));
+  EXPECT_EQ(shown_line(app->mods.status, app->lang()), std::pair(false, std::string("Nom de mod vide.")));
   app->jobs.busy = BusyState::idle();
   fs::remove_all(base);
 }

@@ -177,14 +177,14 @@ TEST(SavesCardView, EveryStateShowsItsRowsAndButtons) {
 TEST(SavesCardView, GameRunningGreysTheBodyAndKeepsItsPlayButtons) {
   State s;
   s.in.game_running = true;
-  s.in.status = std::pair(true, std::string("Copie de sécurité créée : x"));
+  s.in.status = ResultLine{true, Said().value(std::string("Copie de sécurité créée : x"))};
   const SavesCardView v = saves_view(s.inputs());
   EXPECT_TRUE(v.body_disabled);
   EXPECT_EQ(rows_text(v), (std::vector<std::string>{kAuto, kRow1, kRow2, kRow3}));
   EXPECT_EQ(others_text(v), std::vector<std::string>{kOther});
   ASSERT_TRUE(v.closing);
   EXPECT_EQ(*v.closing, "Fermez le jeu pour gérer les sauvegardes.");
-  EXPECT_EQ(v.status, s.in.status);
+  EXPECT_EQ(v.status, shown_line(s.in.status, s.in.lang));
 }
 
 TEST(SavesCardView, TextsOfTheSectionsAndHovers) {
@@ -347,7 +347,7 @@ TEST_F(SavesColumn, DeleteOnTheThirdRowDeletesThatSlotOnly) {
   EXPECT_EQ(vxl_test::read_bytes(backups[0] / "SAVEGM.03"), vxl_test::save_bytes(3, 13, 1900));
 
   EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
-  EXPECT_EQ(app_->saves.status,
+  EXPECT_EQ(shown_line(app_->saves.status, app_->lang()),
             std::pair(true, std::string("Partie 3 retirée (une copie est gardée dans backups).")));
   EXPECT_EQ(d_.trace().count("Supprimer"), 3u);
   EXPECT_EQ(d_.trace().count("Confirmer"), 0u);
@@ -409,8 +409,9 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
     EXPECT_EQ(vxl_test::read_bytes(copy / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
   EXPECT_TRUE(fs::exists(copy / "NOFILES.DTA"));
   ASSERT_TRUE(app_->saves.status);
-  EXPECT_TRUE(app_->saves.status->first);
-  EXPECT_EQ(app_->saves.status->second, "Copie de sécurité créée : " + copy.filename().string());
+  EXPECT_TRUE(shown_line(app_->saves.status, app_->lang())->first);
+  EXPECT_EQ(shown_line(app_->saves.status, app_->lang())->second,
+            "Copie de sécurité créée : " + copy.filename().string());
 
   // The player then loses a save and spoils another.
   fs::remove(saves_ / "SAVEGM.02");
@@ -428,7 +429,7 @@ TEST_F(SavesColumn, BackupThenRestoreBringsTheSavesBack) {
     EXPECT_EQ(vxl_test::read_bytes(saves_ / save_file_name(slot)), vxl_test::save_bytes(slot, 10 + slot, 1900));
   EXPECT_EQ(app_->saves.pending_restore, std::nullopt);
   EXPECT_EQ(
-      app_->saves.status,
+      shown_line(app_->saves.status, app_->lang()),
       std::pair(true, std::string("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).")));
   // The spoiled state was kept too, and the section, still open, lists both.
   backups = backup_folders();
@@ -554,7 +555,7 @@ TEST_F(SavesColumn, TheAutomaticSaveBoxTogglesTheGameSetting) {
 TEST(CardResultLine, ComesIntoViewWhenItAppearsOrChanges) {
   auto app = vxl::test::make_test_app();
   vxl::test::UiDriver d(1000.0f, 840.0f);
-  StatusLine line;
+  ShownLine line;
   const vxl::test::UiDriver::Draw draw = [&] {
     ImGui::BeginChild("##page", ImVec2(0, 0), false);
     ImGui::Dummy(ImVec2(10.0f, 2000.0f));
@@ -593,7 +594,7 @@ TEST(CardResultLine, ComesIntoViewWhenItAppearsOrChanges) {
   EXPECT_EQ(shown_at(), changed) << "a line in view changes without moving the page";
 
   player_scrolls_to_top();
-  const StatusLine again = line;
+  const ShownLine again = line;
   line.reset();
   EXPECT_EQ(shown_at(), std::nullopt);
   line = again;

@@ -110,7 +110,7 @@ TEST(SetupTexts, SummaryAndGameStatus) {
   EXPECT_EQ(start[0], (StatusRow{false, "Jeu original", ""}));
   EXPECT_EQ(start[1].value, "zig · traducteur · SDL2");
   EXPECT_EQ(start[2], (StatusRow{false, "Jeu compilé", "build/pellam"}));
-  EXPECT_EQ(game_status(none, false, 0), (GameStatusView{std::nullopt, true}));
+  EXPECT_EQ(game_status(none, "", false, 0), (GameStatusView{std::nullopt, true}));
 
   RequirementsReport r = ready();
   r.build_dir = "/root/build_de";
@@ -150,7 +150,14 @@ TEST(SetupTexts, SummaryAndGameStatus) {
       {"nothing chosen", unchosen, false, {choose, false}},
       {"nothing chosen, checking", unchosen, true, {choose, true}},
   };
-  for (const auto& c : cases) EXPECT_EQ(game_status(c.report, c.checking, 0), c.want) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(game_status(c.report, c.report.game_path, c.checking, 0), c.want) << c.what;
+  // A report for another text than the box's gives no verdict, checking or
+  // not: the box's own check is on the way.
+  for (const auto& c : cases)
+    EXPECT_EQ(game_status(c.report, c.report.game_path + "x", c.checking, 0),
+              (GameStatusView{std::nullopt, true}))
+        << c.what;
 }
 
 TEST(SetupTexts, RequirementsGrid) {
@@ -264,7 +271,7 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
     EXPECT_EQ(build.can_rebuild_only, c.can_rebuild);
     EXPECT_EQ(build.unknown_version_note, c.name == "unknown copy");
     EXPECT_EQ(build.built, built_row(c.r, 1));
-    EXPECT_EQ(setup_game_view(in).status, game_status(c.r, c.checking, 1));
+    EXPECT_EQ(setup_game_view(in).status, game_status(c.r, in.game_path, c.checking, 1));
   }
 }
 

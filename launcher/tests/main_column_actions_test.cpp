@@ -1,16 +1,19 @@
 // What the left column does with its cards' actions, against scratch saves,
 // F12-menu saves and reports folders, a stand-in engine and stand-in
 // desktop programs.
-#include "column_actions.h"
-
 #include <gtest/gtest.h>
 
+#include "column.h"
+#include "column_actions.h"
 #include "column_fixtures.h"
-#include "lists.h"
 #include "frame_update.h"
+#include "lists.h"
+#include "mods_actions.h"
+#include "mods_jobs.h"
 #include "reports.h"
 #include "saves_f12.h"
 #include "small_disk.h"
+#include "ui_driver.h"
 
 namespace fs = std::filesystem;
 using namespace vxl;
@@ -85,7 +88,7 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
     EXPECT_EQ(app().saves.pending_delete_slot, 12u);
     app().saves.pending_restore = saves / "backups" / "x";
     carry_out_saves_action(app(), saves_act::Delete{12});
-    EXPECT_EQ(app().saves.status, std::make_pair(true, c.text));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(true, c.text));
     EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
     EXPECT_EQ(app().saves.pending_restore, std::nullopt);
     EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{11, 12}));
@@ -98,36 +101,38 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
 TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   // Nothing to back up yet.
   carry_out_saves_action(app(), saves_act::Backup{});
-  EXPECT_EQ(app().saves.status, std::make_pair(false, std::string(kNoSaveError)));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, std::string(kNoSaveError)));
 
   write_saves(saves, {1, 2});
   app().saves.pending_delete_slot = 2;
   carry_out_saves_action(app(), saves_act::Backup{});
-  ASSERT_TRUE(app().saves.status && app().saves.status->first);
+  ASSERT_TRUE(app().saves.status && shown_line(app().saves.status, app().lang())->first);
   ASSERT_EQ(app().saves.folder.backups.size(), 1u);
-  EXPECT_EQ(app().saves.status->second, "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
+  EXPECT_EQ(shown_line(app().saves.status, app().lang())->second,
+            "Copie de sécurité créée : " + app().saves.folder.backups[0].name);
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
 
   const fs::path other = p->root / "saves_en" / "SAVEGM.05";
   write_saves(other.parent_path(), {5});
   app().setup.settings.lang = 1;
   carry_out_saves_action(app(), saves_act::CopyHere{other});
-  EXPECT_EQ(app().saves.status, std::make_pair(true, std::string("Copied here as save 3.")));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+            std::make_pair(true, std::string("Copied here as save 3.")));
   EXPECT_EQ(slots_of(app().saves.folder), (std::vector<std::uint32_t>{1, 2, 3}));
 
   const fs::path backup = app().saves.folder.backups[0].path;
   carry_out_saves_action(app(), saves_act::AskRestore{backup});
   EXPECT_EQ(app().saves.pending_restore, backup);
   carry_out_saves_action(app(), saves_act::Restore{backup});
-  EXPECT_EQ(app().saves.status,
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()),
             std::make_pair(true, std::string("Backup restored (previous saves kept in backups).")));
   EXPECT_EQ(app().saves.pending_restore, std::nullopt);
   EXPECT_EQ(app().saves.folder.backups.size(), 2u);
 
   carry_out_saves_action(app(), saves_act::CopyHere{p->base / "missing" / "SAVEGM.01"});
   ASSERT_TRUE(app().saves.status);
-  EXPECT_FALSE(app().saves.status->first);
-  EXPECT_FALSE(app().saves.status->second.empty());
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->second.empty());
 
   app().saves.pending_delete_slot = 1;
   app().saves.pending_restore = backup;
@@ -156,8 +161,119 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
   for (const auto& c : cases) {
     app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::Backup{});
-    EXPECT_EQ(app().saves.status, std::make_pair(false, saves.string() + " : " + c.cause));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+              std::make_pair(false, saves.string() + " : " + c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
+  }
+}
+
+// Every card's result line keeps what happened and is worded in the
+// window's language of the frame that draws it: each action is carried out
+// in the French window, then the player picks another language and the card
+// is drawn again.
+TEST_F(ColumnActions, ResultLinesFollowALanguageSwitch) {
+  write_saves(saves, {1, 2});
+  refresh_lists(app().saves, app().f12, app().setup);
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4));
+  const fs::path report = config / "rapports" / "2025-01-01_120000";
+  fs::create_directories(report);
+  const fs::path mods = p->root / "mods";
+  app().setup.shown = false;
+  test::UiDriver d{1000.0f, 2400.0f};
+  const test::UiDriver::Draw column = [&] { section_column(app()); };
+  const test::UiDriver::Draw mods_card = [&] { mods_section(app(), app().setup.report); };
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    const test::UiDriver::Draw* card;
+    std::uint8_t lang;
+    std::function<std::string()> french, shown;
+  };
+  const auto backup_name = [&] { return app().saves.folder.backups.at(0).name; };
+  const std::vector<Case> cases = {
+      {"saves backup", [&] { carry_out_saves_action(app(), saves_act::Backup{}); }, &column, 2,
+       [&] { return "Copie de sécurité créée : " + backup_name(); },
+       [&] { return "Sicherung erstellt: " + backup_name(); }},
+      {"saves removal", [&] { carry_out_saves_action(app(), saves_act::Delete{2}); }, &column, 3,
+       [] { return std::string("Partie 2 retirée (une copie est gardée dans backups)."); },
+       [] { return std::string("Partida 2 eliminada (se guarda una copia en backups)."); }},
+      {"F12 save to the bin", [&] { carry_out_f12_action(app(), f12_act::Delete{f12}); }, &column, 4,
+       [] { return std::string("Partie mise à la corbeille."); },
+       [] { return std::string("Zapis przeniesiono do kosza."); }},
+      {"report to the bin", [&] { carry_out_report_action(app(), report_act::Delete{report}); }, &column, 2,
+       [] { return std::string("Rapport mis à la corbeille."); },
+       [] { return std::string("Bericht in den Papierkorb verschoben."); }},
+      {"report zipped",
+       [&] {
+         ZipOutcome o;
+         o.zip = report.string() + ".zip";
+         app().tx.post(msg::ZipDone{o});
+         ASSERT_TRUE(p->drain_until<msg::ZipDone>());
+       },
+       &column, 1, [] { return std::string("Zip créé : 2025-01-01_120000.zip"); },
+       [] { return std::string("Zip made: 2025-01-01_120000.zip"); }},
+      {"mod created",
+       [&] {
+         carry_out_mods_action(app(), mods_act::SetNewModName{"mon pack"});
+         carry_out_mods_action(app(), mods_act::CreateMod{});
+       },
+       &mods_card, 2, [&] { return "Créé : " + (mods / "mon_pack" / "hd").string(); },
+       [&] { return "Erstellt: " + (mods / "mon_pack" / "hd").string(); }},
+      {"HD pack made",
+       [&] {
+         app().mods.job = ModsJob{ModsJob::Kind::NewPack, mods / "hd_pack" / "hd"};
+         handle_message(app(), msg::JobDone{true});
+       },
+       &mods_card, 4, [&] { return "Pack HD créé : " + (mods / "hd_pack" / "hd").string(); },
+       [&] { return "Utworzono pakiet HD: " + (mods / "hd_pack" / "hd").string(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().setup.settings.lang = 0;
+    c.act();
+    d.frame(app(), *c.card);
+    ASSERT_NE(d.find(c.french()), nullptr) << "drawn in French first";
+    app().setup.settings.lang = c.lang;
+    d.frame(app(), *c.card);
+    EXPECT_NE(d.find(c.shown()), nullptr) << c.shown();
+    EXPECT_EQ(d.find(c.french()), nullptr);
+  }
+}
+
+// A full disk met by "Jouer" on an F12-menu save, or by a report's saved
+// game, is told in the player's language as the saves card tells it, not in
+// the system's English, and stays so across a switch of language.
+TEST_F(ColumnActions, FullDiskOnPlayIsToldInThePlayersLanguage) {
+  SmallDisk disk(saves, 16);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path f12 = config / "parties" / "partie-1.sav";
+  fs::create_directories(f12.parent_path());
+  write_bytes(f12, f12_file(100, 4));
+  const fs::path report = config / "rapports" / "2025-01-01_120000";
+  fs::create_directories(report);
+  write_bytes(report / "SAVEGM.98", save_bytes(98));
+  app().setup.shown = false;
+  test::UiDriver d{1000.0f, 2400.0f};
+  const test::UiDriver::Draw column = [&] { section_column(app()); };
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"F12 menu", [&] { carry_out_f12_action(app(), f12_act::Play{f12}); }},
+      {"report", [&] { carry_out_report_action(app(), report_act::Replay{report / "SAVEGM.98"}); }},
+  };
+  for (const auto& [name, act] : cases) {
+    SCOPED_TRACE(name);
+    disk.clear();
+    ASSERT_TRUE(disk.leave_free(0));
+    app().setup.settings.lang = 0;
+    act();
+    EXPECT_FALSE(app().game.running);
+    d.frame(app(), column);
+    EXPECT_NE(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
+    app().setup.settings.lang = 2;
+    d.frame(app(), column);
+    EXPECT_NE(d.find(saves.string() + " : Kein Speicherplatz mehr auf dem Datenträger"), nullptr);
+    EXPECT_EQ(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
   }
 }
 
@@ -167,8 +283,9 @@ TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
   app().saves.pending_delete_slot = 1;
   carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
   ASSERT_TRUE(app().saves.status);
-  EXPECT_FALSE(app().saves.status->first);
-  EXPECT_NE(app().saves.status->second.find("No such file"), std::string::npos) << app().saves.status->second;
+  EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
+  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("No such file"), std::string::npos)
+      << shown_line(app().saves.status, app().lang())->second;
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
   EXPECT_FALSE(app().game.running);
   EXPECT_FALSE(fs::exists(saves / "SAVEGM.97"));
@@ -206,7 +323,8 @@ TEST_F(ColumnActions, SavesFromElsewhereStartTheEngineOnTheirSlot) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(p->root / "engine-args");
-    app().saves.status = app().f12.status = app().reports.status = std::make_pair(false, std::string("old"));
+    app().saves.status = app().f12.status = app().reports.status =
+        ResultLine{false, Said().value(std::string("old"))};
     c.act();
     EXPECT_TRUE(app().game.running);
     for (const StatusLine* line : {&app().saves.status, &app().f12.status, &app().reports.status})
@@ -261,13 +379,15 @@ TEST_F(ColumnActions, FailedF12PlayAndReplayNameTheFile) {
   fs::create_directories(bad.parent_path());
   write_bytes(bad, f12_file(1, 1, 7, 1000));
   carry_out_f12_action(app(), f12_act::Play{bad});
-  EXPECT_EQ(app().f12.status, std::make_pair(false, bad.string() + " : fichier de partie invalide"));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
+            std::make_pair(false, bad.string() + " : fichier de partie invalide"));
 
   const fs::path gone = config / "rapports" / "x" / "SAVEGM.98";
   carry_out_report_action(app(), report_act::Replay{gone});
   ASSERT_TRUE(app().reports.status);
-  EXPECT_FALSE(app().reports.status->first);
-  EXPECT_EQ(app().reports.status->second.rfind(gone.string() + " : ", 0), 0u) << app().reports.status->second;
+  EXPECT_FALSE(shown_line(app().reports.status, app().lang())->first);
+  EXPECT_EQ(shown_line(app().reports.status, app().lang())->second.rfind(gone.string() + " : ", 0), 0u)
+      << shown_line(app().reports.status, app().lang())->second;
   EXPECT_FALSE(app().game.running);
 }
 
@@ -288,7 +408,8 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   app().f12.pending_delete = dir / "partie-b.sav";
   carry_out_f12_action(app(), f12_act::Delete{dir / "partie-b.sav"});
-  EXPECT_EQ(app().f12.status, std::make_pair(true, std::string("Partie mise à la corbeille.")));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
+            std::make_pair(true, std::string("Partie mise à la corbeille.")));
   EXPECT_EQ(app().f12.pending_delete, std::nullopt);
   EXPECT_FALSE(app().f12.thumbnails.contains((dir / "partie-b.sav").string()));
   EXPECT_TRUE(fs::exists(p->base / "share" / "Trash" / "files" / "partie-b.sav"));
@@ -301,11 +422,12 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_f12_action(app(), f12_act::Delete{dir / "partie-a.sav"});
   }
-  EXPECT_EQ(app().f12.status,
-            std::make_pair(false, "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
-                                  "n'était disponible (" +
-                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                                      " : Not a directory)."));
+  EXPECT_EQ(shown_line(app().f12.status, app().lang()),
+            std::make_pair(false,
+                           "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
+                           "n'était disponible (" +
+                               (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                               " : Not a directory)."));
   EXPECT_EQ(app().f12.saves.size(), 1u);
 
   carry_out_f12_action(app(), f12_act::ShowAll{true});
@@ -344,7 +466,8 @@ TEST_F(ColumnActions, ReportActions) {
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   app().reports.pending_delete = two;
   carry_out_report_action(app(), report_act::Delete{two});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Rapport mis à la corbeille.")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Rapport mis à la corbeille.")));
   EXPECT_EQ(app().reports.pending_delete, std::nullopt);
   ASSERT_EQ(app().reports.list.size(), 1u);
   EXPECT_EQ(app().reports.list[0].folder, one);
@@ -353,20 +476,23 @@ TEST_F(ColumnActions, ReportActions) {
     ScopedEnv broken("XDG_DATA_HOME", (p->base / "not-a-folder" / "share").string());
     carry_out_report_action(app(), report_act::Delete{one});
   }
-  EXPECT_EQ(app().reports.status,
-            std::make_pair(false, "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
-                                  "n'était disponible (" +
-                                      (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                                      " : Not a directory)."));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(false,
+                           "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
+                           "n'était disponible (" +
+                               (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
+                               " : Not a directory)."));
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Création du zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Création du zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_EQ(app().log.back(), "zip : " + (reports / "2025-03-14_153012.zip").string());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The line ends on the zip made.
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Zip créé : 2025-03-14_153012.zip")));
   // The zip's folder is opened.
   const std::string opened_zip = "xdg-open\n[" + reports.string() + "]\n";
   EXPECT_EQ(opened(opened_zip), opened_zip);
@@ -376,13 +502,14 @@ TEST_F(ColumnActions, ReportActions) {
   fs::remove(reports / "2025-03-14_153012.zip");
   app().setup.settings.lang = 1;
   carry_out_report_action(app(), report_act::Report{one, "https://example.org/new?x=1&y=é"});
-  EXPECT_EQ(app().reports.status, std::make_pair(true, std::string("Opening the form and making the zip…")));
+  EXPECT_EQ(shown_line(app().reports.status, app().lang()),
+            std::make_pair(true, std::string("Opening the form and making the zip…")));
   ASSERT_TRUE(p->drain_until<msg::ZipDone>());
   EXPECT_TRUE(fs::is_regular_file(reports / "2025-03-14_153012.zip"));
   // The form, then the zip's folder, each opened before the line was set.
   EXPECT_EQ(slurp(p->calls), "xdg-open\n[https://example.org/new?x=1&y=é]\nxdg-open\n[" + reports.string() + "]\n");
   EXPECT_EQ(
-      app().reports.status,
+      shown_line(app().reports.status, app().lang()),
       std::make_pair(true, std::string("Form opened in the browser. Drop into it the zip shown in Explorer. "
                                        "(2025-03-14_153012.zip)")));
 

@@ -1,12 +1,12 @@
 // The left column: which cards in which order, what they are told, and the
 // set-up cards driven headless on the real painters.
-#include "column.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "column.h"
 #include "column_fixtures.h"
+#include "frame.h"
 #include "setup_card.h"
 #include "ui_driver.h"
 
@@ -327,6 +327,58 @@ TEST_F(ColumnDriven, TypedFolderIsCheckedAndTheLastTextWins) {
   EXPECT_NE(find(second.string()), nullptr);
 }
 
+// A folder typed key by key while the check of an older text still runs:
+// step 1 and the status bar never show a verdict for a text no longer in
+// the box, the older check's answer is dropped when it ends, and the text
+// typed last is the one checked and shown.
+TEST_F(ColumnDriven, TypedKeyByKeyOnlyTheTextInTheBoxGetsAVerdict) {
+  const fs::path game = p->base / "Jeu é" / "PELLAM";
+  fs::create_directories(game);
+  write_text(game / "PELLAM.EXE", "not a game");
+  write_text(game / "INTRO.EXE", "not an intro");
+  app().setup.settings.game_path = "/nowhere";
+  app().setup.report = check_requirements(p->root, app().setup.settings);
+  frame();
+  ASSERT_NE(find("Jeu introuvable"), nullptr);
+  const auto bar_game = [&] { return status_view(app()).items.at(0).label; };
+  ASSERT_EQ(bar_game(), "Jeu introuvable");
+
+  // The check of "/nowhere" is still running (held here) while the player
+  // types.
+  app().jobs.busy = BusyState::checking();
+  std::vector<std::string> shown_stale;
+  const auto no_verdict = [&] {
+    const std::string& text = app().setup.settings.game_path;
+    for (const char* verdict : {"Jeu introuvable", "Jeu trouvé", "Choisissez le jeu"})
+      if (find(verdict)) shown_stale.push_back(text + " : " + verdict);
+    if (bar_game() == "Jeu introuvable" || bar_game() == "Jeu trouvé")
+      shown_stale.push_back(text + " : bar " + bar_game());
+    if (!find("spinner")) shown_stale.push_back(text + " : no spinner");
+  };
+  ASSERT_TRUE(d.type_keys(app(), "game_path", (p->base / "Jeu é").string(), &column, no_verdict));
+  EXPECT_EQ(app().setup.settings.game_path, (p->base / "Jeu é").string());
+  EXPECT_EQ(shown_stale, std::vector<std::string>{});
+
+  // The check of "/nowhere" ends: its answer is not shown...
+  {
+    LauncherSettings old = app().setup.settings;
+    old.game_path = "/nowhere";
+    app().tx.post(msg::Requirements{check_requirements(p->root, old)});
+  }
+  ASSERT_TRUE(p->drain_until<msg::Requirements>());
+  frame();
+  no_verdict();
+  EXPECT_EQ(shown_stale, std::vector<std::string>{});
+  EXPECT_TRUE(app().jobs.busy.is_checking()) << "the text in the box is being checked";
+  // ...the one of the text in the box is.
+  ASSERT_TRUE(p->drain_until<msg::Requirements>());
+  EXPECT_TRUE(app().jobs.busy.is_idle());
+  frame();
+  EXPECT_NE(find("Jeu trouvé"), nullptr);
+  EXPECT_NE(find(game.string()), nullptr);
+  EXPECT_EQ(bar_game(), "Jeu trouvé");
+}
+
 // The install folder typed under "Avancé" is kept as typed, and starts no
 // check of its own.
 TEST_F(ColumnDriven, TypedInstallFolderIsKeptWithoutACheck) {
@@ -350,6 +402,7 @@ TEST_F(ColumnDriven, RefusedPickIsExplainedInStepOne) {
   app().setup.settings.game_path = "/media/cd";
   app().setup.report = RequirementsReport{};
   app().setup.report.done = true;
+  app().setup.report.game_path = "/media/cd";
   app().setup.report.game_dir = fs::path("/media/cd");
   const std::string latin1 = (p->base / "Pellam caf\xe9").string();
   app().tx.post(msg::Picked{latin1, PickKind::GameFolder});

@@ -72,7 +72,7 @@ TEST(StatusItems, DotsFollowTheReport) {
   for (const auto& c : cases) {
     RequirementsReport r = full_report();
     c.edit(r);
-    const auto items = status_items(r, 0);
+    const auto items = status_items(r, r.game_path, true, 0);
     ASSERT_EQ(items.size(), 3u) << c.what;
     EXPECT_EQ(items[0].ok, c.game) << c.what;
     EXPECT_EQ(items[1].ok, c.req) << c.what;
@@ -81,8 +81,16 @@ TEST(StatusItems, DotsFollowTheReport) {
     EXPECT_EQ(items[1].label, "Prérequis") << c.what;
     EXPECT_EQ(items[2].label, c.built ? "Build prêt" : "Pas encore compilé") << c.what;
   }
-  EXPECT_EQ(status_items(RequirementsReport{}, 1)[0].label, "Game not found");
-  EXPECT_EQ(status_items(full_report(), 1)[2].label, "Build ready");
+  EXPECT_EQ(status_items(RequirementsReport{}, "", false, 1)[0].label, "Game not found");
+  EXPECT_EQ(status_items(full_report(), "", true, 1)[2].label, "Build ready");
+  // Until a report answers the box's text, the game's item is the checking
+  // state (when a check can run at all).
+  for (const auto& [report, box] : {std::pair(RequirementsReport{}, std::string()), {full_report(), "/cd"}}) {
+    const auto items = status_items(report, box, true, 1);
+    EXPECT_TRUE(items[0].checking);
+    EXPECT_EQ(items[0].label, "Checking…");
+    EXPECT_FALSE(status_items(report, box, false, 1)[0].checking);
+  }
 }
 
 TEST(StatusItems, UpdateMarkRules) {
@@ -467,6 +475,52 @@ TEST_F(FrameDriverTest, LogAndSetupToggles) {
   EXPECT_EQ(app_->setup.shown, std::optional<bool>(true));
 }
 
+// A switch of view, from the status bar or the summary's button, shows the
+// new view from its top however far the old one was scrolled.
+TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
+  struct Case {
+    const char* what;
+    std::optional<bool> before;  // the view scrolled down
+    const char* press;
+    bool after;
+  };
+  const std::vector<Case> cases = {
+      {"setup view folded", true, "Replier la configuration", false},
+      {"normal view to setup", false, "Configurer", true},
+      {"summary's button", false, "Configurer / recompiler…", true},
+  };
+  for (const auto& c : cases) {
+    app_ = test::make_test_app(dir_ / "root");
+    app_->setup.report = full_report();
+    app_->setup.shown = c.before;
+    test::UiDriver d(1000.0f, 600.0f);
+    d.frames(*app_, 2);  // the second knows the page's height
+    const auto page = d.visible_area("##main_scroll");
+    ASSERT_TRUE(page) << c.what;
+    // The player scrolls down (the summary's button is on the way).
+    d.io().MousePos = ImVec2(page->GetCenter().x, page->Min.y + 10.0f);
+    // A bar's button is pressed at the page's end, the summary's a little
+    // way down, still in sight.
+    const bool in_page = std::string_view(c.press) == "Configurer / recompiler…";
+    for (int i = 0; i < (in_page ? 1 : 40) && d.scroll("##main_scroll")->y < d.scroll("##main_scroll")->max;
+         ++i) {
+      d.io().MouseWheel = in_page ? -0.2f : -1.0f;
+      d.frame(*app_);
+      d.io().MouseWheel = 0.0f;
+      d.frame(*app_);
+    }
+    ASSERT_GT(d.scroll("##main_scroll")->y, 0.0f) << c.what;
+    if (in_page) ASSERT_GE(d.find(c.press)->y0, page->Min.y) << c.what;
+
+    ASSERT_TRUE(d.click(*app_, c.press)) << c.what;
+    EXPECT_EQ(app_->setup.shown, std::optional<bool>(c.after)) << c.what;
+    d.pointer_away(*app_);
+    d.frame(*app_);
+    EXPECT_EQ(d.scroll("##main_scroll")->y, 0.0f) << c.what;
+    EXPECT_NE(d.find(c.after ? "1. Jeu original" : "Installation"), nullptr) << c.what;
+  }
+}
+
 TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {
   app_->log_visible = true;
   app_->log = {"> sh build_zig.sh", "%s%n ## 100%", "!! boom"};
@@ -517,7 +571,7 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   test::UiDriver d;
   d.frame(*app_);
   const fs::path ini = dir_ / "config" / "launcher.ini";
-  ASSERT_TRUE(d.find("Jeu introuvable"));
+  ASSERT_TRUE(d.find("Vérification…"));  // no report yet: the first check runs
   ASSERT_TRUE(d.click(*app_, "lang"));
   d.frame(*app_);
   ASSERT_TRUE(d.find("Polski"));
@@ -529,7 +583,8 @@ TEST_F(FrameDriverTest, ChoosingALanguageChangesTheTextsAndWritesTheSettingsOnce
   fs::remove(ini);
   d.frames(*app_, 3);
   EXPECT_FALSE(fs::exists(ini));  // written once, not every frame
-  EXPECT_FALSE(d.find("Jeu introuvable"));
+  EXPECT_FALSE(d.find("Vérification…"));
+  EXPECT_TRUE(d.find("Sprawdzanie…"));
   EXPECT_TRUE(d.find("Dziennik") || d.find(tr(4, "Journal", "Log")));
   EXPECT_EQ(app_->game.music.track, 4u);
 }

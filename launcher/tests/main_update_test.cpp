@@ -245,7 +245,7 @@ TEST_F(UpdateTest, BuildEndWritesTheStampOnlyOnSuccess) {
   for (bool ok : {false, true}) {
     app_.jobs.busy = BusyState::running(JobKind::Build);
     app_.jobs.progress = JobProgress{};
-    app_.updates.error = "old error";
+    app_.updates.error = Said().value("old error");
     app_.updates.check_running = false;
     handle_message(app_, msg::JobDone{ok});
     EXPECT_FALSE(app_.jobs.progress);
@@ -273,10 +273,10 @@ TEST_F(UpdateTest, AStoppedJobIsRememberedAsStoppedNotFailed) {
 TEST_F(UpdateTest, OtherJobsLeaveTheUpdateStateAlone) {
   app_.setup.project_root = root_;
   app_.jobs.busy = BusyState::running(JobKind::Hd);
-  app_.updates.error = "kept";
+  app_.updates.error = Said().value("kept");
   app_.jobs.open_after_job = base_ / "export" / "deep";
   handle_message(app_, msg::JobDone{false});
-  EXPECT_EQ(app_.updates.error, "kept");
+  EXPECT_EQ(app_.updates.error, Said().value("kept"));
   EXPECT_FALSE(app_.updates.check_running);
   EXPECT_FALSE(app_.jobs.open_after_job);                // taken even on failure
   EXPECT_FALSE(fs::exists(base_ / "export"));       // but only made on success

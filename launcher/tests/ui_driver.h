@@ -149,6 +149,39 @@ class UiDriver {
     return true;
   }
 
+  // Clicks a text field (found by its id), empties it, then types `text` one
+  // character a frame, as a player's keys arrive; `after_key` runs after the
+  // frame of each character (workers' answers arriving meanwhile).
+  bool type_keys(LauncherApp& app, std::string_view id, std::string_view text, const Draw* draw = nullptr,
+                 const std::function<void()>& after_key = {}) {
+    if (!type(app, id, "", draw)) return false;
+    ImGuiIO& io = ImGui::GetIO();
+    for (std::size_t i = 0; i < text.size();) {
+      // A whole UTF-8 sequence is one key.
+      std::size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      io.AddInputCharactersUTF8(std::string(text.substr(i, n)).c_str());
+      run(app, draw);
+      if (after_key) after_key();
+      i += n;
+    }
+    return true;
+  }
+
+  // The vertical scroll offset of the scrolled child area `id` as the last
+  // frame left it, and how far it can scroll; none when it was not drawn.
+  struct Scroll {
+    float y = 0.0f;
+    float max = 0.0f;
+  };
+  std::optional<Scroll> scroll(std::string_view id) const {
+    for (ImGuiWindow* w : ctx_->Windows)
+      if ((w->Flags & ImGuiWindowFlags_ChildWindow) && w->Active &&
+          std::string_view(w->Name).find(id) != std::string_view::npos)
+        return Scroll{w->Scroll.y, w->ScrollMax.y};
+    return std::nullopt;
+  }
+
   // Moves the pointer away from every control (hover effects end).
   void pointer_away(LauncherApp& app, const Draw* draw = nullptr) {
     ImGui::GetIO().MousePos = ImVec2(-1000.0f, -1000.0f);

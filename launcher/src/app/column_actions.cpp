@@ -25,41 +25,41 @@ constexpr std::string_view kSdlVersion = "2.32.10";
 
 // The end of every saves operation that touched a file: the confirmations
 // end, the result line is set and the lists are read again.
-void saves_done(LauncherApp& app, bool ok, std::string text) {
+void saves_done(LauncherApp& app, bool ok, Said said) {
   app.saves.pending_delete_slot.reset();
   app.saves.pending_restore.reset();
-  app.saves.status = std::make_pair(ok, std::move(text));
+  app.saves.status = ResultLine{ok, std::move(said)};
   refresh_lists(app.saves, app.f12, app.setup);
 }
 
 // The result line of a failed file action: a full disk is told in the
 // player's language, after the folder it stopped at.
 template <class T>
-std::string failure_text(const FileResult<T>& r, std::uint8_t lang) {
+Said failure_text(const FileResult<T>& r) {
   const FileError& error = std::get<FileError>(r);
-  if (!error.no_space_at) return error.text;
-  return *error.no_space_at + " : " + tr(lang, "Plus de place sur le disque", "No space left on device");
+  if (!error.no_space_at) return Said().value(error.text);
+  return Said()
+      .value(*error.no_space_at + " : ")
+      .text("Plus de place sur le disque", "No space left on device");
 }
 
 template <class T>
-void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<std::string(const T&)>& ok_text) {
+void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<Said(const T&)>& ok_text) {
   if (file_failed(r))
-    saves_done(app, false, failure_text(r, app.lang()));
+    saves_done(app, false, failure_text(r));
   else
     saves_done(app, true, ok_text(std::get<T>(r)));
 }
 
 // Moves a listed file or folder to the bin; the card's status line says how
 // that went, and why when no bin took it.
-void trash_listed(std::uint8_t lang, StatusLine& status, const fs::path& listed, std::string moved,
-                  std::string failed) {
+void trash_listed(StatusLine& status, const fs::path& listed, Said moved, Said failed) {
   if (const auto why = move_to_trash(listed)) {
-    status = std::make_pair(false, failed + " " +
-                                       subst(tr(lang, "Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
-                                                "Nothing was moved: no bin was available ({s})."),
-                                             "{s}", *why));
+    status = ResultLine{
+        false, failed.value(" ").text("Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
+                                      "Nothing was moved: no bin was available ({s}).", "{s}", *why)};
   } else {
-    status = std::make_pair(true, std::move(moved));
+    status = ResultLine{true, std::move(moved)};
   }
 }
 
@@ -72,7 +72,7 @@ void play_placed_save(LauncherApp& app, StatusLine& status,
   if (!folder) return;
   const auto placed = place(*folder, save);
   if (file_failed(placed)) {
-    status = std::make_pair(false, failure_text(placed, app.lang()));
+    status = ResultLine{false, failure_text(placed)};
     return;
   }
   status.reset();
@@ -86,7 +86,6 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
   // action works in that folder and is dropped without one.
   const auto folder = game_saves_dir(app.setup);
   if (!folder && !std::holds_alternative<saves_act::SetAutosave>(action)) return;
-  const std::uint8_t lang = app.lang();
   std::visit(
       Overloaded{
           [&](const saves_act::SetAutosave& a) { app.setup.game_settings.autosave = a.on; },
@@ -97,21 +96,21 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           },
           [&](const saves_act::Delete& a) {
             saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
-              return subst(tr(lang, "Partie {s} retirée (une copie est gardée dans backups).",
-                              "Save {s} removed (a copy was kept in backups)."),
-                           "{s}", std::to_string(a.slot));
+              return Said().text("Partie {s} retirée (une copie est gardée dans backups).",
+                                 "Save {s} removed (a copy was kept in backups).", "{s}",
+                                 std::to_string(a.slot));
             });
           },
           [&](const saves_act::Backup&) {
             saves_result<std::string>(app, backup_saves(*folder, ""), [&](const std::string& name) {
-              return tr(lang, "Copie de sécurité créée :", "Backup created:") + " " + name;
+              return Said("Copie de sécurité créée :", "Backup created:").value(" " + name);
             });
           },
           [&](const saves_act::AskRestore& a) { app.saves.pending_restore = a.backup; },
           [&](const saves_act::Restore& a) {
             saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
-              return tr(lang, "Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
-                        "Backup restored (previous saves kept in backups).");
+              return Said("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
+                          "Backup restored (previous saves kept in backups).");
             });
           },
           [&](const saves_act::OpenFolder&) { open_folder(*folder); },
@@ -119,7 +118,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           [&](const saves_act::PlayOther& a) {
             const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
             if (file_failed(copied)) {
-              saves_done(app, false, failure_text(copied, lang));
+              saves_done(app, false, failure_text(copied));
               return;
             }
             app.saves.status.reset();
@@ -127,8 +126,8 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           },
           [&](const saves_act::CopyHere& a) {
             saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
-              return subst(tr(lang, "Copiée ici sous le n° {n}.", "Copied here as save {n}."), "{n}",
-                           std::to_string(n));
+              return Said().text("Copiée ici sous le n° {n}.", "Copied here as save {n}.", "{n}",
+                                 std::to_string(n));
             });
           },
       },
@@ -136,7 +135,6 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
 }
 
 void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
-  const std::uint8_t lang = app.lang();
   const std::string code(recognised_code(app.setup.report));
   std::visit(
       Overloaded{
@@ -145,9 +143,9 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           [&](const f12_act::Cancel&) { app.f12.pending_delete.reset(); },
           [&](const f12_act::Delete& a) {
             app.f12.pending_delete.reset();
-            trash_listed(lang, app.f12.status, a.save,
-                         tr(lang, "Partie mise à la corbeille.", "Save moved to the bin."),
-                         tr(lang, "Impossible de supprimer cette partie.", "Couldn't delete this save."));
+            trash_listed(app.f12.status, a.save,
+                         Said("Partie mise à la corbeille.", "Save moved to the bin."),
+                         Said("Impossible de supprimer cette partie.", "Couldn't delete this save."));
             // Its texture goes with the cache entry's last handle.
             app.f12.thumbnails.erase(a.save.string());
             app.f12.saves = list_f12_saves(code);
@@ -165,7 +163,6 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
 }
 
 void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
-  const std::uint8_t lang = app.lang();
   std::visit(
       Overloaded{
           [&](const report_act::Replay& a) {
@@ -173,13 +170,13 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           },
           [&](const report_act::Zip& a) {
             // Until the zip job's own line replaces it.
-            app.reports.status = std::make_pair(true, tr(lang, "Création du zip…", "Making the zip…"));
+            app.reports.status = ResultLine{true, Said("Création du zip…", "Making the zip…")};
             spawn_zip_report(app.tx, a.folder, {});
           },
           [&](const report_act::Report& a) {
             // The job opens the form and says whether it could.
-            app.reports.status = std::make_pair(true, tr(lang, "Ouverture du formulaire et création du zip…",
-                                                         "Opening the form and making the zip…"));
+            app.reports.status = ResultLine{true, Said("Ouverture du formulaire et création du zip…",
+                                                       "Opening the form and making the zip…")};
             spawn_zip_report(app.tx, a.folder, a.url);
           },
           [&](const report_act::Open& a) { open_folder(a.folder); },
@@ -187,9 +184,9 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
           [&](const report_act::Cancel&) { app.reports.pending_delete.reset(); },
           [&](const report_act::Delete& a) {
             app.reports.pending_delete.reset();
-            trash_listed(lang, app.reports.status, a.folder,
-                         tr(lang, "Rapport mis à la corbeille.", "Report moved to the bin."),
-                         tr(lang, "Impossible de supprimer ce rapport.", "Couldn't delete this report."));
+            trash_listed(app.reports.status, a.folder,
+                         Said("Rapport mis à la corbeille.", "Report moved to the bin."),
+                         Said("Impossible de supprimer ce rapport.", "Couldn't delete this report."));
             app.reports.list = list_reports();
           },
           [&](const report_act::OpenFolder&) {

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <utility>
 #include <variant>
 
 #include "i18n.h"
@@ -15,6 +16,7 @@
 #include "window.h"
 #include "plat.h"
 #include "visit_overloaded.h"
+#include "window.h"
 
 namespace vxl {
 
@@ -90,7 +92,8 @@ HeaderView header_view(const LauncherApp& app, float width) {
 StatusView status_view(const LauncherApp& app) {
   const std::uint8_t lang = app.lang();
   StatusView v;
-  v.items = status_items(app.setup.report, lang);
+  v.items =
+      status_items(app.setup.report, app.setup.settings.game_path, app.setup.project_root.has_value(), lang);
   if (update_mark_shown(app.updates.launcher_rebuilt, app.updates.info))
     v.update_mark = tr(lang, "Mise à jour disponible", "Update available");
   if (app.jobs.busy.is_job())
@@ -187,6 +190,13 @@ void central_panel(LauncherApp& app) {
     return;
   }
   ImGui::BeginChild("##main_scroll", ImVec2(0, 0), false);
+  // The offset of one view means nothing in the other: a switch starts the
+  // new view at its top (from the next frame on, which is asked for now).
+  const bool setup_view = shows_setup_view(app.setup);
+  if (std::exchange(app.setup.shown_drawn, setup_view).value_or(setup_view) != setup_view) {
+    ImGui::SetScrollY(0.0f);
+    app.ctx.request_repaint();
+  }
   if (ImGui::BeginTable("##columns", 2, ImGuiTableFlags_SizingStretchSame)) {
     main_page(app);
     ImGui::EndTable();

@@ -23,6 +23,14 @@ void on_log(LauncherApp& app, msg::Log& m) {
 }
 
 void on_requirements(LauncherApp& app, msg::Requirements& m) {
+  if (m.report.game_path != app.setup.settings.game_path) {
+    // The answer for a text no longer in the box is never shown: the text
+    // there now is checked instead, and the latest text wins.
+    if (app.jobs.busy.is_checking()) app.jobs.busy = BusyState::idle();
+    app.setup.requirements_recheck = false;
+    spawn_requirements_check(app.setup, app.jobs, app.tx);
+    return;
+  }
   app.setup.report = std::move(m.report);
   // The recognised version decides which saves folders are shown.
   refresh_lists(app.saves, app.f12, app.setup);
@@ -74,7 +82,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   }
   // A picture job of the mods card tells its end on the card's line.
   if (const auto started = std::exchange(app.mods.job, std::nullopt))
-    app.mods.status = mods_job_line(app.lang(), *started, m.ok, m.stopped);
+    app.mods.status = mods_job_line(*started, m.ok, m.stopped);
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) open_folder(*open);
   rescan_mods(app.mods, app.pictures, app.setup);
@@ -105,9 +113,7 @@ void on_hd_backdrops(PicturesPart& pictures, msg::HdBackdrops& m) {
   show_hd_backdrops(pictures, std::move(m.key), std::move(m.images));
 }
 
-void on_zip_done(ReportsPart& reports, std::uint8_t lang, const msg::ZipDone& m) {
-  reports.status = zip_status_line(lang, m.outcome);
-}
+void on_zip_done(ReportsPart& reports, const msg::ZipDone& m) { reports.status = zip_status_line(m.outcome); }
 
 void on_update(UpdatesPart& updates, msg::Update& m) {
   updates.info = std::move(m.info);
@@ -123,7 +129,7 @@ void handle_message(LauncherApp& app, WorkerMsg m) {
                  [&](msg::Picked& v) { on_picked(app.setup, app.jobs, app.tx, v); },
                  [&](const msg::JobDone& v) { on_job_done(app, v); },
                  [&](const msg::GameExited& v) { on_game_exited(app, v); },
-                 [&](const msg::ZipDone& v) { on_zip_done(app.reports, app.lang(), v); },
+                 [&](const msg::ZipDone& v) { on_zip_done(app.reports, v); },
                  [&](msg::HdBackdrops& v) { on_hd_backdrops(app.pictures, v); },
                  [&](msg::Update& v) { on_update(app.updates, v); },
              },

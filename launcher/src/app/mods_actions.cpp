@@ -34,9 +34,9 @@ void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPar
     open_folder(*folder);
     mods.new_mod_name.clear();
     rescan_mods(mods, pictures, setup);
-    mods.status = std::pair{true, tr(setup.lang(), "Créé :", "Created:") + " " + folder->string()};
+    mods.status = ResultLine{true, Said("Créé :", "Created:").value(" " + folder->string())};
   } else {
-    mods.status = std::pair{false, std::get<std::string>(made)};
+    mods.status = ResultLine{false, Said().value(std::get<std::string>(made))};
   }
 }
 

@@ -12,50 +12,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string done_text(std::uint8_t lang, ModsJob::Kind kind) {
+// The line of a job done, naming the folder it filled.
+Said done_text(ModsJob::Kind kind, std::string folder) {
   switch (kind) {
     case ModsJob::Kind::NewPack:
-      return tr(lang, "Pack HD créé : {s}", "HD pack created: {s}");
+      return Said().text("Pack HD créé : {s}", "HD pack created: {s}", "{s}", std::move(folder));
     case ModsJob::Kind::AddToPack:
-      return tr(lang, "Pack HD complété : {s}", "HD pack completed: {s}");
+      return Said().text("Pack HD complété : {s}", "HD pack completed: {s}", "{s}", std::move(folder));
     case ModsJob::Kind::Repair:
-      return tr(lang, "Pack HD réparé : {s}", "HD pack repaired: {s}");
+      return Said().text("Pack HD réparé : {s}", "HD pack repaired: {s}", "{s}", std::move(folder));
     case ModsJob::Kind::Export:
       break;
   }
-  return tr(lang, "Images exportées : {s}", "Pictures exported: {s}");
+  return Said().text("Images exportées : {s}", "Pictures exported: {s}", "{s}", std::move(folder));
 }
 
-std::string failed_text(std::uint8_t lang, ModsJob::Kind kind) {
+Said failed_text(ModsJob::Kind kind) {
   switch (kind) {
     case ModsJob::Kind::NewPack:
-      return tr(lang, "La création du pack HD a échoué, voir le journal.",
-                "Creating the HD pack failed, see the log.");
+      return Said("La création du pack HD a échoué, voir le journal.",
+                  "Creating the HD pack failed, see the log.");
     case ModsJob::Kind::AddToPack:
-      return tr(lang, "L'ajout au pack HD a échoué, voir le journal.",
-                "Adding to the HD pack failed, see the log.");
+      return Said("L'ajout au pack HD a échoué, voir le journal.",
+                  "Adding to the HD pack failed, see the log.");
     case ModsJob::Kind::Repair:
-      return tr(lang, "La réparation du pack HD a échoué, voir le journal.",
-                "Repairing the HD pack failed, see the log.");
+      return Said("La réparation du pack HD a échoué, voir le journal.",
+                  "Repairing the HD pack failed, see the log.");
     case ModsJob::Kind::Export:
       break;
   }
-  return tr(lang, "L'export des images a échoué, voir le journal.",
-            "Exporting the pictures failed, see the log.");
+  return Said("L'export des images a échoué, voir le journal.",
+              "Exporting the pictures failed, see the log.");
 }
 
-std::string stopped_text(std::uint8_t lang, ModsJob::Kind kind) {
+Said stopped_text(ModsJob::Kind kind) {
   switch (kind) {
     case ModsJob::Kind::NewPack:
-      return tr(lang, "Création du pack HD arrêtée.", "HD pack creation stopped.");
+      return Said("Création du pack HD arrêtée.", "HD pack creation stopped.");
     case ModsJob::Kind::AddToPack:
-      return tr(lang, "Ajout au pack HD arrêté.", "Adding to the HD pack stopped.");
+      return Said("Ajout au pack HD arrêté.", "Adding to the HD pack stopped.");
     case ModsJob::Kind::Repair:
-      return tr(lang, "Réparation du pack HD arrêtée.", "HD pack repair stopped.");
+      return Said("Réparation du pack HD arrêtée.", "HD pack repair stopped.");
     case ModsJob::Kind::Export:
       break;
   }
-  return tr(lang, "Export des images arrêté.", "Picture export stopped.");
+  return Said("Export des images arrêté.", "Picture export stopped.");
 }
 
 }  // namespace
@@ -80,9 +81,9 @@ void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const 
                  JobKind::Hd, std::move(plan->commands));
 }
 
-std::pair<bool, std::string> mods_job_line(std::uint8_t lang, const ModsJob& job, bool ok, bool stopped) {
-  if (ok) return {true, subst(done_text(lang, job.kind), "{s}", job.folder.string())};
-  return {false, stopped ? stopped_text(lang, job.kind) : failed_text(lang, job.kind)};
+ResultLine mods_job_line(const ModsJob& job, bool ok, bool stopped) {
+  if (ok) return {true, done_text(job.kind, job.folder.string())};
+  return {false, stopped ? stopped_text(job.kind) : failed_text(job.kind)};
 }
 
 }  // namespace vxl

@@ -30,6 +30,6 @@ void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>&
 
 // The card's line once the job ended: done, with the folder it filled
 // (green); failed, with the log to read, or stopped (red).
-std::pair<bool, std::string> mods_job_line(std::uint8_t lang, const ModsJob& job, bool ok, bool stopped);
+ResultLine mods_job_line(const ModsJob& job, bool ok, bool stopped);
 
 }  // namespace vxl

@@ -44,8 +44,7 @@ void run_update_step(LauncherApp& app, UpdateAction action) {
       auto old = move_launcher_aside(*program, &error);
       if (!old) {
         app.updates.error =
-            tr(app.lang(), "Impossible de remplacer le launcher :", "Can't replace the launcher:") + " " +
-            error;
+            Said("Impossible de remplacer le launcher :", "Can't replace the launcher:").value(" " + error);
         return;
       }
       app.updates.old_launcher = *old;

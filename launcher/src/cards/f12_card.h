@@ -30,7 +30,7 @@ struct F12CardInputs {
   bool can_play = false;
   std::size_t total = 0;   // saves of the current version
   std::size_t listed = 0;  // rows handed in
-  std::optional<std::pair<bool, std::string>> status;
+  StatusLine status;
 };
 
 using F12Button = CardButton<F12SaveAction>;
@@ -49,7 +49,7 @@ struct F12CardView {
   std::optional<std::string> empty;  // "Aucune partie pour l'instant."
   std::vector<F12RowView> rows;
   std::vector<F12Button> bottom;  // left to right
-  std::optional<std::pair<bool, std::string>> status;
+  ShownLine status;               // worded in the view's language
 };
 
 F12CardView f12_view(const F12CardInputs& in);

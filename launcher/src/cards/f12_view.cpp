@@ -55,7 +55,7 @@ F12CardView f12_view(const F12CardInputs& in) {
   }
   v.bottom.push_back({{tr(in.lang, "Ouvrir le dossier", "Open folder")}, f12_act::OpenFolder{}});
   v.bottom.push_back({{tr(in.lang, "Actualiser", "Refresh")}, f12_act::Refresh{}});
-  v.status = in.status;
+  v.status = shown_line(in.status, in.lang);
   return v;
 }
 

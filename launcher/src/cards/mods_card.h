@@ -152,7 +152,7 @@ struct ModsView {
   std::string new_mod_name;  // the field's text as it stands
   bool new_mod_enabled = false;
   std::string new_mod_note;
-  StatusLine status;
+  ShownLine status;  // worded in the view's language
   std::optional<ProgressView> progress;
 };
 

@@ -246,7 +246,7 @@ ModsView mods_view(const ModsInputs& in) {
                       "Creates mods\\<name>\\hd: drop the upscaled PNGs there with the same name and subfolder "
                       "(LOC01.png, CLIO1.png, PANEL2.png, SHEETS\\OSS_1.png, SPRITES\\A01_04.png), whole image "
                       "upscaled by the same factor (×4: 1280×800 for a background).");
-  v.status = in.status;
+  v.status = shown_line(in.status, in.lang);
   v.progress = in.progress;
   return v;
 }

@@ -33,7 +33,7 @@ struct ReportsCardInputs {
   std::span<const std::optional<TextureRef>> pictures;
   std::optional<std::filesystem::path> pending_delete;
   bool can_replay = false;
-  std::optional<std::pair<bool, std::string>> status;
+  StatusLine status;
 };
 
 using ReportButton = CardButton<ReportAction>;
@@ -60,7 +60,7 @@ struct ReportsCardView {
   std::optional<std::string> more;  // "+ 3 autres"
   std::string open_folder;
   std::string refresh;
-  std::optional<std::pair<bool, std::string>> status;
+  ShownLine status;  // worded in the view's language
 };
 
 // The comment as the row shows it: in guillemets, cut after 60 characters

@@ -83,7 +83,7 @@ ReportsCardView reports_view(const ReportsCardInputs& in) {
   if (in.more > 0) v.more = tr_count(lang, in.more, {"+ {n} autre", "+ {n} autres", "+ {n} more", "+ {n} more"});
   v.open_folder = tr(lang, "Ouvrir le dossier des rapports", "Open the reports folder");
   v.refresh = tr(lang, "Actualiser", "Refresh");
-  v.status = in.status;
+  v.status = shown_line(in.status, in.lang);
   return v;
 }
 

@@ -52,7 +52,7 @@ struct SavesCardInputs {
   bool autosave_option = false;  // the game settings' value
   std::span<const OtherSaveRow> other_rows;
   std::span<const BackupEntry> backups;
-  std::optional<std::pair<bool, std::string>> status;
+  StatusLine status;
 };
 
 using SavesButton = CardButton<SavesAction>;
@@ -97,7 +97,7 @@ struct SavesCardView {
   std::vector<OtherSaveRowView> others;
   std::optional<std::string> backups_title;  // "Copies de sécurité (n)"
   std::vector<BackupRowView> backups;
-  std::optional<std::pair<bool, std::string>> status;
+  ShownLine status;                    // worded in the view's language
   std::optional<std::string> closing;  // while the game runs
 };
 

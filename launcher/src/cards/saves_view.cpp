@@ -150,7 +150,7 @@ SavesCardView saves_view(const SavesCardInputs& in) {
     for (const auto& b : in.backups) v.backups.push_back(backup_row(in, b));
   }
 
-  v.status = in.status;
+  v.status = shown_line(in.status, in.lang);
   if (in.game_running) v.closing = tr(lang, "Fermez le jeu pour gérer les sauvegardes.", "Close the game to manage saves.");
   return v;
 }

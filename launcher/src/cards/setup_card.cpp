@@ -76,12 +76,14 @@ std::optional<SetupAction> setup_game_card(const SetupGameView& v) {
   // that check ends, so the card always ends on the last text. The fields
   // edit copies; the toolkit keeps the text being typed.
   std::string game_path = v.game_path;
-  if (ui::input_text("game_path", &game_path, inner_width())) action = setup_act::SetGamePath{game_path};
+  const bool typed = ui::input_text("game_path", &game_path, inner_width());
+  if (typed) action = setup_act::SetGamePath{game_path};
   if (ui::button(tr(lang, "Dossier…", "Folder…"))) action = setup_act::Pick{PickKind::GameFolder};
   ImGui::SameLine();
   if (ui::button(tr(lang, "Image ISO…", "ISO image…"))) action = setup_act::Pick{PickKind::GameIso};
   if (v.refusal) ui::text_wrapped_colored(ui::kRed, *v.refusal);
-  const GameStatusView& status = v.status;
+  // A text typed in this frame has no verdict yet: its check starts with it.
+  const GameStatusView status = typed ? GameStatusView{std::nullopt, true} : v.status;
   if (status.row) {
     // The spinner first: the status's text may wrap over several lines.
     if (status.spinner) {

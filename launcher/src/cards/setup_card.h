@@ -45,13 +45,15 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
 StatusRow built_row(const RequirementsReport& r, std::uint8_t lang);
 
 // Step 1's status: the last report's row, with a spinner beside it while a
-// check runs; the spinner alone before the first report.
+// check runs; the spinner alone until a report answers the text now in the
+// box (`game_path`).
 struct GameStatusView {
   std::optional<StatusRow> row;
   bool spinner = false;
   bool operator==(const GameStatusView&) const = default;
 };
-GameStatusView game_status(const RequirementsReport& r, bool checking, std::uint8_t lang);
+GameStatusView game_status(const RequirementsReport& r, std::string_view game_path, bool checking,
+                           std::uint8_t lang);
 
 // Step 2's grid: zig, translator, SDL2, OpenGL. Paths are shown relative
 // to the project root when they lie under it.

@@ -48,8 +48,10 @@ std::vector<StatusRow> summary_rows(const RequirementsReport& r, bool use_msvc, 
   return rows;
 }
 
-GameStatusView game_status(const RequirementsReport& r, bool checking, std::uint8_t lang) {
-  if (!r.done) return {std::nullopt, true};
+GameStatusView game_status(const RequirementsReport& r, std::string_view game_path, bool checking,
+                           std::uint8_t lang) {
+  // No verdict for another text than the box's: its own check is on the way.
+  if (!report_answers(r, game_path)) return {std::nullopt, true};
   GameStatusView v;
   v.spinner = checking;
   if (r.game_dir)
@@ -134,8 +136,8 @@ SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
 }
 
 SetupGameView setup_game_view(const SetupCardInputs& in) {
-  SetupGameView v{in.lang, game_status(*in.report, in.busy.is_checking(), in.lang), std::nullopt, in.game_path,
-                  in.install_dir};
+  SetupGameView v{in.lang, game_status(*in.report, in.game_path, in.busy.is_checking(), in.lang),
+                  std::nullopt, in.game_path, in.install_dir};
   if (in.refused_path) v.refusal = path_text_refusal(*in.refused_path, in.lang);
   return v;
 }

@@ -42,7 +42,10 @@ StatusRows status_row(const StatusView& view, std::optional<StatusAction>& actio
   const ImVec2 row_start = ImGui::GetCursorScreenPos();
   for (std::size_t i = 0; i < view.items.size(); ++i) {
     if (i) bullet_between();
-    status_dot(view.items[i].ok, ImGui::GetFrameHeight());
+    if (view.items[i].checking)
+      spinner({ImGui::GetFrameHeight(), 0.32f, 4.2f, ui::kYellow, px(2)});
+    else
+      status_dot(view.items[i].ok, ImGui::GetFrameHeight());
     ImGui::SameLine();
     text_centred_in_frame(view.items[i].label, text_colour);
   }

@@ -24,7 +24,7 @@ struct UpdatesCardInputs {
   std::optional<UpdateInfo> info;  // the last repository check, copied at the frame's start
   bool check_running = false;
   bool launcher_rebuilt = false;  // a launcher job succeeded since start-up
-  std::optional<std::string> update_error;
+  std::optional<Said> update_error;
   bool busy = false;            // a job or check runs, or the game
   bool built_launcher = false;  // the running program is the project's own release build
   bool managed_install = false;

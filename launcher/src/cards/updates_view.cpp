@@ -111,7 +111,7 @@ void git_lines(const UpdatesCardInputs& in, const UpdateInfo& info, UpdatesView&
   if (!in.launcher_rebuilt && !outdated && !info.fetch_error)
     v.lines.push_back(line(Kind::Present, tr(lang, "Tout est à jour.", "Everything is up to date.")));
 
-  if (in.update_error) v.lines.push_back(line(Kind::Warning, *in.update_error));
+  if (in.update_error) v.lines.push_back(line(Kind::Warning, in.update_error->words(lang)));
   v.check_box = tr(lang, "Vérifier au démarrage", "Check at startup");
   v.check_updates = in.check_updates;
 }

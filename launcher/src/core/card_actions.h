@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "i18n_said.h"
 #include "version_repo.h"
 
 namespace vxl {
@@ -89,8 +90,8 @@ using SetupAction = std::variant<setup_act::OpenSetup, setup_act::CheckRequireme
                                  setup_act::SetInstallDir, setup_act::Pick, setup_act::Build, setup_act::Install,
                                  setup_act::InstallSdl>;
 
-// A result line under a card: (success, text).
-using StatusLine = std::optional<std::pair<bool, std::string>>;
+// A result line under a card, as what happened (i18n_said.h); none: no line.
+using StatusLine = std::optional<ResultLine>;
 
 // The picture-export confirmation window.
 namespace export_act {

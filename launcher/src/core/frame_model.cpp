@@ -9,11 +9,18 @@
 
 namespace vxl {
 
-std::vector<StatusItem> status_items(const RequirementsReport& r, std::uint8_t lang) {
+std::vector<StatusItem> status_items(const RequirementsReport& r, std::string_view game_path, bool can_check,
+                                     std::uint8_t lang) {
+  const StatusItem game =
+      can_check && !report_answers(r, game_path)
+          ? StatusItem{false, tr(lang, "Vérification…", "Checking…"), true}
+          : StatusItem{r.game_dir.has_value(), r.game_dir ? tr(lang, "Jeu trouvé", "Game found")
+                                                          : tr(lang, "Jeu introuvable", "Game not found")};
   return {
-      {r.game_dir.has_value(), r.game_dir ? tr(lang, "Jeu trouvé", "Game found") : tr(lang, "Jeu introuvable", "Game not found")},
+      game,
       {requirements_met(r), tr(lang, "Prérequis", "Requirements")},
-      {r.built, r.built ? tr(lang, "Build prêt", "Build ready") : tr(lang, "Pas encore compilé", "Not built yet")},
+      {r.built,
+       r.built ? tr(lang, "Build prêt", "Build ready") : tr(lang, "Pas encore compilé", "Not built yet")},
   };
 }
 

@@ -18,14 +18,18 @@
 
 namespace vxl {
 
-// One dot of the status bar.
+// One dot of the status bar, or a spinner while its answer is awaited.
 struct StatusItem {
   bool ok = false;
   std::string label;
+  bool checking = false;
 };
 
-// The three dots: game folder, requirements, build.
-std::vector<StatusItem> status_items(const RequirementsReport& report, std::uint8_t lang);
+// The three dots: game folder, requirements, build. The game's is the
+// checking state until a report answers `game_path`, the box's text, when
+// a check can run (`can_check`: the project root is known).
+std::vector<StatusItem> status_items(const RequirementsReport& report, std::string_view game_path,
+                                     bool can_check, std::uint8_t lang);
 // The "update available" mark.
 bool update_mark_shown(bool launcher_rebuilt, const std::optional<UpdateInfo>& info);
 // The running job's label in the interface language.

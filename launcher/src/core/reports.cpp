@@ -111,7 +111,7 @@ FileResult<fs::path> zip_report(const fs::path& given, std::vector<std::string>*
 
 FileResult<std::uint32_t> replay_report_save(const fs::path& saves_dir, const fs::path& save) {
   const FileDone done = copy_save_to_slot(saves_dir, save, kReportSaveSlot);
-  if (file_failed(done)) return FileError{save.string() + " : " + file_error_text(done)};
+  if (file_failed(done)) return error_about(save, std::get<FileError>(done));
   return kReportSaveSlot;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n_said.h"
 #include "saves.h"
 
 namespace vxl {
@@ -74,7 +75,7 @@ struct ZipOutcome {
 };
 
 // The result line (reports_status.cpp): green when everything happened,
-// else red naming what could not be done and why, in the interface language.
-std::pair<bool, std::string> zip_status_line(std::uint8_t lang, const ZipOutcome& o);
+// else red naming what could not be done and why, worded when drawn.
+ResultLine zip_status_line(const ZipOutcome& o);
 
 }  // namespace vxl

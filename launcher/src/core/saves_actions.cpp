@@ -277,13 +277,7 @@ FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint3
   fs::create_directories(dir, ec);
   if (ec) return FileError{ec.message()};
   const SavesFolderLock lock(dir);
-  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) {
-    // The system's message alone; a full disk is still told against the
-    // folder.
-    FileError error = io_error(dir, cec);
-    error.text = cec.message();
-    return error;
-  }
+  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
   return std::monostate{};
 }
 

@@ -95,7 +95,7 @@ FileDone export_save_state(const fs::path& save, const fs::path& dest) {
   if (!bytes && ec != std::errc::file_too_large) return FileError{ec.message()};
   if (!bytes || bytes->size() != kF12SaveSize) return FileError{std::string(kBadF12SaveError)};
   const std::span<const std::uint8_t> state(bytes->data() + kF12StateOffset, kF12StateSize);
-  if (auto wec = write_into_place(dest, state)) return FileError{wec.message()};
+  if (auto wec = write_into_place(dest, state)) return system_error(wec, dest.parent_path());
   return std::monostate{};
 }
 
@@ -103,7 +103,7 @@ FileResult<std::uint32_t> play_f12_save(const fs::path& saves_dir, const fs::pat
   std::error_code ec;
   fs::create_directories(saves_dir, ec);
   const FileDone done = export_save_state(save, saves_dir / save_file_name(kOtherSaveSlot));
-  if (file_failed(done)) return FileError{save.string() + " : " + file_error_text(done)};
+  if (file_failed(done)) return error_about(save, std::get<FileError>(done));
   return kOtherSaveSlot;
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -41,6 +40,17 @@ FileError io_error(const fs::path& path, const std::error_code& ec, const fs::pa
 }
 
 FileError io_error(const fs::path& path, const std::error_code& ec) { return io_error(path, ec, path); }
+
+FileError system_error(const std::error_code& ec, const fs::path& where) {
+  FileError error = io_error(where, ec);
+  error.text = ec.message();
+  return error;
+}
+
+FileError error_about(const fs::path& file, FileError error) {
+  error.text = file.string() + " : " + error.text;
+  return error;
+}
 
 FileResult<fs::path> make_hidden_folder(const fs::path& base, const fs::path& where) {
   std::error_code ec;

@@ -28,6 +28,11 @@ bool is_no_space(const std::error_code& ec);
 // folder the player knows (their saves folder) rather than a file of it.
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec, const std::filesystem::path& where);
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec);
+// The system's message alone, a full disk still told against `where`.
+FileError system_error(const std::error_code& ec, const std::filesystem::path& where);
+// `error` as the failure of an action on `file`: "<file> : <text>", a full
+// disk still told against the folder it names.
+FileError error_about(const std::filesystem::path& file, FileError error);
 
 // A new, empty folder under a temporary name beside `base`
 // (temp_name_beside); a failure names `base`'s folder and tells a full disk

@@ -31,6 +31,9 @@ struct SetupPart {
   RequirementsReport report;
   std::optional<std::filesystem::path> project_root;
   std::optional<bool> shown;  // the set-up view is shown; none: not decided yet
+  // The view the main page was last drawn in: a switch shows the new one
+  // from its top.
+  std::optional<bool> shown_drawn;
   bool first_report_seen = false;
   // A check was asked for while one ran: run it when that one ends.
   bool requirements_recheck = false;

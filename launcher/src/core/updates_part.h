@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "i18n_said.h"
 #include "version_repo.h"
 
 namespace vxl {
 
 struct UpdatesPart {
   std::optional<UpdateInfo> info;
-  std::optional<std::string> error;
+  std::optional<Said> error;  // what kept the launcher's rebuild from starting
   bool check_running = false;
   bool launcher_rebuilt = false;
   // The running program, moved aside while the launcher is rebuilt.

@@ -78,6 +78,7 @@ RequirementsReport check_requirements(const fs::path& project_root, const Launch
 RequirementsReport check_requirements(const fs::path& project_root, const std::string& game_path,
                                       const RequirementsProbe& probe) {
   RequirementsReport r;
+  r.game_path = game_path;
 
   // 1. Python and its capstone module.
   r.python_version = probe.run_capture({"python3", "--version"});

@@ -18,6 +18,9 @@ namespace vxl {
 struct LauncherSettings;
 
 struct RequirementsReport {
+  // The game folder's text as the check was given it (the box's text, blanks
+  // kept): the verdict belongs to that text only.
+  std::string game_path;
   std::filesystem::path build_dir;
   std::optional<std::filesystem::path> zig;
   std::optional<std::filesystem::path> recompiler;
@@ -75,6 +78,9 @@ bool msvc_route_complete(const RequirementsReport& r);
 BuildRoute route_in_use(const RequirementsReport& r, bool use_msvc);
 // Requirements met: both libraries and one complete tool chain.
 bool requirements_met(const RequirementsReport& r);
+// The report is done and answers the game folder's text `game_path`, as the
+// box holds it now.
+bool report_answers(const RequirementsReport& r, std::string_view game_path);
 // The window's normal page needs a game folder, the requirements met and a
 // built engine; anything less opens on the setup steps.
 bool ready_for_normal_page(const RequirementsReport& r);

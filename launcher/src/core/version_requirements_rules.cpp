@@ -18,6 +18,10 @@ bool requirements_met(const RequirementsReport& r) {
   return r.sdl2_ok && r.gl_ok && (zig_route_complete(r) || msvc_route_complete(r));
 }
 
+bool report_answers(const RequirementsReport& r, std::string_view game_path) {
+  return r.done && r.game_path == game_path;
+}
+
 bool ready_for_normal_page(const RequirementsReport& r) { return r.game_dir && requirements_met(r) && r.built; }
 
 std::optional<GameVersion> recognised_version(const RequirementsReport& r) {

@@ -56,7 +56,7 @@ void strong_until(float right, ImU32 colour, std::string_view s) {
   ImGui::PopFont();
 }
 
-void result_line(float right, const StatusLine& line) {
+void result_line(float right, const ShownLine& line) {
   if (line) text_until(right, line->first ? ui::kGreen : ui::kRed, line->second);
   reveal_when_changed("result_line", line ? std::optional<std::string_view>(line->second) : std::nullopt);
 }

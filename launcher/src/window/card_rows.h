@@ -102,7 +102,7 @@ void strong_until(float right, ImU32 colour, std::string_view s);
 // A card's result line, wrapped at the screen column `right`: green when
 // ok, red otherwise. It comes into view in the scrolled page on the frame
 // it appears or changes, so the player sees what a click did.
-void result_line(float right, const StatusLine& line);
+void result_line(float right, const ShownLine& line);
 
 // A check box whose text wraps at the screen column `right` (a long label in
 // a narrow column stays readable); a click on the text toggles it too. True

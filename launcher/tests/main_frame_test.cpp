@@ -225,7 +225,7 @@ TEST(Slideshow, IndexFadeAndFocusAtGivenClocks) {
   }
 }
 
-TEST(HeaderShade, RowsAreWhatTheBandsLeave) {
+TEST(HeaderShade, RowsAreTheirBandsAlone) {
   // Band alphas: 255 (k/32)^1.6, whole numbers.
   EXPECT_EQ(shade_band_alpha(0), 0);
   EXPECT_EQ(shade_band_alpha(1), 0);
@@ -234,24 +234,27 @@ TEST(HeaderShade, RowsAreWhatTheBandsLeave) {
   EXPECT_EQ(shade_band_alpha(30), 229);
   EXPECT_EQ(shade_band_alpha(31), 242);
 
-  // A 220-row header: bands from row 77 (35 %) down, 4.46875 rows each plus
-  // the one-pixel reach into the next.
+  // A 220-row header: bands from row 77 (35 %) down, 4.46875 rows each,
+  // their edges rounded to whole rows.
   const ShadeRows r = shade_rows(0.0f, 220.0f);
   EXPECT_EQ(r.first_row, 77);
   ASSERT_EQ(r.alpha.size(), 143u);
   const auto row = [&](int y) { return int(r.alpha[std::size_t(y - r.first_row)]); };
-  EXPECT_EQ(row(77), 0);    // band 0 alone
-  EXPECT_EQ(row(86), 3);    // bands 1 and 2: 0 and 3
-  EXPECT_EQ(row(147), 75);   // band 15 alone
-  EXPECT_EQ(row(150), 84);   // band 16 alone, (148.5, 153.97]
-  EXPECT_EQ(row(219), 242);  // band 31 alone
-  // Rows 215 and 216 lie under bands 30 and 31: 1 - (1 - 229/255)(1 - 242/255).
-  EXPECT_EQ(row(216), 254);
+  EXPECT_EQ(row(77), 0);     // band 0
+  EXPECT_EQ(row(86), 3);     // band 2 from 85.94
+  EXPECT_EQ(row(148), 75);   // band 15 up to 148.5
+  EXPECT_EQ(row(149), 84);   // band 16 from there
+  EXPECT_EQ(row(215), 229);  // band 30 up to 215.53
+  EXPECT_EQ(row(216), 242);  // band 31 alone: no row under two bands
+  EXPECT_EQ(row(219), 242);
+  // Each row as dark as the one above or darker.
+  EXPECT_TRUE(std::is_sorted(r.alpha.begin(), r.alpha.end()));
 
   // A zoomed header starting between pixels; nothing for an empty one.
   const ShadeRows z = shade_rows(10.25f, 263.25f);
-  EXPECT_EQ(z.first_row, 99);  // 10.25 + 88.55 = 98.8: row 98's centre lies above it
+  EXPECT_EQ(z.first_row, 99);  // 10.25 + 88.55 = 98.8
   EXPECT_EQ(z.first_row + int(z.alpha.size()), 263);
+  EXPECT_TRUE(std::is_sorted(z.alpha.begin(), z.alpha.end()));
   EXPECT_TRUE(shade_rows(5.0f, 5.0f).alpha.empty());
 }
 

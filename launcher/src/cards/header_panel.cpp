@@ -132,14 +132,11 @@ std::optional<std::uint32_t> ui_scale_combo(std::uint32_t ui_scale, std::uint8_t
 }  // namespace
 
 void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b) {
-  const float h = b.y - a.y;
-  const float top = a.y + 0.35f * h;
-  const float d = 0.65f * h;
+  const ShadeBandEdges edges = shade_band_edges(a.y, b.y);
   for (int k = 0; k < 32; ++k) {
+    const int y0 = edges[std::size_t(k)], y1 = edges[std::size_t(k) + 1];
     // Premultiplied (20, 17, 36, a) drawn with straight alpha.
-    dl->AddRectFilled(ImVec2(a.x, top + float(k) * d / 32.0f),
-                      ImVec2(b.x, std::min(b.y, top + float(k + 1) * d / 32.0f + 1.0f)),
-                      IM_COL32(20, 17, 36, shade_band_alpha(k)));
+    if (y1 > y0) dl->AddRectFilled(ImVec2(a.x, float(y0)), ImVec2(b.x, float(y1)), IM_COL32(20, 17, 36, shade_band_alpha(k)));
   }
 }
 

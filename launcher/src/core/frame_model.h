@@ -3,6 +3,7 @@
 // the top bar's reserved-slot decision.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,12 +55,17 @@ struct JobRowPlan {
 JobRowPlan plan_job_row(const JobRowWidths& w);
 
 // The header's shade: 32 bands from 35 % of the header's height down to its
-// bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching
-// one pixel into the next.
+// bottom, band k (0..31) in (20, 17, 36) at the alpha below.
 std::uint8_t shade_band_alpha(int k);
-// The same shade as one alpha per pixel row, for a header spanning rows
-// `top` to `bottom`: row `first_row + i` gets `alpha[i]`, what the bands
-// covering the row's centre leave when laid one over the other in order.
+// The bands' edges for a header spanning rows `top` to `bottom`, on whole
+// pixel rows: band k covers rows [edge[k], edge[k + 1]). Bands that met
+// between rows, or reached into the next, would darken a row twice and
+// stripe the picture; on whole rows each row is as dark as the one above or
+// darker.
+using ShadeBandEdges = std::array<int, 33>;
+ShadeBandEdges shade_band_edges(float top, float bottom);
+// The same shade as one alpha per pixel row: row `first_row + i` gets
+// `alpha[i]`, its band's.
 struct ShadeRows {
   int first_row = 0;
   std::vector<std::uint8_t> alpha;

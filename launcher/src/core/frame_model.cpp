@@ -156,4 +156,24 @@ ShadeRows shade_rows(float top, float bottom) {
   return out;
 }
 
+HeaderPlaces header_places(float width, float zoom, float lang_row, float scale_row, float logo_w, float logo_h) {
+  HeaderPlaces p;
+  const float right = width - 10.0f * zoom;
+  const auto row = [&](float w, float top) {
+    return HeaderBox{right - std::min(w, 250.0f * zoom), top, right, top + 28.0f * zoom};
+  };
+  p.lang = row(lang_row, 10.0f * zoom);
+  p.scale = row(scale_row, 44.0f * zoom);
+  if (!(logo_w > 0.0f && logo_h > 0.0f)) return p;
+  const float centre = width * 0.5f;
+  // The logo spans centre ± w/2; its right half must end a gap before the
+  // rows' left edge.
+  const float room = 2.0f * (std::min(p.lang.x0, p.scale.x0) - 12.0f * zoom - centre);
+  const float scale =
+      std::max(0.0f, std::min({0.62f * width / logo_w, 150.0f * zoom / logo_h, room / logo_w}));
+  const float w = logo_w * scale, h = logo_h * scale;
+  p.logo = HeaderBox{centre - w * 0.5f, 18.0f * zoom, centre + w * 0.5f, 18.0f * zoom + h};
+  return p;
+}
+
 }  // namespace vxl

@@ -72,6 +72,25 @@ struct ShadeRows {
 };
 ShadeRows shade_rows(float top, float bottom);
 
+// Where the header's title logo and its two chooser rows go, in points from
+// the header's top left. A row (label, flag, combo box) is right-aligned 10
+// from the header's right edge, at most 250 wide: the language row 10 below
+// the top, the interface-scale row 34 lower, each 28 high. The logo, centred,
+// its top 18 below the header's, is scaled by min(0.62 × width / its width,
+// 150 / its height), and shrunk further, keeping its proportions, to keep a
+// gap of 12 from the rows, whose labels would otherwise run over it in a
+// narrow window. Sizes are points times `zoom`.
+struct HeaderBox {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+struct HeaderPlaces {
+  HeaderBox lang, scale, logo;  // logo: empty without a logo picture
+};
+HeaderPlaces header_places(float width, float zoom, float lang_row, float scale_row, float logo_w, float logo_h);
+// What the header's chooser labels are drawn on: a plate of the bars' colour,
+// so that they read on the brightest backdrop (contrast above 4.5:1).
+inline constexpr std::uint8_t kLabelPlateRgba[4] = {14, 12, 26, 210};
+
 // The colour class of a log line.
 enum class LogColour : std::uint8_t { Normal, Yellow, Red };
 LogColour log_line_color(std::string_view line);

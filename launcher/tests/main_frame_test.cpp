@@ -233,7 +233,7 @@ TEST(Slideshow, IndexFadeAndFocusAtGivenClocks) {
   }
 }
 
-TEST(HeaderShade, RowsAreWhatTheBandsLeave) {
+TEST(HeaderShade, RowsAreTheirBandsAlone) {
   // Band alphas: 255 (k/32)^1.6, whole numbers.
   EXPECT_EQ(shade_band_alpha(0), 0);
   EXPECT_EQ(shade_band_alpha(1), 0);
@@ -242,25 +242,87 @@ TEST(HeaderShade, RowsAreWhatTheBandsLeave) {
   EXPECT_EQ(shade_band_alpha(30), 229);
   EXPECT_EQ(shade_band_alpha(31), 242);
 
-  // A 220-row header: bands from row 77 (35 %) down, 4.46875 rows each plus
-  // the one-pixel reach into the next.
+  // A 220-row header: bands from row 77 (35 %) down, 4.46875 rows each,
+  // their edges rounded to whole rows.
   const ShadeRows r = shade_rows(0.0f, 220.0f);
   EXPECT_EQ(r.first_row, 77);
   ASSERT_EQ(r.alpha.size(), 143u);
   const auto row = [&](int y) { return int(r.alpha[std::size_t(y - r.first_row)]); };
-  EXPECT_EQ(row(77), 0);    // band 0 alone
-  EXPECT_EQ(row(86), 3);    // bands 1 and 2: 0 and 3
-  EXPECT_EQ(row(147), 75);   // band 15 alone
-  EXPECT_EQ(row(150), 84);   // band 16 alone, (148.5, 153.97]
-  EXPECT_EQ(row(219), 242);  // band 31 alone
-  // Rows 215 and 216 lie under bands 30 and 31: 1 - (1 - 229/255)(1 - 242/255).
-  EXPECT_EQ(row(216), 254);
+  EXPECT_EQ(row(77), 0);     // band 0
+  EXPECT_EQ(row(86), 3);     // band 2 from 85.94
+  EXPECT_EQ(row(148), 75);   // band 15 up to 148.5
+  EXPECT_EQ(row(149), 84);   // band 16 from there
+  EXPECT_EQ(row(215), 229);  // band 30 up to 215.53
+  EXPECT_EQ(row(216), 242);  // band 31 alone: no row under two bands
+  EXPECT_EQ(row(219), 242);
+  // Each row as dark as the one above or darker.
+  EXPECT_TRUE(std::is_sorted(r.alpha.begin(), r.alpha.end()));
 
   // A zoomed header starting between pixels; nothing for an empty one.
   const ShadeRows z = shade_rows(10.25f, 263.25f);
-  EXPECT_EQ(z.first_row, 99);  // 10.25 + 88.55 = 98.8: row 98's centre lies above it
+  EXPECT_EQ(z.first_row, 99);  // 10.25 + 88.55 = 98.8
   EXPECT_EQ(z.first_row + int(z.alpha.size()), 263);
+  EXPECT_TRUE(std::is_sorted(z.alpha.begin(), z.alpha.end()));
   EXPECT_TRUE(shade_rows(5.0f, 5.0f).alpha.empty());
+}
+
+// The title logo keeps apart from the chooser rows at any width from the
+// window's least, with its proportions; where 0.62 × width fits, it is that
+// wide (or 150 high).
+TEST(HeaderLayout, LogoKeepsApartFromTheChoosers) {
+  const auto apart = [](const HeaderBox& l, const HeaderBox& r) { return l.x1 <= r.x0 || l.y1 <= r.y0 || r.y1 <= l.y0; };
+  struct Case {
+    float width, zoom, lang_row, scale_row, logo_w, logo_h;
+    float want_logo_w;  // 0: shrunk to the room left of the rows
+  };
+  const Case cases[] = {
+      {760, 1, 215, 195, 300, 90, 0},      // the title animation's logo: 0.62 × 760 would reach 615
+      {760, 1, 215, 210, 320, 200, 240},  // 150 high is narrow enough
+      {1000, 1, 215, 200, 600, 90, 0},     // 620 wide would run under the rows
+      {1000, 1, 215, 200, 320, 200, 240},  // 150 high is narrow enough
+      {1600, 1, 215, 200, 300, 90, 500},   // 150 high
+      {3000, 1, 215, 200, 1200, 90, 1860},
+      {760, 1.5f, 320, 300, 300, 90, 0},   // zoomed
+      {760, 1, 250, 250, 300, 90, 0},
+      {900, 1, 400, 100, 300, 90, 0},      // a row wider than its area keeps to 250
+  };
+  for (const Case& c : cases) {
+    const HeaderPlaces p = header_places(c.width, c.zoom, c.lang_row, c.scale_row, c.logo_w, c.logo_h);
+    const std::string what = std::to_string(c.width) + " × " + std::to_string(c.zoom);
+    EXPECT_TRUE(apart(p.logo, p.lang) && apart(p.logo, p.scale)) << what;
+    EXPECT_GE(std::min(p.lang.x0, p.scale.x0) - p.logo.x1, 12.0f * c.zoom - 1e-3f) << what;
+    EXPECT_NEAR(p.logo.x0 + p.logo.x1, c.width, 1e-3f) << what << ": centred";
+    EXPECT_NEAR((p.logo.x1 - p.logo.x0) * c.logo_h, (p.logo.y1 - p.logo.y0) * c.logo_w, 1e-2f) << what;
+    EXPECT_FLOAT_EQ(p.logo.y0, 18.0f * c.zoom) << what;
+    EXPECT_LE(p.logo.y1 - p.logo.y0, 150.0f * c.zoom + 1e-3f) << what;
+    EXPECT_GE(p.lang.x0, c.width - 260.0f * c.zoom - 1e-3f) << what;
+    EXPECT_FLOAT_EQ(p.lang.x1, c.width - 10.0f * c.zoom) << what;
+    if (c.want_logo_w > 0) EXPECT_NEAR(p.logo.x1 - p.logo.x0, c.want_logo_w, 1e-2f) << what;
+    else EXPECT_NEAR(std::min(p.lang.x0, p.scale.x0) - p.logo.x1, 12.0f * c.zoom, 1e-3f) << what << ": uses its room";
+  }
+  // No logo: nothing placed for it.
+  const HeaderPlaces none = header_places(760, 1, 215, 195, 0, 0);
+  EXPECT_EQ(none.logo.x1 - none.logo.x0, 0.0f);
+}
+
+// The chooser labels' plate keeps them readable on the brightest and the
+// darkest backdrop: contrast of at least 4.5:1 with the label's colour.
+TEST(HeaderLayout, LabelPlateGivesContrast) {
+  ImGuiStyle style;
+  apply_launcher_visuals(style);
+  const ImVec4 text = style.Colors[ImGuiCol_Text];
+  const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  const auto luminance = [&](float r, float g, float b) {
+    return 0.2126f * linear(r) + 0.7152f * linear(g) + 0.0722f * linear(b);
+  };
+  const float a = kLabelPlateRgba[3] / 255.0f;
+  for (const float backdrop : {1.0f, 0.75f, 0.5f, 0.0f}) {
+    float plate[3];
+    for (int c = 0; c < 3; ++c) plate[c] = (kLabelPlateRgba[c] / 255.0f) * a + backdrop * (1.0f - a);
+    const float lt = luminance(text.x, text.y, text.z), lp = luminance(plate[0], plate[1], plate[2]);
+    const float contrast = (std::max(lt, lp) + 0.05f) / (std::min(lt, lp) + 0.05f);
+    EXPECT_GE(contrast, 4.5f) << "backdrop " << backdrop;
+  }
 }
 
 TEST(HeaderHd, FlagKeyAndUse) {
@@ -381,6 +443,32 @@ TEST(CardWidgets, LongValuesKeepTheirEnd) {
   EXPECT_EQ(fit_text_end("/games/PELLAM", 8, width), "…/PELLAM");
   EXPECT_EQ(fit_text_end("/jeux/été/PELLAM", 11, width), "…été/PELLAM");  // whole characters only
   EXPECT_EQ(fit_text_end("abc", 0, width), "…");
+}
+
+// A long line breaks at a blank, a path after a "/", and inside a name only
+// when that name alone is wider than the line (then at whole characters).
+TEST(CardWidgets, LongLinesBreakAfterASlash) {
+  const auto width = vxl_test::unit_width;  // one unit a character
+  struct Case {
+    std::string_view text;
+    float room;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"Copie créée : /a/b", 40, "Copie créée : /a/b"},  // fits: unchanged
+      {"/home/joueur/mods/hd_upscayl/hd", 20, "/home/joueur/mods/\nhd_upscayl/hd"},
+      {"/jeux/images_des_decors_originaux/x", 30, "/jeux/\nimages_des_decors_originaux/x"},
+      // One name wider than the line: cut inside it, whole characters kept.
+      {"/jeux/ééééééééééé/x", 8, "/jeux/\néééééééé\nééé/x"},
+      {"Pack créé : /home/joueur/mods/pack", 20, "Pack créé : /home/\njoueur/mods/pack"},
+      // A blank that breaks is not carried to the next line.
+      {"un deux  trois", 7, "un deux\ntrois"},
+      // Line feeds of the text stay, each line broken on its own.
+      {"Erreur :\n/home/joueur/mods/x", 14, "Erreur :\n/home/joueur/\nmods/x"},
+      // No room: one character a line rather than none.
+      {"ab/c", 0, "a\nb\n/\nc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(break_lines(c.text, c.room, width), c.want) << c.text << " in " << c.room;
 }
 
 TEST(CardWidgets, ResumeTextsAndRelativePaths) {
@@ -519,6 +607,54 @@ TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
     EXPECT_EQ(d.scroll("##main_scroll")->y, 0.0f) << c.what;
     EXPECT_NE(d.find(c.after ? "1. Jeu original" : "Installation"), nullptr) << c.what;
   }
+}
+
+// Through the header's painter: with a wide title logo, at the window's
+// least width and at 1000, in the languages with the longest labels, the
+// logo as drawn stays left of the choosers and their labels (plates
+// included) and keeps its proportions.
+TEST_F(FrameDriverTest, HeaderLogoStaysLeftOfTheChoosers) {
+  const Texture logo{reinterpret_cast<void*>(std::uintptr_t(0x10601)), 600, 90, "logo"};
+  app_->pictures.art.logo = std::shared_ptr<const Texture>(&logo, [](const Texture*) {});
+  app_->setup.settings.ui_scale = 100;
+  for (const float width : {760.0f, 1000.0f})
+    for (const std::uint8_t lang : {std::uint8_t(4), std::uint8_t(2), std::uint8_t(0)}) {
+      app_->setup.settings.lang = lang;
+      app_->setup.settings_saved = app_->setup.settings;
+      test::UiDriver d(width, 840.0f);
+      d.frames(*app_, 2);
+      const std::string what = std::to_string(int(width)) + " px, language " + std::to_string(lang);
+      // The logo's quad, from the frame's draw data.
+      ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+      const ImDrawData* data = ImGui::GetDrawData();
+      ASSERT_TRUE(data) << what;
+      for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+          if (cmd.TextureId != logo.id) continue;
+          for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            const ImVec2 v = list->VtxBuffer[list->IdxBuffer[int(cmd.IdxOffset + i)] + int(cmd.VtxOffset)].pos;
+            lo = ImVec2(std::min(lo.x, v.x), std::min(lo.y, v.y));
+            hi = ImVec2(std::max(hi.x, v.x), std::max(hi.y, v.y));
+          }
+        }
+      }
+      ASSERT_LT(lo.x, hi.x) << what << ": no logo drawn";
+      EXPECT_NEAR((hi.x - lo.x) * 90.0f, (hi.y - lo.y) * 600.0f, 600.0f * 0.05f) << what;
+      EXPECT_NEAR(lo.x + hi.x, width, 0.5f) << what << ": centred";
+      // The choosers and their labels: everything traced in the header's
+      // top 80 px right of its middle.
+      const std::string scale_label = tr(lang, "Interface", "Interface");
+      int found = 0;
+      for (const ui::Control& c : d.trace().controls) {
+        if (c.y0 > 80.0f || c.x0 < width * 0.5f) continue;
+        const bool label = c.label == "Language" || c.label == scale_label;
+        found += label;
+        const float left = c.x0 - (label ? 4.0f : 0.0f);  // a label's plate
+        EXPECT_LE(hi.x, left) << what << ": the logo runs under \"" << c.label << "\"";
+      }
+      EXPECT_EQ(found, 2) << what;
+    }
 }
 
 TEST_F(FrameDriverTest, ClearEmptiesTheLogAndLinesShowAsWritten) {

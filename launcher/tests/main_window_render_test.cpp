@@ -1,7 +1,8 @@
 // What the window's renderer puts on screen, read back from software OpenGL
 // under a private Xvfb: an opaque panel fill leaves blending on for what
 // follows, framed controls leave out only the soft edge their border hides,
-// the header's shade drawn from its texture of rows looks like its bands,
+// the header's shade drawn from its texture of rows looks like its bands and
+// darkens row by row,
 // glyphs land texel for texel from the font texture, and trimming hidden
 // triangles changes no pixel of the whole main page, frames drawn in place
 // (only what changed) look like frames drawn whole, and a faded picture
@@ -258,10 +259,44 @@ TEST_F(Renderer, HeaderShadeFromItsTextureLooksLikeTheBands) {
     int worst = 0;
     for (std::size_t i = 0; i < pictures[0].size(); ++i)
       if (i % 4 != 3) worst = std::max(worst, std::abs(int(pictures[0][i]) - int(pictures[1][i])));
-    // Where two bands overlap they blend twice, each time rounded to 8 bits.
+    // Each way blends once per row; the texture keeps its alpha to 8 bits.
     EXPECT_LE(worst, 2) << "header to " << b.y;
     // The shade is there: the bottom row is darker than the top one.
     EXPECT_LT(at(pictures[1], 500, int(b.y) - 1)[0] + 60, at(pictures[0], 500, int(a.y) + 1)[0] + 255);
+  }
+  vxl::release_window_textures(app.pictures, app.f12);
+}
+
+// Over a flat bright picture the shade darkens row by row down a column:
+// no row lighter than the one above it, and no line darker than the rows
+// around it where two bands would meet. Drawn as bands and from its texture,
+// at the normal height and zoomed from a place between pixels.
+TEST_F(Renderer, HeaderShadeDarkensRowByRow) {
+  vxl::LauncherApp app;
+  app.pictures.textures = vxl::make_gl_texture_factory();
+  for (const auto& [a, b] : {std::pair{ImVec2(0, 0), ImVec2(1000, 220)}, std::pair{ImVec2(0, 10.25f), ImVec2(900, 263.25f)}}) {
+    for (int way = 0; way < 2; ++way) {
+      new_frame();
+      ImDrawList* dl = ImGui::GetForegroundDrawList();
+      dl->AddRectFilled(a, b, IM_COL32(250, 250, 250, 255));
+      if (way == 0)
+        vxl::paint_shade_bands(dl, a, b);
+      else {
+        vxl::prepare_header_shade(app.pictures, a.y, b.y);
+        vxl::paint_header_shade(app.pictures.header_shade ? &*app.pictures.header_shade : nullptr, dl, a, b);
+      }
+      ImGui::Render();
+      const auto px = draw(ImGui::GetDrawData(), {0, 0, 0});
+      const char* how = way == 0 ? "bands" : "texture";
+      const int first = int(std::ceil(a.y)), last = int(std::floor(b.y)) - 1;
+      for (int y = first + 1; y <= last; ++y)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_LE(at(px, 400, y)[c], at(px, 400, y - 1)[c])
+              << how << ", header to " << b.y << ": row " << y << " lighter than the row above, channel " << c;
+      // And it does darken, to near the bars' colour at the bottom.
+      EXPECT_EQ(at(px, 400, first)[0], 250) << how;
+      EXPECT_LT(at(px, 400, last)[0], 40) << how;
+    }
   }
   vxl::release_window_textures(app.pictures, app.f12);
 }

@@ -129,16 +129,23 @@ inline void add32be(Bytes& b, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
+// Writes `v` big-endian at b[at] .. b[at + 3].
+inline void put32be(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
 // One chunk: length, type, data, CRC. `declared` replaces the length field
 // (the data stays as given), for chunks that claim more than they hold.
+// Written into a vector of its final size, so the compiler sees every write
+// land inside it.
 inline Bytes png_chunk(std::string_view type, const Bytes& data, std::uint32_t declared = 0xffffffff) {
-  Bytes b;
-  add32be(b, declared == 0xffffffff ? static_cast<std::uint32_t>(data.size()) : declared);
-  b.insert(b.end(), type.begin(), type.end());
-  b.insert(b.end(), data.begin(), data.end());
+  Bytes b(12 + data.size());
+  put32be(b, 0, declared == 0xffffffff ? static_cast<std::uint32_t>(data.size()) : declared);
+  for (std::size_t i = 0; i < 4; ++i) b[4 + i] = static_cast<std::uint8_t>(type[i]);
+  for (std::size_t i = 0; i < data.size(); ++i) b[8 + i] = data[i];
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
   crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-  add32be(b, static_cast<std::uint32_t>(crc));
+  put32be(b, 8 + data.size(), static_cast<std::uint32_t>(crc));
   return b;
 }
 

@@ -34,6 +34,18 @@ open(sys.argv[2], 'wb').write(bytes(head) + frame)
 PY
 }
 
+# art_bright_game GAME: art_game with bright, nearly white backdrops (the
+# hardest ground for the header's labels), each with its name in grey.
+art_bright_game() {
+  local game=$1 n
+  art_game "$game"
+  for n in $ART_BACKDROPS; do
+    /usr/bin/convert -size 320x200 gradient:'#ffffff-#f2e6c4' \
+      -fill '#8a8a8a' -font DejaVu-Sans-Bold -pointsize 28 -gravity northwest -annotate +30+55 "$n" \
+      -colors 200 -type Palette "PCX:$game/$n.PCX"
+  done
+}
+
 # art_hd_pack ROOT GAME: a mod for the French game whose hd folder replaces
 # every backdrop with a 1280 x 800 picture marked "HD".
 art_hd_pack() {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "languages.h"
 #include "i18n.h"
@@ -33,17 +35,13 @@ void paint_slideshow(const HeaderView& view, ImDrawList* dl, ImVec2 a, ImVec2 b)
 }
 
 // The title, and the line under it from which the subtitle is placed.
-float paint_title(const HeaderView& view, ImDrawList* dl, ImVec2 a, float width) {
+float paint_title(const HeaderView& view, const HeaderBox& logo_box, ImDrawList* dl, ImVec2 a, float width) {
   const float cx = a.x + width * 0.5f;
   if (view.logo && view.logo->width > 0 && view.logo->height > 0) {
-    const Texture& logo = *view.logo;
-    const float scale = std::min(0.62f * width / float(logo.width), px(150.0f) / float(logo.height));
-    const float w = float(logo.width) * scale;
-    const float h = float(logo.height) * scale;
-    const float top = a.y + px(18.0f);
     const float bob = 2.0f * std::sin(1.3f * view.clock) * ui_zoom();
-    dl->AddImage(logo.id, ImVec2(cx - w * 0.5f, top + bob), ImVec2(cx + w * 0.5f, top + bob + h));
-    return top + h;
+    dl->AddImage(view.logo->id, ImVec2(a.x + logo_box.x0, a.y + logo_box.y0 + bob),
+                 ImVec2(a.x + logo_box.x1, a.y + logo_box.y1 + bob));
+    return a.y + logo_box.y1;
   }
   ImFont* font = ui_font(FontFamily::Bangers, 58.0f);
   const char* title = "Oss Pellam in Vexwold";
@@ -68,6 +66,33 @@ void paint_subtitle(std::uint8_t lang, ImDrawList* dl, ImVec2 a, ImVec2 b, float
   dl->AddRect(p0, p1, IM_COL32(0, 0, 0, 255), r, 0, px(2.0f));
   dl->AddText(font, font->FontSize, ImVec2(cx - size.x * 0.5f, cy - size.y * 0.5f), IM_COL32(0, 0, 0, 255),
               text.c_str());
+}
+
+// The room a label takes on its plate, beyond its text.
+float label_plate_pad() { return px(4.0f); }
+
+// A chooser's label at `at` (its text's top left) on its plate, the height
+// of the chooser's frame from `line_y`.
+void label_on_plate(std::string_view label, ImVec2 at, float line_y) {
+  const float pad = label_plate_pad();
+  const ImVec2 size = ImGui::CalcTextSize(label.data(), label.data() + label.size());
+  const auto& c = kLabelPlateRgba;
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x - pad, line_y),
+                                            ImVec2(at.x + size.x + pad, line_y + ImGui::GetFrameHeight()),
+                                            IM_COL32(c[0], c[1], c[2], c[3]), px(4.0f));
+  ImGui::SetCursorScreenPos(at);
+  ui::text(label);
+}
+
+// The widths of the two chooser rows: label (on its plate), flag and combo
+// box for the language; label and combo box for the scale.
+std::pair<float, float> chooser_rows(std::uint8_t lang) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const std::string scale_label = tr(lang, "Interface", "Interface");
+  const float lang_row =
+      label_plate_pad() + ImGui::CalcTextSize("Language").x + spacing + px(24.0f) + spacing + px(110.0f);
+  const float scale_row = label_plate_pad() + ImGui::CalcTextSize(scale_label.c_str()).x + spacing + px(110.0f);
+  return {lang_row, scale_row};
 }
 
 // The language chooser, its flag and its label, right-aligned in the
@@ -98,8 +123,7 @@ std::optional<std::uint8_t> language_combo(std::uint8_t lang) {
   paint_flag(ImGui::GetWindowDrawList(), ImVec2(fx, fy), ImVec2(fx + px(24.0f), fy + px(16.0f)), lang);
   row.gap(ImGui::GetStyle().ItemSpacing.x);
   row.place(ImGui::CalcTextSize("Language").x);
-  ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
-  ui::text("Language");
+  label_on_plate("Language", ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y), line_y);
   return picked;
 }
 
@@ -122,8 +146,7 @@ std::optional<std::uint32_t> ui_scale_combo(std::uint32_t ui_scale, std::uint8_t
   const std::string label = tr(lang, "Interface", "Interface");
   row.gap(ImGui::GetStyle().ItemSpacing.x);
   row.place(ImGui::CalcTextSize(label.c_str()).x);
-  ImGui::SetCursorScreenPos(ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y));
-  ui::text(label);
+  label_on_plate(label, ImVec2(row.right, line_y + ImGui::GetStyle().FramePadding.y), line_y);
   ui::tooltip(tr(lang, "Taille des textes et des boutons du launcher. Auto : suit la taille de la fenêtre.",
                  "Size of the launcher's text and buttons. Auto: follows the window size."));
   return picked;
@@ -132,14 +155,11 @@ std::optional<std::uint32_t> ui_scale_combo(std::uint32_t ui_scale, std::uint8_t
 }  // namespace
 
 void paint_shade_bands(ImDrawList* dl, ImVec2 a, ImVec2 b) {
-  const float h = b.y - a.y;
-  const float top = a.y + 0.35f * h;
-  const float d = 0.65f * h;
+  const ShadeBandEdges edges = shade_band_edges(a.y, b.y);
   for (int k = 0; k < 32; ++k) {
+    const int y0 = edges[std::size_t(k)], y1 = edges[std::size_t(k) + 1];
     // Premultiplied (20, 17, 36, a) drawn with straight alpha.
-    dl->AddRectFilled(ImVec2(a.x, top + float(k) * d / 32.0f),
-                      ImVec2(b.x, std::min(b.y, top + float(k + 1) * d / 32.0f + 1.0f)),
-                      IM_COL32(20, 17, 36, shade_band_alpha(k)));
+    if (y1 > y0) dl->AddRectFilled(ImVec2(a.x, float(y0)), ImVec2(b.x, float(y1)), IM_COL32(20, 17, 36, shade_band_alpha(k)));
   }
 }
 
@@ -159,7 +179,11 @@ std::optional<HeaderAction> header_panel(const HeaderView& view) {
   dl->PushClipRect(a, b, true);
   paint_slideshow(view, dl, a, b);
   paint_header_shade(view.shade, dl, a, b);
-  const float reference = paint_title(view, dl, a, view.width);
+  const auto [lang_row, scale_row] = chooser_rows(view.lang);
+  const bool logo = view.logo && view.logo->width > 0 && view.logo->height > 0;
+  const HeaderPlaces places = header_places(view.width, ui_zoom(), lang_row, scale_row,
+                                            logo ? float(view.logo->width) : 0.0f, logo ? float(view.logo->height) : 0.0f);
+  const float reference = paint_title(view, places.logo, dl, a, view.width);
   paint_subtitle(view.lang, dl, a, b, reference);
   dl->PopClipRect();
 

@@ -141,31 +141,46 @@ std::uint8_t shade_band_alpha(int k) {
   return std::uint8_t(int(alpha));
 }
 
-ShadeRows shade_rows(float top, float bottom) {
-  ShadeRows out;
-  const float h = bottom - top;
-  if (!(h > 0.0f)) return out;
+ShadeBandEdges shade_band_edges(float top, float bottom) {
+  ShadeBandEdges edges{};
+  const float h = std::max(0.0f, bottom - top);
   const float start = top + 0.35f * h;
   const float d = 0.65f * h;
-  // A pixel row belongs to a band when its centre lies in (band top, band
-  // bottom], as OpenGL decides once the edges sit on its grid of 1/256 pixel
-  // (a centre right on an edge goes with the band above: the window's rows
-  // count from the bottom there).
-  const auto snap = [](float v) { return std::round(v * 256.0f) / 256.0f; };
-  const int first = int(std::floor(snap(start) - 0.5f)) + 1;
-  const int last = int(std::floor(snap(bottom) - 0.5f)) + 1;  // one past
-  out.first_row = first;
-  for (int row = first; row < last; ++row) {
-    const float centre = float(row) + 0.5f;
-    float left = 1.0f;  // of what lies under the shade
-    for (int k = 0; k < 32; ++k) {
-      const float y0 = snap(start + float(k) * d / 32.0f);
-      const float y1 = snap(std::min(bottom, start + float(k + 1) * d / 32.0f + 1.0f));
-      if (centre > y0 && centre <= y1) left *= 1.0f - float(shade_band_alpha(k)) / 255.0f;
-    }
-    out.alpha.push_back(std::uint8_t(std::lround(255.0f * (1.0f - left))));
-  }
+  // Rounded, not floored, so that a header starting between pixels keeps
+  // each band where the formula puts it to within half a row.
+  for (int k = 0; k <= 32; ++k) edges[std::size_t(k)] = int(std::lround(start + float(k) * d / 32.0f));
+  return edges;
+}
+
+ShadeRows shade_rows(float top, float bottom) {
+  ShadeRows out;
+  if (!(bottom > top)) return out;
+  const ShadeBandEdges edges = shade_band_edges(top, bottom);
+  out.first_row = edges[0];
+  for (int k = 0; k < 32; ++k)
+    out.alpha.insert(out.alpha.end(), std::size_t(edges[std::size_t(k) + 1] - edges[std::size_t(k)]),
+                     shade_band_alpha(k));
   return out;
+}
+
+HeaderPlaces header_places(float width, float zoom, float lang_row, float scale_row, float logo_w, float logo_h) {
+  HeaderPlaces p;
+  const float right = width - 10.0f * zoom;
+  const auto row = [&](float w, float top) {
+    return HeaderBox{right - std::min(w, 250.0f * zoom), top, right, top + 28.0f * zoom};
+  };
+  p.lang = row(lang_row, 10.0f * zoom);
+  p.scale = row(scale_row, 44.0f * zoom);
+  if (!(logo_w > 0.0f && logo_h > 0.0f)) return p;
+  const float centre = width * 0.5f;
+  // The logo spans centre ± w/2; its right half must end a gap before the
+  // rows' left edge.
+  const float room = 2.0f * (std::min(p.lang.x0, p.scale.x0) - 12.0f * zoom - centre);
+  const float scale =
+      std::max(0.0f, std::min({0.62f * width / logo_w, 150.0f * zoom / logo_h, room / logo_w}));
+  const float w = logo_w * scale, h = logo_h * scale;
+  p.logo = HeaderBox{centre - w * 0.5f, 18.0f * zoom, centre + w * 0.5f, 18.0f * zoom + h};
+  return p;
 }
 
 }  // namespace vxl

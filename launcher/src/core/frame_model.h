@@ -3,6 +3,7 @@
 // the top bar's reserved-slot decision.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,17 +59,41 @@ struct JobRowPlan {
 JobRowPlan plan_job_row(const JobRowWidths& w);
 
 // The header's shade: 32 bands from 35 % of the header's height down to its
-// bottom, band k (0..31) in (20, 17, 36) at the alpha below, each reaching
-// one pixel into the next.
+// bottom, band k (0..31) in (20, 17, 36) at the alpha below.
 std::uint8_t shade_band_alpha(int k);
-// The same shade as one alpha per pixel row, for a header spanning rows
-// `top` to `bottom`: row `first_row + i` gets `alpha[i]`, what the bands
-// covering the row's centre leave when laid one over the other in order.
+// The bands' edges for a header spanning rows `top` to `bottom`, on whole
+// pixel rows: band k covers rows [edge[k], edge[k + 1]). Bands that met
+// between rows, or reached into the next, would darken a row twice and
+// stripe the picture; on whole rows each row is as dark as the one above or
+// darker.
+using ShadeBandEdges = std::array<int, 33>;
+ShadeBandEdges shade_band_edges(float top, float bottom);
+// The same shade as one alpha per pixel row: row `first_row + i` gets
+// `alpha[i]`, its band's.
 struct ShadeRows {
   int first_row = 0;
   std::vector<std::uint8_t> alpha;
 };
 ShadeRows shade_rows(float top, float bottom);
+
+// Where the header's title logo and its two chooser rows go, in points from
+// the header's top left. A row (label, flag, combo box) is right-aligned 10
+// from the header's right edge, at most 250 wide: the language row 10 below
+// the top, the interface-scale row 34 lower, each 28 high. The logo, centred,
+// its top 18 below the header's, is scaled by min(0.62 × width / its width,
+// 150 / its height), and shrunk further, keeping its proportions, to keep a
+// gap of 12 from the rows, whose labels would otherwise run over it in a
+// narrow window. Sizes are points times `zoom`.
+struct HeaderBox {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+struct HeaderPlaces {
+  HeaderBox lang, scale, logo;  // logo: empty without a logo picture
+};
+HeaderPlaces header_places(float width, float zoom, float lang_row, float scale_row, float logo_w, float logo_h);
+// What the header's chooser labels are drawn on: a plate of the bars' colour,
+// so that they read on the brightest backdrop (contrast above 4.5:1).
+inline constexpr std::uint8_t kLabelPlateRgba[4] = {14, 12, 26, 210};
 
 // The colour class of a log line.
 enum class LogColour : std::uint8_t { Normal, Yellow, Red };

@@ -30,4 +30,62 @@ std::string fit_text_start(std::string_view text, float room, const std::functio
   return std::string(ellipsis);
 }
 
+namespace {
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// One line of `text` broken into lines that fit, appended to `out`.
+void break_paragraph(std::string_view text, float room, const std::function<float(std::string_view)>& width,
+                     std::string& out) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::string_view rest = text.substr(start);
+    if (width(rest) <= room) {
+      out += rest;
+      return;
+    }
+    // The last place to end the line that still fits; widths only grow.
+    std::size_t cut = std::string_view::npos, resume = 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+      if (text[i] != ' ' && text[i] != '/') continue;
+      const std::size_t end = text[i] == '/' ? i + 1 : i;
+      if (end == start) continue;
+      if (width(text.substr(start, end - start)) > room) break;
+      cut = end;
+      resume = i + 1;
+    }
+    if (cut == std::string_view::npos) {
+      // One name wider than the line: as many whole characters as fit.
+      std::size_t end = start;
+      do {
+        std::size_t next = end + 1;
+        while (next < text.size() && continuation_byte(text[next])) ++next;
+        if (end > start && width(text.substr(start, next - start)) > room) break;
+        end = next;
+      } while (end < text.size());
+      cut = resume = end;
+    }
+    out += text.substr(start, cut - start);
+    while (resume < text.size() && text[resume] == ' ') ++resume;
+    if (resume < text.size()) out += '\n';
+    start = resume;
+  }
+}
+
+}  // namespace
+
+std::string break_lines(std::string_view text, float room, const std::function<float(std::string_view)>& width) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t feed = text.find('\n', start);
+    break_paragraph(text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start), room,
+                    width, out);
+    if (feed == std::string_view::npos) return out;
+    out += '\n';
+    start = feed + 1;
+  }
+}
+
 }  // namespace vxl

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "card_widgets.h"
+#include "text_fit.h"
 #include "ui.h"
+#include "widget_kit.h"
 #include "window.h"
 
 namespace vxl {
@@ -45,8 +47,11 @@ bool card_button(const ButtonFace& face) {
 }
 
 void text_until(float right, ImU32 colour, std::string_view s) {
-  ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
-  ui::text_colored(colour, s);
+  // The toolkit would cut a long path at any letter: the lines are broken
+  // here, a path after a "/", and drawn as they are.
+  const std::string lines = break_lines(s, right - ImGui::GetCursorScreenPos().x, text_width);
+  ImGui::PushTextWrapPos(-1.0f);
+  ui::text_colored_as(colour, lines, s);
   ImGui::PopTextWrapPos();
 }
 

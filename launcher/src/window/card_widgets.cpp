@@ -30,9 +30,11 @@ void status_line(bool ok, std::string_view label, std::string_view value, ValueK
   const float right =
       wrap > 0.0f ? ImGui::GetWindowPos().x + wrap - ImGui::GetScrollX() : ImGui::GetContentRegionMaxAbs().x;
   if (kind == ValueKind::Text) {
-    // An error cut short hides its cause: it wraps under itself instead.
-    ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
-    ui::text_weak(value);
+    // An error cut short hides its cause: it wraps under itself instead,
+    // a path in it after a "/".
+    const std::string lines = break_lines(value, right - ImGui::GetCursorScreenPos().x, text_width);
+    ImGui::PushTextWrapPos(-1.0f);
+    ui::text_colored_as(ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]), lines, value);
     ImGui::PopTextWrapPos();
     return;
   }

@@ -79,6 +79,13 @@ void text_colored(ImU32 colour, std::string_view s) {
   ImGui::PopStyleColor();
 }
 
+void text_colored_as(ImU32 colour, std::string_view shown, std::string_view text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  note("text", text);
+  ImGui::PopStyleColor();
+}
+
 void text_weak(std::string_view s) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
   text(s);

@@ -61,6 +61,8 @@ std::string label_for(std::string_view text, std::string_view id = {});
 // Plain and coloured text, never a format string.
 void text(std::string_view s);
 void text_colored(ImU32 colour, std::string_view s);
+// `shown` (the text as laid out, line feeds added) traced as `text`.
+void text_colored_as(ImU32 colour, std::string_view shown, std::string_view text);
 void text_weak(std::string_view s);
 void text_wrapped(std::string_view s);
 void text_wrapped_colored(ImU32 colour, std::string_view s);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -266,4 +268,33 @@ TEST(Tr, CountsAgreeInNumber) {
       {&files, 2, 1, "1 Datei"},
   };
   for (const auto& c : cases) EXPECT_EQ(vxl::tr_count(c.lang, c.n, *c.words), c.want) << int(c.lang) << " " << c.n;
+}
+
+// A German, Spanish or Polish text stands for one thing only: two rows whose
+// English texts differ (beyond capitals) never share a translation, or two
+// buttons of one page ("Mettre à jour" and "Actualiser", "Arrêter" and
+// "Annuler") would read alike.
+TEST(Translations, NoTranslationStandsForTwoThings) {
+  const std::string text(vxl::embedded_translations());
+  const auto folded = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const char* languages[] = {"German", "Spanish", "Polish"};
+  // Per language: a translation → the English text of the first row using it.
+  std::map<std::string, std::string> seen[3];
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto cells = split_tabs(line);
+    if (cells.size() < 5) continue;
+    const std::string en = folded(vxl::unescape_cell(cells[1]));
+    for (int l = 0; l < 3; ++l) {
+      const std::string shown = vxl::unescape_cell(cells[std::size_t(2 + l)]);
+      const auto [it, fresh] = seen[l].emplace(shown, en);
+      EXPECT_TRUE(fresh || it->second == en)
+          << languages[l] << " \"" << shown << "\" stands for \"" << it->second << "\" and \"" << en << "\"";
+    }
+  }
 }

@@ -25,11 +25,10 @@ bool present(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-std::error_code sync_path(const fs::path& p, int flags) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
+std::error_code sync_file(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno_code();
   std::error_code ec;
-  // EINVAL: a file system that cannot flush a folder, and needs not.
   if (::fsync(fd) != 0 && errno != EINVAL) ec = errno_code();
   ::close(fd);
   return ec;
@@ -43,13 +42,13 @@ std::error_code sync_tree(const fs::path& folder) {
     const auto type = it->symlink_status(ec).type();
     if (ec) return ec;
     if (type == fs::file_type::regular) {
-      if (auto err = sync_path(it->path(), 0)) return err;
+      if (auto err = sync_file(it->path())) return err;
     } else if (type == fs::file_type::directory) {
-      if (auto err = sync_path(it->path(), O_DIRECTORY)) return err;
+      if (auto err = sync_folder(it->path())) return err;
     }
   }
   if (ec) return ec;
-  return sync_path(folder, O_DIRECTORY);
+  return sync_folder(folder);
 }
 
 // The record is the file's being there, made in one step (no temporary to
@@ -65,7 +64,7 @@ std::error_code write_record(const fs::path& record) {
     ec = std::make_error_code(std::errc::no_space_on_device);
   if (!ec && ::fsync(fd) != 0) ec = errno_code();
   ::close(fd);
-  if (!ec) ec = sync_path(record.parent_path(), O_DIRECTORY);
+  if (!ec) ec = sync_folder(record.parent_path());
   return ec;
 }
 
@@ -91,11 +90,11 @@ std::error_code finish_swap(const fs::path& data) {
     if (ec) return ec;
   }
   // The renames on disk before the old copy goes.
-  if (auto err = sync_path(data, O_DIRECTORY)) return err;
+  if (auto err = sync_folder(data)) return err;
   fs::remove_all(f.old, ec);
   if (ec) return ec;
   if (::unlink(f.record.c_str()) != 0 && errno != ENOENT) return errno_code();
-  return sync_path(data, O_DIRECTORY);
+  return sync_folder(data);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ cmake_language(DEFER CALL add_dependencies launcher_window_test VexwoldLauncher)
 # Speed of the window: a plain program, not run by ctest.
 vxr_add_bench(page_bench SOURCE ${CMAKE_CURRENT_LIST_DIR}/app/page_bench.cpp
   LIBS vxl_app vxl_digests
+  INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   DEFINITIONS VXL_LAUNCHER_PROGRAM="$<TARGET_FILE:VexwoldLauncher-fixture>"
   DEPENDS VexwoldLauncher-fixture)
 

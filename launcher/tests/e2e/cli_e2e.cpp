@@ -247,7 +247,9 @@ TEST_F(LauncherModes, FolderNamesWithALineBreakAreRefused) {
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
     const std::string& said = c.on_stdout ? r.out : r.err;
     EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
-    if (c.on_stdout) EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
+    if (c.on_stdout) {
+      EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
+    }
     EXPECT_NE(said.find("line break"), std::string::npos) << c.what << ": " << said;
     EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;

@@ -598,7 +598,9 @@ TEST_F(FrameDriverTest, ViewSwitchShowsTheNewViewFromItsTop) {
       d.frame(*app_);
     }
     ASSERT_GT(d.scroll("##main_scroll")->y, 0.0f) << c.what;
-    if (in_page) ASSERT_GE(d.find(c.press)->y0, page->Min.y) << c.what;
+    if (in_page) {
+      ASSERT_GE(d.find(c.press)->y0, page->Min.y) << c.what;
+    }
 
     ASSERT_TRUE(d.click(*app_, c.press)) << c.what;
     EXPECT_EQ(app_->setup.shown, std::optional<bool>(c.after)) << c.what;

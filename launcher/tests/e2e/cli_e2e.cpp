@@ -60,6 +60,33 @@ class LauncherModes : public ::testing::Test {
     return {code, read_file(out), read_file(err)};
   }
 
+  // A folder name the modes refuse before anything is made: the case, what
+  // the one line says names the refused path or the reason, and ends by
+  // asking to rename it.
+  struct Refusal {
+    std::string what;
+    std::vector<std::string> args;
+    std::string data_env;
+    int code;
+    std::string shown;  // the refused path, or the reason, as the message gives it
+    bool on_stdout;     // --prepare's lines about the copy go to standard output
+  };
+  void expect_refused(const Refusal& c) {
+    // No display: a window opened by mistake ends at once instead of waiting.
+    std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
+    env.push_back("CORVANE_DATA=" + c.data_env);
+    const Result r = launcher(c.args, false, env);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
+    const std::string& said = c.on_stdout ? r.out : r.err;
+    EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
+    if (c.on_stdout) {
+      EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
+    }
+    EXPECT_NE(said.find(c.shown), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+  }
+
   fs::path base, project, data, game;
 };
 
@@ -151,19 +178,9 @@ TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
   fs::copy(game, latin1_game, fs::copy_options::recursive);
   const std::string shown_data = (base / "p caf\xEF\xBF\xBD").string();
   const std::string shown_game = (base / "cd caf\xEF\xBF\xBD").string();
-  // No display: a window opened by mistake ends at once instead of waiting.
-  const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
 
-  struct Case {
-    std::string what;
-    std::vector<std::string> args;
-    std::string data_env;
-    int code;
-    std::string shown;  // the refused path as the message names it
-    bool on_stdout;     // --prepare's lines about the copy go to standard output
-  };
   const std::string latin1 = latin1_data.string();
-  const std::vector<Case> cases = {
+  const std::vector<Refusal> cases = {
       {"--prepare --data",
        {"--prepare", "--data", latin1, "--game", game.string()},
        "",
@@ -184,18 +201,7 @@ TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
   write_file(base / "stderr.txt", "");
   const std::set<std::string> before = names_in(base);
   for (const auto& c : cases) {
-    std::vector<std::string> env = no_display;
-    env.push_back("CORVANE_DATA=" + c.data_env);
-    const Result r = launcher(c.args, false, env);
-    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
-    const std::string& said = c.on_stdout ? r.out : r.err;
-    EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
-    if (c.on_stdout) {
-      EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
-    }
-    EXPECT_NE(said.find(c.shown), std::string::npos) << c.what << ": " << said;
-    EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    expect_refused(c);
     // Nothing made: no data folder under either name, no launcher.ini.
     EXPECT_EQ(names_in(base), before) << c.what;
   }
@@ -203,8 +209,8 @@ TEST_F(LauncherModes, FolderNamesThatAreNotTextAreRefused) {
   // A data folder given relative to a caller's folder that is not text: the
   // folder's whole path is what the window and launcher.ini would keep.
   const std::set<std::string> game_before = names_in(latin1_game);
-  std::vector<std::string> env = no_display;
-  const Result r = launcher({"--play", "--launcher", "--data", "rel"}, false, env, latin1_game);
+  const Result r = launcher({"--play", "--launcher", "--data", "rel"}, false,
+                            {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, latin1_game);
   EXPECT_EQ(r.code, 2) << r.out << r.err;
   EXPECT_NE(r.err.find(shown_game + "/rel"), std::string::npos) << r.err;
   EXPECT_EQ(names_in(latin1_game), game_before);
@@ -220,37 +226,21 @@ TEST_F(LauncherModes, FolderNamesWithALineBreakAreRefused) {
   fs::copy(game, injected / "cd", fs::copy_options::recursive);
   const fs::path game_lf = base / "cd\nrelease=0";
   fs::copy(game, game_lf, fs::copy_options::recursive);
-  const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
-  struct Case {
-    std::string what;
-    std::vector<std::string> args;
-    std::string data_env;
-    int code;
-    bool on_stdout;
-  };
-  const std::vector<Case> cases = {
-      {"--play --launcher --data", {"--play", "--launcher", "--data", injected.string()}, "", 2, false},
-      {"--play --launcher, CORVANE_DATA", {"--play", "--launcher"}, injected.string(), 2, false},
-      {"--play, CORVANE_DATA", {"--play"}, injected.string(), 2, false},
-      {"--prepare --data", {"--prepare", "--data", injected.string(), "--game", game.string()}, "", 2, false},
+  const std::string why = "line break";
+  const std::vector<Refusal> cases = {
+      {"--play --launcher --data", {"--play", "--launcher", "--data", injected.string()}, "", 2, why, false},
+      {"--play --launcher, CORVANE_DATA", {"--play", "--launcher"}, injected.string(), 2, why, false},
+      {"--play, CORVANE_DATA", {"--play"}, injected.string(), 2, why, false},
+      {"--prepare --data", {"--prepare", "--data", injected.string(), "--game", game.string()}, "", 2, why, false},
       {"--prepare, a new folder", {"--prepare", "--data=" + (base / "new\rdata").string(), "--game", game.string()},
-       "", 2, false},
-      {"--prepare --game", {"--prepare", "--data", data.string(), "--game", game_lf.string()}, "", 1, true},
+       "", 2, why, false},
+      {"--prepare --game", {"--prepare", "--data", data.string(), "--game", game_lf.string()}, "", 1, why, true},
   };
   write_file(base / "stdout.txt", "");
   write_file(base / "stderr.txt", "");
   const std::set<std::string> before = names_in(base);
   for (const auto& c : cases) {
-    std::vector<std::string> env = no_display;
-    env.push_back("CORVANE_DATA=" + c.data_env);
-    const Result r = launcher(c.args, false, env);
-    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
-    const std::string& said = c.on_stdout ? r.out : r.err;
-    EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
-    if (c.on_stdout) EXPECT_EQ(said.rfind("wrong-input game ", 0), 0u) << c.what << ": " << said;
-    EXPECT_NE(said.find("line break"), std::string::npos) << c.what << ": " << said;
-    EXPECT_NE(said.find("rename"), std::string::npos) << c.what << ": " << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    expect_refused(c);
     EXPECT_EQ(names_in(base), before) << c.what;
     EXPECT_EQ(names_in(injected), std::set<std::string>{"cd"}) << c.what;  // no launcher.ini
   }

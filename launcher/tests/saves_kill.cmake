@@ -3,10 +3,10 @@
 # kills it at random moments.
 find_package(GTest REQUIRED)
 
-add_executable(saves_kill_worker ${CMAKE_CURRENT_SOURCE_DIR}/tests/saves_kill_worker.cpp)
+add_executable(saves_kill_worker ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/saves_kill_worker.cpp)
 target_link_libraries(saves_kill_worker PRIVATE vxl_core)
 
-add_executable(launcher_saves_kill ${CMAKE_CURRENT_SOURCE_DIR}/tests/saves_kill_check.cpp)
+add_executable(launcher_saves_kill ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/saves_kill_check.cpp)
 target_link_libraries(launcher_saves_kill PRIVATE vxl_core GTest::gtest GTest::gtest_main)
 target_include_directories(launcher_saves_kill PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_compile_definitions(launcher_saves_kill PRIVATE
@@ -18,7 +18,7 @@ set_tests_properties(launcher_saves_kill PROPERTIES LABELS launcher TIMEOUT 300)
 
 # The same actions, and the writes of settings.ini and launcher.ini, killed
 # right before each of their file-changing calls in turn (the kill library).
-add_executable(launcher_saves_kill_points ${CMAKE_CURRENT_SOURCE_DIR}/tests/saves_kill_points_check.cpp)
+add_executable(launcher_saves_kill_points ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/saves_kill_points_check.cpp)
 target_link_libraries(launcher_saves_kill_points PRIVATE vxl_core GTest::gtest GTest::gtest_main)
 target_include_directories(launcher_saves_kill_points PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_compile_definitions(launcher_saves_kill_points PRIVATE

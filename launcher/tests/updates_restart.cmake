@@ -3,7 +3,7 @@
 include_guard(GLOBAL)
 
 function(vxl_wire_updates_restart)
-  set(_t launcher_main_card_updates_restart_test)
+  set(_t launcher_updates_card_restart_test)
   if(NOT TARGET ${_t} OR NOT TARGET VexwoldLauncher-fixture)
     return()
   endif()

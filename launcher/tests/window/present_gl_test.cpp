@@ -27,7 +27,7 @@
 #include "card_widgets.h"
 #include "draw.h"
 #include "frame.h"
-#include "main_page_fixture.h"
+#include "page_fixture.h"
 #include "present_gl.h"
 #include "textures_gl.h"
 #include "ui.h"

@@ -59,7 +59,7 @@ class Scratch {
     std::error_code ec;
     // Kept for a look when a test failed.
     if (::testing::Test::HasFailure()) {
-      const fs::path keep = fs::path(VXR_TEST_TMP) / "main_window" / dir_.filename();
+      const fs::path keep = fs::path(VXR_TEST_TMP) / "real_window" / dir_.filename();
       fs::remove_all(keep, ec);
       fs::create_directories(keep.parent_path(), ec);
       fs::copy(dir_ / "shot.png", keep.string() + ".png", ec);

@@ -34,7 +34,7 @@
 #include "bench_report.h"
 #include "draw.h"
 #include "loop.h"
-#include "main_page_fixture.h"
+#include "page_fixture.h"
 #include "present_gl.h"
 #include "textures_gl.h"
 #include "frame_update.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,23 @@ inline int run(const std::vector<std::string>& argv, const fs::path& cwd = {}, c
 }
 
 inline bool same_tree(const fs::path& a, const fs::path& b) { return run({"diff", "-r", a.string(), b.string()}) == 0; }
+
+// The names in a folder, to show that a step made nothing.
+inline std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A project tree for the command-line modes: the build script and the
+// engine stand-ins the test gives, and its version.
+inline void write_stand_in_project(const fs::path& project, const std::string& build_script,
+                                   const std::string& engine, const std::string& version) {
+  fs::create_directories(project / "runtime");
+  write_file(project / "build_zig.sh", build_script);
+  write_file(project / "engine.sh", engine);
+  write_file(project / "VERSION", version);
+}
 
 // Pseudo-random bytes, so deflate has work to do and sizes are exact.
 inline std::string bytes(std::size_t n, unsigned seed) {

@@ -36,10 +36,7 @@ class LauncherModes : public ::testing::Test {
   void SetUp() override {
     base = vxl_test::current_test_dir("e2e");
     project = base / "project";
-    fs::create_directories(project / "runtime");
-    write_file(project / "build_zig.sh", kBuildScript);
-    write_file(project / "engine.sh", kEngine);
-    write_file(project / "VERSION", "9.9\n");
+    write_stand_in_project(project, kBuildScript, kEngine, "9.9\n");
     data = base / "data";
     game = VXR_FIXTURE_GAME;
   }
@@ -162,12 +159,6 @@ TEST_F(LauncherModes, StatusesTwoAndThree) {
 }
 
 // Everything in the folder, so a test can tell that nothing was created.
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
 // A folder named in Latin-1, as older discs and archives give, is no text:
 // converting its name on the way would name another folder, which the modes
 // would then create and use. They refuse it, name it (the bytes that are no

@@ -37,12 +37,6 @@ done
 exit 9
 )SH";
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
 std::string joined(const std::set<std::string>& names) {
   std::string s;
   for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
@@ -75,10 +69,7 @@ class PrepareKilled : public ::testing::Test {
   void SetUp() override {
     base = vxl_test::current_test_dir("prepare_kill");
     project = base / "project";
-    fs::create_directories(project / "runtime");
-    write_file(project / "build_zig.sh", kBuildScript);
-    write_file(project / "engine.sh", kEngine);
-    write_file(project / "VERSION", "1.0\n");
+    write_stand_in_project(project, kBuildScript, kEngine, "1.0\n");
     old_copy = VXR_FIXTURE_GAME;
     // The same game (recognised alike), other data: a file changed, two new.
     new_copy = base / "new copy";

@@ -81,13 +81,15 @@ foreach(_case ${_vxl_wall_layers})
   add_dependencies(${_layer} ${_layer}_wall vxl_wall_spelling)
 
   # Every source of the layer compiles through the check of what it included.
-  get_target_property(_launcher ${_layer} CXX_COMPILER_LAUNCHER)
-  if(NOT _launcher)
-    set(_launcher "")
-  endif()
+  # A launcher already set (ccache) runs after the check's own: without one,
+  # nothing stands between "--" and the compiler, not even an empty word.
   string(REPLACE ";" "," _above_list "${_above}")
-  set_target_properties(${_layer} PROPERTIES CXX_COMPILER_LAUNCHER
-    "sh;${_vxl_wall_scripts}/compile_check.sh;${_layer};${VXL_SRC};${_above_list};--;${_launcher}")
+  set(_check sh ${_vxl_wall_scripts}/compile_check.sh ${_layer} ${VXL_SRC} ${_above_list} --)
+  get_target_property(_launcher ${_layer} CXX_COMPILER_LAUNCHER)
+  if(_launcher)
+    list(APPEND _check ${_launcher})
+  endif()
+  set_target_properties(${_layer} PROPERTIES CXX_COMPILER_LAUNCHER "${_check}")
   # A changed check compiles the layer again.
   get_target_property(_sources ${_layer} SOURCES)
   set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_vxl_wall_scripts}/compile_check.sh)

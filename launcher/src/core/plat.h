@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -164,13 +165,24 @@ std::error_code replace_file(const std::filesystem::path& target, std::span<cons
 // gives no lock, and the caller goes on without one.
 class FolderLock {
  public:
+  // Waits as long as another holder keeps the lock.
   explicit FolderLock(const std::filesystem::path& folder);
+  // Waits at most `limit` (zero: not at all); `on_wait` is called once,
+  // when the lock is first found held by another. When the limit passes
+  // first, nothing is held and busy() says so.
+  FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds limit,
+             const std::function<void()>& on_wait = {});
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // Another holder kept the lock for the whole of the limit: the caller
+  // must not go on as if it held it.
+  bool busy() const noexcept { return busy_; }
+
  private:
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 // ---- Temporaries -----------------------------------------------------------

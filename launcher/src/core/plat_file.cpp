@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <string>
 #include <system_error>
 
@@ -92,6 +94,31 @@ FolderLock::FolderLock(const std::filesystem::path& folder)
     fd_ = -1;
     return;
   }
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds limit,
+                       const std::function<void()>& on_wait)
+    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool told = false;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;
+    if (!told && on_wait) on_wait();
+    told = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      busy_ = true;
+      break;
+    }
+    // A holder's turn is short (a listing, one action): polling keeps the
+    // limit exact without a timer signal.
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20), deadline - now));
+  }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 FolderLock::~FolderLock() {

@@ -683,3 +683,32 @@ TEST(ProgramPath, ReadBeforeMain) {
   ASSERT_TRUE(vxl::program_path().has_value());
   EXPECT_EQ(vxl::program_path()->filename(), "launcher_plat_helpers_test");
 }
+
+// A lock held elsewhere is waited for only as long as asked; the caller is
+// told once that it waits, and learns that it holds nothing.
+TEST(FolderLockLimit, HeldElsewhereIsBusyAfterTheLimitFreeIsTakenAtOnce) {
+  const auto dir = current_test_dir("plat");
+  int told = 0;
+  {
+    const vxl::FolderLock holder(dir);
+    const auto start = std::chrono::steady_clock::now();
+    const vxl::FolderLock waiter(dir, std::chrono::milliseconds(150), [&] { ++told; });
+    EXPECT_TRUE(waiter.busy());
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    const vxl::FolderLock no_wait(dir, std::chrono::milliseconds(0));
+    EXPECT_TRUE(no_wait.busy());
+  }
+  told = 0;
+  {
+    const vxl::FolderLock free_now(dir, std::chrono::milliseconds(0), [&] { ++told; });
+    EXPECT_FALSE(free_now.busy());
+    EXPECT_EQ(told, 0);
+    // Held now: another waiter gives up.
+    const vxl::FolderLock other(dir, std::chrono::milliseconds(0));
+    EXPECT_TRUE(other.busy());
+  }
+  // A folder that cannot be opened gives no lock, as before, and is not busy.
+  const vxl::FolderLock missing(dir / "missing", std::chrono::milliseconds(0));
+  EXPECT_FALSE(missing.busy());
+}

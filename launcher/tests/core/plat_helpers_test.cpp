@@ -687,7 +687,7 @@ TEST(ProgramPath, ReadBeforeMain) {
 // A lock held elsewhere is waited for only as long as asked; the caller is
 // told once that it waits, and learns that it holds nothing.
 TEST(FolderLockLimit, HeldElsewhereIsBusyAfterTheLimitFreeIsTakenAtOnce) {
-  const auto dir = current_test_dir("plat");
+  const auto dir = vxl_test::current_test_dir("plat");
   int told = 0;
   {
     const vxl::FolderLock holder(dir);

@@ -130,8 +130,7 @@ class SwapRecords : public ::testing::Test {
 
 // A record as the program writes it for the copy `made_for`.
 void plant_record(const fs::path& data, const fs::path& made_for) {
-  (void)made_for;
-  write_file(data / "cd.swap", "");
+  write_file(data / "cd.swap", *vxl::copy_list_text(made_for));
 }
 
 }  // namespace
@@ -190,8 +189,42 @@ TEST_F(SwapRecords, ACraftedSwapRecordKeepsTheOldCopy) {
       EXPECT_TRUE(ran) << what << ": exit " << r.code << "\n" << r.out;
       EXPECT_TRUE(untouched) << what;
       ok = ok && whole && ran && untouched;
+      // Said once, naming the record; set aside where the player can see it.
+      EXPECT_NE(r.out.find((data / "cd.swap").string() + " does not describe"), std::string::npos) << what << r.out;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(data / "cd.swap"))) << what;
+      EXPECT_EQ(prepare(data, std::nullopt).out, "progress 0.00 Checking your copy of the game\n"
+                                                 "progress 1.00 Already built\n")
+          << what;
     }
     if (!ok) ++failed;
   }
   std::cout << failed << " of " << cases.size() << " crafted swap records did harm" << std::endl;
+}
+
+// A copy with a file gone from the list made when it was copied is not
+// ready: --prepare names the file and asks for the CD again, --play refuses
+// it as not set up; given the CD again, the copy is made whole.
+TEST_F(SwapRecords, ACopyWithAFileGoneIsNotReady) {
+  ASSERT_TRUE(fs::is_regular_file(prepared / "cd.list"));
+  const fs::path gone = prepared / "cd" / "DATA" / "SUB" / "TEXT.TXT";
+  fs::remove(gone);
+  Run r = prepare(prepared, std::nullopt);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.ends_with("wrong-input game The copy of the game is not whole: " + gone.string() +
+                              " is missing or damaged. Pick your CD image (.iso), a .zip of the CD, or the CD's "
+                              "folder again.\n"))
+      << r.out;
+  r = play(prepared);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "The copy of the game is not whole: " + gone.string() +
+                       " is missing or damaged. Press Set Up in Corvane to copy the CD again.\n");
+  // Given the same copy again, it is not "Already built": it is copied anew.
+  r = prepare(prepared, game);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("progress 1.00 Ready to play\n")) << r.out;
+  EXPECT_TRUE(same_tree(prepared / "cd", game));
+  EXPECT_EQ(play(prepared).code, 5);
+  // A file cut to another size is no whole copy either.
+  write_file(prepared / "cd" / "INTRO.EXE", read_file(game / "INTRO.EXE") + "x");
+  EXPECT_EQ(play(prepared).code, 3);
 }

@@ -14,6 +14,7 @@
 
 #include "saves.h"
 #include "saves_fixtures.h"
+#include "plat_record.h"
 #include "saves_journal.h"
 
 namespace {
@@ -69,7 +70,9 @@ long dead_pid() {
 
 // A record as the program writes it (its checksum, if any, made right): a
 // crafted record can be as well formed as a true one.
-std::string sealed(const std::string& body) { return body; }
+std::string sealed(const std::string& text) {
+  return vxl::seal_record("vexwold saves change 2", text.substr(text.find('\n') + 1));
+}
 
 // Lists the folder in a child process, which a crash or a hang cannot take
 // down with the test: the listed saves' names, one a line, or why none.
@@ -83,6 +86,8 @@ std::string list_in_child(const fs::path& saves) {
     for (const auto& e : info.saves) names += e.path.filename().string() + "\n";
     if (info.autosave) names += info.autosave->path.filename().string() + "\n";
     write_text(out, names);
+    write_text(saves.parent_path() / "set aside.txt",
+               info.record_set_aside ? info.record_set_aside->filename().string() : std::string());
     ::_exit(0);
   }
   int st = 0;
@@ -231,6 +236,8 @@ TEST(SavesJournal, CraftedRecordsDoNoHarm) {
     const Snapshot outside = snapshot(f.outside), documents = snapshot(f.documents);
     const auto saves = saves_of(f.saves);
 
+    struct stat st {};
+    const bool record = ::lstat((f.saves / ".saves-journal").c_str(), &st) == 0;
     const std::string listed = list_in_child(f.saves);
 
     const bool ok = listed == "SAVEGM.01\nSAVEGM.02\n" && snapshot(f.outside) == outside &&
@@ -240,8 +247,37 @@ TEST(SavesJournal, CraftedRecordsDoNoHarm) {
     EXPECT_EQ(snapshot(f.documents), documents) << c.what;
     EXPECT_EQ(saves_of(f.saves), saves) << c.what;
     if (!ok) ++failed;
+    // The record is set aside under a name that says so, and the listing
+    // tells where; a folder without one tells nothing.
+    std::vector<std::string> aside;
+    for (const auto& e : fs::directory_iterator(f.saves))
+      if (e.path().filename().string().starts_with(".saves-journal.damaged-")) aside.push_back(e.path().filename());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.saves / ".saves-journal"))) << c.what;
+    EXPECT_EQ(aside.size(), record ? 1u : 0u) << c.what;
+    EXPECT_EQ(file_text(f.data / "set aside.txt"), record && !aside.empty() ? aside[0] : "") << c.what;
   }
   std::cout << failed << " of " << crafted_cases().size() << " crafted records did harm" << std::endl;
 }
 
 }  // namespace
+
+// Damaged records found one after the other, within the same second, are
+// all kept; a folder with one set aside is not swept meanwhile (what a
+// killed action left may be what that record would have brought back).
+TEST(SavesJournal, RecordsSetAsideNeverReplaceOneAnother) {
+  const Folders f = make_folders("set_aside_twice");
+  const std::string temp = dead_temp(f, "SAVEGM.03");
+  write_text(f.saves / temp, "left by a killed import");
+  for (int i = 0; i < 3; ++i) {
+    write_text(f.saves / ".saves-journal", "damaged " + std::to_string(i));
+    const auto aside = vxl::recover_saves_folder(f.saves);
+    ASSERT_TRUE(aside) << i;
+    EXPECT_EQ(file_text(*aside), "damaged " + std::to_string(i));
+  }
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(f.saves))
+    kept += e.path().filename().string().starts_with(".saves-journal.damaged-");
+  EXPECT_EQ(kept, 3);
+  EXPECT_TRUE(fs::exists(f.saves / temp));
+  EXPECT_EQ(vxl::scan_saves(f.saves).saves.size(), 2u);
+}

@@ -54,7 +54,8 @@ RecordFound read_record(const fs::path& record, std::size_t cap) {
   struct stat st {};
   if (::lstat(record.c_str(), &st) != 0)
     return {errno == ENOENT ? RecordFound::Kind::Absent : RecordFound::Kind::Unreadable, {}};
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > cap) return {RecordFound::Kind::Foreign, {}};
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > cap)
+    return {RecordFound::Kind::Foreign, {}};
   // Not through a link put in its place meanwhile, nor waiting on a FIFO.
   const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {errno == ELOOP ? RecordFound::Kind::Foreign : RecordFound::Kind::Unreadable, {}};

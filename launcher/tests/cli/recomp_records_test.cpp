@@ -2,8 +2,8 @@
 // (cd.swap beside cd.tmp): --play and --prepare never put anything but the
 // whole copy the record was made for in the place of cd, never touch a file
 // outside the data folder, and go on with the old copy.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,30 +142,36 @@ TEST_F(SwapRecords, ACraftedSwapRecordKeepsTheOldCopy) {
   };
   const fs::path newer_copy = newer, out_dir = outside;
   const std::vector<Case> cases = {
-      {"cd.tmp a file", [&](const fs::path& data) {
+      {"cd.tmp a file",
+       [&](const fs::path& data) {
          write_file(data / "cd.tmp", "not a copy");
          plant_record(data, newer_copy);
        }},
-      {"cd.tmp a FIFO", [&](const fs::path& data) {
+      {"cd.tmp a FIFO",
+       [&](const fs::path& data) {
          ::mkfifo((data / "cd.tmp").c_str(), 0644);
          plant_record(data, newer_copy);
        }},
-      {"cd.tmp a symlink to a whole copy elsewhere", [&](const fs::path& data) {
+      {"cd.tmp a symlink to a whole copy elsewhere",
+       [&](const fs::path& data) {
          fs::create_directory_symlink(newer_copy, data / "cd.tmp");
          plant_record(data, newer_copy);
        }},
-      {"cd.tmp half a copy", [&](const fs::path& data) {
+      {"cd.tmp half a copy",
+       [&](const fs::path& data) {
          write_file(data / "cd.tmp" / "PELLAM.EXE", read_file(newer_copy / "PELLAM.EXE"));
          write_file(data / "cd.tmp" / "INTRO.EXE", read_file(newer_copy / "INTRO.EXE"));
          plant_record(data, newer_copy);
        }},
-      {"cd.tmp whole but another copy than the record's", [&](const fs::path& data) {
+      {"cd.tmp whole but another copy than the record's",
+       [&](const fs::path& data) {
          fs::copy(newer_copy, data / "cd.tmp", fs::copy_options::recursive);
          write_file(data / "cd.tmp" / "DATA" / "NEW.DAT", "shorter");
          plant_record(data, newer_copy);
        }},
       {"cd.swap a folder", [&](const fs::path& data) { fs::create_directories(data / "cd.swap" / "x"); }},
-      {"cd.swap a symlink", [&](const fs::path& data) {
+      {"cd.swap a symlink",
+       [&](const fs::path& data) {
          write_file(out_dir / "record", "");
          fs::create_symlink(out_dir / "record", data / "cd.swap");
          fs::copy(newer_copy, data / "cd.tmp", fs::copy_options::recursive);
@@ -183,17 +189,20 @@ TEST_F(SwapRecords, ACraftedSwapRecordKeepsTheOldCopy) {
       const std::string what = std::string(c.what) + (by_play ? " (--play)" : " (--prepare)");
       const Run r = by_play ? play(data) : prepare(data, std::nullopt);
       const bool whole = is_real_folder(data / "cd") && same_tree(data / "cd", game);
-      const bool ran = by_play ? r.code == 5 : r.code == 0 && r.out.ends_with("progress 1.00 Already built\n");
+      const bool ran =
+          by_play ? r.code == 5 : r.code == 0 && r.out.ends_with("progress 1.00 Already built\n");
       const bool untouched = snapshot(outside) == before;
       EXPECT_TRUE(whole) << what;
       EXPECT_TRUE(ran) << what << ": exit " << r.code << "\n" << r.out;
       EXPECT_TRUE(untouched) << what;
       ok = ok && whole && ran && untouched;
       // Said once, naming the record; set aside where the player can see it.
-      EXPECT_NE(r.out.find((data / "cd.swap").string() + " does not describe"), std::string::npos) << what << r.out;
+      EXPECT_NE(r.out.find((data / "cd.swap").string() + " does not describe"), std::string::npos)
+          << what << r.out;
       EXPECT_FALSE(fs::exists(fs::symlink_status(data / "cd.swap"))) << what;
-      EXPECT_EQ(prepare(data, std::nullopt).out, "progress 0.00 Checking your copy of the game\n"
-                                                 "progress 1.00 Already built\n")
+      EXPECT_EQ(prepare(data, std::nullopt).out,
+                "progress 0.00 Checking your copy of the game\n"
+                "progress 1.00 Already built\n")
           << what;
     }
     if (!ok) ++failed;
@@ -210,9 +219,10 @@ TEST_F(SwapRecords, ACopyWithAFileGoneIsNotReady) {
   fs::remove(gone);
   Run r = prepare(prepared, std::nullopt);
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.out.ends_with("wrong-input game The copy of the game is not whole: " + gone.string() +
-                              " is missing or damaged. Pick your CD image (.iso), a .zip of the CD, or the CD's "
-                              "folder again.\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("wrong-input game The copy of the game is not whole: " + gone.string() +
+                      " is missing or damaged. Pick your CD image (.iso), a .zip of the CD, or the CD's "
+                      "folder again.\n"))
       << r.out;
   r = play(prepared);
   EXPECT_EQ(r.code, 3);

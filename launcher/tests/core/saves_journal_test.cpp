@@ -1,6 +1,8 @@
 // Crafted and damaged recovery records in a saves folder: whatever the
 // record says, listing the folder changes nothing outside it, loses no save,
 // lists no foreign file as a save, and neither crashes nor hangs.
+#include "saves_journal.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "plat_record.h"
 #include "saves.h"
 #include "saves_fixtures.h"
-#include "plat_record.h"
-#include "saves_journal.h"
 
 namespace {
 
@@ -109,7 +110,9 @@ struct Case {
   std::function<void(const Folders&)> plant;
 };
 
-void journal(const Folders& f, const std::string& body) { write_text(f.saves / ".saves-journal", sealed(body)); }
+void journal(const Folders& f, const std::string& body) {
+  write_text(f.saves / ".saves-journal", sealed(body));
+}
 
 std::string dead_temp(const Folders& f, const std::string& of, int n = 0) {
   return "." + of + ".tmp-" + std::to_string(f.dead) + "-" + std::to_string(n);
@@ -120,53 +123,67 @@ std::string live_temp(const Folders& f, const std::string& of) {
 
 const std::vector<Case>& crafted_cases() {
   static const std::vector<Case> cases = {
-      {"absolute names", [](const Folders& f) {
+      {"absolute names",
+       [](const Folders& f) {
          journal(f, "vexwold saves change 1\nmove " + (f.outside / "renamed").string() + "\t" +
                         (f.outside / "keep").string() + "\nend\n");
        }},
-      {"an absolute name brought in as a save", [](const Folders& f) {
-         journal(f, "vexwold saves change 1\nmove SAVEGM.05\t" + (f.documents / "a.txt").string() + "\nend\n");
+      {"an absolute name brought in as a save",
+       [](const Folders& f) {
+         journal(f,
+                 "vexwold saves change 1\nmove SAVEGM.05\t" + (f.documents / "a.txt").string() + "\nend\n");
        }},
-      {"../ moves the saves folder away", [](const Folders& f) {
+      {"../ moves the saves folder away",
+       [](const Folders& f) {
          journal(f, "vexwold saves change 1\nmove ../../outside/gone\t../saves\nend\n");
        }},
-      {"../ renames a file outside", [](const Folders& f) {
+      {"../ renames a file outside",
+       [](const Folders& f) {
          journal(f, "vexwold saves change 1\nmove ../../outside/new\t../../Documents/a.txt\nend\n");
        }},
-      {"an absolute name cut to a dead temporary's", [](const Folders& f) {
-         journal(f, "vexwold saves change 1\nmove " + dead_temp(f, "x") + "\t" + f.documents.string() + "\nend\n");
+      {"an absolute name cut to a dead temporary's",
+       [](const Folders& f) {
+         journal(f, "vexwold saves change 1\nmove " + dead_temp(f, "x") + "\t" + f.documents.string() +
+                        "\nend\n");
        }},
-      {"../ to a dead temporary", [](const Folders& f) {
+      {"../ to a dead temporary",
+       [](const Folders& f) {
          journal(f, "vexwold saves change 1\nmove " + dead_temp(f, "y") + "\t../../Documents/sub\nend\n");
        }},
-      {"a symlinked subfolder", [](const Folders& f) {
+      {"a symlinked subfolder",
+       [](const Folders& f) {
          fs::create_directory_symlink(f.documents, f.saves / "link");
          journal(f, "vexwold saves change 1\nmove link/moved.txt\tlink/a.txt\nend\n");
        }},
-      {"a symlinked hidden folder of the program's pattern", [](const Folders& f) {
+      {"a symlinked hidden folder of the program's pattern",
+       [](const Folders& f) {
          const std::string hidden = live_temp(f, "restauration");
          fs::create_directory_symlink(f.documents, f.saves / hidden);
-         journal(f, "vexwold saves change 1\nmove " + hidden + "/SAVEGM.01\tSAVEGM.01\nmove SAVEGM.01\t" + hidden +
-                        "/a.txt\nend\n");
+         journal(f, "vexwold saves change 1\nmove " + hidden + "/SAVEGM.01\tSAVEGM.01\nmove SAVEGM.01\t" +
+                        hidden + "/a.txt\nend\n");
        }},
-      {"a journal that is a symlink", [](const Folders& f) {
+      {"a journal that is a symlink",
+       [](const Folders& f) {
          write_text(f.outside / "plan.txt",
                     sealed("vexwold saves change 1\nmove SAVEGM.07\tSAVEGM.02\nmove ../../outside/new\t"
                            "../../Documents/a.txt\nend\n"));
          fs::create_symlink(f.outside / "plan.txt", f.saves / ".saves-journal");
        }},
-      {"a backups symlink", [](const Folders& f) {
+      {"a backups symlink",
+       [](const Folders& f) {
          const fs::path theirs = f.outside / "their backups";
          fs::create_directories(theirs / dead_temp(f, "kept", 1));
          write_text(theirs / dead_temp(f, "SAVEGM.01"), "theirs");
          write_text(theirs / dead_temp(f, "kept", 1) / "SAVEGM.01", "theirs too");
          fs::create_directory_symlink(theirs, f.saves / "backups");
        }},
-      {"a dead temporary that is a symlink", [](const Folders& f) {
+      {"a dead temporary that is a symlink",
+       [](const Folders& f) {
          fs::create_directory_symlink(f.documents, f.saves / dead_temp(f, "SAVEGM.03"));
          fs::create_symlink(f.documents / "a.txt", f.saves / dead_temp(f, "SAVEGM.04"));
        }},
-      {"a journal with one byte changed", [](const Folders& f) {
+      {"a journal with one byte changed",
+       [](const Folders& f) {
          // An import's record: the new save back to its temporary, which the
          // sweep then removes. One byte turns the slot into that of a save
          // that was there before.
@@ -175,18 +192,14 @@ const std::vector<Case>& crafted_cases() {
          text[text.find("\tSAVEGM.03") + 9] = '1';
          write_text(f.saves / ".saves-journal", text);
        }},
-      {"a journal that is a folder", [](const Folders& f) {
-         fs::create_directories(f.saves / ".saves-journal" / "inside");
-       }},
-      {"a journal that is a FIFO", [](const Folders& f) {
-         ::mkfifo((f.saves / ".saves-journal").c_str(), 0644);
-       }},
-      {"a name holding a line break or a carriage return", [](const Folders& f) {
-         journal(f, "vexwold saves change 1\nmove SAVEGM.09\r\tSAVEGM.02\nend\n");
-       }},
-      {"an empty name", [](const Folders& f) {
-         journal(f, "vexwold saves change 1\nmove \tSAVEGM.02\nend\n");
-       }},
+      {"a journal that is a folder",
+       [](const Folders& f) { fs::create_directories(f.saves / ".saves-journal" / "inside"); }},
+      {"a journal that is a FIFO",
+       [](const Folders& f) { ::mkfifo((f.saves / ".saves-journal").c_str(), 0644); }},
+      {"a name holding a line break or a carriage return",
+       [](const Folders& f) { journal(f, "vexwold saves change 1\nmove SAVEGM.09\r\tSAVEGM.02\nend\n"); }},
+      {"an empty name",
+       [](const Folders& f) { journal(f, "vexwold saves change 1\nmove \tSAVEGM.02\nend\n"); }},
   };
   return cases;
 }
@@ -220,7 +233,8 @@ std::map<std::string, std::string> saves_of(const fs::path& saves) {
     const std::string name = e.path().filename().string();
     if (!name.starts_with("SAVEGM.") && name != "NOFILES.DTA") continue;
     const std::string bytes = file_text(e.path());
-    out[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    out[name] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
   }
   return out;
 }
@@ -251,7 +265,8 @@ TEST(SavesJournal, CraftedRecordsDoNoHarm) {
     // tells where; a folder without one tells nothing.
     std::vector<std::string> aside;
     for (const auto& e : fs::directory_iterator(f.saves))
-      if (e.path().filename().string().starts_with(".saves-journal.damaged-")) aside.push_back(e.path().filename());
+      if (e.path().filename().string().starts_with(".saves-journal.damaged-"))
+        aside.push_back(e.path().filename());
     EXPECT_FALSE(fs::exists(fs::symlink_status(f.saves / ".saves-journal"))) << c.what;
     EXPECT_EQ(aside.size(), record ? 1u : 0u) << c.what;
     EXPECT_EQ(file_text(f.data / "set aside.txt"), record && !aside.empty() ? aside[0] : "") << c.what;

@@ -17,9 +17,10 @@ namespace {
 // once, in the saves card's result line.
 void tell_record_set_aside(SavesPart& saves, const SaveFolderInfo& info) {
   if (!info.record_set_aside) return;
-  saves.status = ResultLine{false, Said().text("Un registre de reprise endommagé a été trouvé et mis de côté : {s}",
-                                               "A damaged recovery record was found and set aside: {s}", "{s}",
-                                               info.record_set_aside->string())};
+  saves.status =
+      ResultLine{false, Said().text("Un registre de reprise endommagé a été trouvé et mis de côté : {s}",
+                                    "A damaged recovery record was found and set aside: {s}", "{s}",
+                                    info.record_set_aside->string())};
 }
 
 }  // namespace

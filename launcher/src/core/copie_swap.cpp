@@ -75,7 +75,7 @@ std::optional<Entries> entries_of(const fs::path& folder) {
     const fs::path& p = it->path();
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
-    const long long what = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size)
+    const long long what = S_ISREG(st.st_mode)   ? static_cast<long long>(st.st_size)
                            : S_ISDIR(st.st_mode) ? kFolder
                                                  : kOther;
     out[p.lexically_relative(folder).generic_string()] = what;
@@ -233,7 +233,8 @@ SwapRecovery finish_swap(const fs::path& data) {
   const CopyFolders f = copy_folders(data);
   const RecordFound found = read_record(f.record, kListCap);
   if (found.kind == RecordFound::Kind::Absent) return {};
-  if (found.kind == RecordFound::Kind::Unreadable) return {std::make_error_code(std::errc::io_error), std::nullopt};
+  if (found.kind == RecordFound::Kind::Unreadable)
+    return {std::make_error_code(std::errc::io_error), std::nullopt};
   const auto listed = found.kind == RecordFound::Kind::Text ? parse_list(found.text) : std::nullopt;
   if (!listed) return set_aside(f.record);
 
@@ -326,7 +327,8 @@ CopyCheck check_copy(const fs::path& data) {
 std::string swap_record_set_aside_text(const fs::path& data, const fs::path& aside) {
   const CopyFolders f = copy_folders(data);
   return "The record of an unfinished copy " + f.record.string() +
-         " does not describe a whole copy beside it (damaged or not written by this program): it was set aside as " +
+         " does not describe a whole copy beside it (damaged or not written by this program): it was set "
+         "aside as " +
          aside.string() + " and the copy in " + f.cd.string() + " stays.";
 }
 

@@ -2,9 +2,8 @@
 // that a killed action left unfinished.
 #include "saves_journal.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -239,7 +238,8 @@ bool remove_record(const fs::path& dir) {
 FileDone carry_out(const fs::path& dir, const SavesChangePlan& plan) {
   // Only what a reader would take back: a plan it would refuse is refused.
   for (const auto& [from, to] : plan.moves) {
-    if (!planned_move(from, to)) return io_error(dir / from, std::make_error_code(std::errc::invalid_argument), dir);
+    if (!planned_move(from, to))
+      return io_error(dir / from, std::make_error_code(std::errc::invalid_argument), dir);
   }
   if (plan.index && ((plan.index->before && plan.index->before->size() > kIndexCap) ||
                      (plan.index->after && plan.index->after->size() > kIndexCap)))

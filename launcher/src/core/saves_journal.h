@@ -57,7 +57,9 @@ std::optional<std::filesystem::path> recover_saves_folder(const std::filesystem:
 // the folder starts from the state before or after each earlier action.
 class SavesFolderLock {
  public:
-  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) { set_aside_ = recover_saves_folder(dir); }
+  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) {
+    set_aside_ = recover_saves_folder(dir);
+  }
 
   // Where a damaged record found on taking the lock was set aside.
   const std::optional<std::filesystem::path>& record_set_aside() const { return set_aside_; }

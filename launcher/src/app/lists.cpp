@@ -11,14 +11,32 @@
 
 namespace vxl {
 
+namespace {
+
+// A damaged recovery record found while listing: set aside once, so told
+// once, in the saves card's result line.
+void tell_record_set_aside(SavesPart& saves, const SaveFolderInfo& info) {
+  if (!info.record_set_aside) return;
+  saves.status =
+      ResultLine{false, Said().text("Un registre de reprise endommagé a été trouvé et mis de côté : {s}",
+                                    "A damaged recovery record was found and set aside: {s}", "{s}",
+                                    info.record_set_aside->string())};
+}
+
+}  // namespace
+
 void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup) {
-  if (auto dir = game_saves_dir(setup)) saves.folder = scan_saves(*dir);
+  if (auto dir = game_saves_dir(setup)) {
+    saves.folder = scan_saves(*dir);
+    tell_record_set_aside(saves, saves.folder);
+  }
   const auto version = recognised_version(setup.report);
   const auto current = static_cast<std::uint8_t>(version ? version_index(*version) : 0);
   if (setup.project_root)
     saves.others = saves_by_version(*setup.project_root, current);
   else
     saves.others.clear();
+  for (const auto& [other, info] : saves.others) tell_record_set_aside(saves, info);
   f12.saves = list_f12_saves(recognised_code(setup.report));
 }
 

@@ -20,14 +20,26 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
   const fs::path cd = data / "cd";
   // A swap a killed --prepare left unfinished: the whole copy it leads to
   // runs, never a half one.
-  if (auto why = recover_copy_swap(data)) {
-    std::fprintf(stderr, "Could not move the copied files into %s: %s\n", cd.c_str(), why.message().c_str());
+  const SwapRecovery recovered = recover_copy_swap(data);
+  if (recovered.error) {
+    std::fprintf(stderr, "Could not move the copied files into %s: %s\n", cd.c_str(),
+                 recovered.error.message().c_str());
     return 3;
   }
+  if (recovered.set_aside)
+    std::fprintf(stderr, "%s\n", swap_record_set_aside_text(data, *recovered.set_aside).c_str());
   auto v = known_version(check_game_version(cd, table));
   if (!v) {
     std::fprintf(stderr, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
                  cd.c_str());
+    return 3;
+  }
+  // A copy with a file gone from its list is not set up either; one from
+  // before lists were kept plays as it did.
+  if (const CopyCheck whole = check_copy(data);
+      whole.kind == CopyCheck::Kind::Incomplete || whole.kind == CopyCheck::Kind::ListDamaged) {
+    std::fprintf(stderr, "%s Press Set Up in Corvane to copy the CD again.\n",
+                 copy_not_whole_text(data, whole).c_str());
     return 3;
   }
   const fs::path engine = build_dir_name(root, *v) / "pellam";

@@ -25,10 +25,12 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   std::error_code ec;
   // A swap a killed run left unfinished is finished before anything looks
   // at cd; a cd.tmp without its record was never whole.
-  if (auto why = recover_copy_swap(data)) {
-    print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
+  const SwapRecovery recovered = recover_copy_swap(data);
+  if (recovered.error) {
+    print_line(out, "Could not move the copied files into " + cd.string() + ": " + recovered.error.message());
     return 1;
   }
+  if (recovered.set_aside) print_line(out, swap_record_set_aside_text(data, *recovered.set_aside));
   fs::remove_all(tmp, ec);
   const std::string release = project_version(root);
 
@@ -40,7 +42,9 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   const std::optional<GameVersion> built = old ? version_from_code(old->lang) : std::nullopt;
   // The copy is taken as the one built only while its files still give the
   // version it was built for: a damaged copy is never "Already built".
-  const bool copy_as_built = built && known_version(check_game_version(cd, table)) == built;
+  // Nor is a copy with a file gone from its list (or with no list).
+  const bool copy_as_built = built && check_copy(data).kind == CopyCheck::Kind::Whole &&
+                             known_version(check_game_version(cd, table)) == built;
   if (copy_as_built && is_regular(build_dir_name(root, *built) / "pellam") && old->release == release &&
       (!game || old->source == fingerprint)) {
     print_progress(out, 1.0, "Already built");
@@ -96,6 +100,12 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
         out,
         "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or "
         "damaged.");
+    return 1;
+  }
+  // Only a copy whole by the list made when it was copied is built on.
+  if (const CopyCheck whole = check_copy(data); whole.kind != CopyCheck::Kind::Whole) {
+    print_line(out, "wrong-input game " + copy_not_whole_text(data, whole) +
+                        " Pick your CD image (.iso), a .zip of the CD, or the CD's folder again.");
     return 1;
   }
   const GameVersion v = std::get<VersionKnown>(check).version;

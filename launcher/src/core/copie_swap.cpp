@@ -3,11 +3,15 @@
 #include "copie_swap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <map>
 
 #include "plat.h"
+#include "plat_record.h"
 
 namespace fs = std::filesystem;
 
@@ -15,14 +19,20 @@ namespace vxl {
 
 namespace {
 
-constexpr std::string_view kRecord =
-    "cd.tmp is whole and replaces cd: move cd to cd.old, cd.tmp to cd, remove cd.old\n";
+constexpr std::string_view kListHeader = "vexwold copy list 1";
+// A CD holds a few thousand files at most.
+constexpr std::size_t kListCap = 8u << 20;
 
 std::error_code errno_code() { return {errno, std::generic_category()}; }
 
 bool present(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
+}
+
+bool is_real_folder(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::error_code sync_file(const fs::path& p) {
@@ -51,79 +61,291 @@ std::error_code sync_tree(const fs::path& folder) {
   return sync_folder(folder);
 }
 
-// The record is the file's being there, made in one step (no temporary to
-// leave behind); its text only tells a person what it is.
-std::error_code write_record(const fs::path& record) {
-  const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+// A copy's entries by their path from its top: a file's size, or -1 for a
+// folder. Links are not followed; anything else than files and folders is
+// told apart by -2.
+using Entries = std::map<std::string, long long>;
+constexpr long long kFolder = -1, kOther = -2;
+
+std::optional<Entries> entries_of(const fs::path& folder) {
+  if (!is_real_folder(folder)) return std::nullopt;
+  Entries out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    const long long what = S_ISREG(st.st_mode)   ? static_cast<long long>(st.st_size)
+                           : S_ISDIR(st.st_mode) ? kFolder
+                                                 : kOther;
+    out[p.lexically_relative(folder).generic_string()] = what;
+  }
+  if (ec) return std::nullopt;
+  return out;
+}
+
+// Names as the list writes them: bytes that would cut a line or a field
+// ("%", blanks, control characters) as "%XX".
+std::string escaped(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7f || c == '%') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name of the list back, when it is a path inside the copy: relative, no
+// empty, "." or ".." part.
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  if (out.empty() || out.find('\0') != std::string::npos) return std::nullopt;
+  std::string_view rest = out;
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+// One line an entry: "file <size> <name>" or "folder <name>".
+std::string list_body(const Entries& entries) {
+  std::string body;
+  for (const auto& [name, size] : entries)
+    body += (size == kFolder ? "folder " : "file " + std::to_string(size) + " ") + escaped(name) + "\n";
+  return body;
+}
+
+// Decimal digits, at most 18 of them (no file of a CD comes near).
+std::optional<long long> size_of(std::string_view digits) {
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  long long n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::optional<Entries> parse_list(std::string_view sealed) {
+  const auto body = unseal_record(sealed, kListHeader);
+  if (!body) return std::nullopt;
+  std::string_view text = *body;
+  Entries entries;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) return std::nullopt;
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl + 1);
+    long long size = kFolder;
+    if (line.starts_with("file ")) {
+      line.remove_prefix(5);
+      const std::size_t blank = line.find(' ');
+      if (blank == std::string_view::npos) return std::nullopt;
+      const auto n = size_of(line.substr(0, blank));
+      if (!n) return std::nullopt;
+      size = *n;
+      line.remove_prefix(blank + 1);
+    } else if (line.starts_with("folder ")) {
+      line.remove_prefix(7);
+    } else {
+      return std::nullopt;
+    }
+    auto name = unescaped(line);
+    if (!name || !entries.emplace(std::move(*name), size).second) return std::nullopt;
+  }
+  return entries;
+}
+
+// The first entry of the list that the folder does not hold as listed.
+std::optional<std::string> gap_in(const fs::path& folder, const Entries& listed) {
+  const auto found = entries_of(folder);
+  if (!found) return std::string(".");
+  for (const auto& [name, size] : listed) {
+    const auto it = found->find(name);
+    if (it == found->end() || it->second != size) return name;
+  }
+  return std::nullopt;
+}
+
+// The list in one step: written whole and flushed under a name of this
+// process's own, then renamed into place (a cut one never shows).
+std::error_code write_record(const fs::path& record, const std::string& text) {
+  const fs::path tmp = temp_name_beside(record);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno_code();
   std::error_code ec;
-  const ssize_t written = ::write(fd, kRecord.data(), kRecord.size());
-  if (written < 0)
-    ec = errno_code();
-  else if (static_cast<std::size_t>(written) != kRecord.size())
-    ec = std::make_error_code(std::errc::no_space_on_device);
+  std::size_t done = 0;
+  while (!ec && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ec = n < 0 ? errno_code() : std::make_error_code(std::errc::no_space_on_device);
+    else
+      done += static_cast<std::size_t>(n);
+  }
   if (!ec && ::fsync(fd) != 0) ec = errno_code();
-  ::close(fd);
-  if (!ec) ec = sync_folder(record.parent_path());
-  return ec;
+  if (::close(fd) != 0 && !ec) ec = errno_code();
+  if (!ec && ::rename(tmp.c_str(), record.c_str()) != 0) ec = errno_code();
+  if (ec) {
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  return sync_folder(record.parent_path());
+}
+
+SwapRecovery set_aside(const fs::path& record) {
+  const auto aside = set_record_aside(record);
+  if (!aside) return {errno_code(), std::nullopt};
+  return {{}, aside};
 }
 
 // The steps after the record, each one done only when still to do, so that
-// running them again after a kill anywhere goes on where it stopped.
-std::error_code finish_swap(const fs::path& data) {
+// running them again after a kill anywhere goes on where it stopped. Only
+// when the record is the program's and the copy it names is whole.
+SwapRecovery finish_swap(const fs::path& data) {
   const CopyFolders f = copy_folders(data);
+  const RecordFound found = read_record(f.record, kListCap);
+  if (found.kind == RecordFound::Kind::Absent) return {};
+  if (found.kind == RecordFound::Kind::Unreadable)
+    return {std::make_error_code(std::errc::io_error), std::nullopt};
+  const auto listed = found.kind == RecordFound::Kind::Text ? parse_list(found.text) : std::nullopt;
+  if (!listed) return set_aside(f.record);
+
   std::error_code ec;
   if (present(f.tmp)) {
+    // A link, a file, a FIFO or another copy is not the one recorded.
+    if (gap_in(f.tmp, *listed)) return set_aside(f.record);
     if (present(f.cd)) {
       // An old copy still aside is not the only whole one: the new copy is.
       fs::remove_all(f.old, ec);
-      if (ec) return ec;
+      if (ec) return {ec, std::nullopt};
       fs::rename(f.cd, f.old, ec);
-      if (ec) return ec;
+      if (ec) return {ec, std::nullopt};
     }
     fs::rename(f.tmp, f.cd, ec);
-    if (ec) return ec;
-  } else if (!present(f.cd) && present(f.old)) {
+    if (ec) return {ec, std::nullopt};
+  } else if (!present(f.cd) || gap_in(f.cd, *listed)) {
     // The new copy is gone (not by this program): the old one, never
-    // removed before the new one was in place, comes back.
-    fs::rename(f.old, f.cd, ec);
-    if (ec) return ec;
+    // removed before the new one was in place, comes back; the record says
+    // nothing true any more.
+    if (!present(f.cd) && is_real_folder(f.old)) {
+      fs::rename(f.old, f.cd, ec);
+      if (ec) return {ec, std::nullopt};
+    }
+    return set_aside(f.record);
   }
   // The renames on disk before the old copy goes.
-  if (auto err = sync_folder(data)) return err;
+  if (auto err = sync_folder(data)) return {err, std::nullopt};
   fs::remove_all(f.old, ec);
-  if (ec) return ec;
-  if (::unlink(f.record.c_str()) != 0 && errno != ENOENT) return errno_code();
-  return sync_folder(data);
+  if (ec) return {ec, std::nullopt};
+  // The record becomes the list of the copy now in use, in one step.
+  if (::rename(f.record.c_str(), f.list.c_str()) != 0) return {errno_code(), std::nullopt};
+  return {sync_folder(data), std::nullopt};
 }
 
 }  // namespace
 
 CopyFolders copy_folders(const fs::path& data) {
-  return {data / "cd", data / "cd.tmp", data / "cd.old", data / "cd.swap"};
+  return {data / "cd", data / "cd.tmp", data / "cd.old", data / "cd.swap", data / "cd.list"};
+}
+
+std::optional<std::string> copy_list_text(const fs::path& folder) {
+  const auto entries = entries_of(folder);
+  if (!entries) return std::nullopt;
+  for (const auto& [name, size] : *entries)
+    if (size == kOther) return std::nullopt;
+  return seal_record(kListHeader, list_body(*entries));
 }
 
 std::error_code swap_in_copy(const fs::path& data) {
   const CopyFolders f = copy_folders(data);
   const FolderLock lock(data);
   std::error_code ec = sync_tree(f.tmp);
-  if (!ec) ec = write_record(f.record);
-  // An error with the record in place came from writing or flushing it: its
-  // being there is the record, so the swap has begun and goes on.
+  std::optional<std::string> text;
+  if (!ec) {
+    text = copy_list_text(f.tmp);
+    if (!text) ec = std::make_error_code(std::errc::not_supported);
+  }
+  if (!ec) ec = write_record(f.record, *text);
+  // An error with the record in place came from flushing the folder after
+  // it: the swap has begun and goes on.
   if (ec && !present(f.record)) {
     std::error_code ignored;
     fs::remove_all(f.tmp, ignored);
     return ec;
   }
+  return finish_swap(data).error;
+}
+
+SwapRecovery recover_copy_swap(const fs::path& data) {
+  const CopyFolders f = copy_folders(data);
+  // A record cut short by a kill before it was renamed into place.
+  remove_dead_temporaries(data, f.record.filename().string());
+  struct stat st {};
+  if (::lstat(f.record.c_str(), &st) != 0) return {};
+  const FolderLock lock(data);
   return finish_swap(data);
 }
 
-std::error_code recover_copy_swap(const fs::path& data) {
+CopyCheck check_copy(const fs::path& data) {
   const CopyFolders f = copy_folders(data);
-  if (!present(f.record)) return {};
-  const FolderLock lock(data);
-  if (!present(f.record)) return {};
-  return finish_swap(data);
+  const RecordFound found = read_record(f.list, kListCap);
+  if (found.kind == RecordFound::Kind::Absent) return {CopyCheck::Kind::Unlisted, {}};
+  const auto listed = found.kind == RecordFound::Kind::Text ? parse_list(found.text) : std::nullopt;
+  if (!listed) return {CopyCheck::Kind::ListDamaged, {}};
+  if (auto gap = gap_in(f.cd, *listed)) return {CopyCheck::Kind::Incomplete, *gap};
+  return {};
+}
+
+std::string swap_record_set_aside_text(const fs::path& data, const fs::path& aside) {
+  const CopyFolders f = copy_folders(data);
+  return "The record of an unfinished copy " + f.record.string() +
+         " does not describe a whole copy beside it (damaged or not written by this program): it was set "
+         "aside as " +
+         aside.string() + " and the copy in " + f.cd.string() + " stays.";
+}
+
+std::string copy_not_whole_text(const fs::path& data, const CopyCheck& check) {
+  const CopyFolders f = copy_folders(data);
+  switch (check.kind) {
+    case CopyCheck::Kind::Whole:
+      return {};
+    case CopyCheck::Kind::Unlisted:
+      return "The copy of the game in " + f.cd.string() + " has no list of its files (" + f.list.string() +
+             "), so it cannot be checked whole.";
+    case CopyCheck::Kind::Incomplete:
+      return "The copy of the game is not whole: " + (f.cd / check.file).string() + " is missing or damaged.";
+    case CopyCheck::Kind::ListDamaged:
+      return "The list of the game copy's files " + f.list.string() + " is damaged.";
+  }
+  return {};
 }
 
 }  // namespace vxl

@@ -54,7 +54,14 @@ void remove_dead_temporaries(const fs::path& folder, std::string_view of) {
     return true;
   });
   std::error_code ignored;
-  for (const fs::path& p : dead) fs::remove_all(p, ignored);
+  for (const fs::path& p : dead) {
+    // A link is removed as a link, never what it leads to; a folder with
+    // what it holds, links in it as links (remove_all follows none).
+    if (fs::is_symlink(fs::symlink_status(p, ignored)))
+      fs::remove(p, ignored);
+    else
+      fs::remove_all(p, ignored);
+  }
 }
 
 }  // namespace vxl

@@ -88,7 +88,9 @@ std::uint32_t save_location(const fs::path& file) {
 
 SaveFolderInfo scan_saves(const fs::path& dir) {
   const SavesFolderLock lock(dir);
-  return read_saves_folder(dir);
+  SaveFolderInfo info = read_saves_folder(dir);
+  info.record_set_aside = lock.record_set_aside();
+  return info;
 }
 
 SaveFolderInfo read_saves_folder(const fs::path& dir) {

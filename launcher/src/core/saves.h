@@ -70,6 +70,9 @@ struct SaveFolderInfo {
   std::vector<BackupEntry> backups;  // by name descending: newest first
   std::optional<SaveEntry> autosave; // slot 99
   std::uint32_t current = 0;         // byte 4 of NOFILES.DTA
+  // A damaged recovery record found while listing, and where it was set
+  // aside (saves_journal.h): the window tells the player once.
+  std::optional<std::filesystem::path> record_set_aside;
 };
 
 // Slots the launcher fills to start the game on a save from elsewhere.

@@ -45,18 +45,28 @@ FileDone carry_out(const std::filesystem::path& dir, const SavesChangePlan& plan
 // left unfinished, then removes what killed processes left hidden in it and
 // in its backups folder (temporaries, saves set aside, backups cut short).
 // The caller holds the folder's lock. A record that cannot be taken back
-// (the folder read-only) stays, and so does what it needs.
-void recover_saves_folder(const std::filesystem::path& dir);
+// (the folder read-only) stays, and so does what it needs. A record that is
+// not as the program writes it (damaged, naming anything but the saves and
+// the program's own hidden names, a link, a folder…) is not acted on: it is
+// set aside (plat_record.h), and while one set aside is in the folder nothing
+// is swept. The path it was set aside to, when one was.
+std::optional<std::filesystem::path> recover_saves_folder(const std::filesystem::path& dir);
 
 // The saves folder's lock, shared by the launcher's processes, held for the
 // life of the object, after recovering the folder: every read and change of
 // the folder starts from the state before or after each earlier action.
 class SavesFolderLock {
  public:
-  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) { recover_saves_folder(dir); }
+  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) {
+    set_aside_ = recover_saves_folder(dir);
+  }
+
+  // Where a damaged record found on taking the lock was set aside.
+  const std::optional<std::filesystem::path>& record_set_aside() const { return set_aside_; }
 
  private:
   FolderLock lock_;
+  std::optional<std::filesystem::path> set_aside_;
 };
 
 }  // namespace vxl

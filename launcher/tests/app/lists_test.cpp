@@ -157,3 +157,27 @@ TEST_F(ListsTest, RescanKeepsAListedModelOnly) {
   EXPECT_EQ(mods.upscayl_model, "c");
   EXPECT_TRUE(mods.list.empty());
 }
+
+// A damaged recovery record in the saves folder is told once, in the
+// player's language, in the saves card's result line, naming where it was
+// set aside; the next listing finds none and leaves the line alone.
+TEST_F(ListsTest, ADamagedRecoveryRecordIsToldOnce) {
+  fs::create_directories(root / "saves_en");
+  write_bytes(root / "saves_en" / "SAVEGM.03", save_bytes(3));
+  write_text(root / "saves_en" / ".saves-journal", "vexwold saves change 2 00000000\nmove ../x\tSAVEGM.03\nend\n");
+  setup.project_root = root;
+  setup.report.version = VersionKnown{GameVersion::en};
+  refresh_lists(saves, f12, setup);
+  ASSERT_TRUE(saves.status);
+  EXPECT_FALSE(saves.status->ok);
+  const std::string said = saves.status->said.words(1);
+  EXPECT_TRUE(said.starts_with("A damaged recovery record was found and set aside: " +
+                               (root / "saves_en" / ".saves-journal.damaged-").string()))
+      << said;
+  EXPECT_TRUE(saves.status->said.words(2).starts_with("Ein beschädigter Wiederherstellungseintrag")) << said;
+  ASSERT_EQ(saves.folder.saves.size(), 1u);
+
+  saves.status.reset();
+  refresh_lists(saves, f12, setup);
+  EXPECT_FALSE(saves.status);
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "copie_swap.h"
 #include "copie_test_util.h"
 #include "scratch_files.h"
 #include "recomp_modes.h"
@@ -342,7 +343,9 @@ TEST_F(Modes, AnUnfinishedSwapIsFinishedFirst) {
       fs::remove_all(data);
       fs::create_directories(data);
       for (const auto& [name, from] : c.left) fs::copy(from, data / name, fs::copy_options::recursive);
-      if (c.record) write_file(data / kRecord, "");
+      // The list of the copy prepared before, and the record of the new one.
+      write_file(data / "cd.list", *vxl::copy_list_text(game));
+      if (c.record) write_file(data / kRecord, *vxl::copy_list_text(newer));
       const std::string what = c.what + (play ? " (--play)" : " (--prepare)");
       if (play) {
         EXPECT_EQ(vxl::play_game(project, data, {}, table), 0) << what;

@@ -99,7 +99,8 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
       Overloaded{
           [&app](const mods_act::OpenModsFolder&) {
             if (auto dir = page_mods_dir(app.setup))
-              if (const auto why = open_folder(*dir)) app.mods.status = ResultLine{false, folder_not_opened(dir->string(), why->said)};
+              if (const auto why = open_folder(*dir))
+                app.mods.status = ResultLine{false, folder_not_opened(dir->string(), why->said)};
           },
           [&app](const mods_act::Rescan&) { rescan_mods(app.mods, app.pictures, app.setup); },
           [&app, &mods](const mods_act::CreatePack&) {
@@ -118,7 +119,8 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
           [&mods](const mods_act::AskExport&) { mods.export_confirm_open = true; },
           [&app](const mods_act::CreateMod&) { carry_out_create_mod(app.mods, app.pictures, app.setup); },
           [&](const mods_act::OpenLink& a) {
-            if (const auto why = open_path(a.url)) app.mods.status = ResultLine{false, page_not_opened(a.url, why->said)};
+            if (const auto why = open_path(a.url))
+              app.mods.status = ResultLine{false, page_not_opened(a.url, why->said)};
           },
           [&game](const mods_act::SetModsOn& a) { game.enabled = a.on; },
           [&game](const mods_act::SetHdPack& a) { game.hd_pack = a.on; },

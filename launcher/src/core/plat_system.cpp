@@ -221,7 +221,8 @@ std::optional<SystemWhy> open_path(const std::string& target) {
 std::optional<SystemWhy> open_folder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return SystemWhy{dir.string() + " : " + ec.message(), Said().value(dir.string() + " : ").then(reason_said(ec))};
+  if (ec)
+    return SystemWhy{dir.string() + " : " + ec.message(), Said().value(dir.string() + " : ").then(reason_said(ec))};
   return open_path(dir.string());
 }
 

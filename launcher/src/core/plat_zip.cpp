@@ -39,7 +39,8 @@ std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>&
   const std::string said = !last_err.empty() ? last_err : last;
   if (!said.empty()) return SystemWhy{c.program + " : " + said, Said().value(c.program + " : " + said)};
   if (r.status && r.status->exited)
-    return SystemWhy{c.program + " : code " + std::to_string(r.status->code), program_code_said(c.program, r.status->code)};
+    return SystemWhy{c.program + " : code " + std::to_string(r.status->code),
+                     program_code_said(c.program, r.status->code)};
   return SystemWhy{c.program, Said().value(c.program)};
 }
 
@@ -57,7 +58,8 @@ std::optional<ZipFailure> zip_dir(const fs::path& folder, const fs::path& zip_in
     return failure;
   };
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return fail(path_why(folder, std::make_error_code(std::errc::no_such_file_or_directory)));
+  if (!fs::is_directory(folder, ec))
+    return fail(path_why(folder, std::make_error_code(std::errc::no_such_file_or_directory)));
   // The programs run inside `folder`: a relative zip path would land there.
   const fs::path zip = fs::absolute(zip_in, ec);
   if (ec) return fail(path_why(zip_in, ec));

@@ -40,7 +40,8 @@ namespace {
 // keeps its own words, the other causes of a full disk read as no space.
 Said no_space_said(const std::string& where, const std::error_code& ec) {
   const bool quota = ec.default_error_condition() == std::error_condition(EDQUOT, std::generic_category());
-  return Said().value(where + " : ").then(reason_said(quota ? ec : std::make_error_code(std::errc::no_space_on_device)));
+  const std::error_code said = quota ? ec : std::make_error_code(std::errc::no_space_on_device);
+  return Said().value(where + " : ").then(reason_said(said));
 }
 
 }  // namespace

@@ -505,7 +505,8 @@ TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
 TEST_F(PlayCardUi, TheExitLineComesIntoView) {
   app_->log_visible = true;
   for (int i = 0; i < 40; ++i) app_->log.push_back("line " + std::to_string(i));
-  test::UiDriver d(1000.0f, 840.0f);
+  test::UiDriver& d = d_;
+  d.io().DisplaySize = ImVec2(1000.0f, 840.0f);
   d.frames(*app_, 2);
   app_->game.last_exit_code = 7;
   d.frames(*app_, 3);

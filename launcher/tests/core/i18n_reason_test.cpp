@@ -27,10 +27,11 @@ TEST(Reasons, EveryRowHasItsFiveLanguages) {
     EXPECT_FALSE(row.en.empty());
     const auto it = table.find(row.fr);
     ASSERT_NE(it, table.end()) << "no translation row for \"" << row.fr << "\"";
-    for (const std::string* cell : {&it->second.de, &it->second.es, &it->second.pl}) EXPECT_FALSE(cell->empty());
+    for (const std::string* cell : {&it->second.de, &it->second.es, &it->second.pl})
+      EXPECT_FALSE(cell->empty());
     // Five different words: no language falls back to another.
-    const std::set<std::string> words = {std::string(row.fr), std::string(row.en), it->second.de, it->second.es,
-                                         it->second.pl};
+    const std::set<std::string> words = {std::string(row.fr), std::string(row.en), it->second.de,
+                                         it->second.es, it->second.pl};
     EXPECT_EQ(words.size(), 5u) << row.fr;
   }
   // The words of a program not installed and of its status, too.
@@ -71,7 +72,8 @@ TEST(Reasons, SystemCodesMapToRows) {
     }
   }
   // Also through a category other than the generic one.
-  EXPECT_EQ(vxl::reason_words(2, std::error_code(EROFS, std::system_category())), "schreibgeschützter Datenträger");
+  EXPECT_EQ(vxl::reason_words(2, std::error_code(EROFS, std::system_category())),
+            "schreibgeschützter Datenträger");
   // Unknown: as the system says it.
   EXPECT_EQ(vxl::reason_words(2, code(EPROTO)), code(EPROTO).message());
 }

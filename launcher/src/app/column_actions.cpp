@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "i18n.h"
+#include "i18n_reason.h"
 #include "jobs.h"
 #include "jobs_start.h"
 #include "lists.h"
@@ -32,15 +33,17 @@ void saves_done(LauncherApp& app, bool ok, Said said) {
   refresh_lists(app.saves, app.f12, app.setup);
 }
 
-// The result line of a failed file action: a full disk is told in the
-// player's language, after the folder it stopped at.
+// The result line of a failed file action: its reason in the player's
+// language (a full disk after the folder it stopped at).
 template <class T>
 Said failure_text(const FileResult<T>& r) {
   const FileError& error = std::get<FileError>(r);
-  if (!error.no_space_at) return Said().value(error.text);
-  return Said()
-      .value(*error.no_space_at + " : ")
-      .text("Plus de place sur le disque", "No space left on device");
+  return error.said.empty() ? Said().value(error.text) : error.said;
+}
+
+// Opens a folder; when it cannot, the card's result line says why.
+void open_folder_into(StatusLine& status, const fs::path& dir) {
+  if (const auto why = open_folder(dir)) status = ResultLine{false, folder_not_opened(dir.string(), why->said)};
 }
 
 template <class T>
@@ -55,9 +58,11 @@ void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<
 // that went, and why when no bin took it.
 void trash_listed(StatusLine& status, const fs::path& listed, Said moved, Said failed) {
   if (const auto why = move_to_trash(listed)) {
-    status = ResultLine{
-        false, failed.value(" ").text("Rien n'a été déplacé : aucune corbeille n'était disponible ({s}).",
-                                      "Nothing was moved: no bin was available ({s}).", "{s}", *why)};
+    status = ResultLine{false, failed.value(" ")
+                                   .text("Rien n'a été déplacé : aucune corbeille n'était disponible (",
+                                         "Nothing was moved: no bin was available (")
+                                   .then(why->said)
+                                   .value(").")};
   } else {
     status = ResultLine{true, std::move(moved)};
   }
@@ -113,7 +118,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
                           "Backup restored (previous saves kept in backups).");
             });
           },
-          [&](const saves_act::OpenFolder&) { open_folder(*folder); },
+          [&](const saves_act::OpenFolder&) { open_folder_into(app.saves.status, *folder); },
           [&](const saves_act::Play& a) { launch_game(app, a.slot); },
           [&](const saves_act::PlayOther& a) {
             const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
@@ -152,7 +157,7 @@ void carry_out_f12_action(LauncherApp& app, const F12SaveAction& action) {
           },
           [&](const f12_act::ShowAll& a) { app.f12.show_all = a.all; },
           [&](const f12_act::OpenFolder&) {
-            if (const auto dir = f12_saves_dir(code)) open_folder(*dir);
+            if (const auto dir = f12_saves_dir(code)) open_folder_into(app.f12.status, *dir);
           },
           [&](const f12_act::Refresh&) {
             app.f12.status.reset();
@@ -179,7 +184,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
                                                        "Opening the form and making the zip…")};
             spawn_zip_report(app.tx, a.folder, a.url);
           },
-          [&](const report_act::Open& a) { open_folder(a.folder); },
+          [&](const report_act::Open& a) { open_folder_into(app.reports.status, a.folder); },
           [&](const report_act::AskDelete& a) { app.reports.pending_delete = a.folder; },
           [&](const report_act::Cancel&) { app.reports.pending_delete.reset(); },
           [&](const report_act::Delete& a) {
@@ -190,7 +195,7 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
             app.reports.list = list_reports();
           },
           [&](const report_act::OpenFolder&) {
-            if (const auto dir = reports_dir()) open_folder(*dir);
+            if (const auto dir = reports_dir()) open_folder_into(app.reports.status, *dir);
           },
           [&](const report_act::Refresh&) {
             app.reports.status.reset();
@@ -204,7 +209,9 @@ void carry_out_report_action(LauncherApp& app, const ReportAction& action) {
 void carry_out_updates_action(LauncherApp& app, const UpdatesCardAction& action) {
   std::visit(Overloaded{
                  [&](const updates_act::Run& a) { run_update_step(app, a.what); },
-                 [&](const updates_act::OpenLink& a) { open_path(a.url); },
+                 [&](const updates_act::OpenLink& a) {
+                   if (const auto why = open_path(a.url)) app.updates.error = page_not_opened(a.url, why->said);
+                 },
                  [&](const updates_act::SetCheckAtStart& a) { app.setup.settings.check_updates = a.on; },
              },
              action);

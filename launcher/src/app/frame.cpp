@@ -141,7 +141,11 @@ void carry_out_status_action(LauncherApp& app, const StatusAction& action) {
                  [&](status_act::Stop) { stop_running_job(app); },
                  [&](status_act::ToggleLog) { app.log_visible = !app.log_visible; },
                  [&](status_act::ToggleSetup) { app.setup.shown = !shows_setup_view(app.setup); },
-                 [&](status_act::OpenSupport) { open_path(kSupportUrl); },
+                 // No card line here: the log tells a link that did not open.
+                 [&](status_act::OpenSupport) {
+                   if (const auto why = open_path(std::string(kSupportUrl)))
+                     append_log(app, "!! " + std::string(kSupportUrl) + " : " + why->text);
+                 },
                  [&](status_act::Relayout) { app.ctx.request_repaint(); },
              },
              action);

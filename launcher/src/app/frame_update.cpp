@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "i18n_reason.h"
 #include "i18n.h"
 #include "art_textures.h"
 #include "mods_jobs.h"
@@ -84,7 +85,11 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   if (const auto started = std::exchange(app.mods.job, std::nullopt))
     app.mods.status = mods_job_line(*started, m.ok, m.stopped);
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
-  if (open && m.ok) open_folder(*open);
+  if (open && m.ok) {
+    // The job went well: its line stays green, the folder's failure apart.
+    if (const auto why = open_folder(*open); why && app.mods.status)
+      app.mods.status->then_failed = folder_not_opened(open->string(), why->said);
+  }
   rescan_mods(app.mods, app.pictures, app.setup);
   spawn_requirements_check(app.setup, app.jobs, app.tx);
 }

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "i18n_reason.h"
 #include "i18n.h"
 #include "mods_jobs.h"
 #include "jobs.h"
@@ -31,12 +32,13 @@ void carry_out_create_mod(ModsPart& mods, PicturesPart& pictures, const SetupPar
   if (!dir) return;
   auto made = create_mod(*dir, mods.new_mod_name, std::string(recognised_code(setup.report)));
   if (auto* folder = std::get_if<fs::path>(&made)) {
-    open_folder(*folder);
+    const auto not_opened = open_folder(*folder);
     mods.new_mod_name.clear();
     rescan_mods(mods, pictures, setup);
     mods.status = ResultLine{true, Said("Créé :", "Created:").value(" " + folder->string())};
+    if (not_opened) mods.status->then_failed = folder_not_opened(folder->string(), not_opened->said);
   } else {
-    mods.status = ResultLine{false, Said().value(std::get<std::string>(made))};
+    mods.status = ResultLine{false, std::get<SystemWhy>(made).said};
   }
 }
 
@@ -96,7 +98,9 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
   std::visit(
       Overloaded{
           [&app](const mods_act::OpenModsFolder&) {
-            if (auto dir = page_mods_dir(app.setup)) open_folder(*dir);
+            if (auto dir = page_mods_dir(app.setup))
+              if (const auto why = open_folder(*dir))
+                app.mods.status = ResultLine{false, folder_not_opened(dir->string(), why->said)};
           },
           [&app](const mods_act::Rescan&) { rescan_mods(app.mods, app.pictures, app.setup); },
           [&app, &mods](const mods_act::CreatePack&) {
@@ -114,7 +118,10 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
           },
           [&mods](const mods_act::AskExport&) { mods.export_confirm_open = true; },
           [&app](const mods_act::CreateMod&) { carry_out_create_mod(app.mods, app.pictures, app.setup); },
-          [](const mods_act::OpenLink& a) { open_path(a.url); },
+          [&](const mods_act::OpenLink& a) {
+            if (const auto why = open_path(a.url))
+              app.mods.status = ResultLine{false, page_not_opened(a.url, why->said)};
+          },
           [&game](const mods_act::SetModsOn& a) { game.enabled = a.on; },
           [&game](const mods_act::SetHdPack& a) { game.hd_pack = a.on; },
           [&game](const mods_act::SetHdDecors& a) { game.hd_decors = a.on; },

@@ -26,27 +26,36 @@ namespace fs = std::filesystem;
 void zip_job(const UiSender& ui, const fs::path& folder, const std::string& url) {
   ZipOutcome o;
   o.url = url;
+  // The log keeps the system's words; the result line words the reasons.
+  std::optional<std::string> form_log, folder_log;
   // The form first: the player reads it while the zip is made.
-  if (!url.empty()) o.form_error = open_path_checked(url);
+  if (!url.empty()) {
+    if (auto why = open_path_checked(url)) {
+      form_log = why->text;
+      o.form_error = std::move(why->said);
+    }
+  }
   std::vector<std::string> output;
   auto result = zip_report(folder, &output);
   for (auto& line : output) ui.post(msg::Log{std::move(line)});
   if (file_failed(result)) {
-    const std::string error = file_error_text(result);
-    ui.post(msg::Log{"!! zip : " + error});
+    const FileError& error = std::get<FileError>(result);
+    ui.post(msg::Log{"!! zip : " + error.text});
     // The result line says "zip not made" in the player's language: the
     // reason alone follows.
-    const std::string head = std::string(kZipFailedError) + " (";
-    o.zip_error = error.starts_with(head) && error.ends_with(")")
-                      ? error.substr(head.size(), error.size() - head.size() - 1)
-                      : error;
+    o.zip_error = error.said;
   } else {
     o.zip = std::get<fs::path>(result);
     ui.post(msg::Log{"zip : " + o.zip->string()});
-    if (o.zip->has_parent_path()) o.folder_error = open_path_checked(o.zip->parent_path().string());
+    if (o.zip->has_parent_path()) {
+      if (auto why = open_path_checked(o.zip->parent_path().string())) {
+        folder_log = why->text;
+        o.folder_error = std::move(why->said);
+      }
+    }
   }
-  if (o.form_error) ui.post(msg::Log{"!! " + url + " : " + *o.form_error});
-  if (o.folder_error) ui.post(msg::Log{"!! " + o.zip->parent_path().string() + " : " + *o.folder_error});
+  if (form_log) ui.post(msg::Log{"!! " + url + " : " + *form_log});
+  if (folder_log) ui.post(msg::Log{"!! " + o.zip->parent_path().string() + " : " + *folder_log});
   ui.post(msg::ZipDone{std::move(o)});
 }
 

@@ -68,7 +68,7 @@ PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pi
   if (in.last_exit_code && *in.last_exit_code != 0)
     return {tr(lang, "Le jeu s'est arrêté avec le code", "The game stopped with code") + " " +
                 std::to_string(*in.last_exit_code),
-            PlayTextStyle::Warning};
+            PlayTextStyle::Warning, true};
   return {tr(lang, "En jeu : F12 réglages · F11 plein écran.", "In game: F12 settings · F11 fullscreen."),
           PlayTextStyle::Weak};
 }
@@ -420,6 +420,7 @@ std::optional<PlayAction> play_card(const PlayCardViews& views) {
   std::optional<PlayAction> action = play_button(v);
   space(6.0f);
   status_text(v.status);
+  reveal_when_changed("exit_line", v.status.result ? std::optional<std::string_view>(v.status.text) : std::nullopt);
   ImGui::PopID();
   // PLAY before an edit; an edit before the hover's animation (every action
   // asks for another frame).

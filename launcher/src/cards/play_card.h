@@ -84,6 +84,9 @@ enum class PlayTextStyle : std::uint8_t { Warning, Title, Weak };
 struct PlayStatus {
   std::string text;
   PlayTextStyle style = PlayTextStyle::Weak;
+  // What the last game came to (its exit code): like a card's result line,
+  // it comes into view when it appears or changes.
+  bool result = false;
 };
 
 // Everything the card shows that depends on the inputs.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "text_fit.h"
 #include "card_widgets.h"
 #include "ui.h"
 #include "widget_kit.h"
@@ -43,8 +44,17 @@ void grid_status_row(const StatusRow& row) {
   ImGui::TableSetColumnIndex(1);
   ui::text(row.label);
   ImGui::TableSetColumnIndex(2);
-  // One line each, like the status lines: cut with "…", whole on hover.
   const float room = ImGui::GetContentRegionAvail().x;
+  if (row.kind == ValueKind::Text) {
+    // A text (a missing tool's build command) is read or typed by the
+    // player: it wraps, never cut.
+    ImGui::PushTextWrapPos(-1.0f);
+    ui::text_colored_as(weak_colour(), break_lines(row.value, room, text_width), row.value);
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  // A path keeps to one line, like the status lines: its start gives way to
+  // "…", whole on hover.
   const std::string shown = fit_shown(row.kind, row.value, room, text_width);
   ui::text_weak(shown);
   if (shown.size() != row.value.size()) ui::tooltip(row.value);

@@ -19,7 +19,9 @@ std::string Said::words(std::uint8_t lang) const {
 
 ShownLine shown_line(const std::optional<ResultLine>& line, std::uint8_t lang) {
   if (!line) return std::nullopt;
-  return std::make_pair(line->ok, line->said.words(lang));
+  ShownResult shown{{line->ok, line->said.words(lang)}, std::nullopt};
+  if (line->then_failed) shown.then_failed = line->then_failed->words(lang);
+  return shown;
 }
 
 }  // namespace vxl

@@ -42,6 +42,8 @@ class Said {
     return *this;
   }
 
+  bool empty() const { return pieces_.empty(); }
+
   // The pieces worded in language `lang` one after the other.
   std::string words(std::uint8_t lang) const;
 
@@ -51,15 +53,24 @@ class Said {
   std::vector<Piece> pieces_;
 };
 
-// A card's result line: what happened, green when it went well.
+// A card's result line: what happened, green when it went well. When the
+// action went well and a step after it failed (a zip made, its folder not
+// shown), that failure is a red line of its own under the green one: a
+// success never reads as a failure.
 struct ResultLine {
   bool ok = false;
   Said said;
+  std::optional<Said> then_failed = std::nullopt;
   bool operator==(const ResultLine&) const = default;
 };
 
-// The line as a card draws it: green or red, and its words.
-using ShownLine = std::optional<std::pair<bool, std::string>>;
+// The line as a card draws it: green or red and its words (the pair), and
+// the words of the failure after it, if any.
+struct ShownResult : std::pair<bool, std::string> {
+  std::optional<std::string> then_failed;
+  bool operator==(const ShownResult&) const = default;
+};
+using ShownLine = std::optional<ShownResult>;
 ShownLine shown_line(const std::optional<ResultLine>& line, std::uint8_t lang);
 
 }  // namespace vxl

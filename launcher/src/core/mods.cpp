@@ -1,5 +1,7 @@
 #include "mods.h"
 
+#include "i18n_reason.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -190,21 +192,23 @@ std::string mod_slug(const std::string& display_name) {
   return out.substr(b, e - b + 1);
 }
 
-std::variant<fs::path, std::string> create_mod(const fs::path& mods_folder, const std::string& display_name,
-                                               const std::string& game_code) {
+std::variant<fs::path, SystemWhy> create_mod(const fs::path& mods_folder, const std::string& display_name,
+                                             const std::string& game_code) {
   const std::string folder = mod_slug(display_name);
-  if (folder.empty()) return std::string("nom vide / empty name");
+  if (folder.empty()) return SystemWhy{"nom vide / empty name", Said("nom vide", "empty name")};
   const fs::path dir = mods_folder / folder;
   std::error_code ec;
   if (fs::symlink_status(dir, ec).type() != fs::file_type::not_found)
-    return "mods\\" + folder + " existe déjà / already exists";
+    return SystemWhy{"mods\\" + folder + " existe déjà / already exists",
+                     Said().value("mods\\" + folder + " ").text("existe déjà", "already exists")};
+  const auto failed = [](const std::error_code& why) { return SystemWhy{why.message(), reason_said(why)}; };
   const fs::path hd = dir / "hd";
   fs::create_directories(hd, ec);
-  if (ec) return ec.message();
+  if (ec) return failed(ec);
   ec = replace_file(dir / "mod.ini", "[mod]\nname=" + trim(display_name) + "\nauthor=\ngame=" + game_code +
                                          "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, "
                                          "ratio 16:10)\n");
-  if (ec) return ec.message();
+  if (ec) return failed(ec);
   return hd;
 }
 

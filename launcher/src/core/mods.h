@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "plat.h"
+
 namespace vxl {
 
 struct ModInfo {
@@ -53,8 +55,9 @@ std::size_t count_files(const std::filesystem::path& folder);
 
 std::string mod_slug(const std::string& display_name);
 
-// The new mod's `hd` folder, or an error text for the card.
-std::variant<std::filesystem::path, std::string> create_mod(const std::filesystem::path& mods_folder,
+// The new mod's `hd` folder, or why not (its text for the log, its words
+// for the card's line).
+std::variant<std::filesystem::path, SystemWhy> create_mod(const std::filesystem::path& mods_folder,
                                                             const std::string& display_name,
                                                             const std::string& game_code);
 

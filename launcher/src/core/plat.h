@@ -1,7 +1,7 @@
 // The launcher's reach into the desktop and the system: child processes, the
 // file chooser, the trash, zipping, mounting a CD image, local dates. Every
 // helper starts an outside program instead of linking a library, and reports
-// failure only through its result (none, false or a fixed error text).
+// failure only through its result (none, false, or why as a SystemWhy).
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +21,17 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "i18n_said.h"
 
 namespace vxl {
+
+// Why a step of the system failed: in the system's words (for the log),
+// and with its reason kept as a value for a line of the window, worded in
+// the player's language when drawn (i18n_reason.h).
+struct SystemWhy {
+  std::string text;
+  Said said;
+};
 
 // ---- Child processes -------------------------------------------------------
 
@@ -93,7 +102,7 @@ class ChildProcess {
   std::optional<ExitStatus> wait();
 
  private:
-  friend std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
+  friend std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cmd);
   void release();
   pid_t pid_ = 0;
   int in_ = -1, out_ = -1, err_ = -1;
@@ -103,6 +112,9 @@ class ChildProcess {
 // Starts the command; the error text is the system's description (a missing
 // program is reported here, not as an exit status).
 std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
+// The same with the system's error as a value, for a line that words it in
+// the player's language (no_such_file_or_directory: the program is missing).
+std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cmd);
 
 // Calls `line` for every line read from `fd` up to end of file or a read
 // error: split at line feeds, invalid UTF-8 replaced, trailing white space
@@ -248,6 +260,7 @@ struct Captured {
 // both output streams read together (so neither can fill up and stall the
 // child). The error text when it cannot start.
 std::variant<Captured, std::string> capture_process(const Command& cmd);
+std::variant<Captured, std::error_code> capture_process_code(const Command& cmd);
 
 // Runs the command to its end (standard input from the null device) and
 // returns its standard output as text, trimmed; its standard error when the
@@ -281,6 +294,7 @@ bool has_library(std::string_view name);
 // own standard error).
 struct ZipFailure {
   std::string reason;
+  Said said;  // the reason for the window
   std::vector<std::string> output;
 };
 
@@ -289,22 +303,23 @@ struct ZipFailure {
 std::optional<ZipFailure> zip_dir(const std::filesystem::path& folder, const std::filesystem::path& zip);
 
 // Opens a file, folder or web address in the desktop's default application;
-// returns at once, errors ignored.
-void open_path(const std::string& target);
-// Makes the folder first when it is missing (a failure shows as the
-// opener's own), then opens it the same way.
-void open_folder(const std::filesystem::path& dir);
+// returns at once, without waiting for the opener. Why the opener could not
+// start (xdg-open not installed), else none.
+std::optional<SystemWhy> open_path(const std::string& target);
+// Makes the folder first when it is missing, then opens it the same way:
+// why the folder could not be made or the opener not started, else none.
+std::optional<SystemWhy> open_folder(const std::filesystem::path& dir);
 
 // The same, saying whether it could: none when the opener started and did
 // not fail within `grace_ms` (it may go on running with the program it
 // started), else why not.
-std::optional<std::string> open_path_checked(const std::string& target, int grace_ms = 2000);
+std::optional<SystemWhy> open_path_checked(const std::string& target, int grace_ms = 2000);
 
 // Moves the item to the desktop trash (gio, else the freedesktop layout by
 // hand). None when nothing exists at the path afterwards; else why it stayed
-// where it was (a fixed text, French / English, or the system's word, after
-// the trash folder that refused it).
-std::optional<std::string> move_to_trash(const std::filesystem::path& path);
+// where it was (a reason of the program's own or the system's, after the
+// trash folder that refused it).
+std::optional<SystemWhy> move_to_trash(const std::filesystem::path& path);
 
 // The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash.
 std::optional<std::filesystem::path> trash_dir();
@@ -329,7 +344,7 @@ std::vector<TrashFolder> trash_folders_for(const std::filesystem::path& item,
 // info/<name>.trashinfo first, then the item to files/<name>; a move that
 // fails takes its record back. None when nothing exists at the path
 // afterwards, else why not.
-std::optional<std::string> trash_by_hand(const std::filesystem::path& path, const TrashFolder& trash);
+std::optional<SystemWhy> trash_by_hand(const std::filesystem::path& path, const TrashFolder& trash);
 
 // A path as the trash's Path= key writes it: percent-encoded except for
 // unreserved characters and "/".

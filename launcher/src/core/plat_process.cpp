@@ -57,7 +57,7 @@ struct SpawnSetup {
   }
 };
 
-std::string sys_error(int err) { return std::strerror(err); }
+std::error_code sys_error(int err) { return std::error_code(err, std::generic_category()); }
 
 }  // namespace
 
@@ -137,6 +137,12 @@ std::optional<ExitStatus> ChildProcess::wait() {
 }
 
 std::variant<ChildProcess, std::string> spawn_process(const Command& cmd) {
+  auto started = spawn_process_code(cmd);
+  if (auto* e = std::get_if<std::error_code>(&started)) return e->message();
+  return std::move(std::get<ChildProcess>(started));
+}
+
+std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cmd) {
   SpawnSetup s;
   ChildProcess child;
   child.reaped_ = true;
@@ -144,7 +150,7 @@ std::variant<ChildProcess, std::string> spawn_process(const Command& cmd) {
   auto null_for = [&](int target, int flags) {
     posix_spawn_file_actions_addopen(&s.actions, target, "/dev/null", flags, 0);
   };
-  auto make_pipe = [&](int target, int& parent_end) -> std::optional<std::string> {
+  auto make_pipe = [&](int target, int& parent_end) -> std::optional<std::error_code> {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return sys_error(errno);
     const bool child_reads = target == 0;
@@ -154,7 +160,7 @@ std::variant<ChildProcess, std::string> spawn_process(const Command& cmd) {
     posix_spawn_file_actions_adddup2(&s.actions, child_end, target);
     return std::nullopt;
   };
-  auto setup = [&](Stdio how, int target, int fd, int& parent_end) -> std::optional<std::string> {
+  auto setup = [&](Stdio how, int target, int fd, int& parent_end) -> std::optional<std::error_code> {
     switch (how) {
       case Stdio::Inherit:
         return std::nullopt;
@@ -177,7 +183,7 @@ std::variant<ChildProcess, std::string> spawn_process(const Command& cmd) {
     return std::nullopt;
   };
   if (cmd.in == Stdio::SameAsStdout || cmd.out == Stdio::SameAsStdout)
-    return std::string("invalid redirection");
+    return std::make_error_code(std::errc::invalid_argument);
   // Standard output is set up before standard error, which may copy it.
   if (auto e = setup(cmd.in, 0, -1, child.in_)) return *e;
   if (auto e = setup(cmd.out, 1, cmd.out_fd, child.out_)) return *e;

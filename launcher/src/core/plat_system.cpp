@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "i18n_reason.h"
 #include "plat.h"
 
 namespace fs = std::filesystem;
@@ -48,12 +49,18 @@ void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 std::variant<Captured, std::string> capture_process(const Command& cmd) {
+  auto ran = capture_process_code(cmd);
+  if (auto* e = std::get_if<std::error_code>(&ran)) return e->message();
+  return std::move(std::get<Captured>(ran));
+}
+
+std::variant<Captured, std::error_code> capture_process_code(const Command& cmd) {
   Command c = cmd;
   c.in = Stdio::Null;
   c.out = Stdio::Pipe;
   c.err = Stdio::Pipe;
-  auto started = spawn_process(c);
-  if (auto* e = std::get_if<std::string>(&started)) return *e;
+  auto started = spawn_process_code(c);
+  if (auto* e = std::get_if<std::error_code>(&started)) return *e;
   auto& child = std::get<ChildProcess>(started);
   Captured r;
   read_both(child.stdout_fd(), child.stderr_fd(), r.out, r.err);
@@ -155,13 +162,39 @@ bool has_library(std::string_view name) {
   return answer && answer->find(name) != std::string::npos;
 }
 
-std::optional<std::string> open_path_checked(const std::string& target, int grace_ms) {
+namespace {
+
+constexpr std::string_view kOpener = "xdg-open";
+
+Command opener_command(const std::string& target) {
   Command c;
-  c.program = "xdg-open";
+  c.program = std::string(kOpener);
   c.args = {target};
   c.in = c.out = c.err = Stdio::Null;
-  auto started = spawn_process(c);
-  if (auto* e = std::get_if<std::string>(&started)) return "xdg-open : " + *e;
+  return c;
+}
+
+SystemWhy opener_not_started(const std::error_code& ec) {
+  return {std::string(kOpener) + " : " + ec.message(), program_start_said(kOpener, ec)};
+}
+
+// xdg-open's own statuses: 2 the target is missing, 3 nothing on this
+// desktop can open it.
+SystemWhy opener_failed(int code) {
+  const std::string head = std::string(kOpener) + " : ";
+  const std::string text = head + "code " + std::to_string(code);
+  if (code == 2)
+    return {text, Said().value(head).then(reason_said(std::make_error_code(std::errc::no_such_file_or_directory)))};
+  if (code == 3)
+    return {text, Said().value(head).text("aucune application pour l'ouvrir", "no application to open it")};
+  return {text, program_code_said(kOpener, code)};
+}
+
+}  // namespace
+
+std::optional<SystemWhy> open_path_checked(const std::string& target, int grace_ms) {
+  auto started = spawn_process_code(opener_command(target));
+  if (auto* e = std::get_if<std::error_code>(&started)) return opener_not_started(*e);
   auto& child = std::get<ChildProcess>(started);
   // The opener either hands the target over and ends, or fails at once; on
   // a bare desktop it may stay with the program it started, which is no
@@ -170,27 +203,27 @@ std::optional<std::string> open_path_checked(const std::string& target, int grac
     if (child.has_ended()) {
       const auto status = child.wait();
       if (status && status->success()) return std::nullopt;
-      if (status && status->exited) return "xdg-open : code " + std::to_string(status->code);
-      return std::string("xdg-open");
+      if (status && status->exited) return opener_failed(status->code);
+      return SystemWhy{std::string(kOpener), Said().value(std::string(kOpener))};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::nullopt;
 }
 
-void open_path(const std::string& target) {
-  Command c;
-  c.program = "xdg-open";
-  c.args = {target};
-  c.in = c.out = c.err = Stdio::Null;
+std::optional<SystemWhy> open_path(const std::string& target) {
   // Not waited for: dropping the child hands it to a reaper.
-  (void)spawn_process(c);
+  auto started = spawn_process_code(opener_command(target));
+  if (auto* e = std::get_if<std::error_code>(&started)) return opener_not_started(*e);
+  return std::nullopt;
 }
 
-void open_folder(const std::filesystem::path& dir) {
+std::optional<SystemWhy> open_folder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  open_path(dir.string());
+  if (ec)
+    return SystemWhy{dir.string() + " : " + ec.message(), Said().value(dir.string() + " : ").then(reason_said(ec))};
+  return open_path(dir.string());
 }
 
 }  // namespace vxl

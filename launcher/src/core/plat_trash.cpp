@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "i18n_reason.h"
 #include "plat.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +21,20 @@ namespace vxl {
 
 namespace {
 
-std::string system_word(int err) { return std::generic_category().message(err); }
+SystemWhy system_word(int err) {
+  const std::error_code ec(err, std::generic_category());
+  return {ec.message(), reason_said(ec)};
+}
+SystemWhy system_word(const std::error_code& ec) { return {ec.message(), reason_said(ec)}; }
+// A reason of the program's own, in its French and English.
+SystemWhy own_word(std::string_view fr, std::string_view en) {
+  return {std::string(fr) + " / " + std::string(en), Said(fr, en)};
+}
 
 // "<folder> : <why>", the form of every reason given here.
-std::string reason(const fs::path& where, std::string_view why) { return where.string() + " : " + std::string(why); }
+SystemWhy reason(const fs::path& where, const SystemWhy& why) {
+  return {where.string() + " : " + why.text, Said().value(where.string() + " : ").then(why.said)};
+}
 
 // The record, created only when no record of that name exists: the name is
 // then this move's, whoever else trashes meanwhile. EEXIST tells the name
@@ -99,18 +110,18 @@ bool own_folder(const fs::path& dir) {
 // with its parents, a trash at the top of another file system as folders of
 // the user's own that no one else may enter (never through a link someone
 // else put there). The reason when it cannot be used.
-std::optional<std::string> make_trash_folder(const TrashFolder& trash) {
+std::optional<SystemWhy> make_trash_folder(const TrashFolder& trash) {
   if (!trash.top) {
     for (const char* sub : {"files", "info"}) {
       std::error_code ec;
       fs::create_directories(trash.dir / sub, ec);
-      if (ec) return reason(trash.dir / sub, ec.message());
+      if (ec) return reason(trash.dir / sub, system_word(ec));
     }
     return std::nullopt;
   }
   for (const fs::path& dir : {trash.dir, trash.dir / "files", trash.dir / "info"}) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return reason(dir, system_word(errno));
-    if (!own_folder(dir)) return reason(dir, "n'est pas un dossier à soi / not a folder of one's own");
+    if (!own_folder(dir)) return reason(dir, own_word("n'est pas un dossier à soi", "not a folder of one's own"));
   }
   return std::nullopt;
 }
@@ -172,9 +183,9 @@ std::vector<TrashFolder> trash_folders_for(const fs::path& item, const std::opti
   return out;
 }
 
-std::optional<std::string> trash_by_hand(const fs::path& path, const TrashFolder& trash) {
+std::optional<SystemWhy> trash_by_hand(const fs::path& path, const TrashFolder& trash) {
   // Whatever stopped the move, an item already gone is no failure.
-  const auto failed = [&](std::string why) -> std::optional<std::string> {
+  const auto failed = [&](SystemWhy why) -> std::optional<SystemWhy> {
     if (!exists_follow(path)) return std::nullopt;
     return why;
   };
@@ -185,11 +196,11 @@ std::optional<std::string> trash_by_hand(const fs::path& path, const TrashFolder
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   const std::string name = to_text_lossy(fs::path(text).filename().native());
   if (name.empty() || name == "." || name == ".." || name == "/")
-    return failed(reason(path, "chemin sans nom / path without a name"));
+    return failed(reason(path, own_word("chemin sans nom", "path without a name")));
 
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
-  if (ec) return failed(reason(path, ec.message()));
+  if (ec) return failed(reason(path, system_word(ec)));
   // Records of a trash at a file system's top give the path from that top,
   // so that they still restore once it is mounted elsewhere.
   std::string recorded = canonical.native();
@@ -223,10 +234,10 @@ std::optional<std::string> trash_by_hand(const fs::path& path, const TrashFolder
     ::unlink(record.c_str());
     return failed(reason(trash.dir, system_word(err)));
   }
-  return failed(reason(path, "toujours là / still there"));
+  return failed(reason(path, own_word("toujours là", "still there")));
 }
 
-std::optional<std::string> move_to_trash(const fs::path& path) {
+std::optional<SystemWhy> move_to_trash(const fs::path& path) {
   Command gio;
   gio.program = "gio";
   gio.args = {"trash", path.native()};
@@ -237,13 +248,13 @@ std::optional<std::string> move_to_trash(const fs::path& path) {
     if (status && status->success() && !exists_follow(path)) return std::nullopt;
   }
   const auto folders = trash_folders_for(path, trash_dir());
-  std::optional<std::string> why;
+  std::optional<SystemWhy> why;
   for (const auto& trash : folders) {
     why = trash_by_hand(path, trash);
     if (!why) return std::nullopt;
   }
   if (!exists_follow(path)) return std::nullopt;
-  return why ? why : std::optional<std::string>(reason(path, "aucune corbeille / no trash"));
+  return why ? why : std::optional<SystemWhy>(reason(path, own_word("aucune corbeille", "no trash")));
 }
 
 }  // namespace vxl

@@ -3,6 +3,7 @@
 // result line, not the launcher's own standard error.
 #include <string>
 
+#include "i18n_reason.h"
 #include "plat.h"
 
 namespace fs = std::filesystem;
@@ -12,10 +13,12 @@ namespace vxl {
 namespace {
 
 // Runs the program; none when it succeeded, else its complaint: the last
-// line it wrote (Python's error comes after its traceback), or how it ended.
-std::optional<std::string> run_for_zip(const Command& c, std::vector<std::string>& output) {
-  auto ran = capture_process(c);
-  if (auto* e = std::get_if<std::string>(&ran)) return c.program + " : " + *e;
+// line it wrote (Python's error comes after its traceback, and is the
+// program's own words), or how it ended.
+std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>& output) {
+  auto ran = capture_process_code(c);
+  if (auto* e = std::get_if<std::error_code>(&ran))
+    return SystemWhy{c.program + " : " + e->message(), program_start_said(c.program, *e)};
   const Captured& r = std::get<Captured>(ran);
   std::string last, last_err;
   for (const std::string* text : {&r.out, &r.err}) {
@@ -33,27 +36,33 @@ std::optional<std::string> run_for_zip(const Command& c, std::vector<std::string
     }
   }
   if (r.status && r.status->success()) return std::nullopt;
-  if (!last_err.empty()) return c.program + " : " + last_err;
-  if (!last.empty()) return c.program + " : " + last;
-  if (r.status && r.status->exited) return c.program + " : code " + std::to_string(r.status->code);
-  return c.program;
+  const std::string said = !last_err.empty() ? last_err : last;
+  if (!said.empty()) return SystemWhy{c.program + " : " + said, Said().value(c.program + " : " + said)};
+  if (r.status && r.status->exited)
+    return SystemWhy{c.program + " : code " + std::to_string(r.status->code),
+                     program_code_said(c.program, r.status->code)};
+  return SystemWhy{c.program, Said().value(c.program)};
+}
+
+SystemWhy path_why(const fs::path& path, const std::error_code& ec) {
+  return {path.string() + " : " + ec.message(), Said().value(path.string() + " : ").then(reason_said(ec))};
 }
 
 }  // namespace
 
 std::optional<ZipFailure> zip_dir(const fs::path& folder, const fs::path& zip_in) {
   ZipFailure failure;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    failure.reason = folder.string() + " : " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+  const auto fail = [&](const SystemWhy& why) {
+    failure.reason = why.text;
+    failure.said = why.said;
     return failure;
-  }
+  };
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return fail(path_why(folder, std::make_error_code(std::errc::no_such_file_or_directory)));
   // The programs run inside `folder`: a relative zip path would land there.
   const fs::path zip = fs::absolute(zip_in, ec);
-  if (ec) {
-    failure.reason = zip_in.string() + " : " + ec.message();
-    return failure;
-  }
+  if (ec) return fail(path_why(zip_in, ec));
   fs::remove(zip, ec);
 
   Command c;
@@ -72,12 +81,15 @@ std::optional<ZipFailure> zip_dir(const fs::path& folder, const fs::path& zip_in
       return true;
     });
     py.cwd = folder;
-    if (auto py_why = run_for_zip(py, failure.output)) why = *why + " · " + *py_why;
-    else why.reset();
+    if (auto py_why = run_for_zip(py, failure.output)) {
+      why->text += " · " + py_why->text;
+      why->said.value(" · ").then(py_why->said);
+    } else {
+      why.reset();
+    }
   }
   if (!why && fs::is_regular_file(zip, ec)) return std::nullopt;
-  failure.reason = why ? *why : zip.string() + " : " + std::make_error_code(std::errc::no_such_file_or_directory).message();
-  return failure;
+  return fail(why ? *why : path_why(zip, std::make_error_code(std::errc::no_such_file_or_directory)));
 }
 
 }  // namespace vxl

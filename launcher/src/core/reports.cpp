@@ -100,11 +100,11 @@ FileResult<fs::path> zip_report(const fs::path& given, std::vector<std::string>*
   while (folder.has_relative_path() && (folder.filename().empty() || folder.filename() == "."))
     folder = folder.parent_path();
   const fs::path name = folder.filename();
-  if (name.empty() || name == "." || name == "..") return FileError{std::string(kBadReportFolderError)};
+  if (name.empty() || name == "." || name == "..") return fixed_error("dossier invalide", "invalid folder");
   const fs::path zip = folder.parent_path() / (name.string() + ".zip");
   if (auto failed = zip_dir(folder, zip)) {
     if (output) output->insert(output->end(), failed->output.begin(), failed->output.end());
-    return FileError{std::string(kZipFailedError) + " (" + failed->reason + ")"};
+    return FileError{std::string(kZipFailedError) + " (" + failed->reason + ")", std::nullopt, failed->said};
   }
   return zip;
 }

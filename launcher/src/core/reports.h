@@ -29,7 +29,7 @@ struct BugReport {
 // The issues page of the project's repository.
 inline constexpr std::string_view kIssueTrackerUrl = "https://github.com/vexwold/VexwoldRecomp/issues";
 
-inline constexpr std::string_view kBadReportFolderError = "dossier invalide";
+// The log's text of a zip not made, before the programs' reasons.
 inline constexpr std::string_view kZipFailedError = "zip : échec / failed";
 
 std::optional<std::filesystem::path> reports_dir_in(const std::optional<std::filesystem::path>& config);
@@ -48,7 +48,8 @@ std::optional<std::string> report_field(std::string_view text, std::string_view 
 std::string report_date(std::string_view folder_name);
 
 // Packs the folder into <name>.zip beside it; returns the zip's path, or
-// "zip : échec / failed (<reason>)". The zip programs' lines go to `output`.
+// the error: its text "zip : échec / failed (<reason>)" for the log, its
+// `said` the reason alone. The zip programs' lines go to `output`.
 FileResult<std::filesystem::path> zip_report(const std::filesystem::path& folder,
                                              std::vector<std::string>* output = nullptr);
 
@@ -67,15 +68,17 @@ FileResult<std::uint32_t> replay_report_save(const std::filesystem::path& saves_
 
 // What a report's "Zip" or "Signaler" came to, for the card's result line.
 struct ZipOutcome {
-  std::string url;                          // "Signaler": the form's address; empty for "Zip"
-  std::optional<std::string> form_error;    // the form could not be opened: why
+  std::string url;                           // "Signaler": the form's address; empty for "Zip"
+  std::optional<Said> form_error;            // the form could not be opened: why
   std::optional<std::filesystem::path> zip;  // the zip made
-  std::string zip_error;                    // when none was made: why
-  std::optional<std::string> folder_error;  // the zip's folder could not be shown: why
+  Said zip_error;                            // when none was made: why
+  std::optional<Said> folder_error;          // the zip's folder could not be shown: why
 };
 
-// The result line (reports_status.cpp): green when everything happened,
-// else red naming what could not be done and why, worded when drawn.
+// The result line (reports_status.cpp), worded when drawn: green when
+// everything happened; a zip made is said in green, and what could not be
+// done after it (the folder not shown, the form not opened) in red on a line
+// of its own; red alone when no zip was made.
 ResultLine zip_status_line(const ZipOutcome& o);
 
 }  // namespace vxl

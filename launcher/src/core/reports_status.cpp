@@ -2,7 +2,22 @@
 // files themselves so that their readers link without the language table.
 #include "reports.h"
 
+#include "i18n_reason.h"
+
 namespace vxl {
+
+namespace {
+
+Said joined(const std::vector<Said>& parts) {
+  Said said;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) said.value(" ");
+    said.then(parts[i]);
+  }
+  return said;
+}
+
+}  // namespace
 
 ResultLine zip_status_line(const ZipOutcome& o) {
   const bool form = !o.url.empty();
@@ -14,26 +29,21 @@ ResultLine zip_status_line(const ZipOutcome& o) {
                   .value(" (" + o.zip->filename().string() + ")")};
     return {true, Said().text("Zip créé : {s}", "Zip made: {s}", "{s}", o.zip->filename().string())};
   }
-  std::vector<Said> parts;
-  if (o.form_error)
-    parts.push_back(Said().text("Impossible d'ouvrir le formulaire : {s}.", "Couldn't open the form: {s}.",
-                                "{s}", o.url + " (" + *o.form_error + ")"));
+  std::vector<Said> failures;
+  if (o.form_error) failures.push_back(form_not_opened(o.url, *o.form_error));
   if (!o.zip) {
-    parts.push_back(Said().text("Zip non créé : {s}", "Zip not made: {s}", "{s}", o.zip_error));
-  } else if (o.folder_error) {
+    failures.push_back(Said("Zip non créé : ", "Zip not made: ").then(o.zip_error));
+    return {false, joined(failures)};
+  }
+  Said made;
+  if (o.folder_error) {
     // The whole path: the player has to find the zip by hand.
-    parts.push_back(Said().text("Zip créé : {s}", "Zip made: {s}", "{s}", o.zip->string()));
-    parts.push_back(Said().text("Impossible d'ouvrir le dossier : {s}.", "Couldn't open the folder: {s}.",
-                                "{s}", o.zip->parent_path().string() + " (" + *o.folder_error + ")"));
+    made.text("Zip créé : {s}", "Zip made: {s}", "{s}", o.zip->string());
+    failures.push_back(folder_not_opened(o.zip->parent_path().string(), *o.folder_error));
   } else {
-    parts.push_back(Said().text("Zip créé : {s}", "Zip made: {s}", "{s}", o.zip->filename().string()));
+    made.text("Zip créé : {s}", "Zip made: {s}", "{s}", o.zip->filename().string());
   }
-  Said said;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) said.value(" ");
-    said.then(parts[i]);
-  }
-  return {false, std::move(said)};
+  return {true, std::move(made), joined(failures)};
 }
 
 }  // namespace vxl

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "i18n_said.h"
 #include "version.h"
 
 namespace vxl {
@@ -25,11 +26,13 @@ std::optional<std::filesystem::path> saves_folder_for(const std::optional<std::s
 
 // A failed file action: its text in the system's words (for the log and
 // the callers that add to it), and, when the disk or the quota was full,
-// the folder that could not take the bytes: the card's result line tells
-// that in the player's language instead.
+// the folder that could not take the bytes. `said` is the same for the
+// card's result line, its reason kept as a value and worded in the
+// player's language when drawn (a full disk told against that folder).
 struct FileError {
   std::string text;
   std::optional<std::string> no_space_at = std::nullopt;
+  Said said = {};
 };
 
 // A file action's value, or the error that ended it.
@@ -81,8 +84,6 @@ inline constexpr std::uint32_t kReportSaveSlot = 98;  // a bug report's save
 inline constexpr std::uint32_t kAutosaveSlot = 99;
 inline constexpr std::uint32_t kLastPlayerSlot = 96;
 
-inline constexpr std::string_view kNoSaveError = "aucune sauvegarde / no save";
-inline constexpr std::string_view kNoFreeSlotError = "plus de numéro libre / no free slot";
 
 // "SAVEGM." + slot with at least two digits.
 std::string save_file_name(std::uint32_t slot);

@@ -84,7 +84,7 @@ FileResult<std::string> place_backup(const fs::path& whole, const fs::path& back
 // backup_saves, by an action that holds the folder's lock.
 FileResult<std::string> make_backup(const fs::path& dir, std::string_view reason) {
   const std::vector<fs::path> files = save_files_in(dir);
-  if (files.empty()) return FileError{std::string(kNoSaveError)};
+  if (files.empty()) return fixed_error("aucune sauvegarde", "no save");
   const fs::path backups = dir / "backups";
   const std::string name = backup_folder_name(now_seconds(), reason);
   std::error_code ec;
@@ -213,7 +213,7 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   const SaveFolderInfo info = read_saves_folder(dir);
   std::uint32_t slot = 1;
   for (const SaveEntry& e : info.saves) slot = std::max(slot, e.slot + 1);
-  if (slot > kLastPlayerSlot) return FileError{std::string(kNoFreeSlotError)};
+  if (slot > kLastPlayerSlot) return fixed_error("plus de numéro libre", "no free slot");
 
   // Copied whole under a hidden name first; then one rename shows it and the
   // index follows, or neither.
@@ -275,7 +275,7 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
 FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint32_t slot) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return FileError{ec.message()};
+  if (ec) return system_error(ec, dir);
   const SavesFolderLock lock(dir);
   if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
   return std::monostate{};

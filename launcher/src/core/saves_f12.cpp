@@ -92,8 +92,8 @@ FileDone export_save_state(const fs::path& save, const fs::path& dest) {
   std::error_code ec;
   // One byte past the size tells a longer file from a save.
   const auto bytes = read_file_bytes(save, kF12SaveSize + 1, ec);
-  if (!bytes && ec != std::errc::file_too_large) return FileError{ec.message()};
-  if (!bytes || bytes->size() != kF12SaveSize) return FileError{std::string(kBadF12SaveError)};
+  if (!bytes && ec != std::errc::file_too_large) return system_error(ec, save);
+  if (!bytes || bytes->size() != kF12SaveSize) return fixed_error("fichier de partie invalide", "invalid save file");
   const std::span<const std::uint8_t> state(bytes->data() + kF12StateOffset, kF12StateSize);
   if (auto wec = write_into_place(dest, state)) return system_error(wec, dest.parent_path());
   return std::monostate{};

@@ -31,8 +31,6 @@ inline constexpr std::size_t kF12PictureOffset = 2832;
 inline constexpr std::size_t kF12PictureWidth = 320;
 inline constexpr std::size_t kF12PictureHeight = 200;
 
-inline constexpr std::string_view kBadF12SaveError = "fichier de partie invalide";
-
 // "parties" in the configuration folder; its sub-folder <code> except for fr.
 std::optional<std::filesystem::path> f12_saves_dir_in(const std::optional<std::filesystem::path>& config,
                                                       std::string_view code);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copie_detail.h"
+#include "i18n_reason.h"
 #include "plat.h"
 
 namespace vxl {
@@ -33,9 +34,25 @@ bool is_no_space(const std::error_code& ec) {
   return c.value() == ENOSPC || c.value() == EDQUOT || c.value() == EFBIG;
 }
 
+namespace {
+
+// A full disk is told against the folder the player knows; a full quota
+// keeps its own words, the other causes of a full disk read as no space.
+Said no_space_said(const std::string& where, const std::error_code& ec) {
+  const bool quota = ec.default_error_condition() == std::error_condition(EDQUOT, std::generic_category());
+  const std::error_code said = quota ? ec : std::make_error_code(std::errc::no_space_on_device);
+  return Said().value(where + " : ").then(reason_said(said));
+}
+
+}  // namespace
+
 FileError io_error(const fs::path& path, const std::error_code& ec, const fs::path& where) {
-  FileError error{path.string() + " : " + ec.message(), std::nullopt};
-  if (is_no_space(ec)) error.no_space_at = where.string();
+  FileError error{path.string() + " : " + ec.message(), std::nullopt,
+                  Said().value(path.string() + " : ").then(reason_said(ec))};
+  if (is_no_space(ec)) {
+    error.no_space_at = where.string();
+    error.said = no_space_said(where.string(), ec);
+  }
   return error;
 }
 
@@ -44,11 +61,17 @@ FileError io_error(const fs::path& path, const std::error_code& ec) { return io_
 FileError system_error(const std::error_code& ec, const fs::path& where) {
   FileError error = io_error(where, ec);
   error.text = ec.message();
+  if (!error.no_space_at) error.said = reason_said(ec);
   return error;
+}
+
+FileError fixed_error(std::string_view fr, std::string_view en) {
+  return FileError{std::string(fr) + " / " + std::string(en), std::nullopt, Said(fr, en)};
 }
 
 FileError error_about(const fs::path& file, FileError error) {
   error.text = file.string() + " : " + error.text;
+  if (!error.no_space_at) error.said = Said().value(file.string() + " : ").then(error.said);
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +31,9 @@ FileError io_error(const std::filesystem::path& path, const std::error_code& ec,
 FileError io_error(const std::filesystem::path& path, const std::error_code& ec);
 // The system's message alone, a full disk still told against `where`.
 FileError system_error(const std::error_code& ec, const std::filesystem::path& where);
+// A failure of the program's own, in its French and English: the log gets
+// both joined by " / ", the result line the player's language.
+FileError fixed_error(std::string_view fr, std::string_view en);
 // `error` as the failure of an action on `file`: "<file> : <text>", a full
 // disk still told against the folder it names.
 FileError error_about(const std::filesystem::path& file, FileError error);

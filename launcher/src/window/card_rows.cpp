@@ -62,8 +62,18 @@ void strong_until(float right, ImU32 colour, std::string_view s) {
 }
 
 void result_line(float right, const ShownLine& line) {
-  if (line) text_until(right, line->first ? ui::kGreen : ui::kRed, line->second);
-  reveal_when_changed("result_line", line ? std::optional<std::string_view>(line->second) : std::nullopt);
+  if (!line) {
+    reveal_when_changed("result_line", std::nullopt);
+    return;
+  }
+  // One group, so that both lines come into view together.
+  ImGui::BeginGroup();
+  text_until(right, line->first ? ui::kGreen : ui::kRed, line->second);
+  // A step that failed after the action went well: red, on its own line.
+  if (line->then_failed) text_until(right, ui::kRed, *line->then_failed);
+  ImGui::EndGroup();
+  const std::string shown = line->second + (line->then_failed ? "\n" + *line->then_failed : std::string());
+  reveal_when_changed("result_line", shown);
 }
 
 bool wrapped_checkbox(std::string_view text, bool* value, std::string_view id, float right) {

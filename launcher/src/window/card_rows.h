@@ -100,8 +100,9 @@ void text_until(float right, ImU32 colour, std::string_view s);
 void strong_until(float right, ImU32 colour, std::string_view s);
 
 // A card's result line, wrapped at the screen column `right`: green when
-// ok, red otherwise. It comes into view in the scrolled page on the frame
-// it appears or changes, so the player sees what a click did.
+// ok, red otherwise, and a step that failed after it in red on a line of
+// its own. It comes into view in the scrolled page on the frame it appears
+// or changes, so the player sees what a click did.
 void result_line(float right, const ShownLine& line);
 
 // A check box whose text wraps at the screen column `right` (a long label in

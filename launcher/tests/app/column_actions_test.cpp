@@ -101,7 +101,7 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
 TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   // Nothing to back up yet.
   carry_out_saves_action(app(), saves_act::Backup{});
-  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, std::string(kNoSaveError)));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, std::string("aucune sauvegarde")));
 
   write_saves(saves, {1, 2});
   app().saves.pending_delete_slot = 2;
@@ -284,7 +284,8 @@ TEST_F(ColumnActions, PlayOtherWhoseCopyFailsStartsNothing) {
   carry_out_saves_action(app(), saves_act::PlayOther{p->root / "saves_de" / "SAVEGM.04"});
   ASSERT_TRUE(app().saves.status);
   EXPECT_FALSE(shown_line(app().saves.status, app().lang())->first);
-  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("No such file"), std::string::npos)
+  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("fichier ou dossier introuvable"),
+            std::string::npos)
       << shown_line(app().saves.status, app().lang())->second;
   EXPECT_EQ(app().saves.pending_delete_slot, std::nullopt);
   EXPECT_FALSE(app().game.running);
@@ -427,7 +428,7 @@ TEST_F(ColumnActions, F12SavesDeleteShowAllOpenAndRefresh) {
                            "Impossible de supprimer cette partie. Rien n'a été déplacé : aucune corbeille "
                            "n'était disponible (" +
                                (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                               " : Not a directory)."));
+                               " : n'est pas un dossier)."));
   EXPECT_EQ(app().f12.saves.size(), 1u);
 
   carry_out_f12_action(app(), f12_act::ShowAll{true});
@@ -481,7 +482,7 @@ TEST_F(ColumnActions, ReportActions) {
                            "Impossible de supprimer ce rapport. Rien n'a été déplacé : aucune corbeille "
                            "n'était disponible (" +
                                (p->base / "not-a-folder" / "share" / "Trash" / "files").string() +
-                               " : Not a directory)."));
+                               " : n'est pas un dossier)."));
 
   // Zip: the line first, the zip and its log line from the worker.
   carry_out_report_action(app(), report_act::Zip{one});
@@ -558,4 +559,97 @@ TEST_F(ColumnActions, SetupJobCommands) {
   app().setup.report.install_command.reset();
   carry_out_setup_action(app(), setup_act::Install{});
   EXPECT_TRUE(app().jobs.busy.is_idle());
+}
+
+namespace {
+
+// Words of the system's English that a German line must not hold.
+const char* const kSystemEnglish[] = {"Read-only file system", "No such file or directory", "Permission denied",
+                                      "fichier de partie invalide", "not installed", "No space left"};
+
+void expect_no_system_english(const std::string& line) {
+  for (const char* words : kSystemEnglish) EXPECT_EQ(line.find(words), std::string::npos) << line;
+}
+
+}  // namespace
+
+// In the German window, the reasons of a failed backup on a read-only disk,
+// of a folder that cannot be opened without xdg-open and of a damaged save
+// read in German, never in the system's English or the core's French.
+TEST_F(ColumnActions, FailureReasonsSpeakThePlayersLanguage) {
+  app().setup.settings.lang = 2;
+
+  // A backup on a read-only disk (a tmpfs mounted read-only under the saves).
+  write_saves(saves, {11});
+  {
+    ScopedTmpfs disk(saves / "backups", "size=64k");
+    if (disk.mounted() && ::mount(nullptr, disk.dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+      carry_out_saves_action(app(), saves_act::Backup{});
+      const auto line = shown_line(app().saves.status, app().lang());
+      ASSERT_TRUE(line);
+      EXPECT_FALSE(line->first);
+      EXPECT_NE(line->second.find("schreibgeschützter Datenträger"), std::string::npos) << line->second;
+      expect_no_system_english(line->second);
+    } else {
+      // Mounting needs root: the rest of the test still runs.
+      std::cerr << "read-only backup not tried: cannot mount here (" << disk.why() << ")\n";
+    }
+  }
+
+  // No xdg-open on the PATH: the reports card's "Öffnen" says it is not
+  // installed.
+  ScopedEnv bare_path("PATH", (p->base / "no-programs").string());
+  const fs::path report = config / "rapports" / "2026-01-01_10-00-00";
+  fs::create_directories(report);
+  carry_out_report_action(app(), report_act::Open{report});
+  {
+    const auto line = shown_line(app().reports.status, app().lang());
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->first);
+    EXPECT_NE(line->second.find("xdg-open ist nicht installiert"), std::string::npos) << line->second;
+    expect_no_system_english(line->second);
+  }
+  // The same folder opener for the saves card's folder.
+  carry_out_saves_action(app(), saves_act::OpenFolder{});
+  ASSERT_TRUE(app().saves.status);
+  EXPECT_NE(shown_line(app().saves.status, app().lang())->second.find("xdg-open ist nicht installiert"),
+            std::string::npos);
+
+  // A damaged F12-menu save.
+  const fs::path bad = config / "parties" / "partie-short.sav";
+  fs::create_directories(bad.parent_path());
+  write_bytes(bad, f12_file(1, 1, 7, 1000));
+  carry_out_f12_action(app(), f12_act::Play{bad});
+  {
+    const auto line = shown_line(app().f12.status, app().lang());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->second, bad.string() + " : ungültige Spielstanddatei");
+    expect_no_system_english(line->second);
+  }
+}
+
+// A zip made whose folder cannot be shown (no xdg-open) is a success in
+// green; the folder's failure is a red line of its own, in the player's
+// language.
+TEST_F(ColumnActions, ZipMadeAndFolderNotShownAreTwoLines) {
+  app().setup.settings.lang = 4;
+  const fs::path report = config / "rapports" / "2026-01-02_10-00-00";
+  fs::create_directories(report);
+  write_text(report / "rapport.txt", "Type: bug\n");
+  fs::remove(p->bin / "xdg-open");
+  fs::create_symlink("/usr/bin/zip", p->bin / "zip");
+  ScopedEnv bare_path("PATH", p->bin.string());
+  vxl::test::UiDriver ui;
+  carry_out_report_action(app(), report_act::Zip{report});
+  ASSERT_TRUE(wait_for([&] {
+    ui.frame(app());
+    return app().reports.status && app().reports.status->said.words(1).starts_with("Zip made");
+  }));
+  const auto line = shown_line(app().reports.status, app().lang());
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->first) << line->second;
+  EXPECT_EQ(line->second, "Utworzono plik zip: " + (report.string() + ".zip"));
+  ASSERT_TRUE(line->then_failed);
+  EXPECT_EQ(*line->then_failed, "Nie udało się otworzyć folderu: " + report.parent_path().string() +
+                                    " (xdg-open nie jest zainstalowany).");
 }

@@ -8,6 +8,7 @@
 #include "column_fixtures.h"
 #include "frame.h"
 #include "setup_card.h"
+#include "version_repo.h"
 #include "ui_driver.h"
 
 namespace fs = std::filesystem;
@@ -471,8 +472,9 @@ TEST_F(ColumnDriven, ALongStepOneErrorShowsWhole) {
 }
 
 // A requirement's long path keeps to one line in the grid, its end shown
-// after "…" and the whole on hover; a long text keeps its start.
-TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
+// after "…" and the whole on hover; a command the player must type (the
+// translator's build command) wraps, whole, at every width.
+TEST_F(ColumnDriven, RequirementPathsKeepToOneLineCommandsWrap) {
   const std::string recomp = "/home/joueur/projets/tests/failing-recomp/bin/release/x86_64/vxr-recomp-du-projet";
   app().setup.report = RequirementsReport{};
   app().setup.report.done = true;
@@ -491,12 +493,21 @@ TEST_F(ColumnDriven, RequirementValuesKeepToOneLine) {
   ASSERT_TRUE(d.hover(app(), shown, 0, &column));
   EXPECT_NE(find(recomp), nullptr);  // the hover text
 
-  // Without the translator, what to run: its start kept, on one line.
+  // Without the translator (and zig), what to run: the whole command, never
+  // cut, on as many lines as it needs, inside the column.
   app().setup.report.recompiler.reset();
-  frame();
-  const ui::Control* missing = nullptr;
-  for (const auto& c : d.trace().controls)
-    if (c.label.starts_with("absent (dans le dossier recomp") && c.label.ends_with("…")) missing = &c;
-  ASSERT_NE(missing, nullptr) << d.trace().text();
-  EXPECT_LT(missing->y1 - missing->y0, 1.5f * line);
+  const std::string command = launcher_release_build_command();
+  for (const float width : {1400.0f, 1000.0f, 760.0f, 560.0f}) {
+    d.io().DisplaySize = ImVec2(width, 2400.0f);
+    frame();
+    frame();
+    const ui::Control* missing = nullptr;
+    for (const auto& c : d.trace().controls)
+      if (c.label.starts_with("absent (dans le dossier recomp")) missing = &c;
+    ASSERT_NE(missing, nullptr) << d.trace().text();
+    EXPECT_NE(missing->label.find(command + ")"), std::string::npos) << width << ": " << missing->label;
+    EXPECT_EQ(missing->label.find("…"), std::string::npos) << width;
+    EXPECT_LE(missing->x1, width) << width;
+    if (width <= 760.0f) EXPECT_GT(missing->y1 - missing->y0, 1.5f * line) << width;  // wrapped
+  }
 }

@@ -325,9 +325,11 @@ TEST(WorkerThreads, ReportZipFailuresReachTheLogAndTheLine) {
   const ZipOutcome o = std::get<msg::ZipDone>(msgs.back()).outcome;
   ASSERT_TRUE(o.form_error);
   EXPECT_FALSE(o.zip);
-  const auto [ok, text] = *shown_line(zip_status_line(o), 0);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(text, "Impossible d'ouvrir le formulaire : https://example.invalid/form (" + *o.form_error +
-                      "). Zip non créé : zip : zip error: Nothing to do! · python3 : OSError: disk full");
+  const auto shown = *shown_line(zip_status_line(o), 0);
+  EXPECT_FALSE(shown.first);
+  // No opener on the PATH: said in the player's words.
+  EXPECT_EQ(shown.second, "Impossible d'ouvrir le formulaire : https://example.invalid/form (xdg-open n'est pas "
+                          "installé). Zip non créé : zip : zip error: Nothing to do! · python3 : OSError: disk full");
+  EXPECT_FALSE(shown.then_failed);
   fs::remove_all(dir);
 }

@@ -499,3 +499,22 @@ TEST_F(PlayCardUi, PlayStartsTheEngineOnTheResumedSave) {
   EXPECT_TRUE(args.ends_with("--saves\n" + (config_ / "saves").string() + "\n--sans-intro\n--charger\n5\n")) << args;
   EXPECT_NE(std::find(app_->log.begin(), app_->log.end(), "engine line"), app_->log.end());
 }
+
+// The game's exit code comes into view like a card's result line, also at
+// 1000 x 840 with the log open, where the card's end is below the page.
+TEST_F(PlayCardUi, TheExitLineComesIntoView) {
+  app_->log_visible = true;
+  for (int i = 0; i < 40; ++i) app_->log.push_back("line " + std::to_string(i));
+  test::UiDriver& d = d_;
+  d.io().DisplaySize = ImVec2(1000.0f, 840.0f);
+  d.frames(*app_, 2);
+  app_->game.last_exit_code = 7;
+  d.frames(*app_, 3);
+  const ui::Control* line = d.find("Le jeu s'est arrêté avec le code 7");
+  ASSERT_NE(line, nullptr);
+  const auto page = d.visible_area("##main_scroll");
+  ASSERT_TRUE(page);
+  EXPECT_GE(line->y0, page->Min.y);
+  EXPECT_LE(line->y1, page->Max.y) << "line at " << line->y0 << "-" << line->y1 << ", page " << page->Min.y << "-"
+                                   << page->Max.y;
+}

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "column_actions.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 
@@ -401,4 +402,41 @@ TEST_F(ReportsCardUi, TheResultLineComesIntoViewWhenItChanges) {
   }
   frame();
   EXPECT_TRUE(in_view(made));
+}
+
+// A zip made whose folder cannot be opened (no xdg-open): the zip's line and
+// the folder's line are drawn apart, one under the other, both in view; the
+// first is the success it is.
+TEST_F(ReportsCardUi, AZipMadeAndItsFolderNotOpenedAreTwoLines) {
+  const fs::path bin = base_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "zip") << "#!/bin/sh\n: > \"$3\"\n";
+  fs::permissions(bin / "zip", fs::perms::owner_all);
+  // Nothing else on the PATH: no opener.
+  const vxl_test::ScopedEnv path("PATH", bin.string());
+  d_.io().DisplaySize = ImVec2(1000.0f, 840.0f);
+  frame();
+  frame();
+  const fs::path folder = app_->reports.list[0].folder;
+  const std::string made = "Zip créé : " + folder.string() + ".zip";
+  const std::string not_opened =
+      "Impossible d'ouvrir le dossier : " + folder.parent_path().string() + " (xdg-open n'est pas installé).";
+  carry_out_report_action(*app_, report_act::Zip{folder});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!d_.find(made) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+  }
+  frame();
+  const ui::Control* zip_line = d_.find(made);
+  const ui::Control* folder_line = d_.find(not_opened);
+  ASSERT_NE(zip_line, nullptr);
+  ASSERT_NE(folder_line, nullptr);
+  EXPECT_GE(folder_line->y0, zip_line->y1);
+  const auto shown = shown_line(app_->reports.status, app_->lang());
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->first);
+  const ImRect page = *d_.visible_area("##main_scroll");
+  EXPECT_GE(zip_line->y0, page.Min.y);
+  EXPECT_LE(folder_line->y1, page.Max.y);
 }

@@ -130,7 +130,7 @@ TEST(Mods, Slugs) {
 
 TEST(Mods, CreateMod) {
   const fs::path mods = vxl_test::scratch_dir("mods_folder", "create");
-  EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "***", "fr")), "nom vide / empty name");
+  EXPECT_EQ(std::get<vxl::SystemWhy>(vxl::create_mod(mods, "***", "fr")).text, "nom vide / empty name");
   const auto made = vxl::create_mod(mods, " Test ", "de");
   ASSERT_TRUE(std::holds_alternative<fs::path>(made));
   EXPECT_EQ(std::get<fs::path>(made), mods / "test" / "hd");
@@ -138,7 +138,7 @@ TEST(Mods, CreateMod) {
   EXPECT_EQ(read(mods / "test" / "mod.ini"),
             "[mod]\nname=Test\nauthor=\ngame=de\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le "
             "PCX, ratio 16:10)\n");
-  EXPECT_EQ(std::get<std::string>(vxl::create_mod(mods, "Test", "fr")), "mods\\test existe déjà / already exists");
+  EXPECT_EQ(std::get<vxl::SystemWhy>(vxl::create_mod(mods, "Test", "fr")).text, "mods\\test existe déjà / already exists");
   EXPECT_EQ(vxl::read_mod(mods / "test").game, "de");
 
   // A mod.ini that cannot be written reports what the system said (here the
@@ -152,8 +152,8 @@ TEST(Mods, CreateMod) {
   const auto failed = vxl::create_mod(mods, "Full", "fr");
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
-  ASSERT_TRUE(std::holds_alternative<std::string>(failed));
-  EXPECT_EQ(std::get<std::string>(failed), "File too large");
+  ASSERT_TRUE(std::holds_alternative<vxl::SystemWhy>(failed));
+  EXPECT_EQ(std::get<vxl::SystemWhy>(failed).text, "File too large");
   EXPECT_TRUE(fs::is_directory(mods / "full" / "hd"));
 }
 

@@ -536,8 +536,8 @@ TEST(Trash, NoTrashForTheItemLeavesNoRecord) {
       // The reason names the trash that refused the item.
       const auto why = vxl::move_to_trash(disk.dir() / "save.sav");
       ASSERT_TRUE(why);
-      EXPECT_NE(why->find((disk.dir() / (".Trash-" + std::to_string(::getuid()))).string()), std::string::npos) << *why;
-      EXPECT_NE(why->find(c.why), std::string::npos) << *why;
+      EXPECT_NE(why->text.find((disk.dir() / (".Trash-" + std::to_string(::getuid()))).string()), std::string::npos) << why->text;
+      EXPECT_NE(why->text.find(c.why), std::string::npos) << why->text;
     }
     EXPECT_EQ(slurp(disk.dir() / "save.sav"), "mine");
     EXPECT_TRUE(trash_records(dir / "home").empty());
@@ -558,7 +558,7 @@ TEST(Trash, AMoveThatFailsTakesItsRecordBack) {
 
   const auto why = vxl::move_to_trash(mounted.dir());
   ASSERT_TRUE(why);
-  EXPECT_NE(why->find((dir / "home" / "data" / "Trash").string()), std::string::npos) << *why;
+  EXPECT_NE(why->text.find((dir / "home" / "data" / "Trash").string()), std::string::npos) << why->text;
   EXPECT_TRUE(fs::is_directory(dir / "home" / "data" / "Trash" / "info"));
   EXPECT_TRUE(trash_records(dir / "home").empty());
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "plat.h"
 
@@ -103,9 +104,10 @@ CopyFolders copy_folders(const fs::path& data) {
   return {data / "cd", data / "cd.tmp", data / "cd.old", data / "cd.swap"};
 }
 
-std::error_code swap_in_copy(const fs::path& data) {
+std::error_code swap_in_copy(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
-  const FolderLock lock(data);
+  std::optional<FolderLock> lock;
+  if (held == DataFolderLock::Take) lock.emplace(data);
   std::error_code ec = sync_tree(f.tmp);
   if (!ec) ec = write_record(f.record);
   // An error with the record in place came from writing or flushing it: its
@@ -118,10 +120,11 @@ std::error_code swap_in_copy(const fs::path& data) {
   return finish_swap(data);
 }
 
-std::error_code recover_copy_swap(const fs::path& data) {
+std::error_code recover_copy_swap(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
   if (!present(f.record)) return {};
-  const FolderLock lock(data);
+  std::optional<FolderLock> lock;
+  if (held == DataFolderLock::Take) lock.emplace(data);
   if (!present(f.record)) return {};
   return finish_swap(data);
 }

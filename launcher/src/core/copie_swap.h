@@ -7,6 +7,7 @@
 // copy.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -21,15 +22,21 @@ struct CopyFolders {
 };
 CopyFolders copy_folders(const std::filesystem::path& data);
 
+// Who takes the data folder's lock for a swap: the swap itself, or its
+// caller, who holds it already (--prepare holds it from its start to its
+// end). A second lock on the folder would wait on the first for ever, in
+// the same process too.
+enum class DataFolderLock : std::uint8_t { Take, HeldByCaller };
+
 // Puts the whole new copy in `tmp` in the place of `cd` (which may be
 // missing): flushed to disk first, then recorded, then swapped. On an error
 // before the record the new copy is removed and `cd` is as it was; after it,
 // the next reader finishes.
-std::error_code swap_in_copy(const std::filesystem::path& data);
+std::error_code swap_in_copy(const std::filesystem::path& data, DataFolderLock lock = DataFolderLock::Take);
 
 // Finishes a swap that a killed process left, or brings the old copy back
 // when the new one is not there; nothing to do without a record. Every
 // command-line mode calls it before it looks at `cd`.
-std::error_code recover_copy_swap(const std::filesystem::path& data);
+std::error_code recover_copy_swap(const std::filesystem::path& data, DataFolderLock lock = DataFolderLock::Take);
 
 }  // namespace vxl

@@ -24,12 +24,14 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
   // half made. Not past `wait`: the copy is then not ready to play (3).
   std::optional<FolderLock> lock;
   lock.emplace(data, wait, [&] {
-    std::fprintf(err, "Another launcher is preparing the game in %s: waiting for it to finish.\n", data.c_str());
+    std::fprintf(err, "Another launcher is preparing the game in %s: waiting for it to finish.\n",
+                 data.c_str());
     std::fflush(err);
   });
   if (lock->busy()) {
-    std::fprintf(err, "The game in %s is still being prepared by another launcher: try again once it has finished.\n",
-                 data.c_str());
+    std::fprintf(
+        err, "The game in %s is still being prepared by another launcher: try again once it has finished.\n",
+        data.c_str());
     return 3;
   }
   // A swap a killed --prepare left unfinished: the whole copy it leads to
@@ -91,7 +93,8 @@ void remember_game_path(const fs::path& data) {
   // The window then finds the whole copy; one that cannot be put back is
   // not there to remember, nor one another launcher is still preparing.
   const FolderLock lock(data, kDataFolderWait, [&] {
-    std::fprintf(stderr, "Another launcher is preparing the game in %s: waiting for it to finish.\n", data.c_str());
+    std::fprintf(stderr, "Another launcher is preparing the game in %s: waiting for it to finish.\n",
+                 data.c_str());
   });
   if (lock.busy()) return;
   recover_copy_swap(data, DataFolderLock::HeldByCaller);

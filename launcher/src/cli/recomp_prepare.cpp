@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace vxl {
 
-int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game, std::FILE* out,
-                 const vxr::KnownDigests& table, std::chrono::milliseconds wait) {
+int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game,
+                 std::FILE* out, const vxr::KnownDigests& table, std::chrono::milliseconds wait) {
   print_progress(out, 0.0, "Checking your copy of the game");
   // One run at a time on a data folder, from the first look at cd to
   // prepared.txt: a second one would empty the first's cd.tmp, or swap it

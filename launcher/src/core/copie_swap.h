@@ -37,6 +37,7 @@ std::error_code swap_in_copy(const std::filesystem::path& data, DataFolderLock l
 // Finishes a swap that a killed process left, or brings the old copy back
 // when the new one is not there; nothing to do without a record. Every
 // command-line mode calls it before it looks at `cd`.
-std::error_code recover_copy_swap(const std::filesystem::path& data, DataFolderLock lock = DataFolderLock::Take);
+std::error_code recover_copy_swap(const std::filesystem::path& data,
+                                  DataFolderLock lock = DataFolderLock::Take);
 
 }  // namespace vxl

@@ -76,12 +76,13 @@ void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const 
   remove_dead_temporaries(mods_folder);
   const fs::path place = pack ? *pack : mods_folder / hd_pack_dir_name(parts, code);
   const fs::path staging = hd_pack_staging(place);
-  auto plan = plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, staging, parts, app.mods.upscayl_bin);
+  auto plan =
+      plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, staging, parts, app.mods.upscayl_bin);
   if (!plan) return;
   HdPackFinish finish{place, staging, plan->model, plan->descriptions, code};
-  start_mods_job(app,
-                 ModsJob{pack ? ModsJob::Kind::AddToPack : ModsJob::Kind::NewPack, place / "hd", std::move(finish)},
-                 JobKind::Hd, std::move(plan->commands));
+  start_mods_job(
+      app, ModsJob{pack ? ModsJob::Kind::AddToPack : ModsJob::Kind::NewPack, place / "hd", std::move(finish)},
+      JobKind::Hd, std::move(plan->commands));
 }
 
 ResultLine mods_job_line(const ModsJob& job, bool ok, bool stopped) {

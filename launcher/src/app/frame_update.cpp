@@ -82,8 +82,7 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
     }
   }
   // A picture job of the mods card tells its end on the card's line.
-  if (const auto started = std::exchange(app.mods.job, std::nullopt))
-    app.mods.status = mods_job_line(*started, m.ok, m.stopped);
+  end_mods_job(app, m.ok, m.stopped);
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) {
     // The job went well: its line stays green, the folder's failure apart.

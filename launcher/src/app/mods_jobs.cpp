@@ -5,6 +5,7 @@
 #include "jobs_start.h"
 #include "rows.h"
 #include "mods.h"
+#include "plat.h"
 
 namespace vxl {
 
@@ -71,19 +72,35 @@ void start_hd_pack(LauncherApp& app, const std::optional<fs::path>& pack, const 
   if (!app.setup.report.game_dir || !app.setup.project_root || parts.empty()) return;
   const fs::path mods_folder = mods_dir(*app.setup.project_root, app.setup.game_settings.dir);
   const std::string code(recognised_code(app.setup.report));
-  auto plan = plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, pack, parts, app.mods.upscayl_bin);
+  // Half packs of a window that was killed go first.
+  remove_dead_temporaries(mods_folder);
+  const fs::path place = pack ? *pack : mods_folder / hd_pack_dir_name(parts, code);
+  const fs::path staging = hd_pack_staging(place);
+  auto plan =
+      plan_hd_pack(*app.setup.report.game_dir, mods_folder, code, staging, parts, app.mods.upscayl_bin);
   if (!plan) return;
-  if (plan->model)
-    write_upscayl_pack_ini(plan->pack, *plan->model, code);
-  else
-    write_composite_pack_ini(plan->pack, plan->descriptions, code);
-  start_mods_job(app, ModsJob{pack ? ModsJob::Kind::AddToPack : ModsJob::Kind::NewPack, plan->pack / "hd"},
-                 JobKind::Hd, std::move(plan->commands));
+  HdPackFinish finish{place, staging, plan->model, plan->descriptions, code};
+  start_mods_job(
+      app, ModsJob{pack ? ModsJob::Kind::AddToPack : ModsJob::Kind::NewPack, place / "hd", std::move(finish)},
+      JobKind::Hd, std::move(plan->commands));
 }
 
 ResultLine mods_job_line(const ModsJob& job, bool ok, bool stopped) {
   if (ok) return {true, done_text(job.kind, job.folder.string())};
   return {false, stopped ? stopped_text(job.kind) : failed_text(job.kind)};
+}
+
+void end_mods_job(LauncherApp& app, bool ok, bool stopped) {
+  const auto job = std::exchange(app.mods.job, std::nullopt);
+  if (!job) return;
+  if (job->pack && ok) {
+    if (auto why = finish_hd_pack(*job->pack)) {
+      append_log(app, "!! " + *why);
+      ok = false;
+    }
+  }
+  if (job->pack && !ok) drop_hd_pack(*job->pack);
+  app.mods.status = mods_job_line(*job, ok, stopped);
 }
 
 }  // namespace vxl

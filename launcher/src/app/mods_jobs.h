@@ -22,8 +22,9 @@ struct LauncherApp;
 // went. Nothing without a project root.
 void start_mods_job(LauncherApp& app, ModsJob job, JobKind kind, std::vector<std::string> commands);
 
-// Writes the pack's mod.ini and starts the Hd job: a new pack when `pack`
-// is none, else these parts added to that pack. Does nothing without a game
+// Starts the Hd job: a new pack when `pack` is none, else these parts added
+// to that pack. A new pack is made under a hidden name and its mod.ini
+// written at the job's end (HdPackFinish). Does nothing without a game
 // folder, a project root or any part.
 void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>& pack,
                    const std::vector<HdPart>& parts);
@@ -31,5 +32,11 @@ void start_hd_pack(LauncherApp& app, const std::optional<std::filesystem::path>&
 // The card's line once the job ended: done, with the folder it filled
 // (green); failed, with the log to read, or stopped (red).
 ResultLine mods_job_line(const ModsJob& job, bool ok, bool stopped);
+
+// The end of the card's picture job, when it started the one that ended: a
+// pack's last steps done (or its half made copy removed), then the card's
+// line. A pack that cannot be put in place counts as failed, the reason in
+// the log.
+void end_mods_job(LauncherApp& app, bool ok, bool stopped);
 
 }  // namespace vxl

@@ -2,6 +2,7 @@
 // the copy, recognise it, build) and --play (start the built engine).
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -63,16 +64,29 @@ std::string format_prepared(const PreparedInfo& info);
 // "path|size|mtime" of the copy given with --game.
 std::string source_fingerprint(const std::filesystem::path& game);
 
+// How long --prepare and --play wait for another launcher that holds the
+// data folder's lock (a --prepare holds it from its start to its end: an
+// import from a slow drive, then a first build). Past it they give up with
+// a message instead of hanging.
+inline constexpr std::chrono::milliseconds kDataFolderWait = std::chrono::minutes(10);
+
 // --prepare: 0 ready, 1 failure; progress and messages on `out`.
-// `table` is the digest table the copy is recognised with.
+// `table` is the digest table the copy is recognised with. The whole run
+// holds the data folder's lock: another --prepare on the folder waits for
+// it (saying so once on a progress line) at most `wait`, then gives up (1).
 int prepare_game(const std::filesystem::path& root, const std::filesystem::path& data,
                  const std::optional<std::filesystem::path>& game, std::FILE* out = stdout,
-                 const vxr::KnownDigests& table = vxr::known_digests());
+                 const vxr::KnownDigests& table = vxr::known_digests(),
+                 std::chrono::milliseconds wait = kDataFolderWait);
 
 // --play: the engine's exit code, 1 when it could not start or a signal ended
-// it, 3 when the copy is not set up or not built.
+// it, 3 when the copy is not set up or not built, or still being prepared
+// by another launcher after `wait` (said on `err` when the wait begins and
+// when it gives up). The lock is held until the engine has started, not
+// while it runs.
 int play_game(const std::filesystem::path& root, const std::filesystem::path& data,
-              const std::vector<std::string>& extra, const vxr::KnownDigests& table = vxr::known_digests());
+              const std::vector<std::string>& extra, const vxr::KnownDigests& table = vxr::known_digests(),
+              std::chrono::milliseconds wait = kDataFolderWait, std::FILE* err = stderr);
 
 // --play --launcher: CORVANE_DATA into the environment, launcher.ini seeded.
 void remember_game_path(const std::filesystem::path& data);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "copie_swap.h"
 #include "plat.h"
@@ -16,21 +17,36 @@ namespace fs = std::filesystem;
 namespace vxl {
 
 int play_game(const fs::path& root, const fs::path& data, const std::vector<std::string>& extra,
-              const vxr::KnownDigests& table) {
+              const vxr::KnownDigests& table, std::chrono::milliseconds wait, std::FILE* err) {
   const fs::path cd = data / "cd";
+  // A --prepare running on the folder is replacing the copy or building the
+  // engine: the game starts once it is done, never on a copy or an engine
+  // half made. Not past `wait`: the copy is then not ready to play (3).
+  std::optional<FolderLock> lock;
+  lock.emplace(data, wait, [&] {
+    std::fprintf(err, "Another launcher is preparing the game in %s: waiting for it to finish.\n",
+                 data.c_str());
+    std::fflush(err);
+  });
+  if (lock->busy()) {
+    std::fprintf(
+        err, "The game in %s is still being prepared by another launcher: try again once it has finished.\n",
+        data.c_str());
+    return 3;
+  }
   // A swap a killed --prepare left unfinished: the whole copy it leads to
   // runs, never a half one.
-  const SwapRecovery recovered = recover_copy_swap(data);
+  const SwapRecovery recovered = recover_copy_swap(data, DataFolderLock::HeldByCaller);
   if (recovered.error) {
-    std::fprintf(stderr, "Could not move the copied files into %s: %s\n", cd.c_str(),
+    std::fprintf(err, "Could not move the copied files into %s: %s\n", cd.c_str(),
                  recovered.error.message().c_str());
     return 3;
   }
   if (recovered.set_aside)
-    std::fprintf(stderr, "%s\n", swap_record_set_aside_text(data, *recovered.set_aside).c_str());
+    std::fprintf(err, "%s\n", swap_record_set_aside_text(data, *recovered.set_aside).c_str());
   auto v = known_version(check_game_version(cd, table));
   if (!v) {
-    std::fprintf(stderr, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
+    std::fprintf(err, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
                  cd.c_str());
     return 3;
   }
@@ -38,14 +54,14 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
   // before lists were kept plays as it did.
   if (const CopyCheck whole = check_copy(data);
       whole.kind == CopyCheck::Kind::Incomplete || whole.kind == CopyCheck::Kind::ListDamaged) {
-    std::fprintf(stderr, "%s Press Set Up in Corvane to copy the CD again.\n",
+    std::fprintf(err, "%s Press Set Up in Corvane to copy the CD again.\n",
                  copy_not_whole_text(data, whole).c_str());
     return 3;
   }
   const fs::path engine = build_dir_name(root, *v) / "pellam";
   std::error_code ec;
   if (!fs::is_regular_file(engine, ec)) {
-    std::fprintf(stderr, "The game is not built: press Set Up in Corvane (%s is missing).\n", engine.c_str());
+    std::fprintf(err, "The game is not built: press Set Up in Corvane (%s is missing).\n", engine.c_str());
     return 3;
   }
   const fs::path saves = saves_dir_name(data, *v), logs = data / "logs";
@@ -70,8 +86,10 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
   cmd.err_fd = log;
   auto started = spawn_process(cmd);
   if (log >= 0) ::close(log);
-  if (auto* err = std::get_if<std::string>(&started)) {
-    std::fprintf(stderr, "Could not start %s: %s\n", engine.c_str(), err->c_str());
+  // The game may run for hours: another --prepare need not wait for it.
+  lock.reset();
+  if (auto* why = std::get_if<std::string>(&started)) {
+    std::fprintf(err, "Could not start %s: %s\n", engine.c_str(), why->c_str());
     return 1;
   }
   auto status = std::get<ChildProcess>(started).wait();
@@ -85,8 +103,13 @@ void remember_game_path(const fs::path& data) {
   std::error_code ec;
   const fs::path ini = data / "launcher.ini", cd = data / "cd";
   // The window then finds the whole copy; one that cannot be put back is
-  // not there to remember.
-  recover_copy_swap(data);
+  // not there to remember, nor one another launcher is still preparing.
+  const FolderLock lock(data, kDataFolderWait, [&] {
+    std::fprintf(stderr, "Another launcher is preparing the game in %s: waiting for it to finish.\n",
+                 data.c_str());
+  });
+  if (lock.busy()) return;
+  recover_copy_swap(data, DataFolderLock::HeldByCaller);
   if (fs::is_regular_file(ini, ec) || !has_game_exe(cd) || holds_line_break(cd.native())) return;
   replace_file(ini, "game_path=" + cd.string() + "\n");
 }

@@ -18,14 +18,26 @@ namespace fs = std::filesystem;
 
 namespace vxl {
 
-int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game, std::FILE* out,
-                 const vxr::KnownDigests& table) {
+int prepare_game(const fs::path& root, const fs::path& data, const std::optional<fs::path>& game,
+                 std::FILE* out, const vxr::KnownDigests& table, std::chrono::milliseconds wait) {
   print_progress(out, 0.0, "Checking your copy of the game");
+  // One run at a time on a data folder, from the first look at cd to
+  // prepared.txt: a second one would empty the first's cd.tmp, or swap it
+  // in half made, and remove prepared.txt under it.
+  const FolderLock lock(data, wait, [&] {
+    print_progress(out, 0.0, "Waiting for another preparation of the game in this data folder to end");
+  });
+  if (lock.busy()) {
+    print_line(out, "Another launcher is still preparing the game in " + data.string() +
+                        ": try again once it has finished.");
+    return 1;
+  }
   const fs::path cd = data / "cd", tmp = data / "cd.tmp", prepared_path = data / "prepared.txt";
   std::error_code ec;
   // A swap a killed run left unfinished is finished before anything looks
-  // at cd; a cd.tmp without its record was never whole.
-  const SwapRecovery recovered = recover_copy_swap(data);
+  // at cd; a cd.tmp without its record was never whole, and no other run
+  // is filling it now.
+  const SwapRecovery recovered = recover_copy_swap(data, DataFolderLock::HeldByCaller);
   if (recovered.error) {
     print_line(out, "Could not move the copied files into " + cd.string() + ": " + recovered.error.message());
     return 1;
@@ -72,7 +84,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
         print_line(out, "Could not copy the game's files from your copy: " + err->text);
       return 1;
     }
-    if (auto why = swap_in_copy(data)) {
+    if (auto why = swap_in_copy(data, DataFolderLock::HeldByCaller)) {
       print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
       return 1;
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "plat.h"
 #include "plat_record.h"
@@ -284,9 +285,10 @@ std::optional<std::string> copy_list_text(const fs::path& folder) {
   return seal_record(kListHeader, list_body(*entries));
 }
 
-std::error_code swap_in_copy(const fs::path& data) {
+std::error_code swap_in_copy(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
-  const FolderLock lock(data);
+  std::optional<FolderLock> lock;
+  if (held == DataFolderLock::Take) lock.emplace(data);
   std::error_code ec = sync_tree(f.tmp);
   std::optional<std::string> text;
   if (!ec) {
@@ -304,13 +306,14 @@ std::error_code swap_in_copy(const fs::path& data) {
   return finish_swap(data).error;
 }
 
-SwapRecovery recover_copy_swap(const fs::path& data) {
+SwapRecovery recover_copy_swap(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
   // A record cut short by a kill before it was renamed into place.
   remove_dead_temporaries(data, f.record.filename().string());
   struct stat st {};
   if (::lstat(f.record.c_str(), &st) != 0) return {};
-  const FolderLock lock(data);
+  std::optional<FolderLock> lock;
+  if (held == DataFolderLock::Take) lock.emplace(data);
   return finish_swap(data);
 }
 

@@ -10,6 +10,7 @@
 // describe the copy beside it, is set aside and the old copy stays.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,11 +33,17 @@ CopyFolders copy_folders(const std::filesystem::path& data);
 // anything but files and folders.
 std::optional<std::string> copy_list_text(const std::filesystem::path& folder);
 
+// Who takes the data folder's lock for a swap: the swap itself, or its
+// caller, who holds it already (--prepare holds it from its start to its
+// end). A second lock on the folder would wait on the first for ever, in
+// the same process too.
+enum class DataFolderLock : std::uint8_t { Take, HeldByCaller };
+
 // Puts the whole new copy in `tmp` in the place of `cd` (which may be
 // missing): flushed to disk first, then recorded, then swapped. On an error
 // before the record the new copy is removed and `cd` is as it was; after it,
 // the next reader finishes.
-std::error_code swap_in_copy(const std::filesystem::path& data);
+std::error_code swap_in_copy(const std::filesystem::path& data, DataFolderLock lock = DataFolderLock::Take);
 
 // What recovering found: an error that kept a swap from finishing, and the
 // name a record not to act on was set aside to.
@@ -48,7 +55,7 @@ struct SwapRecovery {
 // Finishes a swap that a killed process left, or brings the old copy back
 // when the new one is not there; nothing to do without a record. Every
 // command-line mode calls it before it looks at `cd`.
-SwapRecovery recover_copy_swap(const std::filesystem::path& data);
+SwapRecovery recover_copy_swap(const std::filesystem::path& data, DataFolderLock lock = DataFolderLock::Take);
 
 // Whether `cd` holds every file of its list with its size.
 struct CopyCheck {

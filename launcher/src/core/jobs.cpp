@@ -49,6 +49,8 @@ Command shell_command(const std::string& command) {
   // one, and a trailing comment would swallow it).
   c.err = Stdio::SameAsStdout;
   c.new_process_group = true;
+  // The launcher waits for this work: killed, it takes the work with it.
+  c.end_with_launcher = true;
   return c;
 }
 

@@ -165,8 +165,9 @@ bool run_logged(JobControl& control, const JobSink& sink, const std::filesystem:
 std::vector<std::pair<std::string, std::string>> job_environment();
 
 // `sh -c <command>` in a process group of its own (so Stop ends everything it
-// started), standard input from the null device, standard output piped and
-// standard error on that same pipe. Used by the runner and by --prepare.
+// started) that ends with the launcher however it ends (end_with_launcher),
+// standard input from the null device, standard output piped and standard
+// error on that same pipe. Used by the runner and by --prepare.
 Command shell_command(const std::string& command);
 
 // Ends a whole process group: `kill -TERM -- -<pid>`; result ignored.

@@ -1,6 +1,11 @@
 #include "mods_hdpack.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "mods.h"
 #include "plat.h"
@@ -113,6 +118,31 @@ std::optional<HdPackPlan> plan_hd_pack(const fs::path& game_dir, const fs::path&
     plan.commands.push_back(base + " --sans-decors --planches --sprites" + script_option("upscayl", sprites->model) +
                             bin);
   return plan;
+}
+
+fs::path hd_pack_staging(const fs::path& pack) {
+  std::error_code ec;
+  if (fs::symlink_status(pack, ec).type() != fs::file_type::not_found) return pack;
+  return temp_name_beside(pack);
+}
+
+std::optional<std::string> finish_hd_pack(const HdPackFinish& finish) {
+  if (finish.model)
+    write_upscayl_pack_ini(finish.staging, *finish.model, finish.game_code);
+  else
+    write_composite_pack_ini(finish.staging, finish.descriptions, finish.game_code);
+  if (finish.staging == finish.pack) return std::nullopt;
+  // Not over another's folder: a pack of that name made meanwhile stays.
+  if (::renameat2(AT_FDCWD, finish.staging.c_str(), AT_FDCWD, finish.pack.c_str(), RENAME_NOREPLACE) != 0)
+    return std::string(std::strerror(errno)) + " : " + finish.pack.string();
+  sync_folder(finish.pack.parent_path());
+  return std::nullopt;
+}
+
+void drop_hd_pack(const HdPackFinish& finish) {
+  if (finish.staging == finish.pack) return;
+  std::error_code ignored;
+  fs::remove_all(finish.staging, ignored);
 }
 
 }  // namespace vxl

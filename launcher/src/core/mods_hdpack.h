@@ -88,4 +88,33 @@ std::optional<HdPackPlan> plan_hd_pack(const std::filesystem::path& game_dir, co
                                        const std::vector<HdPart>& parts,
                                        const std::optional<std::filesystem::path>& upscayl_bin);
 
+// A pack is listed as a mod only once whole. A new pack is made under a
+// hidden name beside its place (temp_name_beside: the mods listing passes
+// over hidden folders) and moved there when its job succeeds; one killed
+// half way stays hidden, and the next pack's start removes it
+// (remove_dead_temporaries). A pack that exists already is worked on in
+// place. Either way its mod.ini is written once the job has succeeded, so
+// it never describes parts still to make.
+struct HdPackFinish {
+  std::filesystem::path pack;     // the pack's place in the mods folder
+  std::filesystem::path staging;  // where the job makes it: a hidden name, or `pack`
+  std::optional<std::string> model;
+  std::string descriptions;
+  std::string game_code;
+  bool operator==(const HdPackFinish&) const = default;
+};
+
+// Where a pack of this place is made: in place when something exists there,
+// else a fresh hidden name beside it.
+std::filesystem::path hd_pack_staging(const std::filesystem::path& pack);
+
+// After a successful job: mod.ini written (with one model only when
+// missing, a composite pack's every time), then the pack moved into place,
+// never over a folder that appeared there meanwhile. None, else why not.
+std::optional<std::string> finish_hd_pack(const HdPackFinish& finish);
+
+// After a job that failed or was stopped: a hidden half pack is removed; a
+// pack worked on in place stays as the job left it.
+void drop_hd_pack(const HdPackFinish& finish);
+
 }  // namespace vxl

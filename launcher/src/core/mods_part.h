@@ -12,6 +12,7 @@
 
 #include "card_actions.h"
 #include "mods.h"
+#include "mods_hdpack.h"
 
 namespace vxl {
 
@@ -21,6 +22,7 @@ struct ModsJob {
   enum class Kind : std::uint8_t { NewPack, AddToPack, Repair, Export };
   Kind kind = Kind::NewPack;
   std::filesystem::path folder;
+  std::optional<HdPackFinish> pack;  // a pack job's last steps, done at its end
   bool operator==(const ModsJob&) const = default;
 };
 

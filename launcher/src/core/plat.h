@@ -61,6 +61,15 @@ struct Command {
   // Start in a new process group whose id is the child's pid; the group
   // exists before spawn_process returns, so it can be signalled at once.
   bool new_process_group = false;
+  // The child's whole process group ends when the launcher does, however
+  // it ends (SIGKILL included): work the launcher waits for must not run on
+  // without it. A small shell watcher joins the group (implies
+  // new_process_group) and holds one end of a socket whose other end only
+  // the launcher has; end of file there, without the word that the child
+  // was reaped, makes it send SIGTERM to the group, then SIGKILL a second
+  // later. The program is then started by that shell (`exec`): one that
+  // cannot be started ends with status 127 instead of an error here.
+  bool end_with_launcher = false;
 };
 
 // How a child ended.
@@ -106,6 +115,9 @@ class ChildProcess {
   void release();
   pid_t pid_ = 0;
   int in_ = -1, out_ = -1, err_ = -1;
+  // The launcher's end of the watcher's socket (end_with_launcher): told
+  // that the child was reaped, then closed.
+  int guard_ = -1;
   bool reaped_ = true;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,30 @@ struct SpawnSetup {
 
 std::error_code sys_error(int err) { return std::error_code(err, std::generic_category()); }
 
+// The descriptor the watcher of end_with_launcher finds its socket on.
+constexpr int kGuardFd = 3;
+
+// The shell that starts a program under a watcher. The watcher (a subshell,
+// in the group, its output away from the child's pipes so it never keeps
+// them open) waits for a line on the socket: the launcher writes one once it
+// has reaped the child. End of file without it means the launcher is gone:
+// the group gets SIGTERM, then SIGKILL. The watcher ignores SIGTERM, so a
+// Stop (SIGTERM to the group) leaves it to end the group should the
+// launcher die after all. The program itself runs as the group's leader,
+// without the socket.
+constexpr const char* kGuardScript =
+    "(trap '' TERM INT HUP; read -r _ <&3 || { kill -TERM 0; sleep 1; kill -KILL 0; }) "
+    "</dev/null >/dev/null 2>&1 &\n"
+    "exec \"$0\" \"$@\" 3<&-";
+
+// Tells the watcher that the child was reaped, and closes the socket.
+void release_guard(int& fd) {
+  if (fd < 0) return;
+  while (::send(fd, "\n", 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+  close_fd(fd);
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
@@ -70,9 +95,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     in_ = other.in_;
     out_ = other.out_;
     err_ = other.err_;
+    guard_ = other.guard_;
     reaped_ = other.reaped_;
     other.pid_ = 0;
-    other.in_ = other.out_ = other.err_ = -1;
+    other.in_ = other.out_ = other.err_ = other.guard_ = -1;
     other.reaped_ = true;
   }
   return *this;
@@ -86,14 +112,16 @@ void ChildProcess::release() {
   close_fd(err_);
   if (!reaped_ && pid_ > 0) {
     // Nobody waits for this child: a small thread does, so it never
-    // lingers as a zombie.
+    // lingers as a zombie; its watcher stands until then.
     const pid_t pid = pid_;
-    std::thread([pid] {
+    std::thread([pid, guard = std::exchange(guard_, -1)]() mutable {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      release_guard(guard);
     }).detach();
   }
+  close_fd(guard_);
   pid_ = 0;
   reaped_ = true;
 }
@@ -125,6 +153,7 @@ std::optional<ExitStatus> ChildProcess::wait() {
   while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
   reaped_ = true;
+  release_guard(guard_);
   if (r != pid_) return std::nullopt;
   ExitStatus st;
   if (WIFEXITED(status)) {
@@ -188,6 +217,35 @@ std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cm
   if (auto e = setup(cmd.in, 0, -1, child.in_)) return *e;
   if (auto e = setup(cmd.out, 1, cmd.out_fd, child.out_)) return *e;
   if (auto e = setup(cmd.err, 2, cmd.err_fd, child.err_)) return *e;
+  if (cmd.end_with_launcher) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      const int err = errno;
+      close_fd(child.in_);
+      close_fd(child.out_);
+      close_fd(child.err_);
+      return sys_error(err);
+    }
+    child.guard_ = ends[0];
+    // Copied onto the watcher's descriptor after the standard streams, which
+    // may come from a descriptor of that number; a copy onto itself would
+    // keep it close-on-exec.
+    int theirs = ends[1];
+    if (theirs == kGuardFd) {
+      theirs = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kGuardFd + 1);
+      ::close(ends[1]);
+    }
+    if (theirs < 0) {
+      const int err = errno;
+      close_fd(child.in_);
+      close_fd(child.out_);
+      close_fd(child.err_);
+      close_fd(child.guard_);
+      return sys_error(err);
+    }
+    s.child_ends.push_back(theirs);
+    posix_spawn_file_actions_adddup2(&s.actions, theirs, kGuardFd);
+  }
   if (cmd.cwd) posix_spawn_file_actions_addchdir_np(&s.actions, cmd.cwd->c_str());
 
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
@@ -197,15 +255,17 @@ std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cm
   posix_spawnattr_setsigmask(&s.attr, &none);
   // Signals the launcher ignores (SIGPIPE, say) are back to their default.
   posix_spawnattr_setsigdefault(&s.attr, &all);
-  if (cmd.new_process_group) {
+  if (cmd.new_process_group || cmd.end_with_launcher) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&s.attr, 0);
   }
   posix_spawnattr_setflags(&s.attr, flags);
 
   std::vector<std::string> args;
+  if (cmd.end_with_launcher) args = {"sh", "-c", kGuardScript};
   args.push_back(cmd.program);
   args.insert(args.end(), cmd.args.begin(), cmd.args.end());
+  const std::string& program = args.front();
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -218,13 +278,14 @@ std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cm
   // glibc's posix_spawn returns only once the child has run its set-up and
   // called exec, so the process group already exists and a failed exec is
   // reported here.
-  const int rc = cmd.program.find('/') == std::string::npos
-                     ? ::posix_spawnp(&pid, cmd.program.c_str(), &s.actions, &s.attr, argv.data(), envp.data())
-                     : ::posix_spawn(&pid, cmd.program.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
+  const int rc = program.find('/') == std::string::npos
+                     ? ::posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp.data())
+                     : ::posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
   if (rc != 0) {
     close_fd(child.in_);
     close_fd(child.out_);
     close_fd(child.err_);
+    close_fd(child.guard_);
     return sys_error(rc);
   }
   child.pid_ = pid;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "app.h"
@@ -152,14 +153,18 @@ struct JobApp {
     app.tx = tx;
     app.rx = std::move(rx);
   }
-  // Drains the channel until the job ends.
+  // Drains the channel until the job ends, and ends the card's job as the
+  // window does then.
   std::vector<std::string> wait() {
     std::vector<std::string> lines;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       while (auto m = app.rx.try_recv()) {
         if (auto* log = std::get_if<vxl::msg::Log>(&*m)) lines.push_back(log->line);
-        if (std::holds_alternative<vxl::msg::JobDone>(*m)) return lines;
+        if (auto* done = std::get_if<vxl::msg::JobDone>(&*m)) {
+          vxl::end_mods_job(app, done->ok, done->stopped);
+          return lines;
+        }
       }
       std::this_thread::sleep_for(10ms);
     }
@@ -187,6 +192,10 @@ TEST(StartHdPack, NothingWithoutGameFolderRootOrParts) {
 
 TEST(StartHdPack, ModIniOfTheNewPack) {
   const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "ini");
+  // A picture script that makes nothing and succeeds: the pack's last steps
+  // follow a job that succeeded.
+  fs::create_directories(dir / "tools");
+  std::ofstream(dir / "tools" / "hd_export.py") << "print('done')\n";
   {
     // One model for the English game: the ini is written only when missing.
     JobApp j;
@@ -219,10 +228,50 @@ TEST(StartHdPack, ModIniOfTheNewPack) {
     const std::string text = vxl_test::slurp(ini);
     EXPECT_NE(text.find("game=fr\n"), std::string::npos);
     EXPECT_NE(text.find(": décors alpha, cinématiques beta, barre alpha, sprites gamma\n"), std::string::npos) << text;
-    // Three commands were run (the first failed: no script in this root).
+    // The commands ran.
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("> python3 -I tools/hd_export.py ", 0), 0u);
   }
+}
+
+// A new pack shows in the mods folder only once its job has succeeded: it is
+// made under a hidden name and moved into place with its mod.ini. A job that
+// fails leaves nothing, and what a killed window left hidden goes when the
+// next pack starts.
+TEST(StartHdPack, ANewPackShowsOnlyWhole) {
+  const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "whole");
+  fs::create_directories(dir / "tools");
+  std::ofstream(dir / "tools" / "hd_export.py")
+      << "import os, sys\n"
+         "os.makedirs(sys.argv[2], exist_ok=True)\n"
+         "open(os.path.join(sys.argv[2], 'LOC01.png'), 'wb').write(b'png')\n"
+         "sys.exit(1 if os.path.exists('fail') else 0)\n";
+  const fs::path mods = dir / "mods";
+  // Left by a window that was killed (no process has that id: past the
+  // system's largest).
+  fs::create_directories(mods / ".hd_upscayl.tmp-99999999-0" / "hd");
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(mods)) found.insert(e.path().filename().string());
+    return found;
+  };
+  JobApp j;
+  j.app.setup.project_root = dir;
+  j.app.setup.report.game_dir = dir / "game";
+
+  std::ofstream(dir / "fail");
+  vxl::start_hd_pack(j.app, std::nullopt, {{0, "digital-art-4x"}});
+  j.wait();
+  EXPECT_EQ(names(), std::set<std::string>{});
+  ASSERT_TRUE(j.app.mods.status);
+
+  fs::remove(dir / "fail");
+  j.app.jobs.busy = vxl::BusyState::idle();
+  vxl::start_hd_pack(j.app, std::nullopt, {{0, "digital-art-4x"}});
+  j.wait();
+  EXPECT_EQ(names(), std::set<std::string>{"hd_upscayl"});
+  EXPECT_NE(vxl_test::slurp(mods / "hd_upscayl" / "mod.ini").find("model=digital-art-4x\n"), std::string::npos);
+  EXPECT_EQ(vxl_test::slurp(mods / "hd_upscayl" / "hd" / "LOC01.png"), "png");
 }
 
 }  // namespace

@@ -7,13 +7,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "copie_swap.h"
 #include "copie_test_util.h"
 #include "scratch_files.h"
+#include "plat.h"
 #include "recomp_modes.h"
 
 using namespace copie_test;
@@ -74,11 +79,11 @@ class Modes : public ::testing::Test {
     int code;
     std::vector<std::string> lines;
   };
-  Run prepare(const std::optional<fs::path>& g) {
+  Run prepare(const std::optional<fs::path>& g, std::chrono::milliseconds wait = vxl::kDataFolderWait) {
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* f = open_memstream(&buf, &len);
-    int code = vxl::prepare_game(project, data, g, f, table);
+    int code = vxl::prepare_game(project, data, g, f, table, wait);
     std::fclose(f);
     std::string s(buf, len);
     std::free(buf);
@@ -381,4 +386,55 @@ TEST_F(Modes, ADamagedCopyIsNeverAlreadyBuilt) {
   EXPECT_EQ(r.code, 1) << ::testing::PrintToString(r.lines);
   EXPECT_EQ(r.lines.back(),
             "wrong-input game INTRO.EXE doesn't match PELLAM.EXE in this copy: the CD's files are mixed or damaged.");
+}
+
+// Another launcher holds the data folder's lock (a --prepare at work): a
+// --prepare waits for it, says so once, and gives up past its limit without
+// touching the folder, not even a cd.tmp that the other may be filling;
+// --play gives up alike (3: not ready) and starts nothing. Once the other
+// ends, the waiting run takes its turn, and only then clears the cd.tmp a
+// killed run left.
+TEST_F(Modes, ADataFolderInUseIsWaitedForOrRefused) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(prepare(game).code, 0);
+  write_file(data / "cd.tmp" / "PELLAM.EXE", "half");
+  const std::set<std::string> before = names_in(data);
+  const std::string prepared = read_file(data / "prepared.txt");
+  const std::string waiting = "progress 0.00 Waiting for another preparation of the game in this data folder to end";
+  {
+    const vxl::FolderLock other(data);
+    const Run r = prepare(game, 150ms);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"progress 0.00 Checking your copy of the game", waiting,
+                                                 "Another launcher is still preparing the game in " + data.string() +
+                                                     ": try again once it has finished."}));
+    EXPECT_EQ(names_in(data), before);
+    EXPECT_EQ(read_file(data / "prepared.txt"), prepared);
+    EXPECT_EQ(read_file(data / "cd.tmp" / "PELLAM.EXE"), "half");
+
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* err = open_memstream(&buf, &len);
+    const int code = vxl::play_game(project, data, {}, table, 150ms, err);
+    std::fclose(err);
+    const std::string said(buf, len);
+    std::free(buf);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(said, "Another launcher is preparing the game in " + data.string() +
+                        ": waiting for it to finish.\nThe game in " + data.string() +
+                        " is still being prepared by another launcher: try again once it has finished.\n");
+    EXPECT_FALSE(fs::exists(data / "args.txt"));
+  }
+
+  std::optional<vxl::FolderLock> other(std::in_place, data);
+  std::thread ends([&] {
+    std::this_thread::sleep_for(300ms);
+    other.reset();
+  });
+  const Run r = prepare(game, 60s);
+  ends.join();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"progress 0.00 Checking your copy of the game", waiting,
+                                               "progress 1.00 Already built"}));
+  EXPECT_FALSE(fs::exists(data / "cd.tmp"));
 }

@@ -2,6 +2,7 @@
 // close-on-exec pipes, reaping, line splitting and shell quoting.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +69,91 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t max_line
   return lines;
 }
 
+// Whether the process still runs: neither gone nor a zombie waiting for its
+// (new) parent.
+bool still_running(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Waits (a generous while, to tell an end from a hang) for `done`.
+template <class Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
 }  // namespace
+
+// end_with_launcher: the process that started the child killed (SIGKILL),
+// the child and what it started end too.
+TEST(SpawnProcess, AGuardedGroupEndsWithTheLauncher) {
+  const fs::path dir = test_dir("guard_killed");
+  const fs::path pids = dir / "pids";
+  const pid_t launcher = ::fork();
+  if (launcher == 0) {
+    // The launcher: starts the work and is killed while it runs.
+    vxl::Command c = sh("sleep 300 & echo \"$$ $!\" > pids.tmp && mv pids.tmp pids; wait");
+    c.cwd = dir;
+    c.end_with_launcher = true;
+    auto r = vxl::spawn_process(c);
+    if (!std::holds_alternative<vxl::ChildProcess>(r)) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ASSERT_GT(launcher, 0);
+  const bool started = eventually([&] { return fs::exists(pids); });
+  ::kill(launcher, SIGKILL);
+  ::waitpid(launcher, nullptr, 0);
+  ASSERT_TRUE(started);
+  std::istringstream in(slurp(pids));
+  pid_t child = 0, grandchild = 0;
+  in >> child >> grandchild;
+  ASSERT_GT(child, 0);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(eventually([&] { return !still_running(child) && !still_running(grandchild); }));
+  for (const pid_t pid : {child, grandchild})
+    if (still_running(pid)) ::kill(pid, SIGKILL);
+}
+
+// While the launcher lives, a guarded child is the plain program: its own
+// group, its status, no descriptor of the guard; ended normally or by a Stop
+// (SIGTERM to the group), it leaves nothing of its group behind.
+TEST(SpawnProcess, AGuardedChildIsThePlainProgram) {
+  const std::string list = "ls /proc/self/fd | sort -n | tr '\\n' ' '";
+  vxl::Command plain = sh(list);
+  vxl::Command guarded = sh(list);
+  guarded.end_with_launcher = true;
+  EXPECT_EQ(run(guarded).first, run(plain).first);
+
+  vxl::Command exits = sh("read -r pid comm state ppid pgid rest < /proc/$$/stat; [ \"$pgid\" = \"$$\" ] && exit 3");
+  exits.end_with_launcher = true;
+  auto r = vxl::spawn_process(exits);
+  auto& child = std::get<vxl::ChildProcess>(r);
+  const pid_t group = child.pid();
+  auto st = child.wait();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->code, 3);
+  EXPECT_TRUE(eventually([&] { return ::kill(-group, 0) != 0; }));
+
+  vxl::Command stopped = sh("sleep 300 & wait");
+  stopped.end_with_launcher = true;
+  auto s = vxl::spawn_process(stopped);
+  auto& stopped_child = std::get<vxl::ChildProcess>(s);
+  const pid_t stopped_group = stopped_child.pid();
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(::kill(-stopped_group, SIGTERM), 0);
+  st = stopped_child.wait();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->signal, SIGTERM);
+  EXPECT_TRUE(eventually([&] { return ::kill(-stopped_group, 0) != 0; }));
+}
 
 TEST(SpawnProcess, WorkingFolderEnvironmentAndRedirections) {
   const fs::path dir = test_dir("redirect");

@@ -1,11 +1,18 @@
 // VexwoldLauncher (the build that recognises the fixture game) started with
 // --prepare and --play, as an outside caller starts it: progress lines,
 // exit statuses, the engine's command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "copie_test_util.h"
 #include "scratch_files.h"
@@ -42,14 +49,21 @@ class LauncherModes : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base); }
 
-  Result launcher(std::vector<std::string> args, bool with_data_env = false,
-                  std::vector<std::string> env = {}, const fs::path& cwd = {}) {
+  // The launcher's command line under `env`, with the test's project.
+  std::vector<std::string> launcher_argv(const std::vector<std::string>& args, bool with_data_env = false,
+                                         const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {"env", "VXR_ROOT=" + project.string(),
                                      std::string("CORVANE_DATA=") + (with_data_env ? data.string() : ""),
                                      "GIT_CEILING_DIRECTORIES=" + base.string()};
     argv.insert(argv.end(), env.begin(), env.end());
     argv.push_back(VXR_LAUNCHER_FIXTURE);
     argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+
+  Result launcher(std::vector<std::string> args, bool with_data_env = false,
+                  std::vector<std::string> env = {}, const fs::path& cwd = {}) {
+    const std::vector<std::string> argv = launcher_argv(args, with_data_env, env);
     fs::path out = base / "stdout.txt", err = base / "stderr.txt";
     std::vector<std::string> sh = {"sh", "-c", "o=$0; e=$1; shift; \"$@\" > \"$o\" 2> \"$e\"", out.string(), err.string()};
     sh.insert(sh.end(), argv.begin(), argv.end());
@@ -244,6 +258,166 @@ TEST_F(LauncherModes, EngineArgumentsKeepTheirBytes) {
   EXPECT_EQ(r.code, 5) << r.err;
   const std::string args = read_file(data / "args.txt");
   EXPECT_TRUE(args.ends_with("--son\n--load\ncaf\xe9.sav\n")) << args;
+}
+
+namespace {
+
+// Started with its output (both streams) into a file, not waited for.
+pid_t start_program(const std::vector<std::string>& argv, const fs::path& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, -1 when a signal ended it.
+int exit_code(pid_t pid) {
+  int st = 0;
+  if (pid < 0 || ::waitpid(pid, &st, 0) < 0) return -2;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Whether the process still runs: neither gone nor a zombie waiting for its
+// (new) parent.
+bool still_running(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+std::size_t files_under(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Two --prepare --game on one data folder, as a double click on a desktop
+// entry starts them: the second starts at points spread over the first's
+// import (by the number of files it has copied into cd.tmp), at the swap
+// and during the build. Whatever the moment, a run that says it is ready
+// leaves the whole copy, no run takes the copy for another version,
+// prepared.txt stays, and --play then runs the whole copy.
+TEST_F(LauncherModes, TwoPreparesOnOneDataFolder) {
+  // The engine stand-in tells whether the copy it is given is whole; the
+  // build takes a moment, so a second run can start during it.
+  write_file(project / "engine.sh", "#!/bin/sh\ndiff -r \"$2\" \"$WHOLE_COPY\" >/dev/null 2>&1 && exit 5\nexit 9\n");
+  write_file(project / "build_zig.sh",
+             "echo \"building $1\"\nsleep 1\nmkdir -p build && cp engine.sh build/pellam && chmod +x build/pellam\n");
+  // The fixture game with enough files beside it that its import takes a
+  // while.
+  const fs::path copy = base / "big copy";
+  fs::copy(game, copy, fs::copy_options::recursive);
+  constexpr int kExtra = 400;
+  for (int i = 0; i < kExtra; ++i) write_file(copy / "EXTRA" / ("F" + std::to_string(i) + ".DAT"), bytes(16384, i));
+  const std::vector<std::string> env = {"WHOLE_COPY=" + copy.string()};
+  const std::vector<std::string> prepare = {"--prepare", "--data", data.string(), "--game", copy.string()};
+  const std::string waiting = "progress 0.00 Waiting for another preparation of the game in this data folder to end\n";
+  const auto last_line = [](const std::string& said) {
+    const auto from = said.rfind('\n', said.size() < 2 ? 0 : said.size() - 2);
+    return from == std::string::npos ? said : said.substr(from + 1);
+  };
+
+  // The second one starts once cd.tmp holds this many entries; -1: at once;
+  // kSwapped: once cd.tmp is gone again (swapped in, the build running).
+  constexpr int kSwapped = 1 << 20;
+  const int points[] = {-1, 0, 1, 20, 100, 200, 300, 380, kSwapped};
+  std::vector<std::string> faults;
+  std::size_t faulty_pairs = 0;
+  for (const int point : points) {
+    fs::remove_all(data);
+    const fs::path out_a = base / "a.txt", out_b = base / "b.txt";
+    const pid_t a = start_program(launcher_argv(prepare, false, env), out_a);
+    std::size_t copied = 0;
+    bool seen_tmp = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (point >= 0 && std::chrono::steady_clock::now() < limit) {
+      const bool tmp = fs::exists(data / "cd.tmp");
+      seen_tmp = seen_tmp || tmp;
+      copied = files_under(data / "cd.tmp");
+      if (point == kSwapped ? seen_tmp && !tmp : tmp && copied >= static_cast<std::size_t>(point)) break;
+      int st = 0;
+      if (::waitpid(a, &st, WNOHANG) == a) {
+        // Ended before the point: started right after (its status is lost).
+        faults.push_back("point " + std::to_string(point) + " not reached before the first ended");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const pid_t b = start_program(launcher_argv(prepare, false, env), out_b);
+    const int code_a = exit_code(a), code_b = exit_code(b);
+    const std::string said_a = read_file(out_a), said_b = read_file(out_b);
+    std::ostringstream at;
+    at << "second started at " << (point == kSwapped ? std::string("the swap") : std::to_string(point)) << " ("
+       << copied << " entries in cd.tmp): ";
+    const std::size_t faults_before = faults.size();
+    const auto fault = [&](const std::string& what) { faults.push_back(at.str() + what); };
+
+    // The second one waits for the first, then finds the game built.
+    if (code_a != 0 && code_a != -2) fault("first exit " + std::to_string(code_a) + ": " + last_line(said_a));
+    if (code_b != 0) fault("second exit " + std::to_string(code_b) + ": " + last_line(said_b));
+    for (const std::string* said : {&said_a, &said_b}) {
+      if (said->find("not a known version") != std::string::npos) fault("a wrong CD was reported");
+      std::size_t waits = 0;
+      for (std::size_t p = said->find(waiting); p != std::string::npos; p = said->find(waiting, p + 1)) ++waits;
+      if (waits > 1) fault("the wait was said " + std::to_string(waits) + " times");
+    }
+    if (code_a == 0 || code_b == 0) {
+      if (!same_tree(data / "cd", copy)) fault("ready on a copy that is not whole");
+      if (!fs::is_regular_file(data / "prepared.txt")) fault("prepared.txt is gone");
+    }
+    for (const char* left : {"cd.tmp", "cd.old", "cd.swap"})
+      if (fs::exists(fs::symlink_status(data / left))) fault(std::string(left) + " left behind");
+    const Result play = launcher({"--play", "--data", data.string()}, false, env);
+    if (play.code != 5) fault("--play exit " + std::to_string(play.code) + " (5: the whole copy ran)");
+    if (faults.size() != faults_before) ++faulty_pairs;
+  }
+  EXPECT_TRUE(faults.empty()) << faulty_pairs << " of " << std::size(points) << " pairs went wrong:\n"
+                              << ::testing::PrintToString(faults);
+}
+
+// --prepare killed (SIGKILL) while its build runs: nothing it started runs
+// on, neither the build script nor what the script started.
+TEST_F(LauncherModes, KilledPrepareLeavesNoBuildRunning) {
+  write_file(project / "build_zig.sh",
+             "echo \"building $1\"\nsleep 300 &\necho \"$$ $!\" > build.pids.tmp && mv build.pids.tmp build.pids\n"
+             "wait\n");
+  const fs::path out = base / "out.txt", pids_file = project / "build.pids";
+  const pid_t launcher_pid = start_program(
+      launcher_argv({"--prepare", "--data", data.string(), "--game", game.string()}), out);
+  ASSERT_GT(launcher_pid, 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(pids_file) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(pids_file)) << read_file(out);
+  ::kill(launcher_pid, SIGKILL);
+  EXPECT_EQ(exit_code(launcher_pid), -1);
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::istringstream pids(read_file(pids_file));
+  std::vector<pid_t> started;
+  for (pid_t pid; pids >> pid;) started.push_back(pid);
+  ASSERT_EQ(started.size(), 2u) << read_file(pids_file);
+  std::size_t left = 0;
+  for (const pid_t pid : started) {
+    if (!still_running(pid)) continue;
+    ++left;
+    ::kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(left, 0u) << "of the build script and the sleep it started";
 }
 
 #ifdef VXR_RECOMP_FIXTURE

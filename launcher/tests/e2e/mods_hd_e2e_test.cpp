@@ -2,13 +2,19 @@
 // painters in the headless driver: the picture script of the project runs
 // with a stand-in Upscayl (ImageMagick) on a fixture game of a few PCX
 // pictures made with ImageMagick.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "hd_fixtures.h"
@@ -33,6 +39,44 @@ void write_exec(const fs::path& p, const std::string& text) {
   std::ofstream(p) << text;
   ::chmod(p.c_str(), 0755);
 }
+
+// Whether the process still runs: neither gone nor a zombie waiting for its
+// (new) parent.
+bool still_running(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A stand-in picture script: one picture into the pack, then its pid and
+// that of a child it starts into hd_job.pids (in the project root, where
+// jobs run), then a long wait.
+const char* const kSlowPictureScript = R"PY(import os, subprocess, sys, time
+target = sys.argv[2]
+os.makedirs(target, exist_ok=True)
+with open(os.path.join(target, "LOC01.png"), "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n")
+child = subprocess.Popen(["sleep", "300"])
+with open("hd_job.pids.tmp", "w") as f:
+    f.write("%d %d\n" % (os.getpid(), child.pid))
+os.rename("hd_job.pids.tmp", "hd_job.pids")
+time.sleep(300)
+)PY";
+
+// The same, quick: one picture, done.
+const char* const kQuickPictureScript = R"PY(import os, sys
+target = sys.argv[2]
+os.makedirs(target, exist_ok=True)
+with open(os.path.join(target, "LOC01.png"), "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n")
+)PY";
+
+// Set by KilledWindowLeavesNoJobAndNoHalfPack for the copy of this program
+// it starts as the window to kill.
+constexpr const char* kDriverRoot = "VXL_HD_DRIVER_ROOT";
 
 class HdJobs : public ::testing::Test {
  protected:
@@ -248,6 +292,99 @@ TEST_F(HdJobs, HostileNamesRunNothingAndExportOpensItsFolder) {
   for (const char* name : {"PWNED", "PWNED2"}) {
     EXPECT_FALSE(fs::exists(root_ / name)) << name;
     EXPECT_FALSE(fs::exists(fs::current_path() / name)) << name;
+  }
+}
+
+// The window killed (SIGKILL) while it makes an HD pack: two seconds later
+// nothing it started runs, and the window started again lists no half pack.
+// The window is this test program again, driving the real painters.
+TEST_F(HdJobs, KilledWindowLeavesNoJobAndNoHalfPack) {
+  const fs::path game = make_game("game");
+  fs::remove(root_ / "tools" / "hd_export.py");
+  std::ofstream(root_ / "tools" / "hd_export.py") << kSlowPictureScript;
+
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::vector<std::string> argv = {self, "--gtest_filter=HdPackDriver.StartsAPackAndRunsOn"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kDriverRoot) + "=" + root_.string());
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (root_ / "driver.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t window = -1;
+  ASSERT_EQ(::posix_spawn(&window, self.c_str(), &actions, nullptr, args.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const fs::path pids_file = root_ / "hd_job.pids";
+  const auto limit = std::chrono::steady_clock::now() + 120s;
+  while (!fs::exists(pids_file) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
+  const bool started = fs::exists(pids_file);
+  ::kill(window, SIGKILL);
+  ::waitpid(window, nullptr, 0);
+  ASSERT_TRUE(started) << vxl_test::slurp(root_ / "driver.txt");
+
+  std::this_thread::sleep_for(2s);
+  std::istringstream pids(vxl_test::slurp(pids_file));
+  std::vector<pid_t> job;
+  for (pid_t pid; pids >> pid;) job.push_back(pid);
+  ASSERT_EQ(job.size(), 2u);
+  std::size_t left = 0;
+  for (const pid_t pid : job) {
+    if (!still_running(pid)) continue;
+    ++left;
+    ::kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(left, 0u) << "of the picture script and the program it started";
+
+  // The window started again lists no pack.
+  std::ofstream(root_ / "tools" / "hd_export.py", std::ios::trunc) << kQuickPictureScript;
+  test::UiDriver d(1000, 2600);
+  auto app = launcher(d, game);
+  EXPECT_TRUE(app->mods.list.empty()) << app->mods.list.size() << " listed, the first "
+                                      << (app->mods.list.empty() ? "" : app->mods.list[0].folder);
+  // A pack made now is listed whole, and the half one is gone.
+  d.click(*app, "Créer le pack");
+  wait_idle(d, *app);
+  ASSERT_EQ(app->jobs.last_ok, true) << log_text(*app);
+  ASSERT_EQ(app->mods.list.size(), 1u);
+  EXPECT_EQ(app->mods.list[0].folder, "hd_upscayl");
+  EXPECT_EQ(app->mods.list[0].hd_images, 1u);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(root_ / "mods")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"hd_upscayl"});
+}
+
+// The window that KilledWindowLeavesNoJobAndNoHalfPack kills: it starts a
+// pack and draws frames until it is killed. Skipped when run on its own.
+TEST(HdPackDriver, StartsAPackAndRunsOn) {
+  const char* root_text = ::getenv(kDriverRoot);
+  if (!root_text) GTEST_SKIP() << "started by HdJobs.KilledWindowLeavesNoJobAndNoHalfPack";
+  const fs::path root = root_text;
+  auto app = test::make_test_app(root);
+  app->setup.settings.game_path = (root / "game").string();
+  app->setup.settings_saved = app->setup.settings;
+  rescan_mods(app->mods, app->pictures, app->setup);
+  spawn_requirements_check(app->setup, app->jobs, app->tx);
+  test::UiDriver d(1000, 2600);
+  const auto limit = std::chrono::steady_clock::now() + 300s;
+  d.frame(*app);
+  while (!app->jobs.busy.is_idle() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(20ms);
+    d.frame(*app);
+  }
+  d.frame(*app);
+  ASSERT_TRUE(d.click(*app, "Créer le pack"));
+  ASSERT_EQ(app->jobs.busy, BusyState::running(JobKind::Hd));
+  while (std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(20ms);
+    d.frame(*app);
   }
 }
 

@@ -37,6 +37,13 @@ void saves_done(LauncherApp& app, bool ok, Said said) {
 template <class T>
 Said failure_text(const FileResult<T>& r) {
   const FileError& error = std::get<FileError>(r);
+  // Refused, not failed: the player asks again once the card shows the
+  // folder free.
+  if (error.folder_busy)
+    return Said(
+        "Dossier des sauvegardes utilisé par un autre launcher : rien n'a été fait, réessayez dans un "
+        "instant.",
+        "Saves folder in use by another launcher: nothing was done, try again in a moment.");
   if (!error.no_space_at) return Said().value(error.text);
   return Said()
       .value(*error.no_space_at + " : ")

@@ -86,8 +86,16 @@ std::uint32_t save_location(const fs::path& file) {
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
+FileError folder_busy_error() { return FileError{std::string(kFolderBusyError), std::nullopt, true}; }
+
 SaveFolderInfo scan_saves(const fs::path& dir) {
   const SavesFolderLock lock(dir);
+  return read_saves_folder(dir);
+}
+
+std::optional<SaveFolderInfo> try_scan_saves(const fs::path& dir) {
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return std::nullopt;
   return read_saves_folder(dir);
 }
 

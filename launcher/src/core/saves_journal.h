@@ -6,6 +6,7 @@
 // before it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,13 @@ void recover_saves_folder(const std::filesystem::path& dir);
 class SavesFolderLock {
  public:
   explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) { recover_saves_folder(dir); }
+  // Waits at most `limit`; when another holds the lock that long, nothing
+  // is held nor recovered, and busy() says so.
+  SavesFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds limit) : lock_(dir, limit) {
+    if (!lock_.busy()) recover_saves_folder(dir);
+  }
+  // The caller holds nothing and must leave the folder alone.
+  bool busy() const noexcept { return lock_.busy(); }
 
  private:
   FolderLock lock_;

@@ -55,6 +55,7 @@ void saves_section(LauncherApp& app, const ColumnFlags& f) {
     in.other_rows = other_rows;
     in.backups = backups;
     in.status = app.saves.status;
+    in.folder_busy = app.saves.busy_retry_at.has_value();
     CardFrame card;
     action = saves_card(saves_view(in));
   }

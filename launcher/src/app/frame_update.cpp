@@ -18,6 +18,9 @@ using std::chrono::system_clock;
 
 namespace {
 
+// How soon a settings.ini that another process kept busy is tried again.
+constexpr double kBusySettingsRetry = 0.5;
+
 void on_log(LauncherApp& app, msg::Log& m) {
   if (app.jobs.progress) read_progress_line(*app.jobs.progress, m.line, system_clock::now(), steady_clock::now());
   append_log(app, std::move(m.line));
@@ -149,8 +152,20 @@ void apply_interface_scale(SetupPart& setup, GuiContext& ctx, const WindowInfo& 
     ctx.zoom = *z;
 }
 
+// A saves folder that another launcher held at the last listing is read
+// again at a modest pace, each try with a frame asked for, so the card
+// follows without the player's input.
+void retry_busy_saves(LauncherApp& app, steady_clock::time_point now) {
+  if (!app.saves.busy_retry_at) return;
+  if (now >= *app.saves.busy_retry_at) refresh_saves(app.saves, app.setup, now);
+  if (app.saves.busy_retry_at)
+    app.ctx.request_repaint_after(
+        std::max(0.0, std::chrono::duration<double>(*app.saves.busy_retry_at - now).count()));
+}
+
 void update(LauncherApp& app, const WindowInfo& win, const std::function<void(LauncherApp&)>& draw) {
   drain_channel(app);
+  retry_busy_saves(app, steady_clock::now());
   apply_interface_scale(app.setup, app.ctx, win);
   if (app.jobs.progress) scan_job_folder(*app.jobs.progress, steady_clock::now());
   music_poll(app.game.music);
@@ -159,9 +174,16 @@ void update(LauncherApp& app, const WindowInfo& win, const std::function<void(La
   app.ctx.had_input = win.had_input;
   if (draw) draw(app);
   if (app.setup.game_settings != app.setup.game_settings_saved && !app.game.running) {
-    if (auto err = save_game_settings(app.setup.game_settings, app.setup.game_settings_saved))
-      append_log(app, "!! settings.ini : " + *err);
-    app.setup.game_settings_saved = app.setup.game_settings;
+    bool busy = false;
+    const auto err = save_game_settings(app.setup.game_settings, app.setup.game_settings_saved, &busy);
+    if (busy) {
+      // Another launcher is writing in the folder: the change stays to be
+      // written, on a later frame, never waited for.
+      app.ctx.request_repaint_after(kBusySettingsRetry);
+    } else {
+      if (err) append_log(app, "!! settings.ini : " + *err);
+      app.setup.game_settings_saved = app.setup.game_settings;
+    }
   }
   copy_window_geometry(app.setup.settings, win, app.ctx.zoom);
   if (app.setup.settings != app.setup.settings_saved) {

@@ -25,18 +25,29 @@ void tell_record_set_aside(SavesPart& saves, const SaveFolderInfo& info) {
 
 }  // namespace
 
-void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup) {
+void refresh_saves(SavesPart& saves, const SetupPart& setup, std::chrono::steady_clock::time_point now) {
+  bool busy = false;
   if (auto dir = game_saves_dir(setup)) {
-    saves.folder = scan_saves(*dir);
-    tell_record_set_aside(saves, saves.folder);
+    if (auto info = try_scan_saves(*dir)) {
+      saves.folder = std::move(*info);
+      tell_record_set_aside(saves, saves.folder);
+    } else {
+      busy = true;
+    }
   }
   const auto version = recognised_version(setup.report);
   const auto current = static_cast<std::uint8_t>(version ? version_index(*version) : 0);
   if (setup.project_root)
-    saves.others = saves_by_version(*setup.project_root, current);
+    saves.others = saves_by_version(*setup.project_root, current, saves.others, &busy);
   else
     saves.others.clear();
   for (const auto& [other, info] : saves.others) tell_record_set_aside(saves, info);
+  saves.busy_retry_at.reset();
+  if (busy) saves.busy_retry_at = now + kBusySavesRetry;
+}
+
+void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup) {
+  refresh_saves(saves, setup, std::chrono::steady_clock::now());
   f12.saves = list_f12_saves(recognised_code(setup.report));
 }
 

@@ -3,6 +3,8 @@
 // per frame.
 #pragma once
 
+#include <chrono>
+
 #include "f12_part.h"
 #include "mods_part.h"
 #include "pictures_part.h"
@@ -15,6 +17,12 @@ namespace vxl {
 // folder), the other versions' saves under the project root, and the
 // version's F12-menu saves.
 void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup);
+
+// The saves folders alone, never waiting on another process: a folder it
+// holds keeps its last list and sets the part's retry time, `now` plus
+// kBusySavesRetry.
+void refresh_saves(SavesPart& saves, const SetupPart& setup, std::chrono::steady_clock::time_point now);
+inline constexpr std::chrono::milliseconds kBusySavesRetry{500};
 
 // The mods, the Upscayl program and its models; the chosen model stays only
 // while it is still listed and can be written into a pack's mod.ini. The header reloads its HD backdrops afterwards.

@@ -82,6 +82,7 @@ std::optional<SavesAction> saves_card(const SavesCardView& v) {
 
   section_title(v.title);
   if (v.empty) text_until(right, weak_colour(), *v.empty);
+  if (v.busy) text_until(right, ui::kYellow, *v.busy);
 
   // The engine writes the same files while it runs: nothing here can be used
   // then, though everything stays visible.

@@ -53,6 +53,9 @@ struct SavesCardInputs {
   std::span<const OtherSaveRow> other_rows;
   std::span<const BackupEntry> backups;
   StatusLine status;
+  // Another launcher held a saves folder at the last listing: the lists
+  // shown are the last read.
+  bool folder_busy = false;
 };
 
 using SavesButton = CardButton<SavesAction>;
@@ -86,6 +89,7 @@ struct BackupRowView {
 struct SavesCardView {
   std::string title;
   std::optional<std::string> empty;  // "Aucune sauvegarde pour l'instant."
+  std::optional<std::string> busy;   // the folder in use by another launcher
   bool body_disabled = false;
   std::vector<SaveRowView> rows;  // the automatic save first, when there is one
   std::vector<SavesButton> folder_buttons;  // "Copie de sécurité", "Ouvrir le dossier"

@@ -111,7 +111,13 @@ SavesCardView saves_view(const SavesCardInputs& in) {
   SavesCardView v;
   const std::uint8_t lang = in.lang;
   v.title = tr(lang, "Sauvegardes", "Saved games");
-  if (in.rows.empty() && !in.autosave)
+  // A folder not read says nothing of its saves.
+  if (in.folder_busy)
+    v.busy = tr(
+        lang,
+        "Dossier des sauvegardes utilisé par un autre launcher… La liste se met à jour dès qu'il est libre.",
+        "Saves folder in use by another launcher… The list updates as soon as it is free.");
+  else if (in.rows.empty() && !in.autosave)
     v.empty = tr(lang, "Aucune sauvegarde pour l'instant.", "No saved game yet.");
   v.body_disabled = in.game_running;
 

@@ -22,14 +22,27 @@ OtherSaveRow other_row(std::string label, const SaveEntry& e, std::uint8_t versi
 
 }  // namespace
 
-VersionSaves saves_by_version(const fs::path& root, std::uint8_t current) {
+VersionSaves saves_by_version(const fs::path& root, std::uint8_t current, const VersionSaves& known,
+                              bool* busy) {
   VersionSaves out;
   for (unsigned i = 0; i < unsigned(kGameVersionCount); ++i) {
     if (i == current) continue;
-    SaveFolderInfo info = scan_saves(saves_dir_name(root, *version_from_index(i)));
+    const auto version = static_cast<std::uint8_t>(i);
+    auto info = try_scan_saves(saves_dir_name(root, *version_from_index(i)));
+    if (!info) {
+      if (busy) *busy = true;
+      const auto last =
+          std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == version; });
+      if (last != known.end()) {
+        out.push_back(*last);
+        // Told when it was found, not again with the list kept.
+        out.back().second.record_set_aside.reset();
+      }
+      continue;
+    }
     // A folder holding only backups has nothing to play.
-    if (info.saves.empty() && !info.autosave) continue;
-    out.emplace_back(static_cast<std::uint8_t>(i), std::move(info));
+    if (info->saves.empty() && !info->autosave) continue;
+    out.emplace_back(version, std::move(*info));
   }
   return out;
 }

@@ -55,8 +55,10 @@ using VersionSaves = std::vector<std::pair<std::uint8_t, SaveFolderInfo>>;
 
 // The saves of every version but `current` found under the project root,
 // in version order; folders without a numbered or automatic save are left
-// out.
-VersionSaves saves_by_version(const std::filesystem::path& root, std::uint8_t current);
+// out. Read without waiting: a folder another process holds keeps what
+// `known` (the last read) had for it, and sets `*busy`.
+VersionSaves saves_by_version(const std::filesystem::path& root, std::uint8_t current,
+                              const VersionSaves& known = {}, bool* busy = nullptr);
 
 std::vector<SaveRow> save_rows(std::span<const SaveEntry> entries);
 // The automatic save first, then the numbered ones, folder by folder; labels

@@ -86,8 +86,26 @@ std::uint32_t save_location(const fs::path& file) {
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
+FileError folder_busy_error() {
+  // Refused, not failed: the player asks again once the card shows the
+  // folder free.
+  FileError error = fixed_error(
+      "Dossier des sauvegardes utilisé par un autre launcher : rien n'a été fait, réessayez dans un instant.",
+      "Saves folder in use by another launcher: nothing was done, try again in a moment.");
+  error.folder_busy = true;
+  return error;
+}
+
 SaveFolderInfo scan_saves(const fs::path& dir) {
   const SavesFolderLock lock(dir);
+  SaveFolderInfo info = read_saves_folder(dir);
+  info.record_set_aside = lock.record_set_aside();
+  return info;
+}
+
+std::optional<SaveFolderInfo> try_scan_saves(const fs::path& dir) {
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return std::nullopt;
   SaveFolderInfo info = read_saves_folder(dir);
   info.record_set_aside = lock.record_set_aside();
   return info;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,9 @@ struct FileError {
   std::string text;
   std::optional<std::string> no_space_at = std::nullopt;
   Said said = {};
+  // Another process (another launcher) held the saves folder: nothing was
+  // done, and the card says so in the player's language.
+  bool folder_busy = false;
 };
 
 // A file action's value, or the error that ended it.
@@ -84,6 +88,14 @@ inline constexpr std::uint32_t kReportSaveSlot = 98;  // a bug report's save
 inline constexpr std::uint32_t kAutosaveSlot = 99;
 inline constexpr std::uint32_t kLastPlayerSlot = 96;
 
+// How long a listing or an action waits at most for the saves folder's lock
+// (they run on the window's thread): enough for another launcher's listing
+// to end, short enough to pass unseen in a frame. Held longer, the folder
+// is busy: nothing is read or changed, and the caller is told.
+inline constexpr std::chrono::milliseconds kSavesLockWait{50};
+
+// The error of an action that found the folder busy.
+FileError folder_busy_error();
 
 // "SAVEGM." + slot with at least two digits.
 std::string save_file_name(std::uint32_t slot);
@@ -106,7 +118,12 @@ std::uint32_t save_location(const std::filesystem::path& file);
 // unfinished is taken back first, and what killed processes left hidden is
 // removed (saves_journal.h): the list is the state before or after each
 // action, never one between.
+// Waits as long as another process holds the folder: for programs that may
+// wait (the tests' helpers); the window lists with try_scan_saves.
 SaveFolderInfo scan_saves(const std::filesystem::path& dir);
+// The same without waiting more than kSavesLockWait: none when another
+// process holds the folder.
+std::optional<SaveFolderInfo> try_scan_saves(const std::filesystem::path& dir);
 
 // The save PLAY resumes on, from the `resume` and `resume_slot` settings and
 // the listed saves; none when resume is off or nothing fits.
@@ -117,6 +134,10 @@ std::optional<std::vector<std::uint8_t>> read_save_index(const std::filesystem::
 
 // Backup folder name: local "YYYY-MM-DD_HH-MM-SS", then " <reason>" if any.
 std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reason);
+
+// The actions below wait at most kSavesLockWait for the folder's lock; held
+// longer by another process, they do nothing and fail with
+// folder_busy_error().
 
 // Copies every save file into a new backups/<name>; returns the name used,
 // which gets "-2", "-3", … when a backup of that name already exists. A

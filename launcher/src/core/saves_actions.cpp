@@ -119,7 +119,8 @@ std::string in_folder(const fs::path& folder, const fs::path& file) {
 }  // namespace
 
 FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
-  const SavesFolderLock lock(dir);
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   return make_backup(dir, reason);
 }
 
@@ -171,7 +172,8 @@ std::vector<std::uint8_t> nofiles_after_import(std::optional<std::vector<std::ui
 }
 
 FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
-  const SavesFolderLock lock(dir);
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   char reason[48];
   std::snprintf(reason, sizeof reason, "avant-suppression-%02u", static_cast<unsigned>(slot));
   if (auto b = make_backup(dir, reason); file_failed(b)) return std::get<FileError>(b);
@@ -209,7 +211,8 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir);
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   const SaveFolderInfo info = read_saves_folder(dir);
   std::uint32_t slot = 1;
   for (const SaveEntry& e : info.saves) slot = std::max(slot, e.slot + 1);
@@ -235,7 +238,8 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir);
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   // A backup that cannot be read is no empty backup: the saves stay.
   const std::vector<fs::path> files = save_files_in(backup, ec);
   if (ec) return io_error(backup, ec);
@@ -276,7 +280,8 @@ FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint3
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return system_error(ec, dir);
-  const SavesFolderLock lock(dir);
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
   return std::monostate{};
 }

@@ -6,6 +6,7 @@
 // before it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -57,9 +58,14 @@ std::optional<std::filesystem::path> recover_saves_folder(const std::filesystem:
 // the folder starts from the state before or after each earlier action.
 class SavesFolderLock {
  public:
-  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) {
-    set_aside_ = recover_saves_folder(dir);
+  explicit SavesFolderLock(const std::filesystem::path& dir) : lock_(dir) { set_aside_ = recover_saves_folder(dir); }
+  // Waits at most `limit`; when another holds the lock that long, nothing
+  // is held nor recovered, and busy() says so.
+  SavesFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds limit) : lock_(dir, limit) {
+    if (!lock_.busy()) set_aside_ = recover_saves_folder(dir);
   }
+  // The caller holds nothing and must leave the folder alone.
+  bool busy() const noexcept { return lock_.busy(); }
 
   // Where a damaged record found on taking the lock was set aside.
   const std::optional<std::filesystem::path>& record_set_aside() const { return set_aside_; }

@@ -3,6 +3,7 @@
 // confirmations it waits for.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,10 @@ struct SavesPart {
   StatusLine status;
   std::optional<std::uint32_t> pending_delete_slot;
   std::optional<std::filesystem::path> pending_restore;
+  // Set when the last listing found a saves folder held by another process
+  // (another launcher): the lists above are the last ones read, the card
+  // says the folder is in use, and the folders are read again from then on.
+  std::optional<std::chrono::steady_clock::time_point> busy_retry_at;
 };
 
 }  // namespace vxl

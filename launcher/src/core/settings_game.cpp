@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "plat.h"
@@ -315,14 +317,15 @@ GameSettings load_game_settings_from(const fs::path& file, bool steam_deck) {
   return parse_game_settings(*text, std::move(base));
 }
 
-std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before) {
+std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before,
+                                              bool* busy) {
   auto file = game_settings_path();
   if (!file) return std::nullopt;
-  return save_game_settings_to(*file, now, before);
+  return save_game_settings_to(*file, now, before, busy);
 }
 
 std::optional<std::string> save_game_settings_to(const fs::path& file, const GameSettings& now,
-                                                 const GameSettings& before) {
+                                                 const GameSettings& before, bool* busy) {
   auto changed = changed_items(game_settings_items(now), game_settings_items(before));
   if (changed.empty()) return std::nullopt;
 
@@ -352,7 +355,16 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
   if (ec) return ec.message() + " : " + path_text(folder);
   // Another launcher on the same folder saves in turn, from the file as the
   // other left it, so neither undoes the other's changes.
-  const FolderLock lock(folder);
+  std::optional<FolderLock> lock;
+  if (busy) {
+    lock.emplace(folder, std::chrono::milliseconds(0));
+    if (lock->busy()) {
+      *busy = true;
+      return std::nullopt;
+    }
+  } else {
+    lock.emplace(folder);
+  }
 
   std::vector<std::string> lines;
   if (fs::exists(fs::status(target, ec))) {

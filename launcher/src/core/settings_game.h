@@ -117,8 +117,12 @@ GameSettings load_game_settings_from(const std::filesystem::path& file, bool ste
 
 // Writes the keys whose values differ between the two records. Returns the
 // error text, or nothing on success (also when nothing needed writing).
-std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before);
+// With `busy` given (the window's thread, which never waits), the folder's
+// lock is only tried: when another process holds it, nothing is written
+// nor returned, and *busy is set for the caller to try again later.
+std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before,
+                                              bool* busy = nullptr);
 std::optional<std::string> save_game_settings_to(const std::filesystem::path& file, const GameSettings& now,
-                                                 const GameSettings& before);
+                                                 const GameSettings& before, bool* busy = nullptr);
 
 }  // namespace vxl

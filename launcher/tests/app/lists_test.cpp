@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
+#include "plat.h"
 #include "saves_fixtures.h"
 #include "version.h"
 
@@ -180,4 +183,56 @@ TEST_F(ListsTest, ADamagedRecoveryRecordIsToldOnce) {
   saves.status.reset();
   refresh_lists(saves, f12, setup);
   EXPECT_FALSE(saves.status);
+}
+
+// A saves folder that another holder keeps (here a second lock of this
+// process, which the folder lock treats alike): the listing does not wait,
+// the folder keeps its last list, the others are read as usual, and a retry
+// is set; once free, the next listing reads it and clears the retry.
+TEST_F(ListsTest, AFolderHeldElsewhereKeepsItsLastListAndIsTriedAgain) {
+  const fs::path fr = root / "saves", de = root / "saves_de", pl = root / "saves_pl";
+  for (const auto& d : {fr, de, pl}) fs::create_directories(d);
+  write_bytes(fr / "SAVEGM.01", save_bytes(1));
+  write_bytes(de / "SAVEGM.02", save_bytes(2));
+  write_bytes(pl / "SAVEGM.03", save_bytes(3));
+  setup.project_root = root;
+  setup.report.version = VersionKnown{GameVersion::fr};
+  refresh_lists(saves, f12, setup);
+  ASSERT_EQ(saves.others.size(), 2u);
+  EXPECT_FALSE(saves.busy_retry_at);
+
+  // Both folders change while held; the Polish one, free, changes too.
+  write_bytes(fr / "SAVEGM.04", save_bytes(4));
+  write_bytes(de / "SAVEGM.05", save_bytes(5));
+  write_bytes(pl / "SAVEGM.06", save_bytes(6));
+  struct Case {
+    const char* what;
+    std::vector<fs::path> held;
+    std::size_t fr_saves, de_saves;
+  };
+  const Case cases[] = {
+      {"the version's own folder", {fr}, 1, 2},
+      {"another version's folder", {de}, 2, 1},
+      {"both", {fr, de}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SavesPart part = saves;  // as last read, before the changes
+    const auto now = std::chrono::steady_clock::now();
+    {
+      std::vector<std::unique_ptr<FolderLock>> holders;
+      for (const auto& d : c.held) holders.push_back(std::make_unique<FolderLock>(d));
+      refresh_saves(part, setup, now);
+    }
+    EXPECT_EQ(part.folder.saves.size(), c.fr_saves) << c.what;
+    ASSERT_EQ(part.others.size(), 2u) << c.what;
+    EXPECT_EQ(part.others[0].first, 2) << c.what;
+    EXPECT_EQ(part.others[0].second.saves.size(), c.de_saves) << c.what;
+    EXPECT_EQ(part.others[1].second.saves.size(), 2u) << c.what;
+    EXPECT_EQ(part.busy_retry_at, now + kBusySavesRetry) << c.what;
+
+    refresh_saves(part, setup, now);
+    EXPECT_EQ(part.folder.saves.size(), 2u) << c.what;
+    EXPECT_EQ(part.others[0].second.saves.size(), 2u) << c.what;
+    EXPECT_FALSE(part.busy_retry_at) << c.what;
+  }
 }

@@ -6,12 +6,15 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "plat.h"
 #include "play.h"
 #include "saves_fixtures.h"
 #include "small_disk.h"
@@ -53,6 +56,13 @@ std::map<std::string, std::uint32_t> tags_by_name(const fs::path& dir) {
     }
   }
   return out;
+}
+
+// The error an action ended with, none when it went through.
+template <class T>
+std::optional<FileError> failure_of(const std::variant<T, FileError>& r) {
+  if (!file_failed(r)) return std::nullopt;
+  return std::get<FileError>(r);
 }
 
 // Gives a file a modification time of its own, to the nanosecond.
@@ -431,6 +441,52 @@ TEST(CopySaveToSlot, CreatesFolderAndReplacesOnlyOnSuccess) {
   EXPECT_TRUE(file_failed(copy_save_to_slot(dir, root / "missing.sav", 97)));
   EXPECT_EQ(read_bytes(dir / "SAVEGM.97"), save_bytes(8, 1));
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"SAVEGM.97"}));
+}
+
+// While another holder keeps the folder (a second lock of this process, as
+// another launcher's), every action gives up after a glance: it says the
+// folder is busy and changes nothing, not even the recovery of what a
+// killed action left.
+TEST(SavesFolderHeld, EveryActionIsRefusedAndChangesNothing) {
+  const fs::path root = fresh_dir("held_folder");
+  const fs::path dir = root / "saves";
+  fs::create_directories(dir);
+  make_saves(dir, {1, 2, 3});
+  write_bytes(dir / "NOFILES.DTA", index_bytes(3, 2));
+  const fs::path backup = dir / "backups" / "2020-01-01_00-00-00";
+  fs::create_directories(backup);
+  make_saves(backup, {7});
+  write_bytes(root / "other.sav", save_bytes(9, 1));
+  // A dead process's temporary: a holder of the lock would sweep it.
+  write_bytes(dir / ".SAVEGM.01.tmp-999999999-0", {1});
+  const auto names = names_in(dir);
+  const auto tags = tags_by_name(dir);
+
+  const vxl::FolderLock other(dir);
+  const struct {
+    const char* what;
+    std::function<std::optional<FileError>()> act;
+  } cases[] = {
+      {"backup", [&] { return failure_of(backup_saves(dir, "")); }},
+      {"delete", [&] { return failure_of(delete_save(dir, 2)); }},
+      {"import", [&] { return failure_of(import_save(dir, root / "other.sav")); }},
+      {"restore", [&] { return failure_of(restore_backup(dir, backup)); }},
+      {"copy to a start slot", [&] { return failure_of(copy_save_to_slot(dir, root / "other.sav", 97)); }},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto error = c.act();
+    // Generous: only a wait for the holder would take this long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_TRUE(error->folder_busy) << c.what;
+    EXPECT_EQ(error->text, folder_busy_error().text) << c.what;
+    EXPECT_EQ(names_in(dir), names) << c.what;
+    EXPECT_EQ(tags_by_name(dir), tags) << c.what;
+    EXPECT_EQ(names_in(dir / "backups"), std::set<std::string>{"2020-01-01_00-00-00"}) << c.what;
+  }
+  EXPECT_FALSE(try_scan_saves(dir));
+  EXPECT_EQ(names_in(dir), names);
 }
 
 // Every copy keeps its source's modification time to the nanosecond: the

@@ -187,6 +187,57 @@ TEST(SavesCardView, GameRunningGreysTheBodyAndKeepsItsPlayButtons) {
   EXPECT_EQ(v.status, shown_line(s.in.status, s.in.lang));
 }
 
+// A folder that another launcher held at the last listing: the card says
+// so in the player's language, above the list last read; with nothing read
+// it does not claim there is no save.
+TEST(SavesCardView, AFolderInUseIsSaidAboveTheListLastRead) {
+  struct Case {
+    const char* what;
+    std::uint8_t lang;
+    bool busy;
+    bool saves;  // rows and the automatic save
+    std::optional<std::string> busy_text;
+    bool empty_message;
+  };
+  const std::string fr =
+      "Dossier des sauvegardes utilisé par un autre launcher… La liste se met à jour dès qu'il est libre.";
+  const Case cases[] = {
+      {"free, with saves", 0, false, true, std::nullopt, false},
+      {"free, no saves", 0, false, false, std::nullopt, true},
+      {"in use, the list last read", 0, true, true, fr, false},
+      {"in use, nothing read yet", 0, true, false, fr, false},
+      {"English", 1, true, true,
+       "Saves folder in use by another launcher… The list updates as soon as it is free.", false},
+      {"German", 2, true, true,
+       "Spielstandordner wird von einem anderen Launcher benutzt… Die Liste wird aktualisiert, sobald er "
+       "frei ist.",
+       false},
+      {"Spanish", 3, true, false,
+       "Carpeta de partidas en uso por otro launcher… La lista se actualiza en cuanto quede libre.", false},
+      {"Polish", 4, true, true,
+       "Folder zapisów jest używany przez inny launcher… Lista odświeży się, gdy tylko będzie wolny.", false},
+  };
+  for (const auto& c : cases) {
+    State s;
+    s.in.lang = c.lang;
+    s.in.folder_busy = c.busy;
+    if (!c.saves) {
+      s.rows.clear();
+      s.pictures.clear();
+      s.in.autosave.reset();
+    }
+    const SavesCardView v = saves_view(s.inputs());
+    EXPECT_EQ(v.busy, c.busy_text) << c.what;
+    EXPECT_EQ(v.empty.has_value(), c.empty_message) << c.what;
+    // The rows last read stay usable: an action on a folder still in use is
+    // refused when carried out, with the reason.
+    EXPECT_EQ(v.rows.size(), c.saves ? 4u : 0u) << c.what;
+    if (c.saves && c.lang == 0) {
+      EXPECT_EQ(rows_text(v), (std::vector<std::string>{kAuto, kRow1, kRow2, kRow3})) << c.what;
+    }
+  }
+}
+
 TEST(SavesCardView, TextsOfTheSectionsAndHovers) {
   State s;
   s.others.push_back({"Sauvegarde automatique", std::nullopt, 3, 4, "/p/saves_pl/SAVEGM.99"});
@@ -546,6 +597,150 @@ TEST_F(SavesColumn, TheAutomaticSaveBoxTogglesTheGameSetting) {
   EXPECT_EQ(d_.find("Sauvegarde automatique à chaque changement de lieu")->active, !before);
   ASSERT_TRUE(click("Sauvegarde automatique à chaque changement de lieu"));
   EXPECT_EQ(app_->setup.game_settings.autosave, before);
+}
+
+// ---- The saves folder held by another launcher -----------------------------
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "channel.h"
+
+namespace {
+
+// Another process holding a folder's lock, as another launcher does while
+// it lists or changes the folder: a child that takes the lock, says so, and
+// keeps it until released or for `longest` at most (a window that waits on
+// it is then only slow, not stuck).
+class LockHolder {
+ public:
+  LockHolder(const fs::path& folder, std::chrono::milliseconds longest) {
+    int ready[2], release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      (void)!::write(ready[1], "1", 1);
+      pollfd p{release[0], POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(longest.count()));
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    held_ = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+// Whether a text of the last frame holds `part`.
+bool shows(const vxl::test::UiDriver& d, std::string_view part) {
+  for (const auto& c : d.trace().controls)
+    if (c.kind == "text" && c.label.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// Another launcher holds the saves folder for seconds while this window
+// lists it and the player deletes a save: every frame comes back at once,
+// the card says the folder is in use, the delete is refused with that
+// message and never carried out later, the list is read again by itself once
+// the folder is free, and a delete asked then happens once.
+TEST_F(SavesColumn, AFolderHeldByAnotherLauncherNeverStopsTheWindow) {
+  using clock = std::chrono::steady_clock;
+  const std::string_view busy = "utilisé par un autre launcher";
+  // The bound only tells a frozen window from a drawing one: the other
+  // launcher holds the folder for five seconds.
+  constexpr auto kFrameBound = std::chrono::seconds(1);
+  clock::duration longest{};
+  const auto timed = [&](const std::function<void()>& f) {
+    const auto start = clock::now();
+    f();
+    longest = std::max(longest, clock::now() - start);
+  };
+
+  LockHolder other(saves_, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(other.held());
+  // The other launcher adds a save meanwhile.
+  vxl_test::write_bytes(saves_ / "SAVEGM.05", vxl_test::save_bytes(5, 15, 1900));
+
+  // The game ends: the window lists the saves again.
+  app_->tx.post(msg::GameExited{0});
+  for (int i = 0; i < 5; ++i) timed([&] { d_.frame(*app_, draw_); });
+  EXPECT_LT(longest, kFrameBound);
+  EXPECT_TRUE(shows(d_, busy));
+  // The last list read stays, and the window asks to be drawn again soon, so
+  // that the folder is tried again without the player moving the pointer.
+  EXPECT_EQ(d_.trace().count("Supprimer"), 4u);
+  ASSERT_TRUE(app_->ctx.repaint_after);
+  EXPECT_LE(*app_->ctx.repaint_after, 1.0);
+
+  timed([&] { ASSERT_TRUE(click("Supprimer", 1)); });
+  EXPECT_EQ(app_->saves.pending_delete_slot, 2u);
+  timed([&] { ASSERT_TRUE(click("Confirmer")); });
+  for (int i = 0; i < 5; ++i) timed([&] { d_.frame(*app_, draw_); });
+  EXPECT_LT(longest, kFrameBound);
+  // Refused, with the reason, and nothing touched.
+  ASSERT_TRUE(app_->saves.status);
+  const auto line = shown_line(app_->saves.status, app_->lang());
+  EXPECT_FALSE(line->first);
+  EXPECT_NE(line->second.find(busy), std::string::npos) << line->second;
+  EXPECT_EQ(app_->saves.pending_delete_slot, std::nullopt);
+  EXPECT_TRUE(fs::exists(saves_ / "SAVEGM.02"));
+  EXPECT_TRUE(backup_folders().empty());
+
+  // The other launcher lets go: within a few retries the card reads the
+  // folder again (the save it added shows) and stops saying it is in use.
+  other.release();
+  const auto deadline = clock::now() + std::chrono::seconds(10);
+  do {
+    d_.frame(*app_, draw_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (d_.trace().count("Supprimer") != 5u && clock::now() < deadline);
+  d_.frame(*app_, draw_);
+  EXPECT_EQ(d_.trace().count("Supprimer"), 5u);
+  EXPECT_FALSE(app_->saves.busy_retry_at);
+  // The refused delete did not come back on its own.
+  for (std::uint32_t slot = 1; slot <= 5; ++slot)
+    EXPECT_EQ(vxl_test::read_bytes(saves_ / save_file_name(slot)),
+              vxl_test::save_bytes(slot, 10 + slot, 1900));
+  EXPECT_TRUE(backup_folders().empty());
+
+  // Asked again now, it happens, once.
+  ASSERT_TRUE(click("Supprimer", 1));
+  ASSERT_TRUE(click("Confirmer"));
+  EXPECT_EQ(shown_line(app_->saves.status, app_->lang()),
+            std::pair(true, std::string("Partie 2 retirée (une copie est gardée dans backups).")));
+  EXPECT_FALSE(shows(d_, busy));
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.02"), vxl_test::save_bytes(3, 13, 1900));
+  EXPECT_EQ(vxl_test::read_bytes(saves_ / "SAVEGM.04"), vxl_test::save_bytes(5, 15, 1900));
+  EXPECT_FALSE(fs::exists(saves_ / "SAVEGM.05"));
+  ASSERT_EQ(backup_folders().size(), 1u);
+  EXPECT_TRUE(backup_folders()[0].filename().string().ends_with(" avant-suppression-02"));
 }
 
 // The cards' result line in a scrolled page, 2000 px down: it comes into

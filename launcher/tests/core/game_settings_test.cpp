@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include "plat.h"
 #include "scratch_files.h"
 #include "settings_game.h"
 
@@ -286,6 +288,30 @@ TEST_F(GameSettingsFile, NothingChangedLeavesTheFileAlone) {
   write("[display]\nvsync=1\n");  // differs from the records, which are equal
   const auto s = default_game_settings(false);
   EXPECT_FALSE(save_game_settings_to(file_, s, s));
+  EXPECT_EQ(read(), "[display]\nvsync=1\n");
+}
+
+// The window's thread only tries the folder's lock: while another holder
+// keeps it, nothing is written and the caller learns it may try again;
+// once free, the same change is written.
+TEST_F(GameSettingsFile, AFolderHeldElsewhereIsNotWaitedForByTheWindow) {
+  write("[display]\nvsync=0\n");
+  const GameSettings before = load_game_settings_from(file_, false);
+  GameSettings now = before;
+  now.vsync = true;
+  bool busy = false;
+  {
+    const FolderLock other(dir_);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(save_game_settings_to(file_, now, before, &busy));
+    // Generous: only a wait for the holder would take this long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(read(), "[display]\nvsync=0\n");
+  }
+  busy = false;
+  EXPECT_FALSE(save_game_settings_to(file_, now, before, &busy));
+  EXPECT_FALSE(busy);
   EXPECT_EQ(read(), "[display]\nvsync=1\n");
 }
 

@@ -51,7 +51,7 @@ void carry_out_export_action(LauncherApp& app, const ExportConfirmAction& reply)
                    const fs::path target = *dir / export_dir_name(std::string(recognised_code(app.setup.report)));
                    auto [first, second] = export_commands(*app.setup.report.game_dir, target);
                    app.jobs.open_after_job = target;
-                   start_mods_job(app, ModsJob{ModsJob::Kind::Export, target}, JobKind::HdExport,
+                   start_mods_job(app, ModsJob{ModsJob::Kind::Export, target, std::nullopt}, JobKind::HdExport,
                                   {std::move(first), std::move(second)});
                  },
                  [&app](const export_act::Cancel&) { app.mods.export_confirm_open = false; },
@@ -113,7 +113,7 @@ void carry_out_mods_action(LauncherApp& app, const ModsAction& action) {
           [&app](const mods_act::Stop&) { app.jobs.stop(); },
           [&app](const mods_act::Repair& a) {
             if (app.setup.report.game_dir)
-              start_mods_job(app, ModsJob{ModsJob::Kind::Repair, a.pack / "hd"}, JobKind::Hd,
+              start_mods_job(app, ModsJob{ModsJob::Kind::Repair, a.pack / "hd", std::nullopt}, JobKind::Hd,
                              {repair_command(*app.setup.report.game_dir, a.pack, a.model, app.mods.upscayl_bin)});
           },
           [&mods](const mods_act::AskExport&) { mods.export_confirm_open = true; },

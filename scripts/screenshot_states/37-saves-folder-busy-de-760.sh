@@ -1,11 +1,15 @@
 # The saves card in German at the narrowest window while another launcher
-# holds the saves folder: the card says the folder is in use, and a delete
-# asked meanwhile is refused with that reason. The hold ends by itself.
+# holds the saves folder from before the window starts: the card says the
+# folder is in use (nothing could be read, so no "no save yet"), and a copy
+# asked meanwhile from another version is refused with that reason. The
+# hold ends by itself.
 . "$REPO/scripts/screenshot_states/saves_lib.sh"
 saves_world
 ini_set "$DATA/launcher.ini" lang de
 flock "$DATA/saves" sleep 40 </dev/null >/dev/null 2>&1 &
 READY="Spielstandordner wird von einem anderen Launcher benutzt… Die Liste wird aktualisiert, sobald er frei ist."
-ACTIONS=("click:Löschen#1" "click:Bestätigen" "wait:Spielstandordner wird von einem anderen Launcher benutzt: Es wurde nichts geändert, versuchen Sie es gleich noch einmal.")
+ACTIONS=("click:Spielstände anderer Versionen (3)" "click:Hierher kopieren"
+  "wait:Spielstandordner wird von einem anderen Launcher benutzt: Es wurde nichts geändert, versuchen Sie es gleich noch einmal."
+  "hover:Spielstände")
 WIDTH=760
 HEIGHT=1500

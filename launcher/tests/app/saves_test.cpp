@@ -614,12 +614,6 @@ void expect_saves_as_before(const fs::path& saves, const Tree& before) {
   }
 }
 
-template <class T>
-std::optional<FileError> failure_of(const std::variant<T, FileError>& r) {
-  if (!file_failed(r)) return std::nullopt;
-  return std::get<FileError>(r);
-}
-
 }  // namespace
 
 // Each action that writes, tried with every amount of room below what it

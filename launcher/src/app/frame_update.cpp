@@ -89,8 +89,11 @@ void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   const auto open = std::exchange(app.jobs.open_after_job, std::nullopt);
   if (open && m.ok) {
     // The job went well: its line stays green, the folder's failure apart.
-    if (const auto why = open_folder(*open); why && app.mods.status)
-      app.mods.status->then_failed = folder_not_opened(open->string(), why->said);
+    if (const auto why = open_folder(*open)) {
+      Said failed = folder_not_opened(open->string(), why->said);
+      if (app.mods.status) app.mods.status->then_failed = std::move(failed);
+      else app.mods.status = ResultLine{false, std::move(failed)};
+    }
   }
   rescan_mods(app.mods, app.pictures, app.setup);
   spawn_requirements_check(app.setup, app.jobs, app.tx);

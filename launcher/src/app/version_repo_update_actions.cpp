@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "i18n.h"
+#include "i18n_reason.h"
 #include "app.h"
 #include "jobs.h"
 #include "jobs_start.h"
@@ -40,11 +41,13 @@ void run_update_step(LauncherApp& app, UpdateAction action) {
     case UpdateAction::RebuildLauncher: {
       auto program = built_launcher_path(app.setup, app.updates);
       if (!program) return;
-      std::string error;
+      std::error_code error;
       auto old = move_launcher_aside(*program, &error);
       if (!old) {
-        app.updates.error =
-            Said("Impossible de remplacer le launcher :", "Can't replace the launcher:").value(" " + error);
+        append_log(app, "!! " + program->string() + " : " + error.message());
+        app.updates.error = Said("Impossible de remplacer le launcher :", "Can't replace the launcher:")
+                                .value(" ")
+                                .then(reason_said(error));
         return;
       }
       app.updates.old_launcher = *old;

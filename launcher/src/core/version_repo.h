@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vxl {
@@ -106,8 +107,10 @@ std::optional<std::filesystem::path> built_launcher_path(const std::optional<std
 std::filesystem::path old_launcher_path(const std::filesystem::path& program);
 
 // Before a rebuild: deletes an old VexwoldLauncher.old, renames the program to
-// it. Returns the new path, or the system's error text in `error`.
-std::optional<std::filesystem::path> move_launcher_aside(const std::filesystem::path& program, std::string* error);
+// it. Returns the new path, or the system's error in `error` (worded in the
+// player's language by the line that shows it).
+std::optional<std::filesystem::path> move_launcher_aside(const std::filesystem::path& program,
+                                                         std::error_code* error);
 
 // After a failed rebuild: removes whatever (partial) file stands at the
 // program's path, then moves `old` back. True when the old program is back.

@@ -31,13 +31,13 @@ std::optional<fs::path> built_launcher_path(const std::optional<fs::path>& root,
 
 fs::path old_launcher_path(const fs::path& program) { return program.parent_path() / "VexwoldLauncher.old"; }
 
-std::optional<fs::path> move_launcher_aside(const fs::path& program, std::string* error) {
+std::optional<fs::path> move_launcher_aside(const fs::path& program, std::error_code* error) {
   const fs::path old = old_launcher_path(program);
   std::error_code ec;
   fs::remove(old, ec);
   fs::rename(program, old, ec);
   if (ec) {
-    if (error) *error = ec.message();
+    if (error) *error = ec;
     return std::nullopt;
   }
   return old;

@@ -508,6 +508,8 @@ TEST_F(ColumnDriven, RequirementPathsKeepToOneLineCommandsWrap) {
     EXPECT_NE(missing->label.find(command + ")"), std::string::npos) << width << ": " << missing->label;
     EXPECT_EQ(missing->label.find("…"), std::string::npos) << width;
     EXPECT_LE(missing->x1, width) << width;
-    if (width <= 760.0f) EXPECT_GT(missing->y1 - missing->y0, 1.5f * line) << width;  // wrapped
+    if (width <= 760.0f) {
+      EXPECT_GT(missing->y1 - missing->y0, 1.5f * line) << width;  // wrapped
+    }
   }
 }

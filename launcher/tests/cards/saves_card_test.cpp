@@ -777,15 +777,15 @@ TEST(CardResultLine, ComesIntoViewWhenItAppearsOrChanges) {
   };
 
   EXPECT_EQ(shown_at(), std::nullopt);
-  line = std::pair(true, std::string("Copie de sécurité créée : 2025-03-14_153012"));
+  line = ShownResult{std::pair(true, std::string("Copie de sécurité créée : 2025-03-14_153012")), std::nullopt};
   EXPECT_TRUE(visible(shown_at())) << "a new line";
   player_scrolls_to_top();
   EXPECT_FALSE(visible(shown_at())) << "the same line after the player scrolled away";
 
-  line = std::pair(false, std::string("Permission denied"));
+  line = ShownResult{std::pair(false, std::string("Permission denied")), std::nullopt};
   const auto changed = shown_at();
   EXPECT_TRUE(visible(changed)) << "a changed line";
-  line = std::pair(true, std::string("Partie 12 retirée (une copie est gardée dans backups)."));
+  line = ShownResult{std::pair(true, std::string("Partie 12 retirée (une copie est gardée dans backups).")), std::nullopt};
   EXPECT_EQ(shown_at(), changed) << "a line in view changes without moving the page";
 
   player_scrolls_to_top();

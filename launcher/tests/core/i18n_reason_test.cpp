@@ -68,7 +68,9 @@ TEST(Reasons, SystemCodesMapToRows) {
     for (std::uint8_t lang = 0; lang < 5; ++lang) {
       const std::string words = vxl::reason_words(lang, ec);
       EXPECT_FALSE(words.empty());
-      if (lang != 1) EXPECT_NE(words, ec.message()) << int(lang) << ": " << words;
+      if (lang != 1) {
+        EXPECT_NE(words, ec.message()) << int(lang) << ": " << words;
+      }
     }
   }
   // Also through a category other than the generic one.

@@ -240,7 +240,7 @@ TEST_F(Repo, RunTimeFoldersOfTheProjectTreeAreIgnored) {
 
   const fs::path mods = vxl::mods_dir(project, "");
   const auto hd = vxl::create_mod(mods, "Mon mod", "fr");
-  ASSERT_TRUE(std::holds_alternative<fs::path>(hd)) << std::get<std::string>(hd);
+  ASSERT_TRUE(std::holds_alternative<fs::path>(hd)) << std::get<vxl::SystemWhy>(hd).text;
   write_file(std::get<fs::path>(hd) / "LOC01.png", "png");
   write_file(mods / vxl::export_dir_name("de") / "LOC01.png", "png");
   vxl::write_upscayl_pack_ini(mods / vxl::upscayl_pack_dir_name("realesrgan-x4plus", "pl"),

@@ -40,9 +40,9 @@ TEST(SelfUpdate, FailedThenGoodRebuild) {
   EXPECT_EQ(vxl::built_launcher_path(std::nullopt, program), std::nullopt);
 
   // Rebuild that fails after writing half a program.
-  std::string error;
+  std::error_code error;
   auto old = vxl::move_launcher_aside(program, &error);
-  ASSERT_TRUE(old) << error;
+  ASSERT_TRUE(old) << error.message();
   EXPECT_EQ(*old, program.parent_path() / "VexwoldLauncher.old");
   EXPECT_FALSE(fs::exists(program));
   EXPECT_EQ(run_program(*old, base), "old\n");
@@ -57,7 +57,7 @@ TEST(SelfUpdate, FailedThenGoodRebuild) {
   if (fs::exists(real)) {
     fs::copy_file(real, program, fs::copy_options::overwrite_existing);
     old = vxl::move_launcher_aside(program, &error);
-    ASSERT_TRUE(old) << error;
+    ASSERT_TRUE(old) << error.message();
     EXPECT_NE(run({"sh", "-c", "head -c 1000 VexwoldLauncher.old > VexwoldLauncher; exit 1"}, program.parent_path()), 0);
     ASSERT_TRUE(vxl::restore_old_launcher(*old, program));
     EXPECT_EQ(run({"env", "CORVANE_DATA=", program.string(), "--play"}), 2);
@@ -66,7 +66,7 @@ TEST(SelfUpdate, FailedThenGoodRebuild) {
 
   // Rebuild that succeeds: the next start removes .old.
   old = vxl::move_launcher_aside(program, &error);
-  ASSERT_TRUE(old) << error;
+  ASSERT_TRUE(old) << error.message();
   make_program(program, "new");
   vxl::remove_old_launcher(*old);  // a launcher running from .old keeps its own file
   EXPECT_TRUE(fs::exists(*old));
@@ -74,9 +74,9 @@ TEST(SelfUpdate, FailedThenGoodRebuild) {
   EXPECT_FALSE(fs::exists(*old));
   EXPECT_EQ(run_program(program, base), "new\n");
 
-  // A rename that cannot happen is reported with the system's text.
+  // A rename that cannot happen is reported with the system's error.
   EXPECT_EQ(vxl::move_launcher_aside(base / "missing" / "VexwoldLauncher", &error), std::nullopt);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   fs::remove_all(base);
 }
 

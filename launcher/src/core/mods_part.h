@@ -22,7 +22,7 @@ struct ModsJob {
   enum class Kind : std::uint8_t { NewPack, AddToPack, Repair, Export };
   Kind kind = Kind::NewPack;
   std::filesystem::path folder;
-  std::optional<HdPackFinish> pack;  // a pack job's last steps, done at its end
+  std::optional<HdPackFinish> pack = std::nullopt;  // a pack job's last steps, done at its end
   bool operator==(const ModsJob&) const = default;
 };
 

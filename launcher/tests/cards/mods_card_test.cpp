@@ -28,6 +28,14 @@ using namespace vxl;
 
 namespace {
 
+// What the card keeps of a running picture job for its line: its kind and
+// the folder it fills (a pack job also carries its last steps, under a
+// hidden name that varies).
+std::optional<std::pair<ModsJob::Kind, fs::path>> kept_line(const std::optional<ModsJob>& job) {
+  if (!job) return std::nullopt;
+  return std::pair(job->kind, job->folder);
+}
+
 ModInfo mod(std::string folder, std::string game = "fr") {
   ModInfo m;
   m.folder = folder;
@@ -646,7 +654,9 @@ TEST_F(ModsExecutor, EachActionIsCarriedOutAtOnceAndTheConfirmationDrawnWhileOpe
     SCOPED_TRACE(j.stopped);
     carry_out_mods_action(app, j.start);
     ASSERT_EQ(app.jobs.busy, BusyState::running(JobKind::Hd));
-    EXPECT_EQ(app.mods.job, j.kept);
+    EXPECT_EQ(kept_line(app.mods.job), kept_line(j.kept));
+    ASSERT_TRUE(app.mods.job);
+    EXPECT_EQ(app.mods.job->pack.has_value(), j.kept.kind != K::Repair);
     carry_out_mods_action(app, mods_act::Stop{});
     wait_idle();
     EXPECT_EQ(shown_line(app.mods.status, app.lang()), std::pair(false, j.stopped));
@@ -771,7 +781,7 @@ TEST(ModsJobLine, EachJobOfTheCardEndsOnItsOwnLine) {
       app->jobs.stop();
       ASSERT_EQ(app->jobs.busy, BusyState::running(s.job));
       EXPECT_EQ(app->mods.status, std::nullopt);
-      EXPECT_EQ(app->mods.job, s.kept);
+      EXPECT_EQ(kept_line(app->mods.job), kept_line(s.kept));
       handle_message(*app, msg::JobDone{e.ok, e.stopped});
       EXPECT_EQ(shown_line(app->mods.status, app->lang()), std::pair(e.ok, e.line));
       EXPECT_EQ(app->mods.job, std::nullopt);

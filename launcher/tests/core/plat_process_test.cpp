@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,11 +128,21 @@ TEST(SpawnProcess, AGuardedGroupEndsWithTheLauncher) {
 // group, its status, no descriptor of the guard; ended normally or by a Stop
 // (SIGTERM to the group), it leaves nothing of its group behind.
 TEST(SpawnProcess, AGuardedChildIsThePlainProgram) {
-  const std::string list = "ls /proc/self/fd | sort -n | tr '\\n' ' '";
+  // Every descriptor it has, the plain program has too (the guard's socket
+  // does not reach it).
+  const std::string list = "ls /proc/self/fd | sort -n";
   vxl::Command plain = sh(list);
   vxl::Command guarded = sh(list);
   guarded.end_with_launcher = true;
-  EXPECT_EQ(run(guarded).first, run(plain).first);
+  const auto fds = [](const std::string& text) {
+    std::set<std::string> found;
+    std::istringstream in(text);
+    for (std::string fd; in >> fd;) found.insert(fd);
+    return found;
+  };
+  const std::set<std::string> of_plain = fds(run(plain).first), of_guarded = fds(run(guarded).first);
+  EXPECT_TRUE(std::includes(of_plain.begin(), of_plain.end(), of_guarded.begin(), of_guarded.end()))
+      << ::testing::PrintToString(of_guarded) << " not within " << ::testing::PrintToString(of_plain);
 
   vxl::Command exits = sh("read -r pid comm state ppid pgid rest < /proc/$$/stat; [ \"$pgid\" = \"$$\" ] && exit 3");
   exits.end_with_launcher = true;

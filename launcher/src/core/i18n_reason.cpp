@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 
 #include "i18n.h"
 
@@ -43,6 +44,25 @@ Said reason_said(const std::error_code& ec) {
       if (c.value() == row.code) return Said(row.fr, row.en);
   }
   return Said().value(ec.message());
+}
+
+Said complaint_said(std::string_view complaint) {
+  // Python names the system's code: "[Errno 28] No space left on device".
+  constexpr std::string_view kErrno = "[Errno ";
+  if (const auto at = complaint.find(kErrno); at != std::string_view::npos) {
+    int code = 0;
+    const char* first = complaint.data() + at + kErrno.size();
+    const char* last = complaint.data() + complaint.size();
+    const auto [end, err] = std::from_chars(first, last, code);
+    if (err == std::errc() && end != last && *end == ']')
+      for (const ReasonRow& row : kReasons)
+        if (row.code == code) return Said(row.fr, row.en);
+  }
+  // Other programs write the system's own words for it.
+  for (const ReasonRow& row : kReasons)
+    if (complaint.find(std::generic_category().message(row.code)) != std::string_view::npos)
+      return Said(row.fr, row.en);
+  return Said().value(std::string(complaint));
 }
 
 std::string reason_words(std::uint8_t lang, const std::error_code& ec) { return reason_said(ec).words(lang); }

@@ -29,6 +29,12 @@ Said reason_said(const std::error_code& ec);
 // The same worded at once, for a text made in one language.
 std::string reason_words(std::uint8_t lang, const std::error_code& ec);
 
+// A program's complaint (its last line of error output) that holds a reason
+// of the table, as the system words it ("zip I/O error: No space left on
+// device") or by its number (Python's "[Errno 28]"): that reason, worded in
+// the player's language; else the complaint as the program wrote it.
+Said complaint_said(std::string_view complaint);
+
 // A program the step needed is not installed (xdg-open, zip, gio, …).
 Said program_missing_said(std::string_view program);
 // A program ran and ended with a status other than success.

@@ -13,8 +13,8 @@ namespace vxl {
 namespace {
 
 // Runs the program; none when it succeeded, else its complaint: the last
-// line it wrote (Python's error comes after its traceback, and is the
-// program's own words), or how it ended.
+// line it wrote (Python's error comes after its traceback; a system reason
+// in it is worded for the window), or how it ended.
 std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>& output) {
   auto ran = capture_process_code(c);
   if (auto* e = std::get_if<std::error_code>(&ran))
@@ -37,7 +37,8 @@ std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>&
   }
   if (r.status && r.status->success()) return std::nullopt;
   const std::string said = !last_err.empty() ? last_err : last;
-  if (!said.empty()) return SystemWhy{c.program + " : " + said, Said().value(c.program + " : " + said)};
+  if (!said.empty())
+    return SystemWhy{c.program + " : " + said, Said().value(c.program + " : ").then(complaint_said(said))};
   if (r.status && r.status->exited)
     return SystemWhy{c.program + " : code " + std::to_string(r.status->code),
                      program_code_said(c.program, r.status->code)};

@@ -300,6 +300,42 @@ TEST(ZipDir, WithZipAndWithThePythonFallback) {
   EXPECT_FALSE(fs::exists(dir / "none.zip"));
 }
 
+// The zip programs' complaints hold the system's English (zip's own text,
+// Python's "[Errno N]"): a reason the table knows reads in the player's
+// language; another complaint is shown as the program wrote it.
+TEST(ZipDir, TheProgramsComplaintsOfAKnownReasonReadInThePlayersLanguage) {
+  const fs::path dir = test_dir("zipwhy");
+  const fs::path src = dir / "report";
+  write_file(src / "a.txt", "alpha");
+  const fs::path bin = dir / "bin";
+  const struct {
+    const char* zip_says;
+    const char* python_says;
+    const char* de;
+  } cases[] = {
+      {"zip I/O error: No space left on device", "OSError: [Errno 28] No space left on device",
+       "zip : Kein Speicherplatz mehr auf dem Datenträger · python3 : Kein Speicherplatz mehr auf dem Datenträger"},
+      {"zip error: Could not create output file (none.zip)",
+       "PermissionError: [Errno 13] Permission denied: 'none.zip'",
+       "zip : zip error: Could not create output file (none.zip) · python3 : Zugriff verweigert"},
+      {"zip I/O error: Read-only file system", "OSError: [Errno 30] Read-only file system: 'none.zip'",
+       "zip : schreibgeschützter Datenträger · python3 : schreibgeschützter Datenträger"},
+      {"zip error: Nothing to do!", "OSError: [Errno 71] Protocol error",
+       "zip : zip error: Nothing to do! · python3 : OSError: [Errno 71] Protocol error"},
+  };
+  for (const auto& c : cases) {
+    stand_in(bin, "zip", std::string("echo '") + c.zip_says + "' >&2; exit 15");
+    stand_in(bin, "python3", std::string("echo 'Traceback (most recent call last):' >&2; echo \"") + c.python_says +
+                                 "\" >&2; exit 1");
+    ScopedPath p(ScopedPath::prepend(bin));
+    const auto failed = vxl::zip_dir(src, dir / "none.zip");
+    ASSERT_TRUE(failed) << c.zip_says;
+    EXPECT_EQ(failed->said.words(2), c.de);
+    // The log keeps the programs' own words.
+    EXPECT_NE(failed->reason.find(c.python_says), std::string::npos) << failed->reason;
+  }
+}
+
 TEST(ZipDir, RelativeArchivePathIsTheCallersFolder) {
   const fs::path dir = test_dir("ziprel");
   write_file(dir / "src" / "a.txt", "alpha");

@@ -246,7 +246,8 @@ TEST(ZipReportErrors, FolderWithoutPlainNameOrZipFailure) {
   for (const char* bad : {"/", "/tmp/..", ".", "./", "", "/tmp/../"}) {
     const auto r = zip_report(bad);
     ASSERT_TRUE(file_failed(r)) << bad;
-    EXPECT_EQ(file_error_text(r), "dossier invalide") << bad;
+    EXPECT_EQ(file_error_text(r), "dossier invalide / invalid folder") << bad;
+    EXPECT_EQ(std::get<FileError>(r).said.words(4), "nieprawidłowy folder") << bad;
   }
   const fs::path root = fresh_dir("zip_missing");
   const auto r = zip_report(root / "no-such-report");

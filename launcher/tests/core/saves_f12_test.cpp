@@ -132,7 +132,8 @@ TEST(F12Saves, ExportWritesTheGameStateOnlyFromAWholeFile) {
   write_bytes(dir / "small.sav", std::vector<std::uint8_t>(1000, 1));
   auto r = export_save_state(dir / "small.sav", dir / "SAVEGM.97");
   ASSERT_TRUE(file_failed(r));
-  EXPECT_EQ(file_error_text(r), "fichier de partie invalide");
+  EXPECT_EQ(file_error_text(r), "fichier de partie invalide / invalid save file");
+  EXPECT_EQ(std::get<FileError>(r).said.words(2), "ungültige Spielstanddatei");
   EXPECT_EQ(read_bytes(dir / "SAVEGM.97"), state_of(foreign));
   EXPECT_TRUE(file_failed(export_save_state(dir / "small.sav", dir / "fresh.97")));
   EXPECT_FALSE(fs::exists(dir / "fresh.97"));
@@ -147,7 +148,7 @@ TEST(F12Saves, ExportWritesTheGameStateOnlyFromAWholeFile) {
   EXPECT_EQ(read_bytes(saves / "SAVEGM.97"), state_of(foreign));
   played = play_f12_save(saves, dir / "small.sav");
   ASSERT_TRUE(file_failed(played));
-  EXPECT_EQ(file_error_text(played), (dir / "small.sav").string() + " : fichier de partie invalide");
+  EXPECT_EQ(file_error_text(played), (dir / "small.sav").string() + " : fichier de partie invalide / invalid save file");
 }
 
 TEST(F12Saves, ThumbnailMapsPaletteIndices) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_probe.h"
 #include "plat.h"
 #include "scratch_files.h"
 
@@ -71,16 +72,7 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t max_line
   return lines;
 }
 
-// Whether the process still runs: neither gone nor a zombie waiting for its
-// (new) parent.
-bool still_running(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using vxl_test::still_running;
 
 // Waits (a generous while, to tell an end from a hang) for `done`.
 template <class Done>

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "copie_test_util.h"
+#include "process_probe.h"
 #include "scratch_files.h"
 
 using namespace copie_test;
@@ -285,16 +286,7 @@ int exit_code(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-// Whether the process still runs: neither gone nor a zombie waiting for its
-// (new) parent.
-bool still_running(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using vxl_test::still_running;
 
 std::size_t files_under(const fs::path& folder) {
   std::error_code ec;

@@ -23,6 +23,7 @@
 #include "mods.h"
 #include "mods_upscayl.h"
 #include "plat.h"
+#include "process_probe.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 
@@ -40,16 +41,7 @@ void write_exec(const fs::path& p, const std::string& text) {
   ::chmod(p.c_str(), 0755);
 }
 
-// Whether the process still runs: neither gone nor a zombie waiting for its
-// (new) parent.
-bool still_running(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using vxl_test::still_running;
 
 // A stand-in picture script: one picture into the pack, then its pid and
 // that of a child it starts into hd_job.pids (in the project root, where

@@ -4,8 +4,11 @@
 #  - each layer source is compiled through wall/compile_check.sh, which
 #    reads the headers the compiler actually opened and fails the compile
 #    naming any header of a higher layer and the line that included it;
+#  - every header of a layer is also compiled alone, as a source of its
+#    layer, through the same check: a header that only a higher layer
+#    includes is held to its own layer's wall all the same;
 #  - wall/no_parent_paths.sh fails the build on any include in launcher/src
-#    spelled with "../";
+#    spelled with "../", a line continued with a backslash included;
 #  - for each layer, a source compiled with all of that layer's include
 #    folders (public and private) asks the preprocessor whether any header of
 #    a higher layer can be included, by its name, by its path from the
@@ -79,6 +82,16 @@ foreach(_case ${_vxl_wall_layers})
   target_include_directories(${_layer}_wall PRIVATE $<TARGET_PROPERTY:${_layer},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${_layer}_wall PRIVATE $<TARGET_PROPERTY:${_layer},COMPILE_DEFINITIONS>)
   add_dependencies(${_layer} ${_layer}_wall vxl_wall_spelling)
+
+  # Each header of the layer alone, as a source of the layer: compiled with
+  # the layer's own include folders, whoever else includes it. The header is
+  # named by its full path, so the check reports it by its own name.
+  foreach(_h ${_own})
+    string(MAKE_C_IDENTIFIER "${_h}" _stem)
+    file(CONFIGURE OUTPUT ${_vxl_wall_dir}/headers/${_own_dir}/${_stem}.cpp
+      CONTENT "// Written by launcher/cmake/layer_wall.cmake: ${_own_dir}/${_h} compiled alone.\n#include \"${VXL_SRC}/${_own_dir}/${_h}\"\n")
+    target_sources(${_layer} PRIVATE ${_vxl_wall_dir}/headers/${_own_dir}/${_stem}.cpp)
+  endforeach()
 
   # Every source of the layer compiles through the check of what it included.
   # A launcher already set (ccache) runs after the check's own: without one,

@@ -49,6 +49,19 @@ for c in "${cases[@]}"; do
   expect_eq "$([ -f "$SCRATCH/x.o" ] && echo yes)" "" "no object left behind"
 done
 
+begin_case "a header compiled alone that names a higher header its folders lack"
+# What a header only a higher layer includes meets when the wall compiles it
+# alone with its own layer's include folders.
+printf '#pragma once\n\n#include "app.h"\n' > "$src/core/only_app.h"
+printf '// compiled alone\n#include "%s"\n' "$src/core/only_app.h" > "$SCRATCH/only_app_h.cpp"
+rm -f "$SCRATCH/x.o"
+compile "$SCRATCH/only_app_h.cpp"
+expect_eq "$status" 1 "exit status"
+expect_contains "$out" 'layer wall: core/only_app.h (vxl_core) includes "app.h", which is app/app.h, a header of the app layer above it:' "what was reached"
+expect_contains "$out" 'core/only_app.h:3:#include "app.h"' "by whom"
+expect_contains "$out" "fatal error" "the compiler's own message kept"
+rm -f "$src/core/only_app.h"
+
 begin_case "a compile error stays the compiler's own"
 printf 'int broken( {\n' > "$src/core/broken.cpp"
 compile "$src/core/broken.cpp"
@@ -61,9 +74,82 @@ out=$(sh "$WALL/no_parent_paths.sh" "$src" "$stamp" 2>&1)
 expect_eq "$?" 1 "exit status"
 expect_contains "$out" 'core/climb.cpp:1:#include "../app/app.h"' "source"
 expect_contains "$out" 'core/relay.h:2:#include "../app/app.h"' "header"
+printf 'int a;\n#include \\\n  "../app/app.h"\n' > "$src/core/continued.cpp"
+printf '#inc\\\nlude "../app/app.h"\n' > "$src/core/split.h"
+out=$(sh "$WALL/no_parent_paths.sh" "$src" "$stamp" 2>&1)
+expect_contains "$out" 'core/continued.cpp:2:#include   "../app/app.h"' "an include continued on the next line"
+expect_contains "$out" 'core/split.h:1:#include "../app/app.h"' "a directive split by a continuation"
+rm -f "$src/core/continued.cpp" "$src/core/split.h"
 expect_eq "$([ -f "$stamp" ] && echo yes)" "" "no stamp"
 out=$(sh "$WALL/no_parent_paths.sh" "$SOURCE/launcher/src" "$stamp" 2>&1)
 expect_eq "$?" 0 "the launcher's own sources: exit status [$out]"
+
+# A project of the five layers, one small header and source each, walled by
+# the launcher's own layer_wall.cmake: what stops building VexwoldLauncher.
+wall_project() {  # FOLDER
+  local root=$1 layer
+  rm -rf -- "$root"
+  for layer in core window cards cli app; do
+    mkdir -p "$root/src/$layer"
+    printf '#pragma once\nint %s_value();\n' "$layer" > "$root/src/$layer/$layer.h"
+    printf '#include "%s.h"\nint %s_value() { return 1; }\n' "$layer" "$layer" > "$root/src/$layer/$layer.cpp"
+  done
+  printf '#include "app.h"\nint main() { return app_value() - 1; }\n' > "$root/src/main.cpp"
+  cat > "$root/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(wall_probe CXX)
+set(VXL_SRC \${CMAKE_CURRENT_SOURCE_DIR}/src)
+foreach(layer core window cards cli app)
+  add_library(vxl_\${layer} STATIC)
+  file(GLOB sources CONFIGURE_DEPENDS \${VXL_SRC}/\${layer}/*.cpp)
+  target_sources(vxl_\${layer} PRIVATE \${sources})
+  target_include_directories(vxl_\${layer} PUBLIC \${VXL_SRC}/\${layer})
+endforeach()
+target_link_libraries(vxl_window PUBLIC vxl_core)
+target_link_libraries(vxl_cards PUBLIC vxl_window)
+target_link_libraries(vxl_cli PUBLIC vxl_core)
+target_link_libraries(vxl_app PUBLIC vxl_cards vxl_cli)
+add_executable(VexwoldLauncher \${VXL_SRC}/main.cpp)
+target_link_libraries(VexwoldLauncher PRIVATE vxl_app)
+include($SOURCE/launcher/cmake/layer_wall.cmake)
+CMAKE
+}
+build_project() {  # FOLDER: sets out and status
+  out=$(cmake -S "$1" -B "$1/build" -G "$GENERATOR" -DCMAKE_CXX_COMPILER="$CXX" 2>&1 &&
+    cmake --build "$1/build" --target VexwoldLauncher 2>&1)
+  status=$?
+}
+
+begin_case "the five layers, each including its own and lower headers, build"
+project=$SCRATCH/project
+wall_project "$project"
+printf '#pragma once\n#include "core.h"\n' > "$project/src/core/for_app.h"
+printf '#include "for_app.h"\n#include "cards.h"\n#include "cli.h"\nint app_value() { return 1; }\n' > "$project/src/app/app.cpp"
+build_project "$project"
+expect_eq "$status" 0 "exit status [$out]"
+
+begin_case "an upward include stops building VexwoldLauncher"
+# name | file | its text | what the build says
+cases=(
+  "bare name in a header only app includes|core/for_app.h|#pragma once\n#include \"app.h\"\n|includes \"app.h\", which is app/app.h"
+  "full path in a header only app includes|core/for_app.h|#pragma once\n#include \"$project/src/app/app.h\"\n|core/for_app.h (vxl_core) reaches app/app.h"
+  "cards header only app includes, by the cli name|cards/for_app.h|#pragma once\n#include \"cli.h\"\n|includes \"cli.h\", which is cli/cli.h"
+  "a continued line in a source|core/continued.cpp|#include \\\\\n  \"../app/app.h\"\n|core/continued.cpp:1:#include   \"../app/app.h\""
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name file text said <<<"$c"
+  begin_case "$name"
+  wall_project "$project"
+  printf '#include "for_app.h"\nint app_value() { return 1; }\n' > "$project/src/app/app.cpp"
+  printf '#pragma once\n' > "$project/src/core/for_app.h"
+  # shellcheck disable=SC2059
+  printf "$text" > "$project/src/$file"
+  build_project "$project"
+  expect_eq "$status" 1 "exit status"
+  expect_contains "$out" "layer wall" "a wall message"
+  expect_contains "$out" "$said" "what it names"
+  expect_eq "$([ -x "$project/build/VexwoldLauncher" ] && echo yes)" "" "no program built"
+done
 
 if [ "$GENERATOR" = Ninja ]; then
   begin_case "building VexwoldLauncher alone runs every check"
@@ -80,6 +166,14 @@ if [ "$GENERATOR" = Ninja ]; then
     done
   done
   expect_eq "$unchecked" "" "layer sources compiled without the check"
+  alone=''
+  for dir in core window cards cli; do
+    for file in "$SOURCE"/launcher/src/$dir/*.h; do
+      name=$(basename -- "$file")
+      grep -F -- "layer_wall/headers/$dir/${name%.h}_h.cpp" <<<"$commands" | grep -F compile_check.sh >/dev/null || alone="$alone ${file#"$SOURCE/"}"
+    done
+  done
+  expect_eq "$alone" "" "layer headers not compiled alone through the check"
 fi
 
 finish

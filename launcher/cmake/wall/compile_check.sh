@@ -26,7 +26,46 @@ if [ -z "$depfile" ]; then
   set -- "$@" -MD -MF "$depfile"
 fi
 
-"$@" || exit $?
+# The source as a person knows it: a header the wall compiles alone is
+# named by the header, not by the generated source that includes it.
+from=$(realpath -m -- "$source")
+case $from in
+  "$src/"*) ;;
+  *)
+    header=$(sed -n '2s/^#include "\(.*\)"$/\1/p' -- "$source" 2>/dev/null)
+    [ -n "$header" ] && from=$(realpath -m -- "$header")
+    ;;
+esac
+
+# The compiler's messages pass through as they are; they are kept too, to
+# tell a header of a higher layer that the layer's include folders do not
+# hold from any other missing header.
+messages=${object:-compile}.wall.err
+"$@" 2>"$messages"
+status=$?
+cat -- "$messages" >&2
+if [ "$status" -ne 0 ]; then
+  # "FILE:LINE:COL: fatal error: NAME: No such file or directory" (gcc) or
+  # "... fatal error: 'NAME' file not found" (clang).
+  sed -n -e "s/^\(.*\):\([0-9]*\):[0-9]*: fatal error: \(.*\): No such file or directory$/\1|\2|\3/p" \
+    -e "s/^\(.*\):\([0-9]*\):[0-9]*: fatal error: '\(.*\)' file not found$/\1|\2|\3/p" -- "$messages" |
+    while IFS='|' read -r file line name; do
+      bare=${name#launcher/}
+      bare=${bare#src/}
+      for dir in $(printf '%s' "$above" | tr ',' ' '); do
+        case $bare in "$dir/"*) found=$bare ;; *) found=$dir/$bare ;; esac
+        [ -f "$src/$found" ] || continue
+        where=$(realpath -m -- "$file")
+        echo "layer wall: ${from#"$src/"} ($layer) includes \"$name\", which is $found, a header of the $dir layer above it:"
+        echo "  ${where#"$src/"}:$line:$(sed -n "${line}p" -- "$where" 2>/dev/null)"
+        echo "  Each layer includes only its own headers and those of the layers below it (launcher/cmake/layer_wall.cmake)."
+        break
+      done
+    done >&2
+  rm -f -- "$messages"
+  exit "$status"
+fi
+rm -f -- "$messages"
 
 # The file's dependencies, one a line: the target before the first colon
 # goes, as do the line continuations.
@@ -40,7 +79,6 @@ done
 [ -z "$found" ] && exit 0
 
 above_pattern=$(printf '%s' "$above" | sed 's/,/\/|/g')
-from=$(realpath -m -- "$source")
 report=$(
   for header in $found; do
     # By whom: the lines of the source and of the lower layers' headers it

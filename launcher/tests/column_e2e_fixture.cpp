@@ -12,7 +12,7 @@
 #include "column.h"
 #include "frame.h"
 #include "tasks.h"
-#include "plat.h"
+#include "plat_text.h"
 #include "ui_driver.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
 
 namespace vxl_test {
 

@@ -7,6 +7,7 @@
 #include "lists.h"
 #include "tasks.h"
 #include "music.h"
+#include "plat_program.h"
 #include "reports.h"
 #include "saves_f12.h"
 #include "version_repo.h"

@@ -6,7 +6,6 @@
 #include "art_png.h"
 #include "f12_part.h"
 #include "pictures_part.h"
-#include "plat.h"
 #include "saves_f12.h"
 #include "setup_part.h"
 

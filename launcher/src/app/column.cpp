@@ -18,7 +18,8 @@
 #include "column_actions.h"
 #include "frame_model.h"
 #include "rows.h"
-#include "plat.h"
+#include "plat_system.h"
+#include "plat_time.h"
 #include "preview_section.h"
 #include "version_repo_update_actions.h"
 

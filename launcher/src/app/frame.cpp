@@ -14,7 +14,7 @@
 #include "tasks.h"
 #include "ui.h"
 #include "window.h"
-#include "plat.h"
+#include "plat_system.h"
 #include "visit_overloaded.h"
 #include "window.h"
 

@@ -8,7 +8,7 @@
 #include "mods_jobs.h"
 #include "lists.h"
 #include "tasks.h"
-#include "plat.h"
+#include "plat_system.h"
 #include "version_repo_update_actions.h"
 #include "visit_overloaded.h"
 

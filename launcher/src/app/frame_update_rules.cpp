@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "frame_update.h"
-#include "plat.h"
+#include "plat_file.h"
 #include "text_checks.h"
 
 namespace vxl {

@@ -10,7 +10,7 @@
 #include "lists.h"
 #include "mods.h"
 #include "mods_hdpack.h"
-#include "plat.h"
+#include "plat_system.h"
 #include "visit_overloaded.h"
 
 namespace vxl {

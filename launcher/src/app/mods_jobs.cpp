@@ -5,7 +5,7 @@
 #include "jobs_start.h"
 #include "rows.h"
 #include "mods.h"
-#include "plat.h"
+#include "plat_temp.h"
 
 namespace vxl {
 

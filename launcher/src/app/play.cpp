@@ -6,6 +6,8 @@
 #include "app.h"
 #include "tasks.h"
 #include "music.h"
+#include "plat_file.h"
+#include "plat_text.h"
 #include "recomp/version.h"
 #include "settings.h"
 

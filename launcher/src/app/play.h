@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plat.h"
+#include "plat_process.h"
 #include "saves.h"
 #include "version.h"
 

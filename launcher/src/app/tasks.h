@@ -16,7 +16,7 @@
 #include "build_plan.h"
 #include "card_actions.h"
 #include "mods.h"
-#include "plat.h"
+#include "plat_process.h"
 #include "version_requirements.h"
 
 namespace vxl {

@@ -9,7 +9,6 @@
 #include "jobs.h"
 #include "jobs_start.h"
 #include "tasks.h"
-#include "plat.h"
 #include "version_repo_update_actions.h"
 
 namespace fs = std::filesystem;

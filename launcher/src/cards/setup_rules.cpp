@@ -6,7 +6,6 @@
 #include "card_widgets.h"
 #include "frame_model.h"
 #include "rows.h"
-#include "plat.h"
 #include "settings.h"
 #include "version_repo.h"
 #include "visit_overloaded.h"

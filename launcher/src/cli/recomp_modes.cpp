@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "copie.h"
-#include "plat.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "copie_swap.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_process.h"
 #include "recomp_modes.h"
 #include "settings.h"
 #include "version.h"

@@ -1,5 +1,5 @@
 #include "art.h"
-#include "plat.h"
+#include "plat_file.h"
 
 namespace vxl {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "plat.h"
+#include "plat_file.h"
 
 namespace vxl {
 namespace {

@@ -1,6 +1,7 @@
 #include "build_plan.h"
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_text.h"
 #include "version.h"
 
 namespace vxl {

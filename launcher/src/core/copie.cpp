@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "copie_detail.h"
-#include "plat.h"
+#include "plat_file.h"
 #include "recomp/version.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "copie_detail.h"
-#include "plat.h"
+#include "plat_file.h"
 
 namespace fs = std::filesystem;
 

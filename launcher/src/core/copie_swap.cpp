@@ -11,7 +11,8 @@
 #include <map>
 #include <optional>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_temp.h"
 #include "plat_record.h"
 
 namespace fs = std::filesystem;

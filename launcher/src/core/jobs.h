@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plat.h"
+#include "plat_process.h"
 
 namespace vxl {
 

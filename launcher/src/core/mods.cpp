@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_system.h"
+#include "plat_text.h"
 #include "settings.h"
 
 namespace vxl {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "plat.h"
+#include "plat_system.h"
 
 namespace vxl {
 

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "mods.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_temp.h"
+#include "plat_text.h"
 
 namespace vxl {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "text_checks.h"
 
 namespace vxl {

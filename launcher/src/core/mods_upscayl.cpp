@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_file.h"
 
 namespace vxl {
 

@@ -3,7 +3,7 @@
 // through text commands. On Linux the channel fails every command.
 #include "music.h"
 
-#include "plat.h"
+#include "plat_file.h"
 #include "settings.h"
 
 extern "C" {

@@ -1,3 +1,5 @@
+#include "plat_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_temp.h"
 
 namespace vxl {
 

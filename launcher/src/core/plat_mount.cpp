@@ -1,10 +1,14 @@
 // Mounting a CD image read-only through the desktop's own tools: an existing
 // loop device (losetup), else udisksctl; an existing mount (findmnt), else
 // udisksctl mount. The image is never unmounted.
+#include "plat_mount.h"
+
 #include <cctype>
 #include <string>
 
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 
 namespace fs = std::filesystem;
 

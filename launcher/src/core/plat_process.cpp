@@ -1,6 +1,8 @@
 // Starting and waiting for child processes. Every descriptor opened here is
 // close-on-exec, so a child started later (the game, a chooser, xdg-open)
 // never holds another child's pipe open.
+#include "plat_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "plat.h"
+#include "plat_text.h"
 
 extern char** environ;
 

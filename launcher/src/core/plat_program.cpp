@@ -1,10 +1,11 @@
 // The program's own path, read before anything can move the program away
 // (a self-update renames it to VexwoldLauncher.old while it runs).
+#include "plat_program.h"
+
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "plat.h"
 
 namespace vxl {
 

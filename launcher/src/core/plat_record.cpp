@@ -1,6 +1,8 @@
 // Sealing, reading and setting aside the program's recovery records.
 #include "plat_record.h"
 
+#include "plat_record.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_time.h"
 #include "saves_files.h"
 
 namespace vxl {

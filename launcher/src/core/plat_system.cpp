@@ -1,5 +1,7 @@
 // Outside programs: capturing their output, finding them and the system's
 // libraries, the desktop's chooser and default application.
+#include "plat_system.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,7 +12,8 @@
 #include <thread>
 
 #include "i18n_reason.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_text.h"
 
 namespace fs = std::filesystem;
 

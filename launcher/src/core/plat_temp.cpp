@@ -1,5 +1,7 @@
 // Hidden temporaries beside a file: their names, and removing those that a
 // process left when it was killed.
+#include "plat_temp.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "text_checks.h"
 
 namespace vxl {

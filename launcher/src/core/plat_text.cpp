@@ -1,8 +1,9 @@
 // Child output as text: lossy UTF-8, white-space trimming, shell quoting.
+#include "plat_text.h"
+
 #include <cstdint>
 #include <string>
 
-#include "plat.h"
 
 namespace vxl {
 

@@ -1,10 +1,13 @@
 // Local dates for the saves, F12-menu saves and reports lists, and for the
 // backup folders' names. The UTC offset is asked once from `date +%z` and
 // applied to every time (the offset of now, not of that time).
+#include "plat_time.h"
+
 #include <charconv>
 #include <cstdio>
 
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
 
 namespace vxl {
 

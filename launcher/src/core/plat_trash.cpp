@@ -2,6 +2,8 @@
 // (files/<name> and info/<name>.trashinfo) written by hand, in the home
 // trash for an item on its file system and in the trash at the top of the
 // item's own file system otherwise.
+#include "plat_trash.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,7 +15,9 @@
 #include <string>
 
 #include "i18n_reason.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 
 namespace fs = std::filesystem;
 

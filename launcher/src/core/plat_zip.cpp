@@ -1,10 +1,15 @@
 // Zipping a folder's content: zip, else Python's zipfile module. Both run
 // with their output captured, so their complaints reach the log and the
 // result line, not the launcher's own standard error.
+#include "plat_zip.h"
+
 #include <string>
 
 #include "i18n_reason.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_text.h"
+#include "plat_zip.h"
 #include "saves_files.h"
 #include "settings.h"
 #include "text_checks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "i18n.h"
-#include "plat.h"
+#include "plat_time.h"
 #include "version.h"
 
 namespace vxl {

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_time.h"
 #include "saves_files.h"
 #include "saves_journal.h"
 #include "text_checks.h"

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_temp.h"
 #include "saves.h"
 #include "saves_files.h"
 #include "saves_journal.h"

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_text.h"
 #include "saves_files.h"
 #include "settings.h"
 

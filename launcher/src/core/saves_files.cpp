@@ -10,7 +10,8 @@
 
 #include "copie_detail.h"
 #include "i18n_reason.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_temp.h"
 
 namespace vxl {
 

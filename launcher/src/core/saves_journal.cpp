@@ -10,6 +10,7 @@
 #include <set>
 
 #include "plat_record.h"
+#include "plat_temp.h"
 #include "saves_files.h"
 #include "text_checks.h"
 

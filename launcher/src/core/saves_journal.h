@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "saves.h"
 
 namespace vxl {

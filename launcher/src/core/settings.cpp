@@ -8,7 +8,8 @@
 #include <system_error>
 #include <variant>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_program.h"
 #include "text_checks.h"
 #include "visit_overloaded.h"
 

@@ -8,7 +8,8 @@
 #include <optional>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_text.h"
 #include "settings.h"
 #include "text_checks.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "plat.h"
+#include "plat_file.h"
 
 namespace vxl {
 namespace {

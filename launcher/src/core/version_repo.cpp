@@ -1,7 +1,10 @@
 // The repository check through git, the build stamp and the project version.
 #include "version_repo.h"
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // a failed one, the restart.
 #include <unistd.h>
 
-#include "plat.h"
+#include "plat_process.h"
 #include "version_repo.h"
 
 namespace fs = std::filesystem;

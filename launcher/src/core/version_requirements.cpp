@@ -5,7 +5,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_mount.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 #include "settings.h"
 #include "settings_game.h"
 

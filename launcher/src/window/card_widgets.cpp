@@ -9,7 +9,7 @@
 #include "ui.h"
 #include "widget_kit.h"
 #include "window.h"
-#include "plat.h"
+#include "plat_text.h"
 
 namespace vxl {
 namespace fs = std::filesystem;

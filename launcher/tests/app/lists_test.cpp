@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "saves_fixtures.h"
 #include "version.h"
 

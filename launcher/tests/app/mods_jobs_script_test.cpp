@@ -11,7 +11,8 @@
 #include "jobs.h"
 #include "jobs_start.h"
 #include "frame_update.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,8 @@
 #include "channel.h"
 #include "mods_jobs.h"
 #include "mods_hdpack.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
 #include "scratch_files.h"
 #include "version.h"
 

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "play.h"
 #include "saves_fixtures.h"
 #include "small_disk.h"

@@ -18,7 +18,7 @@
 #include "copie_swap.h"
 #include "copie_test_util.h"
 #include "scratch_files.h"
-#include "plat.h"
+#include "plat_file.h"
 #include "recomp_modes.h"
 
 using namespace copie_test;

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "jobs.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_system.h"
+#include "plat_text.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

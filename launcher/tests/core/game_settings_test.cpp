@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "plat.h"
+#include "plat_file.h"
 #include "scratch_files.h"
 #include "settings_game.h"
 

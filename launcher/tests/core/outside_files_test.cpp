@@ -13,7 +13,7 @@
 
 #include "fifo_probe.h"
 #include "mods.h"
-#include "plat.h"
+#include "plat_file.h"
 #include "reports.h"
 #include "saves.h"
 #include "saves_f12.h"

@@ -19,7 +19,15 @@
 #include <vector>
 
 #include "fifo_probe.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_mount.h"
+#include "plat_process.h"
+#include "plat_program.h"
+#include "plat_system.h"
+#include "plat_text.h"
+#include "plat_time.h"
+#include "plat_trash.h"
+#include "plat_zip.h"
 #include "scratch_files.h"
 #include "disk_faults.h"
 

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "process_probe.h"
-#include "plat.h"
+#include "plat_process.h"
+#include "plat_text.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plat.h"
+#include "plat_time.h"
 #include "saves_fixtures.h"
 #include "version.h"
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "mods.h"
-#include "plat.h"
+#include "plat_file.h"
+#include "plat_text.h"
 #include "saves_fixtures.h"
 #include "scratch_files.h"
 #include "settings.h"

@@ -22,7 +22,6 @@
 #include "tasks.h"
 #include "mods.h"
 #include "mods_upscayl.h"
-#include "plat.h"
 #include "process_probe.h"
 #include "scratch_files.h"
 #include "ui_driver.h"

@@ -1,0 +1,31 @@
+// Temporaries: the hidden names under which files and folders are made
+// beside their final name, the process that owns one, and the sweep that
+// removes those of dead processes. Nothing here reports an error: temp_owner
+// gives none for a name that is no temporary, and the sweep leaves what it
+// cannot remove.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vxl {
+
+// Files and folders under construction sit beside their final name under a
+// hidden name of their maker's own: "." + name + ".tmp-<process id>-<n>",
+// n counted by the process. A maker that is killed leaves them behind; the
+// next writer removes those of processes that no longer run.
+
+// A fresh such name beside `target` for this process.
+std::filesystem::path temp_name_beside(const std::filesystem::path& target);
+
+// The process id in a temporary's name; none for any other name. With `of`,
+// only a temporary of the file or folder named `of`.
+std::optional<long> temp_owner(std::string_view name, std::string_view of = {});
+
+// Removes from `folder` (not below it) the temporaries, files or folders
+// with what they hold, whose process no longer runs; with `of`, only those
+// of the name `of`. Never one of this process. What cannot be removed stays.
+void remove_dead_temporaries(const std::filesystem::path& folder, std::string_view of = {});
+
+}  // namespace vxl

@@ -97,7 +97,8 @@ std::optional<ImportError> copy_file_bytes(const fs::path& from, const fs::path&
         return io_errno(from.string(), errno);
       }
       if (n == 0) break;
-      if (!write_all(out.get(), buf.data(), static_cast<std::size_t>(n))) return io_errno(to.string(), errno);
+      if (auto wec = vxr::write_all(out.get(), buf.data(), static_cast<std::size_t>(n)))
+        return io_errno(to.string(), wec.value());
       copied += static_cast<std::uint64_t>(n);
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "file_write.h"
 #include "i18n_said.h"
 
 namespace vxl {
@@ -179,6 +180,8 @@ using vxr::read_whole_file;
 // target's name) the temporary is removed and the target is as it was. The
 // system's error, else none; one from flushing the folder comes after the
 // rename: the new file is in place but may not outlive a power cut.
+// Temporaries of the target that killed writers left go first; the rest is
+// the shared writer's write_whole().
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes);
 std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
@@ -212,31 +215,21 @@ class FolderLock {
 // ---- Temporaries -----------------------------------------------------------
 
 // Files and folders under construction sit beside their final name under a
-// hidden name of their maker's own: "." + name + ".tmp-<process id>-<n>",
-// n counted by the process. A maker that is killed leaves them behind; the
-// next writer removes those of processes that no longer run.
-
-// A fresh such name beside `target` for this process.
-std::filesystem::path temp_name_beside(const std::filesystem::path& target);
-
-// The process id in a temporary's name; none for any other name. With `of`,
-// only a temporary of the file or folder named `of`.
-std::optional<long> temp_owner(std::string_view name, std::string_view of = {});
+// hidden name of their maker's own, the rule of the shared writer
+// (file_write.h); the next writer removes those of processes that no longer
+// run.
+using vxr::temp_name_beside;
+using vxr::temp_owner;
 
 // Removes from `folder` (not below it) the temporaries, files or folders
 // with what they hold, whose process no longer runs; with `of`, only those
 // of the name `of`. Never one of this process. What cannot be removed stays.
 void remove_dead_temporaries(const std::filesystem::path& folder, std::string_view of = {});
 
-// Flushes the folder's entries (names made, renamed, removed) to disk; a file
-// system that cannot flush a folder needs not, and is no error.
-std::error_code sync_folder(const std::filesystem::path& folder);
+// Flushing a folder, from the shared writer.
+using vxr::sync_folder;
 
 // ---- Helpers ---------------------------------------------------------------
-
-// Gives `to` the access and modification times of `from`, nanoseconds
-// included: a copy keeps the date its source shows.
-std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether the path is a regular file, or a folder (links followed); false
 // when it cannot be looked at.

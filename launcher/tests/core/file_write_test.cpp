@@ -28,6 +28,11 @@ std::set<std::string> entries(const fs::path& dir) {
   return out;
 }
 
+// No error for std::errc(), else that error.
+std::error_code expected(std::errc e) {
+  return e == std::errc() ? std::error_code() : std::make_error_code(e);
+}
+
 void write_text(const fs::path& p, const std::string& text) {
   ASSERT_FALSE(vxr::overwrite_file(p, text, 0644)) << p;
 }
@@ -90,7 +95,7 @@ TEST(FileWrite, AFailedPlacementLeavesTheFolderAsItWas) {
         vxl_test::ScopedFileSizeLimit limit(c.size_limit);
         ec = all[i].place(c.target, bytes);
       }
-      EXPECT_EQ(ec, std::make_error_code(want)) << ec.message();
+      EXPECT_EQ(ec, expected(want)) << ec.message();
       EXPECT_EQ(entries(dir), before);
       EXPECT_EQ(vxl_test::slurp(dir / "old.txt"), "old");
       EXPECT_TRUE(fs::exists(dir / "folder" / "inside"));
@@ -181,7 +186,7 @@ TEST(FileWrite, ARecordTakesOnlyAFreeName) {
         vxl_test::ScopedFileSizeLimit limit(c.size_limit);
         ec = vxr::create_new_file(record, std::string(100, 'r'), flush);
       }
-      EXPECT_EQ(ec, std::make_error_code(c.want)) << ec.message();
+      EXPECT_EQ(ec, expected(c.want)) << ec.message();
       if (c.want == std::errc()) {
         EXPECT_EQ(vxl_test::slurp(record), std::string(100, 'r'));
       } else {

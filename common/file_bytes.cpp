@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "file_write.h"
+
 namespace vxr {
 
 namespace {
-
-std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
 int open_for_reading(const std::filesystem::path& path, FileKind kind, std::error_code& ec) {
   if (kind == FileKind::Regular) return open_regular_file(path, ec);

@@ -1,14 +1,11 @@
 #include "recomp_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "file_bytes.h"
+#include "file_write.h"
 #include "text_checks.h"
 
 namespace vxr {
@@ -16,17 +13,6 @@ namespace vxr {
 std::string file_error(const std::filesystem::path& path, int err) {
   return path.string() + " : " + std::generic_category().message(err);
 }
-
-namespace {
-
-// A read or write of `path` failed: the error (errno's), with the file closed.
-Error close_on_error(int fd, const std::filesystem::path& path) {
-  const int err = errno;
-  ::close(fd);
-  return error(file_error(path, err));
-}
-
-}  // namespace
 
 Result<std::vector<std::uint8_t>> read_user_file(const std::filesystem::path& path) {
   std::error_code ec;
@@ -44,18 +30,7 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
 }
 
 Status write_file(const std::filesystem::path& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return error(file_error(path, errno));
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return close_on_error(fd, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return error(file_error(path, errno));
+  if (auto ec = overwrite_file(path, content, 0644)) return error(file_error(path, ec.value()));
   return {};
 }
 

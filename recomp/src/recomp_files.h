@@ -19,7 +19,8 @@ std::string file_error(const std::filesystem::path& path, int err);
 Result<std::vector<std::uint8_t>> read_user_file(const std::filesystem::path& path);
 // Read whole; a file that is not valid UTF-8 is refused like an unreadable one.
 Result<std::string> read_file_text(const std::filesystem::path& path);
-// Created or truncated, written in one go.
+// Created or truncated, written in one go, by the shared writer
+// (file_write.h).
 Status write_file(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace vxr

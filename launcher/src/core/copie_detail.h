@@ -1,5 +1,5 @@
-// Helpers the three import readers share: file handles, whole writes,
-// progress accounting and error texts.
+// Helpers the three import readers share: file handles, progress
+// accounting and error texts (their writes go through vxr::write_all).
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "copie.h"
+#include "file_write.h"
 
 namespace vxl::copie {
 
@@ -57,21 +58,6 @@ inline std::string errno_text(int e) { return std::generic_category().message(e)
 
 inline ImportError io_errno(const std::string& what, int e) {
   return ImportError::io(what.empty() ? errno_text(e) : what + ": " + errno_text(e));
-}
-
-// Writes the whole buffer; false with errno set on failure.
-inline bool write_all(int fd, const void* data, std::size_t n) {
-  auto* p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 // Reads exactly n bytes at an offset; false on error or end of file (errno 0

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "copie_detail.h"
+#include "file_write.h"
 #include "plat_file.h"
 
 namespace fs = std::filesystem;
@@ -12,7 +13,8 @@ namespace vxl::copie {
 namespace {
 
 ImportError not_copyable(const fs::path& p) {
-  return ImportError::io("not a regular file or folder (a device, pipe or socket cannot be copied): " + p.string());
+  return ImportError::io("not a regular file or folder (a device, pipe or socket cannot be copied): " +
+                         p.string());
 }
 
 // What one listing entry is, by its own type; a link counts as a file but
@@ -97,7 +99,8 @@ std::optional<ImportError> copy_file_bytes(const fs::path& from, const fs::path&
         return io_errno(from.string(), errno);
       }
       if (n == 0) break;
-      if (!write_all(out.get(), buf.data(), static_cast<std::size_t>(n))) return io_errno(to.string(), errno);
+      if (auto wec = vxr::write_all(out.get(), buf.data(), static_cast<std::size_t>(n)))
+        return io_errno(to.string(), wec.value());
       copied += static_cast<std::uint64_t>(n);
     }
   }

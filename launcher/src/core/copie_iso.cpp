@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "copie_detail.h"
+#include "file_write.h"
 #include "text_checks.h"
 
 namespace fs = std::filesystem;
@@ -193,7 +194,7 @@ std::optional<ImportError> extract_file(const IsoImage& img, const IsoDirEntry& 
       while (left > 0) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
         if (!pread_all(img.fd, buf.data(), n, pos)) return errno == 0 ? cut : io_errno("ISO", errno);
-        if (!write_all(out.get(), buf.data(), n)) return io_errno(to.string(), errno);
+        if (auto wec = vxr::write_all(out.get(), buf.data(), n)) return io_errno(to.string(), wec.value());
         left -= n;
         pos += n;
       }
@@ -210,8 +211,8 @@ std::optional<ImportError> extract_file(const IsoImage& img, const IsoDirEntry& 
         return errno == 0 ? cut : io_errno("ISO", errno);
       for (std::uint64_t i = 0; i < k; ++i) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kUser));
-        if (!write_all(out.get(), buf.data() + i * img.sector_size + img.data_offset, n))
-          return io_errno(to.string(), errno);
+        if (auto wec = vxr::write_all(out.get(), buf.data() + i * img.sector_size + img.data_offset, n))
+          return io_errno(to.string(), wec.value());
         left -= n;
       }
       sector += k;

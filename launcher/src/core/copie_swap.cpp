@@ -2,18 +2,17 @@
 // recovery after a kill.
 #include "copie_swap.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
 
+#include "file_write.h"
 #include "plat_file.h"
-#include "plat_temp.h"
 #include "plat_record.h"
+#include "plat_temp.h"
 
 namespace fs = std::filesystem;
 
@@ -25,25 +24,9 @@ constexpr std::string_view kListHeader = "vexwold copy list 1";
 // A CD holds a few thousand files at most.
 constexpr std::size_t kListCap = 8u << 20;
 
-std::error_code errno_code() { return {errno, std::generic_category()}; }
-
-bool present(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
 bool is_real_folder(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::error_code sync_file(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno_code();
-  std::error_code ec;
-  if (::fsync(fd) != 0 && errno != EINVAL) ec = errno_code();
-  ::close(fd);
-  return ec;
 }
 
 // Every file and folder of the copy on disk, so that after a power cut the
@@ -54,7 +37,7 @@ std::error_code sync_tree(const fs::path& folder) {
     const auto type = it->symlink_status(ec).type();
     if (ec) return ec;
     if (type == fs::file_type::regular) {
-      if (auto err = sync_file(it->path())) return err;
+      if (auto err = vxr::sync_file(it->path())) return err;
     } else if (type == fs::file_type::directory) {
       if (auto err = sync_folder(it->path())) return err;
     }
@@ -200,31 +183,13 @@ std::optional<std::string> gap_in(const fs::path& folder, const Entries& listed)
 // process's own, then renamed into place (a cut one never shows).
 std::error_code write_record(const fs::path& record, const std::string& text) {
   const fs::path tmp = temp_name_beside(record);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return errno_code();
-  std::error_code ec;
-  std::size_t done = 0;
-  while (!ec && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ec = n < 0 ? errno_code() : std::make_error_code(std::errc::no_space_on_device);
-    else
-      done += static_cast<std::size_t>(n);
-  }
-  if (!ec && ::fsync(fd) != 0) ec = errno_code();
-  if (::close(fd) != 0 && !ec) ec = errno_code();
-  if (!ec && ::rename(tmp.c_str(), record.c_str()) != 0) ec = errno_code();
-  if (ec) {
-    ::unlink(tmp.c_str());
-    return ec;
-  }
-  return sync_folder(record.parent_path());
+  if (auto ec = vxr::create_new_file(tmp, text, vxr::Flush::Yes)) return ec;
+  return vxr::move_into_place(tmp, record, true);
 }
 
 SwapRecovery set_aside(const fs::path& record) {
   const auto aside = set_record_aside(record);
-  if (!aside) return {errno_code(), std::nullopt};
+  if (!aside) return {vxr::errno_code(), std::nullopt};
   return {{}, aside};
 }
 
@@ -241,10 +206,10 @@ SwapRecovery finish_swap(const fs::path& data) {
   if (!listed) return set_aside(f.record);
 
   std::error_code ec;
-  if (present(f.tmp)) {
+  if (vxr::exists_no_follow(f.tmp)) {
     // A link, a file, a FIFO or another copy is not the one recorded.
     if (gap_in(f.tmp, *listed)) return set_aside(f.record);
-    if (present(f.cd)) {
+    if (vxr::exists_no_follow(f.cd)) {
       // An old copy still aside is not the only whole one: the new copy is.
       fs::remove_all(f.old, ec);
       if (ec) return {ec, std::nullopt};
@@ -253,11 +218,11 @@ SwapRecovery finish_swap(const fs::path& data) {
     }
     fs::rename(f.tmp, f.cd, ec);
     if (ec) return {ec, std::nullopt};
-  } else if (!present(f.cd) || gap_in(f.cd, *listed)) {
+  } else if (!vxr::exists_no_follow(f.cd) || gap_in(f.cd, *listed)) {
     // The new copy is gone (not by this program): the old one, never
     // removed before the new one was in place, comes back; the record says
     // nothing true any more.
-    if (!present(f.cd) && is_real_folder(f.old)) {
+    if (!vxr::exists_no_follow(f.cd) && is_real_folder(f.old)) {
       fs::rename(f.old, f.cd, ec);
       if (ec) return {ec, std::nullopt};
     }
@@ -268,7 +233,7 @@ SwapRecovery finish_swap(const fs::path& data) {
   fs::remove_all(f.old, ec);
   if (ec) return {ec, std::nullopt};
   // The record becomes the list of the copy now in use, in one step.
-  if (::rename(f.record.c_str(), f.list.c_str()) != 0) return {errno_code(), std::nullopt};
+  if (::rename(f.record.c_str(), f.list.c_str()) != 0) return {vxr::errno_code(), std::nullopt};
   return {sync_folder(data), std::nullopt};
 }
 
@@ -299,7 +264,7 @@ std::error_code swap_in_copy(const fs::path& data, DataFolderLock held) {
   if (!ec) ec = write_record(f.record, *text);
   // An error with the record in place came from flushing the folder after
   // it: the swap has begun and goes on.
-  if (ec && !present(f.record)) {
+  if (ec && !vxr::exists_no_follow(f.record)) {
     std::error_code ignored;
     fs::remove_all(f.tmp, ignored);
     return ec;

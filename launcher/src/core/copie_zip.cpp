@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copie_detail.h"
+#include "file_write.h"
 #include "text_checks.h"
 
 namespace fs = std::filesystem;
@@ -153,7 +154,7 @@ std::optional<ImportError> extract_entry(int fd, std::uint64_t file_size, const 
       std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, in.size()));
       if (!pread_all(fd, in.data(), n, pos)) return errno == 0 ? incomplete : io_errno("", errno);
       crc = crc32(crc, in.data(), static_cast<uInt>(n));
-      if (!write_all(out.get(), in.data(), n)) return io_errno(to.string(), errno);
+      if (auto wec = vxr::write_all(out.get(), in.data(), n)) return io_errno(to.string(), wec.value());
       left -= n;
       pos += n;
       written += n;
@@ -187,7 +188,8 @@ std::optional<ImportError> extract_entry(int fd, std::uint64_t file_size, const 
       if (written + produced > e.uncompressed_size)
         return ImportError::io("damaged .zip archive: " + e.name + " is bigger than its recorded size");
       crc = crc32(crc, buf.data(), static_cast<uInt>(produced));
-      if (!write_all(out.get(), buf.data(), produced)) return io_errno(to.string(), errno);
+      if (auto wec = vxr::write_all(out.get(), buf.data(), produced))
+        return io_errno(to.string(), wec.value());
       written += produced;
       if (r == Z_BUF_ERROR && produced == 0 && z.avail_in != 0) return near;
     }

@@ -1,12 +1,12 @@
 // Files and folders: the caps and shared readers every file of the data,
 // mods and game folders is read through, a file replaced whole, a folder's
-// entries flushed, the folder lock, a file's times copied, a path looked at
-// and a folder listed. Errors come back as an std::error_code, none on
-// success (the readers of file_bytes.h give none, or -1, and the error
-// where asked for it); is_regular and is_dir give false for a path that
-// cannot be looked at; a folder that cannot be opened gives no lock, and
-// FolderLock::busy() says another kept it past the limit; read_dir_entries
-// leaves out what a listing error cut off.
+// entries flushed, the folder lock, a path looked at and a folder listed.
+// Errors come back as an std::error_code, none on success (the readers of
+// file_bytes.h give none, or -1, and the error where asked for it);
+// is_regular and is_dir give false for a path that cannot be looked at; a
+// folder that cannot be opened gives no lock, and FolderLock::busy() says
+// another kept it past the limit; read_dir_entries leaves out what a
+// listing error cut off.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "file_write.h"
 
 namespace vxl {
 
@@ -46,6 +47,8 @@ using vxr::read_whole_file;
 // target's name) the temporary is removed and the target is as it was. The
 // system's error, else none; one from flushing the folder comes after the
 // rename: the new file is in place but may not outlive a power cut.
+// Temporaries of the target that killed writers left go first; the rest is
+// the shared writer's write_whole().
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes);
 std::error_code replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
@@ -76,13 +79,8 @@ class FolderLock {
   bool busy_ = false;
 };
 
-// Flushes the folder's entries (names made, renamed, removed) to disk; a file
-// system that cannot flush a folder needs not, and is no error.
-std::error_code sync_folder(const std::filesystem::path& folder);
-
-// Gives `to` the access and modification times of `from`, nanoseconds
-// included: a copy keeps the date its source shows.
-std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to);
+// Flushing a folder, from the shared writer.
+using vxr::sync_folder;
 
 // Whether the path is a regular file, or a folder (links followed); false
 // when it cannot be looked at.

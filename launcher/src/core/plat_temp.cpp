@@ -1,24 +1,20 @@
-// Hidden temporaries beside a file: their names, and removing those that a
-// process left when it was killed.
+// Removing the hidden temporaries (their names: file_write.h) that a process
+// left beside a file when it was killed.
 #include "plat_temp.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
 #include "plat_file.h"
-#include "text_checks.h"
 
 namespace vxl {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kTempMark = ".tmp-";
 
 // Whether the process no longer runs. This process never counts as gone:
 // its own temporaries may be in use by another of its threads.
@@ -28,25 +24,6 @@ bool process_gone(long pid) {
 }
 
 }  // namespace
-
-fs::path temp_name_beside(const fs::path& target) {
-  static std::atomic<std::uint64_t> count{0};
-  return target.parent_path() / ("." + target.filename().string() + std::string(kTempMark) +
-                                 std::to_string(::getpid()) + "-" + std::to_string(count.fetch_add(1)));
-}
-
-std::optional<long> temp_owner(std::string_view name, std::string_view of) {
-  if (!name.starts_with('.')) return std::nullopt;
-  const std::size_t mark = name.rfind(kTempMark);
-  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
-  if (!of.empty() && name.substr(1, mark - 1) != of) return std::nullopt;
-  const std::string_view rest = name.substr(mark + kTempMark.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  const auto pid = vxr::parse_u32(rest.substr(0, dash));
-  if (!pid || !vxr::parse_u32(rest.substr(dash + 1))) return std::nullopt;
-  return static_cast<long>(*pid);
-}
 
 void remove_dead_temporaries(const fs::path& folder, std::string_view of) {
   std::vector<fs::path> dead;

@@ -9,19 +9,16 @@
 #include <optional>
 #include <string_view>
 
+#include "file_write.h"
+
 namespace vxl {
 
 // Files and folders under construction sit beside their final name under a
-// hidden name of their maker's own: "." + name + ".tmp-<process id>-<n>",
-// n counted by the process. A maker that is killed leaves them behind; the
-// next writer removes those of processes that no longer run.
-
-// A fresh such name beside `target` for this process.
-std::filesystem::path temp_name_beside(const std::filesystem::path& target);
-
-// The process id in a temporary's name; none for any other name. With `of`,
-// only a temporary of the file or folder named `of`.
-std::optional<long> temp_owner(std::string_view name, std::string_view of = {});
+// hidden name of their maker's own, the rule of the shared writer
+// (file_write.h); the next writer removes those of processes that no longer
+// run.
+using vxr::temp_name_beside;
+using vxr::temp_owner;
 
 // Removes from `folder` (not below it) the temporaries, files or folders
 // with what they hold, whose process no longer runs; with `of`, only those

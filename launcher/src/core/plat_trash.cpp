@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "file_write.h"
 #include "i18n_reason.h"
 #include "plat_process.h"
 #include "plat_system.h"
@@ -40,36 +41,9 @@ SystemWhy reason(const fs::path& where, const SystemWhy& why) {
   return {where.string() + " : " + why.text, Said().value(where.string() + " : ").then(why.said)};
 }
 
-// The record, created only when no record of that name exists: the name is
-// then this move's, whoever else trashes meanwhile. EEXIST tells the name
-// was taken.
-int write_new_record(const fs::path& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno;
-  std::string_view rest(content);
-  int err = 0;
-  while (!rest.empty() && err == 0) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      err = n < 0 ? errno : EIO;
-    else
-      rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) ::unlink(path.c_str());
-  return err;
-}
-
 bool exists_follow(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
-}
-
-bool exists_here(const fs::path& p) {
-  std::error_code ec;
-  // symlink_status: a dangling link still takes the name.
-  return fs::exists(fs::symlink_status(p, ec));
 }
 
 // A file system as mounted: its device and, where the system tells it, the
@@ -226,10 +200,13 @@ std::optional<SystemWhy> trash_by_hand(const fs::path& path, const TrashFolder& 
   fs::path record;
   for (unsigned n = 1;; ++n) {
     record = trash.dir / "info" / (candidate + ".trashinfo");
-    if (!exists_here(trash.dir / "files" / candidate)) {
-      const int err = write_new_record(record, info);
-      if (err == 0) break;
-      if (err != EEXIST) return failed(reason(record, system_word(err)));
+    // A dangling link still takes the name. The record is created only
+    // when no record of that name exists: the name is then this move's,
+    // whoever else trashes meanwhile.
+    if (!vxr::exists_no_follow(trash.dir / "files" / candidate)) {
+      const std::error_code err = vxr::create_new_file(record, info, vxr::Flush::No);
+      if (!err) break;
+      if (err != std::errc::file_exists) return failed(reason(record, system_word(err)));
     }
     candidate = name + "." + std::to_string(n);
   }

@@ -96,7 +96,7 @@ FileDone export_save_state(const fs::path& save, const fs::path& dest) {
   if (!bytes && ec != std::errc::file_too_large) return system_error(ec, save);
   if (!bytes || bytes->size() != kF12SaveSize) return fixed_error("fichier de partie invalide", "invalid save file");
   const std::span<const std::uint8_t> state(bytes->data() + kF12StateOffset, kF12StateSize);
-  if (auto wec = write_into_place(dest, state)) return system_error(wec, dest.parent_path());
+  if (auto wec = replace_file(dest, state)) return system_error(wec, dest.parent_path());
   return std::monostate{};
 }
 

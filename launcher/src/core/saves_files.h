@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file_write.h"
 #include "saves.h"
 
 namespace vxl {
@@ -44,14 +45,10 @@ FileError error_about(const std::filesystem::path& file, FileError error);
 FileResult<std::filesystem::path> make_hidden_folder(const std::filesystem::path& base,
                                                      const std::filesystem::path& where);
 
-// Renames a file or a folder without ever replacing what is at `to`
-// (fails with file_exists instead).
-std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Copies `src` (a regular file) to the new file `to`, with the source's
-// permissions and modification time, flushed to disk. On a failure `to` is
-// removed.
-std::error_code copy_file_flushed(const std::filesystem::path& src, const std::filesystem::path& to);
+// Renaming without replacing, and the flushed copy of a file, from the
+// shared writer.
+using vxr::copy_file_flushed;
+using vxr::rename_no_replace;
 
 // Copies `src` (a regular file) to `dst` through a flushed temporary file
 // (copy_file_flushed) renamed into place, then flushes the folder;
@@ -60,8 +57,5 @@ std::error_code copy_file_flushed(const std::filesystem::path& src, const std::f
 // that finds the disk full fails with the system's own error
 // (no_space_device), never a vague input/output error.
 std::error_code copy_into_place(const std::filesystem::path& src, const std::filesystem::path& dst, bool replace);
-
-// Writes `bytes` to `dst` through a temporary file, replacing it.
-std::error_code write_into_place(const std::filesystem::path& dst, std::span<const std::uint8_t> bytes);
 
 }  // namespace vxl

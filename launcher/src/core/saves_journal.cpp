@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 
+#include "file_write.h"
 #include "plat_record.h"
 #include "plat_temp.h"
 #include "saves_files.h"
@@ -178,11 +179,6 @@ bool folders_are_real(const fs::path& dir, const SavesChangePlan& plan) {
   return true;
 }
 
-bool present(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
 // The folders whose entries the plan changes.
 std::set<fs::path> folders_of(const fs::path& dir, const SavesChangePlan& plan) {
   std::set<fs::path> folders{dir};
@@ -207,7 +203,7 @@ bool index_changes(const SavesChangePlan& plan) {
 std::error_code set_index(const fs::path& dir, const IndexBytes& bytes) {
   const fs::path index = dir / kIndexName;
   if (bytes) return replace_file(index, *bytes);
-  if (::unlink(index.c_str()) != 0 && errno != ENOENT) return std::error_code(errno, std::generic_category());
+  if (::unlink(index.c_str()) != 0 && errno != ENOENT) return vxr::errno_code();
   return {};
 }
 
@@ -216,12 +212,14 @@ std::error_code set_index(const fs::path& dir, const IndexBytes& bytes) {
 bool take_back(const fs::path& dir, const SavesChangePlan& plan) {
   bool whole = true;
   if (index_changes(plan) && !plan.index->before_unreadable) {
-    const bool written = plan.index->after ? read_save_index(dir) == plan.index->after : !present(dir / kIndexName);
+    const bool written = plan.index->after ? read_save_index(dir) == plan.index->after
+                                           : !vxr::exists_no_follow(dir / kIndexName);
     if (written && set_index(dir, plan.index->before)) whole = false;
   }
   for (auto it = plan.moves.rbegin(); it != plan.moves.rend(); ++it) {
     const fs::path from = dir / it->first, to = dir / it->second;
-    if (present(to) && !present(from) && rename_no_replace(to, from)) whole = false;
+    if (vxr::exists_no_follow(to) && !vxr::exists_no_follow(from) && rename_no_replace(to, from))
+      whole = false;
   }
   sync_folders(folders_of(dir, plan));
   return whole;
@@ -270,7 +268,7 @@ FileDone carry_out(const fs::path& dir, const SavesChangePlan& plan) {
   if (!ec) {
     const fs::path record = dir / kRecordName;
     if (::unlink(record.c_str()) != 0) {
-      ec = std::error_code(errno, std::generic_category());
+      ec = vxr::errno_code();
       failed = record;
     }
   }

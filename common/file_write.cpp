@@ -1,0 +1,268 @@
+#include "file_write.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "text_checks.h"
+
+namespace vxr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+
+// Buffer of a copy: large enough that system calls do not dominate.
+constexpr std::size_t kCopyChunk = 256 * 1024;
+
+// Every new file is made by this one open: only when nothing holds the name
+// (a link at it is not followed).
+int create_exclusive(const fs::path& path, mode_t mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+}
+
+// The one flush to disk. `lenient`: EINVAL, a file system that cannot flush
+// this one and needs not, is no error.
+std::error_code flush(int fd, bool lenient) {
+  if (::fsync(fd) == 0 || (lenient && errno == EINVAL)) return {};
+  return errno_code();
+}
+
+// Fills the new file `fd`, at `path`, and closes it: given its mode first
+// when one is given, flushed when asked. On a failure the file is removed.
+std::error_code fill_new_file(int fd, const fs::path& path, std::optional<mode_t> mode,
+                              std::string_view bytes, Flush flushed) {
+  std::error_code ec;
+  if (mode && ::fchmod(fd, *mode) != 0) ec = errno_code();
+  if (!ec) ec = write_all(fd, bytes);
+  if (!ec && flushed == Flush::Yes) ec = flush(fd, false);
+  if (::close(fd) != 0 && !ec) ec = errno_code();
+  if (ec) ::unlink(path.c_str());
+  return ec;
+}
+
+// A new file beside `target` under a temporary name of this process's own.
+// A name left by a crashed process with the same id is passed over.
+int create_temp_beside(const fs::path& target, fs::path& tmp, std::error_code& ec) {
+  for (int tries = 0; tries < 100; ++tries) {
+    tmp = temp_name_beside(target);
+    const int fd = create_exclusive(tmp, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  ec = errno_code();
+  return -1;
+}
+
+// An open descriptor, closed when it goes out of scope.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes and reports the close's own failure (a late write error).
+  int close_checked() {
+    const int r = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+// The bytes of the open file `in` into a new file `to`. Each write's own
+// error is kept: std::filesystem::copy_file turns a write cut short by a full
+// disk into a bare input/output error.
+std::error_code copy_bytes(int in, const fs::path& from, const fs::path& to, mode_t mode) {
+  OpenFile out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.ok()) return errno_code();
+  std::vector<char> buf(kCopyChunk);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_code();
+    }
+    if (n == 0) break;
+    if (auto ec = write_all(out.get(), buf.data(), static_cast<std::size_t>(n))) return ec;
+  }
+  // The source's permissions, where the file system keeps them; a copy is
+  // not refused for want of them.
+  (void)::fchmod(out.get(), mode & 0777);
+  // The copy's date is the source's (a save's card shows it, and PLAY
+  // resumes on the newest save by it).
+  if (auto ec = copy_file_times(from, to)) return ec;
+  // On the disk before any name shows it, and before its source may go.
+  if (auto ec = flush(out.get(), false)) return ec;
+  // A file system that writes late reports a full disk here.
+  if (out.close_checked() != 0) return errno_code();
+  return {};
+}
+
+}  // namespace
+
+std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
+
+bool exists_no_follow(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+fs::path temp_name_beside(const fs::path& target) {
+  static std::atomic<std::uint64_t> count{0};
+  return target.parent_path() / ("." + target.filename().string() + std::string(kTempMark) +
+                                 std::to_string(::getpid()) + "-" + std::to_string(count.fetch_add(1)));
+}
+
+std::optional<long> temp_owner(std::string_view name, std::string_view of) {
+  if (!name.starts_with('.')) return std::nullopt;
+  const std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  if (!of.empty() && name.substr(1, mark - 1) != of) return std::nullopt;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto pid = parse_u32(rest.substr(0, dash));
+  if (!pid || !parse_u32(rest.substr(dash + 1))) return std::nullopt;
+  return static_cast<long>(*pid);
+}
+
+std::error_code write_all(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_code();
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code sync_folder(const fs::path& folder) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno_code();
+  const std::error_code ec = flush(dir, true);
+  ::close(dir);
+  return ec;
+}
+
+std::error_code sync_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno_code();
+  const std::error_code ec = flush(fd, true);
+  ::close(fd);
+  return ec;
+}
+
+std::error_code write_whole(const fs::path& target, std::string_view bytes) {
+  struct stat old {};
+  const bool had_target = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fs::path tmp;
+  std::error_code ec;
+  const int fd = create_temp_beside(target, tmp, ec);
+  if (fd < 0) return ec;
+  // The player's own permissions on the file stay.
+  const std::optional<mode_t> mode = had_target ? std::optional<mode_t>(old.st_mode & 07777) : std::nullopt;
+  if (auto fill = fill_new_file(fd, tmp, mode, bytes, Flush::Yes)) return fill;
+  return move_into_place(tmp, target, true);
+}
+
+std::error_code move_into_place(const fs::path& tmp, const fs::path& target, bool replace) {
+  std::error_code ec;
+  if (replace) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) ec = errno_code();
+  } else {
+    ec = rename_no_replace(tmp, target);
+  }
+  if (ec) {
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  // The rename itself reaches the disk with the folder.
+  return sync_folder(target.parent_path());
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return std::error_code(err, std::generic_category());
+  // File systems without the flag: the name is claimed first, by a hard link
+  // for a file, by an empty folder (which a rename may replace) for a folder.
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::mkdir(to.c_str(), 0700) != 0) return errno_code();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      const std::error_code ec = errno_code();
+      ::rmdir(to.c_str());
+      return ec;
+    }
+    return {};
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return errno_code();
+  ::unlink(from.c_str());
+  return {};
+}
+
+std::error_code copy_file_times(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return errno_code();
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) return errno_code();
+  return {};
+}
+
+std::error_code copy_file_flushed(const fs::path& src, const fs::path& to) {
+  std::error_code ec;
+  OpenFile in(open_regular_file(src, ec));
+  if (!in.ok()) return ec;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return errno_code();
+  ec = copy_bytes(in.get(), src, to, st.st_mode);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(to, ignored);
+  }
+  return ec;
+}
+
+std::error_code copy_whole(const fs::path& src, const fs::path& dst, bool replace) {
+  const fs::path tmp = temp_name_beside(dst);
+  if (auto ec = copy_file_flushed(src, tmp)) return ec;
+  return move_into_place(tmp, dst, replace);
+}
+
+std::error_code create_new_file(const fs::path& path, std::string_view bytes, Flush flushed) {
+  const int fd = create_exclusive(path, 0666);
+  if (fd < 0) return errno_code();
+  return fill_new_file(fd, path, std::nullopt, bytes, flushed);
+}
+
+std::error_code overwrite_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return errno_code();
+  if (auto ec = write_all(fd, bytes)) {
+    ::close(fd);
+    return ec;
+  }
+  if (::close(fd) != 0) return errno_code();
+  return {};
+}
+
+}  // namespace vxr

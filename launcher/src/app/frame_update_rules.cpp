@@ -6,6 +6,7 @@
 
 #include "frame_update.h"
 #include "plat_file.h"
+#include "plat_text.h"
 #include "text_checks.h"
 
 namespace vxl {
@@ -14,13 +15,6 @@ using std::chrono::steady_clock;
 using std::chrono::system_clock;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 template <typename T>
 T round_clamped(double v) {
@@ -49,16 +43,17 @@ void read_progress_line(JobProgress& p, std::string_view line, system_clock::tim
     p.watch_dir.reset();
     return;
   }
-  const std::string_view t = trim(line);
+  // A child's progress line: its white space is ASCII's; any other is part
+  // of a count (which it makes no number) or of a folder's name.
+  const std::string_view t = trim_ws(line, WhiteSpace::Ascii);
   constexpr std::string_view kUpscayl = "Upscayl (";
   if (t.size() >= 9 && t.starts_with(kUpscayl)) {
     const std::string_view rest = t.substr(kUpscayl.size());
     const auto colon = rest.find(") : ");
     if (colon == std::string_view::npos) return;
-    std::string_view after = rest.substr(colon + 4);
-    const auto b = after.find_first_not_of(" \t\r\n\v\f");
-    if (b == std::string_view::npos) return;
-    after.remove_prefix(b);
+    // The line is trimmed already: only the count's start has blanks left.
+    const std::string_view after = trim_ws(rest.substr(colon + 4), WhiteSpace::Ascii);
+    if (after.empty()) return;
     const auto word = after.substr(0, after.find_first_of(" \t\r\n\v\f"));
     const auto total = parse_count(word);
     if (!total) return;
@@ -71,7 +66,7 @@ void read_progress_line(JobProgress& p, std::string_view line, system_clock::tim
     if (arrow == std::string_view::npos)
       p.watch_dir.reset();
     else
-      p.watch_dir = fs::path(std::string(trim(tail.substr(arrow + 4))));
+      p.watch_dir = fs::path(std::string(trim_ws(tail.substr(arrow + 4), WhiteSpace::Ascii)));
     p.step_started_wall = wall_now - std::chrono::seconds(2);
     p.step_started = now;
     return;

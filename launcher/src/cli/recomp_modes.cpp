@@ -11,6 +11,7 @@
 
 #include "copie.h"
 #include "settings.h"
+#include "settings_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -105,20 +106,21 @@ CliOutcome run_cli(const CliArgs& args) {
 }
 
 PreparedInfo parse_prepared(const std::string& text) {
+  // Written by --prepare alone and compared byte for byte: nothing trimmed,
+  // and a "\r" that ends the text is the last value's.
+  constexpr KeyValueRules kPreparedRules{
+      .trim = std::nullopt, .comments = false, .headers = SectionHeaders::None, .drop_cr_at_text_end = false};
   PreparedInfo info;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    if (auto eq = line.find('='); eq != std::string::npos) {
-      std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-      if (key == "release") info.release = value;
-      else if (key == "lang") info.lang = value;
-      else if (key == "source") info.source = value;
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
+  for (const auto& line : read_settings_lines(text, kPreparedRules)) {
+    const auto* kv = std::get_if<KeyValueLine>(&line);
+    if (!kv) continue;
+    // The last line of a key wins.
+    if (kv->key == "release")
+      info.release = kv->value;
+    else if (kv->key == "lang")
+      info.lang = kv->value;
+    else if (kv->key == "source")
+      info.source = kv->value;
   }
   return info;
 }

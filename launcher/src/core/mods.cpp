@@ -9,19 +9,19 @@
 #include "plat_system.h"
 #include "plat_text.h"
 #include "settings.h"
+#include "settings_lines.h"
+#include "text_checks.h"
 
 namespace vxl {
 namespace fs = std::filesystem;
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && is_space(s[b])) ++b;
-  while (e > b && is_space(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+// A mod's names and values lose ASCII white space at their ends, no other;
+// no comments; a line that begins with "[" is a header, closed or not.
+constexpr KeyValueRules kModIniRules{.trim = WhiteSpace::Ascii,
+                                     .comments = false,
+                                     .headers = SectionHeaders::Open,
+                                     .drop_cr_at_text_end = true};
 
 std::string ascii_lower(std::string s) {
   for (char& c : s)
@@ -38,7 +38,7 @@ std::string lang_suffix(const std::string& game_code) { return game_code == "fr"
 }  // namespace
 
 fs::path mods_dir(const fs::path& project_root, const std::string& setting) {
-  const std::string s = trim(setting);
+  const std::string s(trim_ws(setting, WhiteSpace::Ascii));
   if (s.empty()) return project_root / "mods";
   if (s[0] == '/') return fs::path(s);
   return project_root / s;
@@ -60,22 +60,16 @@ std::optional<std::string> model_from_folder_name(const std::string& folder_name
 void parse_mod_ini(const std::string& text, const std::string& folder_name, ModInfo& info) {
   bool in_section = false;
   std::string name, game, model;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    start = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = trim(line);
-    if (!line.empty() && line[0] == '[') {
-      in_section = ascii_lower(line) == "[mod]";
+  for (const auto& line : read_settings_lines(text, kModIniRules)) {
+    if (const auto* header = std::get_if<SectionLine>(&line)) {
+      in_section = header->name && vxr::equals_ascii_nocase(*header->name, "mod");
       continue;
     }
-    if (!in_section) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    const auto* kv = std::get_if<KeyValueLine>(&line);
+    if (!in_section || !kv) continue;
+    const std::string_view key = kv->key;
+    const std::string value(kv->value);
+    // The last line of a key wins.
     if (key == "name") name = value;
     else if (key == "author") info.author = value;
     else if (key == "description") info.description = value;
@@ -156,7 +150,7 @@ std::vector<ModInfo> list_mods(const fs::path& mods_folder) {
 }
 
 std::string mod_slug(const std::string& display_name) {
-  const std::string s = trim(display_name);
+  const std::string s(trim_ws(display_name, WhiteSpace::Ascii));
   std::string out;
   auto other = [&] {
     if (out.empty() || out.back() != '_') out.push_back('_');
@@ -207,9 +201,11 @@ std::variant<fs::path, SystemWhy> create_mod(const fs::path& mods_folder, const 
   const fs::path hd = dir / "hd";
   fs::create_directories(hd, ec);
   if (ec) return failed(ec);
-  ec = replace_file(dir / "mod.ini", "[mod]\nname=" + trim(display_name) + "\nauthor=\ngame=" + game_code +
-                                         "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, "
-                                         "ratio 16:10)\n");
+  ec = replace_file(dir / "mod.ini",
+                    "[mod]\nname=" + std::string(trim_ws(display_name, WhiteSpace::Ascii)) +
+                        "\nauthor=\ngame=" + game_code +
+                        "\ndescription=Décors HD : déposez les PNG dans hd\\ (même nom que le PCX, "
+                        "ratio 16:10)\n");
   if (ec) return failed(ec);
   return hd;
 }
@@ -219,7 +215,7 @@ std::optional<ModIniFault> mod_ini_value_fault(std::string_view value) {
   if (!is_valid_utf8(value)) return ModIniFault::NotUtf8;
   for (std::size_t i = 0; i < value.size(); ++i)
     if (control_char_size(value, i)) return ModIniFault::Control;
-  if (is_space(value.front()) || is_space(value.back())) return ModIniFault::OuterBlank;
+  if (trim_ws(value, WhiteSpace::Ascii).size() != value.size()) return ModIniFault::OuterBlank;
   return std::nullopt;
 }
 

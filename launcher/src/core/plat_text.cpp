@@ -41,10 +41,11 @@ int utf8_step(std::string_view s, std::size_t i) {
   return len;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+bool is_white_space(char32_t c, WhiteSpace kind) {
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return true;
+  return kind == WhiteSpace::Unicode &&
+         (c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000);
 }
 
 // A code point that no white space can be: what bytes that are not UTF-8
@@ -105,20 +106,20 @@ std::size_t control_char_size(std::string_view text, std::size_t at) {
   return 0;
 }
 
-std::string_view trim_end_ws(std::string_view text) {
+std::string_view trim_end_ws(std::string_view text, WhiteSpace kind) {
   while (!text.empty()) {
     const auto [c, len] = last_code_point(text, text.size());
-    if (!is_white_space(c)) break;
+    if (!is_white_space(c, kind)) break;
     text.remove_suffix(len);
   }
   return text;
 }
 
-std::string_view trim_ws(std::string_view text) {
-  text = trim_end_ws(text);
+std::string_view trim_ws(std::string_view text, WhiteSpace kind) {
+  text = trim_end_ws(text, kind);
   while (!text.empty()) {
     const auto [c, len] = first_code_point(text);
-    if (!is_white_space(c)) break;
+    if (!is_white_space(c, kind)) break;
     text.remove_prefix(len);
   }
   return text;

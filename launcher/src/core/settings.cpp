@@ -10,6 +10,8 @@
 
 #include "plat_file.h"
 #include "plat_program.h"
+#include "plat_text.h"
+#include "settings_lines.h"
 #include "text_checks.h"
 #include "visit_overloaded.h"
 
@@ -18,13 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
+// Written by the launcher alone: no comments, no sections; white space
+// other than ASCII's belongs to a path.
+constexpr KeyValueRules kLauncherIniRules{.trim = WhiteSpace::Ascii,
+                                          .comments = false,
+                                          .headers = SectionHeaders::None,
+                                          .drop_cr_at_text_end = true};
 
 // Signed 32-bit decimal with an optional leading "+" or "-".
 std::optional<std::int32_t> parse_i32(std::string_view v) {
@@ -121,19 +122,11 @@ bool holds_line_break(std::string_view value) { return value.find_first_of("\r\n
 
 LauncherSettings parse_launcher_ini(std::string_view text) {
   LauncherSettings s;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    auto nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, eq));
-    for (const Key& k : kKeys)
-      if (k.name == key) read_value(s, k.field, trim(line.substr(eq + 1)));
-  }
+  // Every line of a key is read in turn: the last one wins.
+  for (const auto& line : read_settings_lines(text, kLauncherIniRules))
+    if (const auto* kv = std::get_if<KeyValueLine>(&line))
+      for (const Key& k : kKeys)
+        if (k.name == kv->key) read_value(s, k.field, kv->value);
   return s;
 }
 

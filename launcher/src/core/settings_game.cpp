@@ -11,6 +11,7 @@
 #include "plat_file.h"
 #include "plat_text.h"
 #include "settings.h"
+#include "settings_lines.h"
 #include "text_checks.h"
 
 namespace vxl {
@@ -23,6 +24,13 @@ constexpr std::array<std::string_view, kDisplayFilterCount> kFilterLabels = {"Ne
 constexpr std::array<std::string_view, 3> kWalkNames = {"normal", "fast", "faster"};
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A file the player may edit, and the engine reads too: comments, "[name]"
+// headers, white space of any kind around lines, keys, values and names.
+constexpr KeyValueRules kSettingsIniRules{.trim = WhiteSpace::Unicode,
+                                          .comments = true,
+                                          .headers = SectionHeaders::Closed,
+                                          .drop_cr_at_text_end = true};
 
 // One key of the file: where it lives, how its value is read into the
 // record and how the record's value is written.
@@ -155,16 +163,17 @@ GameSettings default_game_settings(bool steam_deck) {
 }
 
 IniLine parse_ini_line(std::string_view line) {
-  const auto t = trim_ws(line);
-  if (t.empty() || t.front() == '#' || t.front() == ';') return IniOther{};
-  if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
-    std::string name(trim_ws(t.substr(1, t.size() - 2)));
+  const auto read = read_settings_line(line, kSettingsIniRules);
+  if (const auto* header = std::get_if<SectionLine>(&read)) {
+    // A closed header always has a name; blanks inside the brackets and
+    // the case of its letters do not count.
+    std::string name(trim_ws(header->name.value_or("")));
     for (char& c : name) c = ascii_lower(c);
     return IniSection{std::move(name)};
   }
-  const auto eq = t.find('=');
-  if (eq == std::string_view::npos) return IniOther{};
-  return IniKeyValue{std::string(trim_ws(t.substr(0, eq))), std::string(trim_ws(t.substr(eq + 1)))};
+  if (const auto* kv = std::get_if<KeyValueLine>(&read))
+    return IniKeyValue{std::string(kv->key), std::string(kv->value)};
+  return IniOther{};
 }
 
 std::optional<bool> parse_ini_bool(std::string_view text) {
@@ -194,16 +203,8 @@ std::vector<SettingsItem> changed_items(const std::vector<SettingsItem>& now, co
 }
 
 std::vector<std::string> split_ini_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
+  const auto lines = split_lines(text, kSettingsIniRules);
+  return {lines.begin(), lines.end()};
 }
 
 GameSettings parse_game_settings(std::string_view text, GameSettings base) {

@@ -54,6 +54,12 @@ TEST(JobProgressLines, UpscaylLineForms) {
       {"Upscayl (m) : 5 -> /m/hd", 5, fs::path("/m/hd")},
       {"Upscayl (m) : 99999999999999999999999 -> /x", 7, fs::path("/before")},  // too big
       {"Upscayl (", 7, fs::path("/before")},
+      // ASCII white space is trimmed around the line, the count and the
+      // folder; other white space is not white space here.
+      {"\fUpscayl (m) : \t\v8 -> \t/m/hd\v\r\n", 8, fs::path("/m/hd")},
+      {"Upscayl (m) : 6 -> /m/hd\xC2\xA0", 6, fs::path("/m/hd\xC2\xA0")},
+      {"\xC2\xA0Upscayl (m) : 9 -> /x", 7, fs::path("/before")},
+      {"Upscayl (m) : \xC2\xA0+10 -> /x", 7, fs::path("/before")},
   };
   for (const auto& c : cases) {
     JobProgress p;
@@ -81,6 +87,7 @@ TEST(JobProgressLines, CountLineForms) {
   const Case cases[] = {
       {"10/40", 10}, {"+11/+40", 11}, {"  12/40  ", 12}, {"13 / 40", 0}, {"14/40 done", 0},
       {"-1/40", 0},  {"/40", 0},      {"15/", 0},        {"16/040", 16},
+      {"\v17/40\f\r", 17}, {"\xC2\xA0+18/40", 0}, {"19/40\xE3\x80\x80", 0},
   };
   for (const auto& c : cases) {
     JobProgress p;

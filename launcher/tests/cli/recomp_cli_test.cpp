@@ -108,6 +108,35 @@ TEST(Prepared, ReadAndWrite) {
   EXPECT_EQ(vxl::parse_prepared(""), vxl::PreparedInfo{});
 }
 
+// prepared.txt's line rules: lines end at a line feed, a carriage return is
+// dropped before one only; keys and values are kept as they are, white
+// space included; no comments nor sections (such lines are unknown keys or
+// no keys); the first "=" splits; unknown keys are skipped; the last line
+// of a key wins.
+TEST(Prepared, LineRules) {
+  const std::pair<std::string, vxl::PreparedInfo> cases[] = {
+      {"\n\n \t\nrelease=1\n\n", {"1", "", ""}},
+      // White space of any kind is part of the key or the value.
+      {" release=1\nlang =fr\n\tsource=s", {}},
+      {"release=\t1\v\nlang=fr\f\nsource=s ", {"\t1\v", "fr\f", "s "}},
+      {"release=\xC2\xA0v1\xE3\x80\x80", {"\xC2\xA0v1\xE3\x80\x80", "", ""}},
+      // No comments, no sections.
+      {"#release=1\n;lang=fr\n[x]\nsource=s # t", {"", "", "s # t"}},
+      {"[release=1]\n[lang]=fr", {}},
+      // No "=", "=" inside a value, empty keys and values, unknown keys.
+      {"release 1\n=1\nlang==fr=\nRELEASE=2\nversion=3", {"", "=fr=", ""}},
+      {"release=1\nrelease=", {}},
+      // A carriage return is dropped before a line feed only, once.
+      {"release=1\r\nlang=fr\r\r\nsource=s\r", {"1", "fr\r", "s\r"}},
+      {"release=1\rlang=fr", {"1\rlang=fr", "", ""}},
+      // A byte order mark is part of the first key.
+      {"\xEF\xBB\xBFrelease=1\nlang=fr", {"", "fr", ""}},
+      // Bytes that are not text are kept.
+      {"source=/caf\xE9|1|2", {"", "", "/caf\xE9|1|2"}},
+  };
+  for (const auto& [text, info] : cases) EXPECT_EQ(vxl::parse_prepared(text), info) << text;
+}
+
 TEST(Progress, LinesAndPercentSteps) {
   EXPECT_EQ(capture([](std::FILE* f) { vxl::print_progress(f, 0.35, "x"); }), "progress 0.35 x\n");
   EXPECT_EQ(capture([](std::FILE* f) { vxl::print_ready(f); }), "progress 1.00 Ready to play\n");

@@ -160,6 +160,31 @@ TEST_F(Modes, PrepareFromAFolderThenAlreadyBuilt) {
   EXPECT_EQ(vxl::parse_prepared(read_file(data / "prepared.txt")).source, vxl::parse_prepared(before).source);
 }
 
+// prepared.txt as --prepare reads it: bytes that are not text and CRLF line
+// ends are read; a carriage return ending the text, or a file past the cap
+// of small files, makes it another build's.
+TEST_F(Modes, PreparedFileAsRead) {
+  ASSERT_EQ(prepare(game).code, 0);
+  const vxl::PreparedInfo built = vxl::parse_prepared(read_file(data / "prepared.txt"));
+  const std::string lines =
+      "release=" + built.release + "\r\nlang=" + built.lang + "\r\nsource=" + built.source;
+  const std::string pad = "#" + std::string(vxl::kSmallFileCap, 'x');
+  const std::pair<std::string, bool> cases[] = {
+      {lines + "\r\n", true},
+      {"# caf\xE9\n" + lines, true},
+      {lines + "\r", false},
+      {lines + "\n" + pad.substr(0, vxl::kSmallFileCap - lines.size() - 2) + "\n", true},
+      {lines + "\n" + pad.substr(0, vxl::kSmallFileCap - lines.size() - 1) + "\n", false},
+  };
+  for (const auto& [text, already] : cases) {
+    write_file(data / "prepared.txt", text);
+    const Run r = prepare(game);
+    ASSERT_EQ(r.code, 0) << text.substr(0, 80);
+    EXPECT_EQ(r.lines.back(), already ? "progress 1.00 Already built" : "progress 1.00 Ready to play")
+        << text.substr(0, 80);
+  }
+}
+
 TEST_F(Modes, PrepareFromIsoAndZipMadeByTools) {
   ASSERT_EQ(run({"xorriso", "-as", "mkisofs", "-o", (base / "cd.iso").string(), game.string()}), 0);
   ASSERT_EQ(run({"zip", "-q", "-r", (base / "cd.zip").string(), "."}, game), 0);

@@ -123,6 +123,70 @@ TEST(GameSettingsRead, CrLfReadsLikeLf) {
   EXPECT_TRUE(parse("[display]\r\nvsync=1\r\n").vsync);
 }
 
+// The file's line rules: lines end at a line feed, a carriage return is
+// dropped at a line's end; lines, keys, values and section names lose
+// Unicode white space at both ends; "#" or ";" first makes a comment; only
+// "[...]" is a header; the first "=" splits.
+TEST(GameSettingsRead, LineRules) {
+  struct Case {
+    const char* text;
+    std::function<bool(const GameSettings&)> check;
+  } cases[] = {
+      // Blank lines, white space of every kind around lines, keys, values
+      // and inside the brackets (no-break, ideographic, next-line, tab).
+      {"\n \t\n[display]\n\n\xC2\xA0vsync\xE3\x80\x80=\tON\xC2\x85\n\n", [](auto& s) { return s.vsync; }},
+      {"[\xC2\xA0 Display\t]\nvsync=1", [](auto& s) { return s.vsync; }},
+      {"\xE3\x80\x80[display]\xE3\x80\x80\nvsync=1", [](auto& s) { return s.vsync; }},
+      // Comments start a line, after blanks; text after a value is the value's.
+      {"[display]\n # vsync=1\n\t;vsync=1\n\xC2\xA0#vsync=1", [](auto& s) { return !s.vsync; }},
+      {"[display]\nvsync=1 ; note", [](auto& s) { return !s.vsync; }},
+      {"[mods]\ndir=a # b", [](auto& s) { return s.dir == "a # b"; }},
+      // Only "[...]" is a header: after "[audio" or "[audio] x" the section goes on.
+      {"[display]\n[audio\nvsync=1", [](auto& s) { return s.vsync; }},
+      {"[display]\n[audio] x\nvsync=1", [](auto& s) { return s.vsync; }},
+      {"[display]\n[]\nvsync=1", [](auto& s) { return !s.vsync; }},
+      {"[display]\n[display=1]\nvsync=1", [](auto& s) { return !s.vsync; }},  // a header
+      // No "=": skipped. "=" inside a value; empty keys and values.
+      {"[display]\nvsync 1\nvsync", [](auto& s) { return !s.vsync; }},
+      {"[mods]\ndir==a=b=", [](auto& s) { return s.dir == "=a=b="; }},
+      {"[display]\n=1\n = 1", [](auto& s) { return s == default_game_settings(false); }},
+      {"[mods]\ndir=a\ndir=", [](auto& s) { return s.dir.empty(); }},
+      {"[display]\nvsync=1\nvsync=", [](auto& s) { return s.vsync; }},  // no flag: unchanged
+      {"[display]\nvsync=1\nwhatever=0\n[whatever]\nvsync=0", [](auto& s) { return s.vsync; }},
+      // A carriage return alone ends no line; one ends the last line.
+      {"[display]\nvsync=1\rfullscreen=1", [](auto& s) { return !s.vsync && !s.fullscreen; }},
+      {"[display]\nvsync=1\r", [](auto& s) { return s.vsync; }},
+      {"[display]\r\r\nvsync=1\r\r\n", [](auto& s) { return s.vsync; }},
+      // A byte order mark hides the first header.
+      {"\xEF\xBB\xBF[display]\nvsync=1", [](auto& s) { return !s.vsync; }},
+      {"\xEF\xBB\xBF\n[display]\nvsync=1", [](auto& s) { return s.vsync; }},
+      // Bytes that are not text are kept (the file is refused whole before).
+      {"[mods]\ndir=caf\xE9\xA0", [](auto& s) { return s.dir == "caf\xE9\xA0"; }},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(c.check(parse(c.text))) << c.text;
+}
+
+// The lines the writer keeps: a line feed ends one, a carriage return just
+// before it or at the end of the text is dropped, an empty last piece is no
+// line.
+TEST(GameSettingsRead, SplitLines) {
+  using Lines = std::vector<std::string>;
+  const std::pair<std::string, Lines> cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"\n", {""}},
+      {"\r", {""}},
+      {"a\n\n", {"a", ""}},
+      {"a\r\nb\r", {"a", "b"}},
+      {"a\r\r\n", {"a\r"}},
+      {"a\rb\n", {"a\rb"}},
+      {" a \n\t\n", {" a ", "\t"}},
+      {"\xEF\xBB\xBFx\n\xE9", {"\xEF\xBB\xBFx", "\xE9"}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(split_ini_lines(text), lines) << text;
+}
+
 TEST(GameSettingsRead, SteamDeckDefaults) {
   const auto deck = default_game_settings(true);
   EXPECT_TRUE(deck.fullscreen);
@@ -319,6 +383,51 @@ TEST_F(GameSettingsFile, CrLfFileIsWrittenBackWithLf) {
   write("[display]\r\nvsync=0\r\n# note\r\n");
   ASSERT_FALSE(save_change([](GameSettings& s) { s.vsync = true; }));
   EXPECT_EQ(read(), "[display]\nvsync=1\n# note\n");
+}
+
+// What a rewrite keeps of lines the reader skips or reads otherwise.
+TEST_F(GameSettingsFile, RewriteKeepsWhatTheReaderSkips) {
+  struct Case {
+    const char* before;
+    const char* after;  // once vsync is on
+  } cases[] = {
+      // The last line without a line feed gets one.
+      {"[display]\nvsync=0", "[display]\nvsync=1\n"},
+      // A header behind a byte order mark is none: a new section is added.
+      {"\xEF\xBB\xBF[display]\nvsync=0\n", "\xEF\xBB\xBF[display]\nvsync=0\n\n[display]\nvsync=1\n"},
+      // White space around a header, a key; commented lines are kept.
+      {"\xC2\xA0[ display ]\t\n#vsync=0\n vsync\xE3\x80\x80= 0\n",
+       "\xC2\xA0[ display ]\t\n#vsync=0\nvsync=1\n"},
+      // An unclosed bracket is no header: the key below it is the section's.
+      {"[display]\n[audio\nvsync=0\n", "[display]\n[audio\nvsync=1\n"},
+      // A new key goes before blank lines, white space of any kind.
+      {"[display]\nfullscreen=0\n\xC2\xA0\n\t\n[audio]\n",
+       "[display]\nfullscreen=0\nvsync=1\n\xC2\xA0\n\t\n[audio]\n"},
+      // A carriage return inside a line is kept, one at the end dropped.
+      {"[display]\nx=a\rb\r\nvsync=0\r", "[display]\nx=a\rb\nvsync=1\n"},
+      // Unknown keys and sections stay; a key of another section is not it.
+      {"[audio]\nvsync=0\n[x]\ny=1\n", "[audio]\nvsync=0\n[x]\ny=1\n\n[display]\nvsync=1\n"},
+  };
+  for (const auto& c : cases) {
+    write(c.before);
+    GameSettings before = default_game_settings(false), now = before;
+    now.vsync = true;
+    ASSERT_FALSE(save_game_settings_to(file_, now, before)) << c.before;
+    EXPECT_EQ(read(), c.after) << c.before;
+  }
+}
+
+// A file past the cap of small files reads as none and is never rewritten.
+TEST_F(GameSettingsFile, FileAtAndPastTheCap) {
+  const std::string head = "[display]\nvsync=1\n#";
+  write(head + std::string(kSmallFileCap - head.size() - 1, 'x') + "\n");
+  EXPECT_TRUE(load_game_settings_from(file_, false).vsync);
+  write(head + std::string(kSmallFileCap - head.size(), 'x') + "\n");
+  EXPECT_FALSE(load_game_settings_from(file_, false).vsync);
+  GameSettings before = default_game_settings(false), now = before;
+  now.hotspots = false;
+  EXPECT_TRUE(save_game_settings_to(file_, now, before));
+  EXPECT_EQ(fs::file_size(file_), kSmallFileCap + 1);
 }
 
 TEST_F(GameSettingsFile, FileThatIsNotTextIsNeverRewritten) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "mods.h"
+#include "plat_file.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,86 @@ TEST(Mods, ModIniReading) {
     }
   }
   EXPECT_EQ(vxl::read_mod(mods / "d").author, "Moi");
+}
+
+// mod.ini's line rules: lines end at a line feed, a carriage return is
+// dropped at a line's end; lines, keys and values lose ASCII white space at
+// both ends, never other white space; any line that starts with "[" is a
+// header, and only "[mod]" (any case) opens the section; no comments (such
+// lines are unknown keys); the first "=" splits; the last line wins.
+TEST(Mods, ModIniLineRules) {
+  struct Case {
+    const char* ini;
+    const char* name;  // the folder is "rules"
+    const char* author = "";
+  } cases[] = {
+      {"\n \t\n[mod]\n\n\v\n name=A\n\n", "A"},
+      {"\t[MoD]\f\n\vname\t=\tA b\v\r\n", "A b"},
+      // Other white space is kept: around a value, a key, a header.
+      {"[mod]\nname=\xC2\xA0Zed\xE3\x80\x80", "\xC2\xA0Zed\xE3\x80\x80"},
+      {"[mod]\nname\xC2\xA0=A", "rules"},
+      {"\xC2\xA0[mod]\nname=A", "rules"},
+      // Headers: blanks inside the brackets, an unclosed one, more after it.
+      {"[ mod ]\nname=A", "rules"},
+      {"[mod]]\nname=A", "rules"},
+      {"[mod]\nname=A\n[mod\nname=B", "A"},
+      {"[mod]\nname=A\n[mod=x]\nname=B", "A"},
+      {"[mod]\nname=A\n[]\nname=B\n[mod]\nauthor=C", "A", "C"},
+      // No comments: "#" and ";" are part of a key or a value.
+      {"[mod]\n#name=A\n;name=B\n# name = C", "rules"},
+      {"[mod]\nname=A # note ; more", "A # note ; more"},
+      // No "=", "=" inside a value, empty keys and values, unknown keys.
+      {"[mod]\nname A\n=A\n = B", "rules"},
+      {"[mod]\nname==A=", "=A="},
+      {"[mod]\nname=A\nname=", "rules"},
+      {"[mod]\ncolour=A\nauthor=B\nauthor=C\nNAME=D", "rules", "C"},
+      // A carriage return alone ends no line; one ends the last line.
+      {"[mod]\nname=A\rauthor=B", "A\rauthor=B"},
+      {"[mod]\nname=A\r", "A"},
+      {"[mod]\r\r\nname=A\r\r\n", "A"},
+      // A byte order mark hides the header.
+      {"\xEF\xBB\xBF[mod]\nname=A", "rules"},
+      {"\xEF\xBB\xBF\n[mod]\nname=A", "A"},
+  };
+  const fs::path dir = vxl_test::scratch_dir("mods_folder", "rules") / "rules";
+  for (const auto& c : cases) {
+    write(dir / "mod.ini", c.ini);
+    const vxl::ModInfo m = vxl::read_mod(dir);
+    EXPECT_EQ(m.name, c.name) << c.ini;
+    EXPECT_EQ(m.author, c.author) << c.ini;
+  }
+  // A file past the cap of small files reads as none.
+  const std::string head = "[mod]\nname=A\n#";
+  write(dir / "mod.ini", head + std::string(vxl::kSmallFileCap - head.size() - 1, 'x') + "\n");
+  EXPECT_EQ(vxl::read_mod(dir).name, "A");
+  write(dir / "mod.ini", head + std::string(vxl::kSmallFileCap - head.size(), 'x') + "\n");
+  EXPECT_EQ(vxl::read_mod(dir).name, "rules");
+}
+
+// The mods folder setting, a new mod's name and the values a pack's mod.ini
+// may hold lose or refuse ASCII white space at their ends, no other.
+TEST(Mods, OuterBlanksOfNamesAndValues) {
+  const fs::path root = "/games/vxr";
+  EXPECT_EQ(vxl::mods_dir(root, "\t\v/data/mods\f\r\n"), fs::path("/data/mods"));
+  EXPECT_EQ(vxl::mods_dir(root, "\xC2\xA0/data"), root / "\xC2\xA0/data");
+  EXPECT_EQ(vxl::mods_dir(root, "\xE3\x80\x80"), root / "\xE3\x80\x80");
+
+  const fs::path mods = vxl_test::scratch_dir("mods_folder", "blanks");
+  const auto created = vxl::create_mod(mods, "\t Beau\v", "fr");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(created));
+  EXPECT_EQ(vxl::read_mod(mods / "beau").name, "Beau");
+  const auto kept = vxl::create_mod(mods, "\xC2\xA0Joli\xC2\xA0", "fr");
+  ASSERT_TRUE(std::holds_alternative<fs::path>(kept));
+  EXPECT_EQ(std::get<fs::path>(kept), mods / "joli" / "hd");
+  EXPECT_NE(read(mods / "joli" / "mod.ini").find("name=\xC2\xA0Joli\xC2\xA0\n"), std::string::npos);
+
+  using vxl::ModIniFault;
+  const std::pair<std::string, std::optional<ModIniFault>> values[] = {
+      {"m", std::nullopt},           {" m", ModIniFault::OuterBlank},     {"m ", ModIniFault::OuterBlank},
+      {"\tm", ModIniFault::Control}, {"\xC2\xA0m\xC2\xA0", std::nullopt}, {"m\xE3\x80\x80", std::nullopt},
+      {"a b", std::nullopt},
+  };
+  for (const auto& [value, fault] : values) EXPECT_EQ(vxl::mod_ini_value_fault(value), fault) << value;
 }
 
 TEST(Mods, ListingSkipsHiddenAndPlainEntries) {

@@ -307,6 +307,27 @@ TEST(TextHelpers, LossyAndTrim) {
   EXPECT_EQ(vxl::trim_ws("   "), "");
 }
 
+// The two kinds of white space: the ASCII kind takes no other for white
+// space; neither takes bytes that are not text, nor a cut sequence.
+TEST(TextHelpers, TrimKinds) {
+  struct Case {
+    std::string_view text, unicode, ascii;
+  } cases[] = {
+      {" \t\n\v\f\rx y\r\n", "x y", "x y"},
+      {"\xC2\xA0x\xE3\x80\x80", "x", "\xC2\xA0x\xE3\x80\x80"},
+      {" \xC2\x85x\xE2\x80\xA8 ", "x", "\xC2\x85x\xE2\x80\xA8"},
+      {" \xA0x\xC2 ", "\xA0x\xC2", "\xA0x\xC2"},
+      {" \xE3\x80 ", "\xE3\x80", "\xE3\x80"},
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+      {"\xC2\xA0 \xC2\xA0", "", "\xC2\xA0 \xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vxl::trim_ws(c.text), c.unicode) << c.text;
+    EXPECT_EQ(vxl::trim_ws(c.text, vxl::WhiteSpace::Ascii), c.ascii) << c.text;
+  }
+  EXPECT_EQ(vxl::trim_end_ws(" \xC2\xA0x\xC2\xA0 ", vxl::WhiteSpace::Ascii), " \xC2\xA0x\xC2\xA0");
+}
+
 TEST(ShellQuote, QuotesEveryTextAndSurvivesTheShell) {
   EXPECT_EQ(vxl::shell_quote(""), "''");
   EXPECT_EQ(vxl::shell_quote("plain"), "'plain'");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "disk_faults.h"
+#include "plat_file.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,49 @@ TEST(LauncherIni, LineEndsLastLineAndRepeatedKeys) {
   EXPECT_TRUE(a.sound);
 }
 
+// The file's line rules: lines end at a line feed, a carriage return is
+// dropped at a line's end only; keys and values lose ASCII white space at
+// both ends, never other white space; the first "=" splits; there are no
+// comments nor sections (such lines are unknown keys or no keys); unknown
+// keys are skipped and the last line of a key wins.
+TEST(LauncherIni, LineRules) {
+  const ValueCase cases[] = {
+      // Blank lines.
+      {"\n\n \t \nlang=de\n\n", with([](LauncherSettings& s) { s.lang = 2; })},
+      // ASCII white space around keys and values, all six kinds.
+      {"\t\v\fgame_path \r=\t/a b\v\f \n", with([](LauncherSettings& s) { s.game_path = "/a b"; })},
+      // Other white space is kept: around the value, or making another key.
+      {"game_path=\xC2\xA0/a\xE3\x80\x80",
+       with([](LauncherSettings& s) { s.game_path = "\xC2\xA0/a\xE3\x80\x80"; })},
+      {"game_path\xC2\xA0=/a", with([](LauncherSettings&) {})},
+      {"game_path=/a\xC2\x85", with([](LauncherSettings& s) { s.game_path = "/a\xC2\x85"; })},
+      // No comments: "#" and ";" are part of a key or a value.
+      {"#lang=de\n;lang=de\n # lang=de", with([](LauncherSettings&) {})},
+      {"game_path=/a # note", with([](LauncherSettings& s) { s.game_path = "/a # note"; })},
+      {"game_path=/a ; note", with([](LauncherSettings& s) { s.game_path = "/a ; note"; })},
+      // No sections: a header is a line without "=", keys after it count.
+      {"[display]\nlang=de", with([](LauncherSettings& s) { s.lang = 2; })},
+      {"[lang=de]", with([](LauncherSettings&) {})},
+      // Empty keys and values; the last line wins, an empty value too.
+      {"=de\n = /a", with([](LauncherSettings&) {})},
+      {"game_path=/a\ngame_path=", with([](LauncherSettings&) {})},
+      {"game_path==", with([](LauncherSettings& s) { s.game_path = "="; })},
+      {"colour=blue\nsound=0\nsound2=1", with([](LauncherSettings& s) { s.sound = false; })},
+      // A carriage return alone ends no line; one ends the last line.
+      {"game_path=/a\rsound=0", with([](LauncherSettings& s) { s.game_path = "/a\rsound=0"; })},
+      {"game_path=/a\r", with([](LauncherSettings& s) { s.game_path = "/a"; })},
+      {"game_path=/a\r\r\nsound=0\r\n", with([](LauncherSettings& s) {
+         s.game_path = "/a";
+         s.sound = false;
+       })},
+      // A byte order mark is part of the first key.
+      {"\xEF\xBB\xBFlang=de\nsound=0", with([](LauncherSettings& s) { s.sound = false; })},
+      // Bytes that are not text are kept (the file is refused whole before).
+      {"game_path=/caf\xE9", with([](LauncherSettings& s) { s.game_path = "/caf\xE9"; })},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vxl::parse_launcher_ini(c.line), c.expected) << c.line;
+}
+
 // A path with a line break must never turn into a second key on the next read.
 TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   LauncherSettings s;
@@ -272,6 +316,18 @@ TEST(LauncherIniFile, UnreadableOrInvalidTextGivesDefaults) {
   EXPECT_EQ(vxl::load_settings(), LauncherSettings{});
   write_file(dir / "launcher.ini", "lang=de\ngame_path=/\xC3\xA9\n");
   EXPECT_EQ(vxl::load_settings().game_path, "/\xC3\xA9");
+}
+
+// A file past the cap of small files reads as none, whatever it holds.
+TEST(LauncherIniFile, FileAtAndPastTheCap) {
+  const fs::path dir = scratch("cap");
+  EnvGuard env;
+  env.set("CORVANE_DATA", dir.c_str());
+  const std::string head = "lang=de\n#";
+  write_file(dir / "launcher.ini", head + std::string(vxl::kSmallFileCap - head.size() - 1, 'x') + "\n");
+  EXPECT_EQ(vxl::load_settings().lang, 2);
+  write_file(dir / "launcher.ini", head + std::string(vxl::kSmallFileCap - head.size(), 'x') + "\n");
+  EXPECT_EQ(vxl::load_settings(), LauncherSettings{});
 }
 
 TEST(LauncherIniFile, FailedWriteKeepsTheOldFile) {

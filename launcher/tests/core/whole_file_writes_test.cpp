@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -34,6 +35,14 @@ struct Writer {
   std::function<std::string(const fs::path& root)> read;
 };
 
+// launcher.ini is found through CORVANE_DATA. It is set once for the test's
+// root and left so: a writer thread and a reader that each set it and put it
+// back would undo each other's, and a write would land in another folder.
+void data_folder_at(const fs::path& root) {
+  const char* now = std::getenv("CORVANE_DATA");
+  if (!now || root.string() != now) ::setenv("CORVANE_DATA", root.c_str(), 1);
+}
+
 std::vector<Writer> writers() {
   return {
       {"settings.ini",
@@ -47,13 +56,13 @@ std::vector<Writer> writers() {
        [](const fs::path& root) { return vxl::load_game_settings_from(root / "settings.ini", false).dir; }},
       {"launcher.ini",
        [](const fs::path& root, const std::string& value) {
-         vxl_test::ScopedEnv data("CORVANE_DATA", root.string());
+         data_folder_at(root);
          vxl::LauncherSettings s;
          s.game_path = value;
          vxl::save_settings(s);
        },
        [](const fs::path& root) {
-         vxl_test::ScopedEnv data("CORVANE_DATA", root.string());
+         data_folder_at(root);
          return vxl::load_settings().game_path;
        }},
       {"pack/mod.ini",

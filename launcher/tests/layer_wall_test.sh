@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The layer wall (launcher/cmake/layer_wall.cmake and its scripts in
+# The layer wall (launcher/cmake/layer_wall.cmake and its check in
 # launcher/cmake/wall): what stops a lower layer from including a higher one.
 #   bash layer_wall_test.sh SOURCE_DIR SCRATCH_DIR CXX BUILD_DIR GENERATOR
 . "$1/scripts/tests/lib.sh" "$1" "$2"
@@ -7,6 +7,8 @@ CXX=$3
 BUILD=$4
 GENERATOR=$5
 WALL=$SOURCE/launcher/cmake/wall
+CHECK=$SCRATCH/vxl_wall_check
+"$CXX" -O1 -o "$CHECK" "$WALL/check.cpp" || { echo "cannot build the check" >&2; exit 1; }
 
 # A tree of two layers: core below app.
 src=$SCRATCH/src
@@ -15,11 +17,16 @@ echo '#pragma once' > "$src/app/app.h"
 echo '#pragma once' > "$src/core/plain.h"
 printf '#include "plain.h"\nint plain() { return 0; }\n' > "$src/core/plain.cpp"
 
-compile() {  # SOURCE [FLAGS...]: sets out and status
+compile() {  # [--preprocess] SOURCE [FLAGS...]: sets out and status
+  local mode=()
+  if [ "$1" = --preprocess ]; then
+    mode=(--preprocess)
+    shift
+  fi
   local file=$1
   shift
-  out=$(cd "$SCRATCH" && sh "$WALL/compile_check.sh" vxl_core "$src" window,cards,cli,app -- \
-    "$CXX" "$@" -MD -MT x.o -MF x.o.d -o x.o -c "$file" 2>&1)
+  out=$(cd "$SCRATCH" && "$CHECK" "${mode[@]}" --layer vxl_core --src "$src" --above window,cards,cli,app \
+    --reach "$src/app" -- "$CXX" "$@" -MD -MT x.o -MF x.o.d -o x.o -c "$file" 2>&1)
   status=$?
 }
 
@@ -49,17 +56,25 @@ for c in "${cases[@]}"; do
   expect_eq "$([ -f "$SCRATCH/x.o" ] && echo yes)" "" "no object left behind"
 done
 
-begin_case "a header compiled alone that names a higher header its folders lack"
-# What a header only a higher layer includes meets when the wall compiles it
-# alone with its own layer's include folders.
+begin_case "a header run alone through the preprocessor leaves a stamp, not an object"
+printf '// compiled alone\n#include "%s"\n' "$src/core/plain.h" > "$SCRATCH/plain_h.cpp"
+rm -f "$SCRATCH/x.o"
+compile --preprocess "$SCRATCH/plain_h.cpp"
+expect_eq "$status" 0 "exit status [$out]"
+expect_eq "$([ -f "$SCRATCH/x.o" ] && wc -c < "$SCRATCH/x.o")" 0 "an empty stamp"
+
+begin_case "a header run alone that names a higher header its folders lack"
+# What a header only a higher layer includes meets when the wall runs it
+# alone with its own layer's include folders: the folders above, searched
+# last, find the header, and the wall names it.
 printf '#pragma once\n\n#include "app.h"\n' > "$src/core/only_app.h"
 printf '// compiled alone\n#include "%s"\n' "$src/core/only_app.h" > "$SCRATCH/only_app_h.cpp"
 rm -f "$SCRATCH/x.o"
-compile "$SCRATCH/only_app_h.cpp"
+compile --preprocess "$SCRATCH/only_app_h.cpp"
 expect_eq "$status" 1 "exit status"
-expect_contains "$out" 'layer wall: core/only_app.h (vxl_core) includes "app.h", which is app/app.h, a header of the app layer above it:' "what was reached"
+expect_contains "$out" 'layer wall: core/only_app.h (vxl_core) reaches app/app.h, a header of the app layer above it, through:' "what was reached"
 expect_contains "$out" 'core/only_app.h:3:#include "app.h"' "by whom"
-expect_contains "$out" "fatal error" "the compiler's own message kept"
+expect_eq "$([ -f "$SCRATCH/x.o" ] && echo yes)" "" "no stamp left behind"
 rm -f "$src/core/only_app.h"
 
 begin_case "a compile error stays the compiler's own"
@@ -94,6 +109,12 @@ wall_project() {  # FOLDER
     printf '#pragma once\nint %s_value();\n' "$layer" > "$root/src/$layer/$layer.h"
     printf '#include "%s.h"\nint %s_value() { return 1; }\n' "$layer" "$layer" > "$root/src/$layer/$layer.cpp"
   done
+  # Headers of the other kinds a layer may hold: a .hpp, and in a subfolder.
+  mkdir -p "$root/src/app/detail" "$root/src/core/detail"
+  printf '#pragma once\n' > "$root/src/app/extra.hpp"
+  printf '#pragma once\n' > "$root/src/app/detail/deep.h"
+  printf '#pragma once\n#include "core.h"\n' > "$root/src/core/inner.hpp"
+  printf '#pragma once\n#include "inner.hpp"\n' > "$root/src/core/detail/inner.h"
   printf '#include "app.h"\nint main() { return app_value() - 1; }\n' > "$root/src/main.cpp"
   cat > "$root/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.25)
@@ -114,8 +135,8 @@ target_link_libraries(VexwoldLauncher PRIVATE vxl_app)
 include($SOURCE/launcher/cmake/layer_wall.cmake)
 CMAKE
 }
-build_project() {  # FOLDER: sets out and status
-  out=$(cmake -S "$1" -B "$1/build" -G "$GENERATOR" -DCMAKE_CXX_COMPILER="$CXX" 2>&1 &&
+build_project() {  # FOLDER [CMAKE OPTIONS...]: sets out and status
+  out=$(cmake -S "$1" -B "$1/build" -G "$GENERATOR" -DCMAKE_CXX_COMPILER="$CXX" "${@:2}" 2>&1 &&
     cmake --build "$1/build" --target VexwoldLauncher 2>&1)
   status=$?
 }
@@ -129,18 +150,24 @@ build_project "$project"
 expect_eq "$status" 0 "exit status [$out]"
 
 begin_case "an upward include stops building VexwoldLauncher"
-# name | file | its text | what the build says
+# name | file | its text | what the build says | by whom | what app.cpp includes
 cases=(
-  "bare name in a header only app includes|core/for_app.h|#pragma once\n#include \"app.h\"\n|includes \"app.h\", which is app/app.h"
-  "full path in a header only app includes|core/for_app.h|#pragma once\n#include \"$project/src/app/app.h\"\n|core/for_app.h (vxl_core) reaches app/app.h"
-  "cards header only app includes, by the cli name|cards/for_app.h|#pragma once\n#include \"cli.h\"\n|includes \"cli.h\", which is cli/cli.h"
-  "a continued line in a source|core/continued.cpp|#include \\\\\n  \"../app/app.h\"\n|core/continued.cpp:1:#include   \"../app/app.h\""
+  "bare name in a header only app includes|core/for_app.h|#pragma once\n#include \"app.h\"\n|core/for_app.h (vxl_core) reaches app/app.h|core/for_app.h:2:#include \"app.h\"|for_app.h"
+  "full path in a header only app includes|core/for_app.h|#pragma once\n#include \"$project/src/app/app.h\"\n|core/for_app.h (vxl_core) reaches app/app.h|core/for_app.h:2:#include \"$project/src/app/app.h\"|for_app.h"
+  "cards header only app includes, by the cli name|cards/for_app.h|#pragma once\n#include \"cli.h\"\n|cards/for_app.h (vxl_cards) reaches cli/cli.h|cards/for_app.h:2:#include \"cli.h\"|for_app.h"
+  "a continued line in a source|core/continued.cpp|#include \\\\\n  \"../app/app.h\"\n|core/continued.cpp:1:#include   \"../app/app.h\"|core/continued.cpp:1:#include   \"../app/app.h\"|for_app.h"
+  "an include asked by __has_include, in a header only app includes|core/for_app.h|#pragma once\n#if __has_include(\"app.h\")\n#include \"app.h\"\n#endif\n|core/for_app.h (vxl_core) reaches app/app.h|core/for_app.h:3:#include \"app.h\"|for_app.h"
+  "an include asked by __has_include, by its path, in a source|core/asks.cpp|#if __has_include(\"src/app/app.h\")\n#include \"src/app/app.h\"\n#endif\nint asks;\n|core/asks.cpp (vxl_core) reaches app/app.h|core/asks.cpp:2:#include \"src/app/app.h\"|for_app.h"
+  "a .hpp header of app, in a header only app includes|core/for_app.h|#pragma once\n#include \"extra.hpp\"\n|core/for_app.h (vxl_core) reaches app/extra.hpp|core/for_app.h:2:#include \"extra.hpp\"|for_app.h"
+  "a .hpp header of core only app includes|core/for_app.hpp|#pragma once\n#include \"app.h\"\n|core/for_app.hpp (vxl_core) reaches app/app.h|core/for_app.hpp:2:#include \"app.h\"|for_app.hpp"
+  "a header in a subfolder of app, in a header only app includes|core/for_app.h|#pragma once\n#include \"detail/deep.h\"\n|core/for_app.h (vxl_core) reaches app/detail/deep.h, a header of the app layer|core/for_app.h:2:#include \"detail/deep.h\"|for_app.h"
+  "a header in a subfolder of core only app includes|core/detail/for_app.h|#pragma once\n#include \"app.h\"\n|core/detail/for_app.h (vxl_core) reaches app/app.h|core/detail/for_app.h:2:#include \"app.h\"|detail/for_app.h"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r name file text said <<<"$c"
+  IFS='|' read -r name file text said by included <<<"$c"
   begin_case "$name"
   wall_project "$project"
-  printf '#include "for_app.h"\nint app_value() { return 1; }\n' > "$project/src/app/app.cpp"
+  printf '#include "%s"\nint app_value() { return 1; }\n' "$included" > "$project/src/app/app.cpp"
   printf '#pragma once\n' > "$project/src/core/for_app.h"
   # shellcheck disable=SC2059
   printf "$text" > "$project/src/$file"
@@ -148,8 +175,15 @@ for c in "${cases[@]}"; do
   expect_eq "$status" 1 "exit status"
   expect_contains "$out" "layer wall" "a wall message"
   expect_contains "$out" "$said" "what it names"
+  expect_contains "$out" "$by" "by whom"
   expect_eq "$([ -x "$project/build/VexwoldLauncher" ] && echo yes)" "" "no program built"
 done
+
+begin_case "without the wall (what make bench measures against), the same tree builds"
+rm -rf -- "$project/build"
+build_project "$project" -DVXL_LAYER_WALL=OFF
+expect_eq "$status" 0 "exit status [$out]"
+expect_eq "$([ -e "$project/build/layer_wall/vxl_wall_check" ] && echo yes)" "" "no check built"
 
 if [ "$GENERATOR" = Ninja ]; then
   begin_case "building VexwoldLauncher alone runs every check"
@@ -162,7 +196,7 @@ if [ "$GENERATOR" = Ninja ]; then
   unchecked=''
   for dir in core window cards cli; do
     for file in "$SOURCE"/launcher/src/$dir/*.cpp; do
-      grep -F -- "-c $file" <<<"$commands" | grep -qF compile_check.sh || unchecked="$unchecked ${file#"$SOURCE/"}"
+      grep -F -- "-c $file" <<<"$commands" | grep -qF vxl_wall_check || unchecked="$unchecked ${file#"$SOURCE/"}"
     done
   done
   expect_eq "$unchecked" "" "layer sources compiled without the check"
@@ -170,7 +204,7 @@ if [ "$GENERATOR" = Ninja ]; then
   for dir in core window cards cli; do
     for file in "$SOURCE"/launcher/src/$dir/*.h; do
       name=$(basename -- "$file")
-      grep -F -- "layer_wall/headers/$dir/${name%.h}_h.cpp" <<<"$commands" | grep -F compile_check.sh >/dev/null || alone="$alone ${file#"$SOURCE/"}"
+      grep -F -- "layer_wall/headers/$dir/${name%.h}_h.cpp" <<<"$commands" | grep -F -- "vxl_wall_check --preprocess" >/dev/null || alone="$alone ${file#"$SOURCE/"}"
     done
   done
   expect_eq "$alone" "" "layer headers not compiled alone through the check"

@@ -29,8 +29,9 @@ test: setup
 
 # Every benchmark, each with its ratios to a baseline measured in the same
 # run, then one table of the figures against their targets. Fails only when
-# a benchmark could not measure, never on a figure.
+# a benchmark could not measure, never on a figure. JOBS also sets the
+# compiles at a time of the clean builds layer_wall_bench times.
 bench: setup
 	cmake -S . -B .build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build .build/bench -j $(JOBS)
-	@scripts/bench .build/bench
+	@JOBS=$(JOBS) scripts/bench .build/bench

@@ -185,6 +185,18 @@ build_project "$project" -DVXL_LAYER_WALL=OFF
 expect_eq "$status" 0 "exit status [$out]"
 expect_eq "$([ -e "$project/build/layer_wall/vxl_wall_check" ] && echo yes)" "" "no check built"
 
+begin_case "the benchmark builds the tree with and without the wall, side by side"
+wall_project "$project"
+out=$(ROUNDS=1 JOBS=2 bash "$SOURCE/launcher/tests/layer_wall_bench.sh" "$project" "$SCRATCH/bench" 2>&1)
+expect_eq "$?" 0 "exit status [$out]"
+expect_eq "$(grep -c '^bench-summary: clean Release build, .* with the layer wall .* x without the wall | <= 1.1 x without the wall | ' <<<"$out")" 2 "a processor time and an elapsed time, each against the build without the wall"
+expect_contains "$out" "1      with" "the build with the wall"
+expect_contains "$out" "1      without" "the build without it"
+printf 'int broken( {\n' > "$project/src/core/broken.cpp"
+out=$(ROUNDS=1 JOBS=2 bash "$SOURCE/launcher/tests/layer_wall_bench.sh" "$project" "$SCRATCH/bench" 2>&1)
+expect_eq "$?" 1 "a build that fails: exit status"
+expect_contains "$out" "could not measure: the build with VXL_LAYER_WALL=ON failed" "why"
+
 if [ "$GENERATOR" = Ninja ]; then
   begin_case "building VexwoldLauncher alone runs every check"
   commands=$(ninja -C "$BUILD" -t commands VexwoldLauncher)

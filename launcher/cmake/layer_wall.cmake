@@ -132,7 +132,7 @@ foreach(_case ${_vxl_wall_layers})
   # includes it. The header is named by its full path, so the check reports
   # it by its own name.
   string(REPLACE ";" "," _above_list "${_above}")
-  set(_check ${_vxl_wall_check} --layer ${_layer} --src ${VXL_SRC} --above ${_above_list} ${_reach})
+  set(_check --layer ${_layer} --src ${VXL_SRC} --above ${_above_list} ${_reach})
   set(_stubs "")
   foreach(_h ${_own})
     get_filename_component(_name ${_h} NAME)
@@ -156,12 +156,12 @@ foreach(_case ${_vxl_wall_layers})
   if(_libraries)
     target_link_libraries(${_layer}_headers PRIVATE ${_libraries})
   endif()
-  set_target_properties(${_layer}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${_check};--preprocess;--")
+  set_target_properties(${_layer}_headers PROPERTIES CXX_COMPILER_LAUNCHER "${_vxl_wall_check};--preprocess;${_check};--")
   list(APPEND _checked ${_stubs})
 
   # Every source of the layer compiles through the check of what it
   # included. A launcher already set (ccache) runs after the check.
-  set(_launcher ${_check} --)
+  set(_launcher ${_vxl_wall_check} ${_check} --)
   get_target_property(_before ${_layer} CXX_COMPILER_LAUNCHER)
   if(_before)
     list(APPEND _launcher ${_before})

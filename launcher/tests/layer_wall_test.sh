@@ -101,9 +101,11 @@ expect_eq "$?" 0 "the launcher's own sources: exit status [$out]"
 
 # A project of the five layers, one small header and source each, walled by
 # the launcher's own layer_wall.cmake: what stops building VexwoldLauncher.
+# Its build folder stays from one tree to the next: what changed is built
+# again, the compiler is not looked for again.
 wall_project() {  # FOLDER
   local root=$1 layer
-  rm -rf -- "$root"
+  rm -rf -- "$root/src" "$root/CMakeLists.txt"
   for layer in core window cards cli app; do
     mkdir -p "$root/src/$layer"
     printf '#pragma once\nint %s_value();\n' "$layer" > "$root/src/$layer/$layer.h"
@@ -136,6 +138,7 @@ include($SOURCE/launcher/cmake/layer_wall.cmake)
 CMAKE
 }
 build_project() {  # FOLDER [CMAKE OPTIONS...]: sets out and status
+  rm -f -- "$1/build/VexwoldLauncher"
   out=$(cmake -S "$1" -B "$1/build" -G "$GENERATOR" -DCMAKE_CXX_COMPILER="$CXX" "${@:2}" 2>&1 &&
     cmake --build "$1/build" --target VexwoldLauncher 2>&1)
   status=$?

@@ -173,11 +173,9 @@ void add_include_lines(List& lines, const char* text, const char* file, const ch
     const char* close = std::strchr(q + 1, *q == '"' ? '"' : '>');
     if (!close) continue;
     const size_t included = static_cast<size_t>(close - (q + 1));
+    if (included < name_length) continue;
     const char* tail = close - name_length;
-    if (included < name_length || std::strncmp(tail, name, name_length) != 0 ||
-        (included > name_length && tail[-1] != '/')) {
-      continue;
-    }
+    if (std::strncmp(tail, name, name_length) != 0 || (included > name_length && tail[-1] != '/')) continue;
     char number[32];
     std::snprintf(number, sizeof number, ":%zu:", first);
     const size_t size = 2 + std::strlen(file) + std::strlen(number) + length + 2;

@@ -183,10 +183,11 @@ for c in "${cases[@]}"; do
 done
 
 begin_case "without the wall (what make bench measures against), the same tree builds"
-rm -rf -- "$project/build"
 build_project "$project" -DVXL_LAYER_WALL=OFF
 expect_eq "$status" 0 "exit status [$out]"
-expect_eq "$([ -e "$project/build/layer_wall/vxl_wall_check" ] && echo yes)" "" "no check built"
+expect_contains "$out" "vxl_core.dir" "the layers built again"
+expect_lacks "$out" "_headers.dir" "no header run alone"
+expect_lacks "$out" "Layer wall" "no spelling check"
 
 begin_case "the benchmark builds the tree with and without the wall, side by side"
 wall_project "$project"

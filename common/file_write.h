@@ -5,6 +5,12 @@
 // the plain output files of the recompiler. Failures are the system's error
 // as a std::error_code (std::errc::io_error for a write that writes
 // nothing), for the caller to word in its own messages.
+//
+// One rule for every name written: each file this writer makes, temporaries
+// and copies included, is created by one exclusive open that follows no link
+// (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing is ever written through a link
+// someone put at a name; and a failure removes only what the call itself
+// made. A link at a target is dealt with by each writer as it says below.
 #pragma once
 
 #include <sys/types.h>
@@ -28,7 +34,9 @@ bool exists_no_follow(const std::filesystem::path& p);
 // Files and folders under construction sit beside their final name under a
 // hidden name of their maker's own: "." + name + ".tmp-<process id>-<n>",
 // n counted by the process. A maker that is killed leaves them behind; the
-// launcher removes those of processes that no longer run.
+// launcher removes those of processes that no longer run. A temporary name
+// that something already holds (a leftover, a link, a folder) is passed
+// over and left as it is.
 
 // A fresh such name beside `target` for this process.
 std::filesystem::path temp_name_beside(const std::filesystem::path& target);
@@ -38,6 +46,8 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& target);
 std::optional<long> temp_owner(std::string_view name, std::string_view of = {});
 
 // ---- Writing and flushing --------------------------------------------------
+
+enum class Flush : bool { No, Yes };
 
 // Writes all of the bytes to `fd`, again after an interruption or a short
 // write.
@@ -55,43 +65,56 @@ std::error_code sync_file(const std::filesystem::path& file);
 // ---- Whole files -----------------------------------------------------------
 
 // Replaces `target` with a file holding `bytes`, all at once: written under
-// a name of this writer's own beside it (temp_name_beside; a name taken by
-// a leftover is passed over), flushed, renamed over the target, and the
-// folder flushed too. An existing target's permissions carry over. On a
-// failure before the rename the temporary is removed and the target is as
-// it was. The system's error, else none; one from flushing the folder comes
-// after the rename: the new file is in place but may not outlive a power
-// cut. The launcher's replace_file() sweeps dead temporaries first.
-std::error_code write_whole(const std::filesystem::path& target, std::string_view bytes);
+// a name of this writer's own beside it (temp_name_beside), flushed, renamed
+// over the target, and the folder flushed too. A link at the target is
+// replaced itself, never written through (the permissions of the file it
+// points at carry over, as an existing target's do). A folder at the target
+// is std::errc::is_a_directory and stays. On a failure before the rename the
+// temporary is removed and the target is as it was. The system's error, else
+// none; one from flushing the folder comes after the rename: the new file is
+// in place but may not outlive a power cut. With Flush::No nothing is
+// flushed (a file only read while this process runs). The launcher's
+// replace_file() sweeps dead temporaries first.
+std::error_code write_whole(const std::filesystem::path& target, std::string_view bytes,
+                            Flush flush = Flush::Yes);
 
-// Renames the finished file `tmp` to `target` (over it with `replace`; with
-// it false an existing target is an error, std::errc::file_exists, and is
-// left alone), then flushes the folder. A failed rename removes `tmp`.
+// Renames the finished file `tmp` to `target` (over it with `replace`, a
+// link there replaced itself; with it false anything at the target, a link
+// included, is an error, std::errc::file_exists, and is left alone), then
+// flushes the folder. A failed rename removes `tmp`.
 std::error_code move_into_place(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                 bool replace);
 
 // Renames a file or a folder without ever replacing what is at `to`
-// (fails with file_exists instead).
+// (fails with file_exists instead, a link at `to` included). Where the
+// system has no such rename (renameat2 refused), the name is claimed first:
+// by a hard link for a file, by an empty folder for a folder.
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Gives `to` the access and modification times of `from`, nanoseconds
-// included: a copy keeps the date its source shows.
+// rename_no_replace, then the folder of `to` flushed: the error of either;
+// one from the flush comes after the rename (`to` is in place but may not
+// outlive a power cut).
+std::error_code move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Gives `to` (a link itself, not what it points at) the access and
+// modification times of `from`, nanoseconds included.
 std::error_code copy_file_times(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies `src` (a regular file) to the new file `to`, with the source's
-// permissions and modification time, flushed to disk. Each write's own
-// error is kept (a full disk is the system's no_space_on_device, never a
-// vague input/output error). On a failure `to` is removed.
+// permissions, access and modification times (a copy keeps the date its
+// source shows), flushed to disk. `to` must be free: anything there (a
+// file, a link, a folder) is std::errc::file_exists and stays. Each write's
+// own error is kept (a full disk is the system's no_space_on_device, never
+// a vague input/output error). On a failure the new `to` is removed.
 std::error_code copy_file_flushed(const std::filesystem::path& src, const std::filesystem::path& to);
 
-// Copies `src` to `dst` through a flushed temporary beside it
-// (copy_file_flushed) moved into place (move_into_place). The launcher's
-// copy_into_place() sweeps dead temporaries first.
+// Copies `src` to `dst` as copy_file_flushed does, into a temporary beside
+// `dst` moved into place (move_into_place: a link at `dst` is replaced
+// itself with `replace`, else file_exists). The launcher's copy_into_place()
+// sweeps dead temporaries first.
 std::error_code copy_whole(const std::filesystem::path& src, const std::filesystem::path& dst, bool replace);
 
 // ---- Records and plain outputs ---------------------------------------------
-
-enum class Flush : bool { No, Yes };
 
 // Creates the file `path` holding `bytes`, only when nothing holds the name
 // (a link included: std::errc::file_exists, and what is there stays), so
@@ -99,8 +122,12 @@ enum class Flush : bool { No, Yes };
 // after the creation the file is removed.
 std::error_code create_new_file(const std::filesystem::path& path, std::string_view bytes, Flush flush);
 
-// Writes `bytes` to `path` in place, created with `mode` or emptied first:
-// for outputs no one reads while they are made.
+// Writes `bytes` to `path` in place, for outputs no one reads while they are
+// made: a new file is created with `mode` (removed again when its writing
+// fails), an existing file is emptied and written over. A link at `path`
+// (to a file, a folder or nothing) is never written through: the output
+// takes the link's place, written beside it and renamed over the link
+// itself. A folder at `path` is std::errc::is_a_directory and stays.
 std::error_code overwrite_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
 }  // namespace vxr

@@ -20,7 +20,9 @@ Result<std::vector<std::uint8_t>> read_user_file(const std::filesystem::path& pa
 // Read whole; a file that is not valid UTF-8 is refused like an unreadable one.
 Result<std::string> read_file_text(const std::filesystem::path& path);
 // Created or truncated, written in one go, by the shared writer
-// (file_write.h).
+// (overwrite_file in file_write.h): a link at the output's name is replaced
+// by the output itself, never written through, so the run writes only into
+// its output folder. "{path} : {description}" on a failure.
 Status write_file(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace vxr

@@ -268,6 +268,38 @@ TEST(Cli, WritesHeaderFilesTableReportAndSummary) {
                        lines[9] + "\n");
 }
 
+// A link at an output's name (to a file, to a free name or to a folder,
+// anywhere) is replaced by the output itself: the run writes only into its
+// output folder, never through a link.
+TEST(Cli, ALinkAtAnOutputNameIsReplacedNeverWrittenThrough) {
+  ScratchDir dir;
+  const auto rt = make_runtime(dir);
+  const auto exe = dir / "A.EXE";
+  spine::write_le(exe, spine::code_spec("c3"), dir.path());
+  const auto out = dir / "out";
+  const auto outside = dir / "outside";
+  fs::create_directories(out);
+  fs::create_directories(outside / "folder");
+  spine::write_text(outside / "victim", "theirs");
+  fs::create_symlink(outside / "victim", out / "rapport.txt");
+  fs::create_symlink(outside / "nowhere", out / "recomp_pellam.h");
+  fs::create_symlink(outside / "folder", out / "pellam_fntable.c");
+
+  const auto r = cli({exe.string(), out.string(), "--runtime", rt.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files_in(outside), (std::set<std::string>{"folder", "victim"}));
+  EXPECT_EQ(spine::read_text(outside / "victim"), "theirs");
+  EXPECT_TRUE(fs::is_empty(outside / "folder"));
+  const std::set<std::string> outputs{"recomp_pellam.h", "pellam_000.c", "pellam_fntable.c", "rapport.txt"};
+  EXPECT_EQ(files_in(out), outputs);
+  for (const auto& name : outputs) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / name)));
+    EXPECT_FALSE(spine::read_text(out / name).empty());
+  }
+}
+
 TEST(Cli, SixtyFunctionsAFileAndNoFileWithoutFunctions) {
   ScratchDir dir;
   const auto rt = make_runtime(dir).string();

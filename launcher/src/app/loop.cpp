@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <variant>
 #include <vector>
 
 #include "desktop_window.h"
+#include "file_write.h"
 #include "i18n.h"
 #include "frame.h"
 #include "present_gl.h"
@@ -109,15 +109,13 @@ void draw_window(LauncherApp& app) {
 
 namespace {
 
-// The frame's controls, written whole under a temporary name and renamed,
-// so a reader never sees half a frame.
+// The frame's controls, replaced whole so a reader never sees half a frame.
+// Not flushed to disk: the trace is read only while the window runs, once a
+// frame. A trace that cannot be written is no error of the window's: the
+// test reading it sees no new frame.
 void write_trace(const std::string& file, const ui::Trace& trace, std::uint64_t frame) {
-  const std::string tmp = file + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-    const std::string text = "frame\t" + std::to_string(frame) + "\n" + trace.text();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), file.c_str());
-  }
+  const std::string text = "frame\t" + std::to_string(frame) + "\n" + trace.text();
+  (void)vxr::write_whole(file, text, vxr::Flush::No);
 }
 
 WindowInfo window_info(SDL_Window* w, float zoom) {

@@ -81,9 +81,12 @@ inline bool pread_all(int fd, void* data, std::size_t n, std::uint64_t off) {
   return true;
 }
 
-// Creates (truncating) an output file for writing.
+// Creates (truncating) an output file for writing. Not the shared writer's
+// exclusive creation: the import fills a fresh folder of its own, written
+// while it is built and moved into place whole; a link at the name is never
+// followed all the same (the open fails).
 inline Fd create_output(const std::filesystem::path& p) {
-  return Fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return Fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
 }
 
 // Bytes done over bytes to write, announced before each file.

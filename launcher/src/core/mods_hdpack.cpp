@@ -1,12 +1,8 @@
 #include "mods_hdpack.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
+#include "file_write.h"
 #include "mods.h"
 #include "plat_file.h"
 #include "plat_temp.h"
@@ -134,10 +130,11 @@ std::optional<std::string> finish_hd_pack(const HdPackFinish& finish) {
   else
     write_composite_pack_ini(finish.staging, finish.descriptions, finish.game_code);
   if (finish.staging == finish.pack) return std::nullopt;
-  // Not over another's folder: a pack of that name made meanwhile stays.
-  if (::renameat2(AT_FDCWD, finish.staging.c_str(), AT_FDCWD, finish.pack.c_str(), RENAME_NOREPLACE) != 0)
-    return std::string(std::strerror(errno)) + " : " + finish.pack.string();
-  sync_folder(finish.pack.parent_path());
+  // Not over another's folder: a pack of that name made meanwhile stays. A
+  // failed flush of the mods folder is said too: the pack is in place but
+  // may not outlive a power cut.
+  if (const std::error_code ec = vxr::move_no_replace(finish.staging, finish.pack))
+    return ec.message() + " : " + finish.pack.string();
   return std::nullopt;
 }
 

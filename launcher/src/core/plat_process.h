@@ -1,7 +1,9 @@
 // Child processes: the command to start (an argument list, never a shell
 // text), the started child and how it ended, and a child's output read line
 // by line. Failure comes back in the result: the system's error as its text
-// (spawn_process) or as an std::error_code (spawn_process_code), none from
+// (spawn_process) or as an std::error_code (spawn_process_code; a program
+// started under the watcher of end_with_launcher that cannot start ends
+// with status 127 instead), none from
 // ChildProcess::wait when the child could not be waited for; a read error
 // ends for_each_output_line as end of file does.
 #pragma once
@@ -107,7 +109,9 @@ class ChildProcess {
 };
 
 // Starts the command; the error text is the system's description (a missing
-// program is reported here, not as an exit status).
+// program is reported here, not as an exit status), except with
+// end_with_launcher, where the watcher's shell starts the program: one that
+// cannot be started ends with status 127 (126 when it is not executable).
 std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
 // The same with the system's error as a value, for a line that words it in
 // the player's language (no_such_file_or_directory: the program is missing).

@@ -34,8 +34,9 @@ RecordFound read_record(const std::filesystem::path& record, std::size_t cap);
 
 // Moves the record (whatever it is: a link is moved, not followed) aside to
 // "<name>.damaged-<local date and time>", with "-2", "-3"… when that name is
-// taken, so that no set-aside record replaces another; the folder is flushed.
-// The new path; none when it could not be moved.
+// taken, so that no set-aside record replaces another; the folder is flushed
+// (a failed flush is not told: the record is aside either way). The new
+// path; none when it could not be moved.
 std::optional<std::filesystem::path> set_record_aside(const std::filesystem::path& record);
 
 // Whether the name is that of a record set aside.

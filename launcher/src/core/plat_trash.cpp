@@ -162,9 +162,10 @@ std::vector<TrashFolder> trash_folders_for(const fs::path& item, const std::opti
 }
 
 std::optional<SystemWhy> trash_by_hand(const fs::path& path, const TrashFolder& trash) {
-  // Whatever stopped the move, an item already gone is no failure.
+  // Whatever stopped the move, an item already gone is no failure (a link
+  // still there, even a dangling one, is not gone).
   const auto failed = [&](SystemWhy why) -> std::optional<SystemWhy> {
-    if (!exists_follow(path)) return std::nullopt;
+    if (!vxr::exists_no_follow(path)) return std::nullopt;
     return why;
   };
   if (auto why = make_trash_folder(trash)) return failed(*why);
@@ -176,8 +177,12 @@ std::optional<SystemWhy> trash_by_hand(const fs::path& path, const TrashFolder& 
   if (name.empty() || name == "." || name == ".." || name == "/")
     return failed(reason(path, own_word("chemin sans nom", "path without a name")));
 
+  // The item's own path: its folder's links resolved, never the item's own
+  // (a link goes to the trash itself, and its record gives where it was).
   std::error_code ec;
-  const fs::path canonical = fs::canonical(path, ec);
+  const fs::path absolute = fs::absolute(fs::path(text), ec);
+  if (ec) return failed(reason(path, system_word(ec)));
+  const fs::path canonical = fs::canonical(absolute.parent_path(), ec) / absolute.filename();
   if (ec) return failed(reason(path, system_word(ec)));
   // Records of a trash at a file system's top give the path from that top,
   // so that they still restore once it is mounted elsewhere.
@@ -210,8 +215,8 @@ std::optional<SystemWhy> trash_by_hand(const fs::path& path, const TrashFolder& 
     }
     candidate = name + "." + std::to_string(n);
   }
-  if (::rename(path.c_str(), (trash.dir / "files" / candidate).c_str()) != 0) {
-    const int err = errno;
+  // Never over an item that reached the trash under that name meanwhile.
+  if (const std::error_code err = vxr::rename_no_replace(path, trash.dir / "files" / candidate)) {
     ::unlink(record.c_str());
     return failed(reason(trash.dir, system_word(err)));
   }
@@ -226,7 +231,7 @@ std::optional<SystemWhy> move_to_trash(const fs::path& path) {
   auto started = spawn_process(gio);
   if (auto* child = std::get_if<ChildProcess>(&started)) {
     const auto status = child->wait();
-    if (status && status->success() && !exists_follow(path)) return std::nullopt;
+    if (status && status->success() && !vxr::exists_no_follow(path)) return std::nullopt;
   }
   const auto folders = trash_folders_for(path, trash_dir());
   std::optional<SystemWhy> why;
@@ -234,7 +239,7 @@ std::optional<SystemWhy> move_to_trash(const fs::path& path) {
     why = trash_by_hand(path, trash);
     if (!why) return std::nullopt;
   }
-  if (!exists_follow(path)) return std::nullopt;
+  if (!vxr::exists_no_follow(path)) return std::nullopt;
   return why ? why : std::optional<SystemWhy>(reason(path, own_word("aucune corbeille", "no trash")));
 }
 

@@ -17,9 +17,10 @@
 namespace vxl {
 
 // Moves the item to the desktop trash (gio, else the freedesktop layout by
-// hand). None when nothing exists at the path afterwards; else why it stayed
-// where it was (a reason of the program's own or the system's, after the
-// trash folder that refused it).
+// hand); a link is an item of its own, moved itself, never what it points
+// at. None when nothing exists at the path afterwards (not even a dangling
+// link); else why it stayed where it was (a reason of the program's own or
+// the system's, after the trash folder that refused it).
 std::optional<SystemWhy> move_to_trash(const std::filesystem::path& path);
 
 // The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash.
@@ -43,8 +44,9 @@ std::vector<TrashFolder> trash_folders_for(const std::filesystem::path& item,
 
 // The hand-made move into one trash folder (made when missing): its record
 // info/<name>.trashinfo first, then the item to files/<name>; a move that
-// fails takes its record back. None when nothing exists at the path
-// afterwards, else why not.
+// fails takes its record back; the move never replaces an item already in
+// the trash. None when nothing exists at the path afterwards (a link
+// counted as itself), else why not.
 std::optional<SystemWhy> trash_by_hand(const std::filesystem::path& path, const TrashFolder& trash);
 
 // A path as the trash's Path= key writes it: percent-encoded except for

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -273,6 +275,44 @@ TEST(StartHdPack, ANewPackShowsOnlyWhole) {
   EXPECT_EQ(names(), std::set<std::string>{"hd_upscayl"});
   EXPECT_NE(vxl_test::slurp(mods / "hd_upscayl" / "mod.ini").find("model=digital-art-4x\n"), std::string::npos);
   EXPECT_EQ(vxl_test::slurp(mods / "hd_upscayl" / "hd" / "LOC01.png"), "png");
+}
+
+// The finished pack goes into place only at a free name: a folder or a
+// link that appeared there meanwhile stays as it was, the job's pack stays
+// hidden (for drop_hd_pack), and the reason names the place.
+TEST(FinishHdPack, NeverOverWhatAppearedAtItsPlace) {
+  const fs::path dir = vxl_test::scratch_dir("mods_hdpack", "finish");
+  const fs::path mods = dir / "mods", pack = mods / "hd_upscayl", outside = dir / "outside";
+  fs::create_directories(outside);
+  const struct {
+    const char* what;
+    std::function<void()> put;
+    std::optional<std::string> why;
+  } cases[] = {
+      {"a free place", [] {}, std::nullopt},
+      {"a folder", [&] { fs::create_directories(pack / "theirs"); }, "File exists : " + pack.string()},
+      {"a link to a folder", [&] { fs::create_directory_symlink(outside, pack); }, "File exists : " + pack.string()},
+      {"a dangling link", [&] { fs::create_symlink(outside / "nowhere", pack); }, "File exists : " + pack.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mods);
+    const fs::path staging = mods / ".hd_upscayl.tmp-1-0";
+    fs::create_directories(staging / "hd");
+    std::ofstream(staging / "hd" / "LOC01.png") << "png";
+    c.put();
+    const vxl::HdPackFinish finish{pack, staging, std::string("digital-art-4x"), "", "fr"};
+    EXPECT_EQ(vxl::finish_hd_pack(finish), c.why);
+    const fs::path made = c.why ? staging : pack;
+    EXPECT_EQ(vxl_test::slurp(made / "hd" / "LOC01.png"), "png");
+    EXPECT_NE(vxl_test::slurp(made / "mod.ini").find("model=digital-art-4x\n"), std::string::npos);
+    if (c.why) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(pack)));
+      EXPECT_TRUE(fs::is_empty(outside));
+    } else {
+      EXPECT_FALSE(fs::exists(staging));
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disk_faults.h"
@@ -216,5 +217,125 @@ TEST(FileWrite, TemporaryNamesTellTheirMaker) {
         ".settings.ini.tmp-12-", ".settings.ini.tmp-x-1", "settings.ini.tmp-12-1", "..tmp-12-1"}) {
     SCOPED_TRACE(other);
     EXPECT_EQ(vxr::temp_owner(other), std::nullopt);
+  }
+}
+
+namespace {
+
+// What a test puts at a name the writer is about to use.
+enum class Planted { LinkOut, DanglingLink, Folder };
+
+const char* planted_name(Planted p) {
+  switch (p) {
+    case Planted::LinkOut: return "a link to a file outside";
+    case Planted::DanglingLink: return "a link to a free name outside";
+    case Planted::Folder: return "an empty folder";
+  }
+  return "";
+}
+
+void plant(Planted what, const fs::path& at, const fs::path& outside) {
+  switch (what) {
+    case Planted::LinkOut: fs::create_symlink(outside / "victim", at); break;
+    case Planted::DanglingLink: fs::create_symlink(outside / "nowhere", at); break;
+    case Planted::Folder: fs::create_directory(at); break;
+  }
+}
+
+// Whether `at` still holds what plant() put there, untouched.
+bool still_planted(Planted what, const fs::path& at, const fs::path& outside) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(at, ec);
+  switch (what) {
+    case Planted::LinkOut: return fs::is_symlink(st) && fs::read_symlink(at, ec) == outside / "victim";
+    case Planted::DanglingLink: return fs::is_symlink(st) && fs::read_symlink(at, ec) == outside / "nowhere";
+    case Planted::Folder: return fs::is_directory(st) && fs::is_empty(at, ec);
+  }
+  return false;
+}
+
+// The next `n` temporary names this process gives beside `target`, in order.
+std::vector<fs::path> next_temporaries(const fs::path& target, int n) {
+  const std::string now = vxr::temp_name_beside(target).filename().string();
+  const std::size_t dash = now.rfind('-');
+  const unsigned long count = std::stoul(now.substr(dash + 1));
+  std::vector<fs::path> out;
+  for (int i = 1; i <= n; ++i) out.push_back(target.parent_path() / (now.substr(0, dash + 1) + std::to_string(count + i)));
+  return out;
+}
+
+}  // namespace
+
+// Every name the writer writes (the target, its temporaries, a copy) may
+// already hold a link or a folder that someone else put there. Nothing is
+// ever written through a link (the file outside stays as it was and no file
+// appears outside), and nothing the call did not make is removed: a link at
+// the target gives way to the new file only for the writers that replace
+// their target, a temporary's name already taken is passed over.
+TEST(FileWrite, PlantedLinksAndFoldersAreNeverWrittenThroughNorRemoved) {
+  const std::string bytes = "new bytes";
+  const struct {
+    const char* name;
+    std::function<std::error_code(const fs::path& src, const fs::path& target)> write;
+    bool replaces_link;  // a link at the target gives way to the new file
+    std::errc at_link;   // else the error it gives
+    std::errc at_folder;
+    bool has_temporary;
+  } writers[] = {
+      {"write_whole", [&](const fs::path&, const fs::path& t) { return vxr::write_whole(t, bytes); }, true,
+       std::errc(), std::errc::is_a_directory, true},
+      {"copy_whole, replacing", [](const fs::path& s, const fs::path& t) { return vxr::copy_whole(s, t, true); },
+       true, std::errc(), std::errc::is_a_directory, true},
+      {"copy_whole, never replacing",
+       [](const fs::path& s, const fs::path& t) { return vxr::copy_whole(s, t, false); }, false,
+       std::errc::file_exists, std::errc::file_exists, true},
+      {"copy_file_flushed", [](const fs::path& s, const fs::path& t) { return vxr::copy_file_flushed(s, t); },
+       false, std::errc::file_exists, std::errc::file_exists, false},
+      // Its temporary serves only to replace a link at the target.
+      {"overwrite_file", [&](const fs::path&, const fs::path& t) { return vxr::overwrite_file(t, bytes, 0644); },
+       true, std::errc(), std::errc::is_a_directory, true},
+      {"create_new_file",
+       [&](const fs::path&, const fs::path& t) { return vxr::create_new_file(t, bytes, vxr::Flush::Yes); }, false,
+       std::errc::file_exists, std::errc::file_exists, false},
+  };
+  for (const auto& w : writers) {
+    for (const bool at_temporaries : {false, true}) {
+      if (at_temporaries && !w.has_temporary) continue;
+      for (const Planted what : {Planted::LinkOut, Planted::DanglingLink, Planted::Folder}) {
+        SCOPED_TRACE(std::string(w.name) + ": " + planted_name(what) + (at_temporaries ? " at its temporaries" : " at the target"));
+        const fs::path root = vxl_test::scratch_dir("file_write", "planted");
+        const fs::path outside = root / "outside", in = root / "in", target = in / "file";
+        fs::create_directories(outside);
+        fs::create_directories(in);
+        write_text(outside / "victim", "theirs");
+        write_text(root / "src", bytes);
+        std::vector<fs::path> temporaries;
+        if (at_temporaries) {
+          temporaries = next_temporaries(target, 3);
+          for (const auto& t : temporaries) plant(what, t, outside);
+          if (std::string_view(w.name) == "overwrite_file") plant(Planted::LinkOut, target, outside);
+        } else {
+          plant(what, target, outside);
+        }
+        std::set<std::string> want = entries(in);
+
+        const std::error_code ec = w.write(root / "src", target);
+
+        const bool made = at_temporaries || (what != Planted::Folder && w.replaces_link);
+        const std::errc want_error = made ? std::errc() : what == Planted::Folder ? w.at_folder : w.at_link;
+        EXPECT_EQ(ec, expected(want_error)) << ec.message();
+        EXPECT_EQ(entries(outside), std::set<std::string>{"victim"});
+        EXPECT_EQ(vxl_test::slurp(outside / "victim"), "theirs");
+        if (made) {
+          EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+          EXPECT_EQ(vxl_test::slurp(target), bytes);
+          want.insert("file");
+        } else {
+          EXPECT_TRUE(still_planted(what, target, outside));
+        }
+        for (const auto& t : temporaries) EXPECT_TRUE(still_planted(what, t, outside)) << t;
+        EXPECT_EQ(entries(in), want);
+      }
+    }
   }
 }

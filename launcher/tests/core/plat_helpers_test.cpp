@@ -442,6 +442,34 @@ TEST(Trash, HandMadeLayoutPicksAFreeNameAndEncodesThePath) {
   EXPECT_TRUE(fs::exists(dir / "docs"));
 }
 
+// A link is an item of its own: the link itself goes to the trash, its
+// record gives the link's path, and what it points at (when anything) stays.
+// A link left at the path is no success, even a dangling one.
+TEST(Trash, ALinkIsTrashedItselfNeverWhatItPointsAt) {
+  const fs::path dir = test_dir("trash_links");
+  const fs::path trash = dir / "Trash";
+  write_file(dir / "target.txt", "kept");
+  for (const char* points_at : {"target.txt", "nowhere"}) {
+    SCOPED_TRACE(points_at);
+    const std::string name = std::string("link to ") + points_at;
+    const fs::path link = dir / "docs" / name;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(dir / points_at, link);
+
+    ASSERT_EQ(vxl::trash_by_hand(link, {trash, std::nullopt}), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(trash / "files" / name, ec), dir / points_at) << ec.message();
+    const std::string info = slurp(trash / "info" / (name + ".trashinfo"));
+    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" +
+                                 vxl::trash_path_encode((fs::canonical(dir) / "docs" / name).string()) +
+                                 "\nDeletionDate="))
+        << info;
+  }
+  EXPECT_EQ(slurp(dir / "target.txt"), "kept");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "nowhere")));
+}
+
 TEST(Trash, EncodesWhatIsNotUnreserved) {
   EXPECT_EQ(vxl::trash_path_encode("/home/u/Mes jeux/été #1/a_b-c.~d"),
             "/home/u/Mes%20jeux/%C3%A9t%C3%A9%20%231/a_b-c.~d");

@@ -160,6 +160,26 @@ TEST(SpawnProcess, AGuardedChildIsThePlainProgram) {
   EXPECT_TRUE(eventually([&] { return ::kill(-stopped_group, 0) != 0; }));
 }
 
+// A program that cannot be started is an error of spawn_process, except
+// under the watcher (end_with_launcher), whose shell starts it: there it is
+// the child's exit status 127.
+TEST(SpawnProcess, AMissingProgramIsAnErrorOrUnderTheWatcherStatus127) {
+  vxl::Command c;
+  c.program = (test_dir("missing_program") / "no-such-program").string();
+  c.in = c.out = c.err = vxl::Stdio::Null;
+  const auto plain = vxl::spawn_process_code(c);
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(plain));
+  EXPECT_EQ(std::get<std::error_code>(plain), std::errc::no_such_file_or_directory);
+
+  c.end_with_launcher = true;
+  auto guarded = vxl::spawn_process(c);
+  ASSERT_TRUE(std::holds_alternative<vxl::ChildProcess>(guarded));
+  const auto st = std::get<vxl::ChildProcess>(guarded).wait();
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->exited);
+  EXPECT_EQ(st->code, 127);
+}
+
 TEST(SpawnProcess, WorkingFolderEnvironmentAndRedirections) {
   const fs::path dir = test_dir("redirect");
   // Working folder and an environment value that replaces an inherited one.

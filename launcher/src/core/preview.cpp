@@ -172,7 +172,10 @@ std::vector<std::array<CornerPass, 4>> xbr_passes(const RgbGrid& g) {
     for (std::int64_t ex = 0; ex < gw; ++ex) {
       for (std::size_t r = 0; r < 4; ++r) {
         const auto [a, b, c, d] = kRotations[r];
-        auto n = [&](int dx, int dy) { return at(ex + a * dx + c * dy, ey + b * dx + d * dy); };
+        // Bindings captured by copy: clang before 16 cannot capture them.
+        auto n = [&, a = a, b = b, c = c, d = d](int dx, int dy) {
+          return at(ex + a * dx + c * dy, ey + b * dx + d * dy);
+        };
         const std::size_t iB = n(0, -1), iC = n(1, -1), iD = n(-1, 0), iE = n(0, 0), iF = n(1, 0), iG = n(-1, 1),
                           iH = n(0, 1), iI = n(1, 1), iF4 = n(2, 0), iH5 = n(0, 2), iI4 = n(2, 1), iI5 = n(1, 2);
         const Yuv &B = yuv[iB], &C = yuv[iC], &D = yuv[iD], &E = yuv[iE], &F = yuv[iF], &G = yuv[iG], &H = yuv[iH],

@@ -41,10 +41,12 @@ std::optional<std::int32_t> parse_i32(std::string_view v) {
   return std::int32_t(out);
 }
 
-// A path value that holds a line break would spill into a key of its own,
-// or lose its end, on the next read; such a value is written empty instead.
+// A path is written as it is: only a line feed ends a line of this file, so
+// a carriage return inside a path reads back with it. A path that holds a
+// line feed would spill into a key of its own on the next read; such a value
+// (the reader never gives one) is written empty instead.
 std::string_view path_value(const std::string& v) {
-  if (holds_line_break(v)) return {};
+  if (v.find('\n') != std::string::npos) return {};
   return v;
 }
 

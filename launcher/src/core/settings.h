@@ -85,8 +85,10 @@ using vxr::is_valid_utf8;
 
 // Whether the value holds a line break (a line feed or a carriage return).
 // The settings files are line-based: such a value would read back as another
-// value, or as keys of its own. Every value written into launcher.ini or
-// settings.ini, whatever its way in, is checked here and refused.
+// value, or as keys of its own. Every value the window, the choosers or the
+// command-line modes take in, and every value written into settings.ini, is
+// checked here and refused. (launcher.ini keeps a carriage return that a
+// path read from it holds: only a line feed ends its lines.)
 bool holds_line_break(std::string_view value);
 
 // The launcher keeps paths as UTF-8 text (its settings files are text), and

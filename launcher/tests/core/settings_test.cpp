@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -192,6 +193,28 @@ TEST(LauncherIni, LineRules) {
   for (const auto& c : cases) EXPECT_EQ(vxl::parse_launcher_ini(c.line), c.expected) << c.line;
 }
 
+// Whatever a file gives is written so that it reads back the same: a path
+// is never lost on the next save. A carriage return inside a value is part
+// of it (only a line feed ends a line), so it is written as it is.
+TEST(LauncherIni, WhatIsReadWritesBackTheSame) {
+  const char* texts[] = {
+      "game_path=/a\rb",
+      "game_path=/media/cd\r/PELLAM\r\n",
+      "install_dir=/inst\rlang=pl\nsound=0",
+      "game_path= \r/x\r\r \r\n",
+      "game_path=\r\r\r\n",
+      "game_path=a\r\r\r b\rc\ninstall_dir=\t\rd\r\t",
+      "lang=pl\r\ngame_path=/jeux/Oss Pellam\r\nwindow_x=-7\r\nui_scale=+120",
+  };
+  for (const std::string text : texts) {
+    const LauncherSettings read = vxl::parse_launcher_ini(text);
+    const std::string written = vxl::format_launcher_ini(read);
+    EXPECT_EQ(vxl::parse_launcher_ini(written), read) << text;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 20) << text;
+  }
+  EXPECT_EQ(vxl::parse_launcher_ini("game_path=/media/cd\r/PELLAM\r\n").game_path, "/media/cd\r/PELLAM");
+}
+
 // A path with a line break must never turn into a second key on the next read.
 TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   LauncherSettings s;
@@ -202,9 +225,9 @@ TEST(LauncherIni, LineBreaksInPathsCannotInjectKeys) {
   EXPECT_FALSE(back.music_mute);
   EXPECT_EQ(back.lang, 0);
   EXPECT_EQ(back.game_path, "");
-  // A carriage return is a line break too (the reader drops one at a line's
-  // end, and other readers end lines there): the same one check refuses it.
-  EXPECT_EQ(back.install_dir, "");
+  // A carriage return ends no line of this file: the path keeps it, and
+  // what follows it stays part of the path.
+  EXPECT_EQ(back.install_dir, "/inst\rlang=pl");
   EXPECT_EQ(vxl::parse_launcher_ini(vxl::format_launcher_ini(back)), back);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
 }

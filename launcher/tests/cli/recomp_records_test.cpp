@@ -125,6 +125,16 @@ class SwapRecords : public ::testing::Test {
     return Run{code, read_file(err_file)};
   }
 
+  // A fresh copy of the prepared data folder for one mode's run, with what
+  // the case plants in it.
+  fs::path planted_copy(bool by_play, const std::function<void(const fs::path&)>& plant) {
+    const fs::path data = base / (by_play ? "played" : "prepared again");
+    fs::remove_all(data);
+    fs::copy(prepared, data, fs::copy_options::recursive);
+    plant(data);
+    return data;
+  }
+
   fs::path base, project, game, outside, newer, prepared;
   vxr::KnownDigests table;
 };
@@ -307,10 +317,7 @@ TEST_F(SwapRecords, AListNamingPartOfACopyIsDamaged) {
   for (const Case& c : cases) {
     bool ok = true;
     for (const bool by_play : {true, false}) {
-      const fs::path data = base / (by_play ? "played" : "prepared again");
-      fs::remove_all(data);
-      fs::copy(prepared, data, fs::copy_options::recursive);
-      c.plant(data);
+      const fs::path data = planted_copy(by_play, c.plant);
       const std::string what = std::string(c.what) + (by_play ? " (--play)" : " (--prepare)");
       const Run r = by_play ? play(data) : prepare(data, std::nullopt);
       if (c.swap) {
@@ -395,12 +402,10 @@ TEST_F(SwapRecords, ARecordNameHoldingNoFileIsSetAside) {
     bool ok = true, stuck = false;
     for (const bool by_play : {true, false}) {
       if (by_play && !c.by_play) continue;
-      const fs::path data = base / (by_play ? "played" : "prepared again");
-      fs::remove_all(data);
+      fs::remove_all(base / (by_play ? "played" : "prepared again"));
       for (const auto& e : fs::directory_iterator(outside))
         if (e.path() != newer) fs::remove_all(e.path());
-      fs::copy(prepared, data, fs::copy_options::recursive);
-      c.plant(data);
+      const fs::path data = planted_copy(by_play, c.plant);
       const auto before = snapshot(outside);
       const std::string what = std::string(c.what) + (by_play ? " (--play)" : " (--prepare)");
       const bool swapped = fs::exists(data / "cd.swap");

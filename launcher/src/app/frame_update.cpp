@@ -184,7 +184,7 @@ void update(LauncherApp& app, const WindowInfo& win, const std::function<void(La
       // written, on a later frame, never waited for.
       app.ctx.request_repaint_after(kBusySettingsRetry);
     } else {
-      if (err) append_log(app, "!! settings.ini : " + *err);
+      if (err) append_log(app, "!! settings.ini : " + err->said.words(app.lang()));
       app.setup.game_settings_saved = app.setup.game_settings;
     }
   }

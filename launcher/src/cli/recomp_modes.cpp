@@ -17,6 +17,28 @@ namespace fs = std::filesystem;
 
 namespace vxl {
 
+namespace {
+
+// The copy's path as prepared.txt keeps it: canonical (links followed, from
+// the caller's folder when relative), else as given.
+std::string fingerprint_path(const fs::path& game) {
+  std::error_code ec;
+  fs::path canon = fs::canonical(game, ec);
+  return ec ? game.string() : canon.string();
+}
+
+// The copy's path must be one line of text, as given and as prepared.txt
+// keeps it: a line break that a link or the caller's folder brings in would
+// read back as keys of its own (another release, another version).
+std::optional<std::string> game_path_refusal(const std::string& game, std::uint8_t lang) {
+  if (auto refusal = path_text_refusal(game, lang)) return refusal;
+  const std::string kept = fingerprint_path(game);
+  if (holds_line_break(kept)) return path_text_refusal(kept, lang);
+  return std::nullopt;
+}
+
+}  // namespace
+
 CliArgs parse_cli_args(const std::vector<std::string>& args) {
   CliArgs a;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -78,7 +100,7 @@ CliOutcome run_cli(const CliArgs& args) {
     return CliOutcome::exit(2);
   }
   if (args.prepare && args.game) {
-    if (auto refusal = path_text_refusal(*args.game, english)) {
+    if (auto refusal = game_path_refusal(*args.game, english)) {
       print_line(stdout, "wrong-input game " + *refusal);
       return CliOutcome::exit(1);
     }
@@ -131,8 +153,7 @@ std::string format_prepared(const PreparedInfo& info) {
 
 std::string source_fingerprint(const fs::path& game) {
   std::error_code ec;
-  fs::path canon = fs::canonical(game, ec);
-  std::string path = ec ? game.string() : canon.string();
+  const std::string path = fingerprint_path(game);
   fs::path id = game;
   if (fs::is_directory(game, ec)) {
     if (auto folder = find_game_folder(game)) {

@@ -46,9 +46,10 @@ CliArgs parse_cli_args(const std::vector<std::string>& args);
 CliOutcome cli_mode(int argc, char** argv);
 
 // cli_mode on already-parsed arguments (environment read for CORVANE_DATA).
-// A data folder or a game that is not UTF-8 text is refused before anything
-// is made: exit 2 for the data folder, 1 with a "wrong-input game" line for
-// the game of --prepare.
+// A data folder or a game that is not UTF-8 text, or holds a line break, is
+// refused before anything is made: exit 2 for the data folder, 1 with a
+// "wrong-input game" line for the game of --prepare (its path as given, and
+// as prepared.txt would keep it: links followed, from the caller's folder).
 CliOutcome run_cli(const CliArgs& args);
 
 // prepared.txt: what was built from what.

@@ -38,25 +38,32 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
   // A swap a killed --prepare left unfinished: the whole copy it leads to
   // runs, never a half one.
   const SwapRecovery recovered = recover_copy_swap(data, DataFolderLock::HeldByCaller);
+  for (const RecordSetAside& aside : recovered.set_aside)
+    std::fprintf(err, "%s\n", record_set_aside_text(data, aside).c_str());
   if (recovered.error) {
     std::fprintf(err, "Could not move the copied files into %s: %s\n", cd.c_str(),
                  recovered.error.message().c_str());
     return 3;
   }
-  if (recovered.set_aside)
-    std::fprintf(err, "%s\n", swap_record_set_aside_text(data, *recovered.set_aside).c_str());
+  // A copy whose PELLAM.EXE is gone is named as such, not as no copy.
+  if (!has_game_exe(cd) && is_dir(cd)) {
+    std::fprintf(err, "The game is not set up: press Set Up in Corvane (%s is missing).\n",
+                 (cd / "PELLAM.EXE").c_str());
+    return 3;
+  }
+  // A copy that is not what its list names (a file gone, or one added) is
+  // not set up either, and the file is named; one from before lists were
+  // kept plays as it did.
+  if (const CopyCheck whole = check_copy(data);
+      whole.kind != CopyCheck::Kind::Whole && whole.kind != CopyCheck::Kind::Unlisted) {
+    std::fprintf(err, "%s Press Set Up in Corvane to copy the CD again.\n",
+                 copy_not_whole_text(data, whole).c_str());
+    return 3;
+  }
   auto v = known_version(check_game_version(cd, table));
   if (!v) {
     std::fprintf(err, "The game is not set up: press Set Up in Corvane (no copy of the game in %s).\n",
                  cd.c_str());
-    return 3;
-  }
-  // A copy with a file gone from its list is not set up either; one from
-  // before lists were kept plays as it did.
-  if (const CopyCheck whole = check_copy(data);
-      whole.kind == CopyCheck::Kind::Incomplete || whole.kind == CopyCheck::Kind::ListDamaged) {
-    std::fprintf(err, "%s Press Set Up in Corvane to copy the CD again.\n",
-                 copy_not_whole_text(data, whole).c_str());
     return 3;
   }
   const fs::path engine = build_dir_name(root, *v) / "pellam";

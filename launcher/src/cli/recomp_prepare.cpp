@@ -40,11 +40,20 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   // at cd; a cd.tmp without its record was never whole, and no other run
   // is filling it now.
   const SwapRecovery recovered = recover_copy_swap(data, DataFolderLock::HeldByCaller);
+  for (const RecordSetAside& aside : recovered.set_aside) print_line(out, record_set_aside_text(data, aside));
   if (recovered.error) {
     print_line(out, "Could not move the copied files into " + cd.string() + ": " + recovered.error.message());
     return 1;
   }
-  if (recovered.set_aside) print_line(out, swap_record_set_aside_text(data, *recovered.set_aside));
+  // A folder, a link or a FIFO at prepared.txt's name is no record of a
+  // build, and would refuse the one written at the end on every run.
+  std::error_code aside_error;
+  if (auto aside = set_aside_unless_file(prepared_path, aside_error))
+    print_line(out, record_set_aside_text(data, *aside));
+  if (aside_error) {
+    print_line(out, "Could not set aside " + prepared_path.string() + ": " + aside_error.message());
+    return 1;
+  }
   fs::remove_all(tmp, ec);
   const std::string release = project_version(root);
 
@@ -86,17 +95,19 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
         print_line(out, "Could not copy the game's files from your copy: " + err->text);
       return 1;
     }
-    if (auto why = swap_in_copy(data, DataFolderLock::HeldByCaller)) {
-      print_line(out, "Could not move the copied files into " + cd.string() + ": " + why.message());
+    const SwapRecovery swapped = swap_in_copy(data, DataFolderLock::HeldByCaller);
+    for (const RecordSetAside& aside : swapped.set_aside) print_line(out, record_set_aside_text(data, aside));
+    if (swapped.error) {
+      print_line(out, "Could not move the copied files into " + cd.string() + ": " + swapped.error.message());
       return 1;
     }
     source = fingerprint;
   } else {
     if (!has_game_exe(cd)) {
-      print_line(
-          out,
-          "wrong-input game The game's files are needed to build it: pick your CD image (.iso), a .zip "
-          "of the CD, or the CD's folder.");
+      // A copy there whose PELLAM.EXE is gone: the file is named.
+      const std::string missing = is_dir(cd) ? " (" + (cd / "PELLAM.EXE").string() + " is missing)" : "";
+      print_line(out, "wrong-input game The game's files are needed to build it" + missing +
+                          ": pick your CD image (.iso), a .zip of the CD, or the CD's folder.");
       return 1;
     }
     source = old ? old->source : std::string();

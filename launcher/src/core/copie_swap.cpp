@@ -13,6 +13,7 @@
 #include "plat_file.h"
 #include "plat_record.h"
 #include "plat_temp.h"
+#include "text_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view kListHeader = "vexwold copy list 1";
 // A CD holds a few thousand files at most.
 constexpr std::size_t kListCap = 8u << 20;
+constexpr std::string_view kGameExe = "PELLAM.EXE";
 
 bool is_real_folder(const fs::path& p) {
   struct stat st {};
@@ -138,6 +140,18 @@ std::optional<long long> size_of(std::string_view digits) {
   return n;
 }
 
+// Whether the entries name the game's executable as a file at the copy's
+// top: the exact name when it is there, else the name in any letter case,
+// as the game folder is looked up.
+bool names_game_exe(const Entries& entries) {
+  if (const auto it = entries.find(std::string(kGameExe)); it != entries.end()) return it->second >= 0;
+  for (const auto& [name, size] : entries)
+    if (size >= 0 && vxr::equals_ascii_nocase(name, kGameExe)) return true;
+  return false;
+}
+
+// The entries of a list as the program writes it: sealed, and naming the
+// game's executable (an empty list, or a part of a copy without it, is none).
 std::optional<Entries> parse_list(std::string_view sealed) {
   const auto body = unseal_record(sealed, kListHeader);
   if (!body) return std::nullopt;
@@ -165,17 +179,26 @@ std::optional<Entries> parse_list(std::string_view sealed) {
     auto name = unescaped(line);
     if (!name || !entries.emplace(std::move(*name), size).second) return std::nullopt;
   }
+  if (!names_game_exe(entries)) return std::nullopt;
   return entries;
 }
 
-// The first entry of the list that the folder does not hold as listed.
-std::optional<std::string> gap_in(const fs::path& folder, const Entries& listed) {
+// Where a folder is not exactly what a list names: the first entry of the
+// list it does not hold as listed, else the first it holds that the list
+// does not name (`extra`).
+struct Gap {
+  std::string name;
+  bool extra = false;
+};
+std::optional<Gap> gap_in(const fs::path& folder, const Entries& listed) {
   const auto found = entries_of(folder);
-  if (!found) return std::string(".");
+  if (!found) return Gap{"."};
   for (const auto& [name, size] : listed) {
     const auto it = found->find(name);
-    if (it == found->end() || it->second != size) return name;
+    if (it == found->end() || it->second != size) return Gap{name};
   }
+  for (const auto& [name, size] : *found)
+    if (!listed.contains(name)) return Gap{name, true};
   return std::nullopt;
 }
 
@@ -188,10 +211,19 @@ std::error_code write_record(const fs::path& record, const std::string& text) {
 }
 
 SwapRecovery set_aside(const fs::path& record) {
-  const auto aside = set_record_aside(record);
-  if (!aside) return {vxr::errno_code(), std::nullopt};
-  return {{}, aside};
+  std::error_code why;
+  const auto aside = set_record_aside(record, &why);
+  if (!aside) return {why, {}};
+  return {{}, {{record, *aside}}};
 }
+
+bool is_regular_no_follow(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether something that is not a regular file holds the name.
+bool holds_other_than_file(const fs::path& p) { return vxr::exists_no_follow(p) && !is_regular_no_follow(p); }
 
 // The steps after the record, each one done only when still to do, so that
 // running them again after a kill anywhere goes on where it stopped. Only
@@ -200,8 +232,7 @@ SwapRecovery finish_swap(const fs::path& data) {
   const CopyFolders f = copy_folders(data);
   const RecordFound found = read_record(f.record, kListCap);
   if (found.kind == RecordFound::Kind::Absent) return {};
-  if (found.kind == RecordFound::Kind::Unreadable)
-    return {std::make_error_code(std::errc::io_error), std::nullopt};
+  if (found.kind == RecordFound::Kind::Unreadable) return {std::make_error_code(std::errc::io_error), {}};
   const auto listed = found.kind == RecordFound::Kind::Text ? parse_list(found.text) : std::nullopt;
   if (!listed) return set_aside(f.record);
 
@@ -212,29 +243,37 @@ SwapRecovery finish_swap(const fs::path& data) {
     if (vxr::exists_no_follow(f.cd)) {
       // An old copy still aside is not the only whole one: the new copy is.
       fs::remove_all(f.old, ec);
-      if (ec) return {ec, std::nullopt};
+      if (ec) return {ec, {}};
       fs::rename(f.cd, f.old, ec);
-      if (ec) return {ec, std::nullopt};
+      if (ec) return {ec, {}};
     }
     fs::rename(f.tmp, f.cd, ec);
-    if (ec) return {ec, std::nullopt};
+    if (ec) return {ec, {}};
   } else if (!vxr::exists_no_follow(f.cd) || gap_in(f.cd, *listed)) {
     // The new copy is gone (not by this program): the old one, never
     // removed before the new one was in place, comes back; the record says
     // nothing true any more.
     if (!vxr::exists_no_follow(f.cd) && is_real_folder(f.old)) {
       fs::rename(f.old, f.cd, ec);
-      if (ec) return {ec, std::nullopt};
+      if (ec) return {ec, {}};
     }
     return set_aside(f.record);
   }
   // The renames on disk before the old copy goes.
-  if (auto err = sync_folder(data)) return {err, std::nullopt};
+  if (auto err = sync_folder(data)) return {err, {}};
   fs::remove_all(f.old, ec);
-  if (ec) return {ec, std::nullopt};
-  // The record becomes the list of the copy now in use, in one step.
-  if (::rename(f.record.c_str(), f.list.c_str()) != 0) return {vxr::errno_code(), std::nullopt};
-  return {sync_folder(data), std::nullopt};
+  if (ec) return {ec, {}};
+  // The record becomes the list of the copy now in use, in one step; a
+  // folder or a link at the list's name would refuse it on every run.
+  SwapRecovery done;
+  if (auto aside = set_aside_unless_file(f.list, done.error)) done.set_aside.push_back(*aside);
+  if (done.error) return done;
+  if (::rename(f.record.c_str(), f.list.c_str()) != 0) {
+    done.error = vxr::errno_code();
+    return done;
+  }
+  done.error = sync_folder(data);
+  return done;
 }
 
 }  // namespace
@@ -243,15 +282,23 @@ CopyFolders copy_folders(const fs::path& data) {
   return {data / "cd", data / "cd.tmp", data / "cd.old", data / "cd.swap", data / "cd.list"};
 }
 
+std::optional<RecordSetAside> set_aside_unless_file(const fs::path& record, std::error_code& error) {
+  if (!holds_other_than_file(record)) return std::nullopt;
+  const SwapRecovery moved = set_aside(record);
+  error = moved.error;
+  if (moved.set_aside.empty()) return std::nullopt;
+  return moved.set_aside.front();
+}
+
 std::optional<std::string> copy_list_text(const fs::path& folder) {
   const auto entries = entries_of(folder);
-  if (!entries) return std::nullopt;
+  if (!entries || !names_game_exe(*entries)) return std::nullopt;
   for (const auto& [name, size] : *entries)
     if (size == kOther) return std::nullopt;
   return seal_record(kListHeader, list_body(*entries));
 }
 
-std::error_code swap_in_copy(const fs::path& data, DataFolderLock held) {
+SwapRecovery swap_in_copy(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
   std::optional<FolderLock> lock;
   if (held == DataFolderLock::Take) lock.emplace(data);
@@ -267,20 +314,24 @@ std::error_code swap_in_copy(const fs::path& data, DataFolderLock held) {
   if (ec && !vxr::exists_no_follow(f.record)) {
     std::error_code ignored;
     fs::remove_all(f.tmp, ignored);
-    return ec;
+    return {ec, {}};
   }
-  return finish_swap(data).error;
+  return finish_swap(data);
 }
 
 SwapRecovery recover_copy_swap(const fs::path& data, DataFolderLock held) {
   const CopyFolders f = copy_folders(data);
   // A record cut short by a kill before it was renamed into place.
   remove_dead_temporaries(data, f.record.filename().string());
-  struct stat st {};
-  if (::lstat(f.record.c_str(), &st) != 0) return {};
+  if (!vxr::exists_no_follow(f.record) && !holds_other_than_file(f.list)) return {};
   std::optional<FolderLock> lock;
   if (held == DataFolderLock::Take) lock.emplace(data);
-  return finish_swap(data);
+  SwapRecovery out;
+  if (auto aside = set_aside_unless_file(f.list, out.error)) out.set_aside.push_back(*aside);
+  if (out.error) return out;
+  SwapRecovery swap = finish_swap(data);
+  swap.set_aside.insert(swap.set_aside.begin(), out.set_aside.begin(), out.set_aside.end());
+  return swap;
 }
 
 CopyCheck check_copy(const fs::path& data) {
@@ -289,16 +340,22 @@ CopyCheck check_copy(const fs::path& data) {
   if (found.kind == RecordFound::Kind::Absent) return {CopyCheck::Kind::Unlisted, {}};
   const auto listed = found.kind == RecordFound::Kind::Text ? parse_list(found.text) : std::nullopt;
   if (!listed) return {CopyCheck::Kind::ListDamaged, {}};
-  if (auto gap = gap_in(f.cd, *listed)) return {CopyCheck::Kind::Incomplete, *gap};
+  if (auto gap = gap_in(f.cd, *listed))
+    return {gap->extra ? CopyCheck::Kind::Extra : CopyCheck::Kind::Incomplete, gap->name};
   return {};
 }
 
-std::string swap_record_set_aside_text(const fs::path& data, const fs::path& aside) {
+std::string record_set_aside_text(const fs::path& data, const RecordSetAside& set_aside) {
   const CopyFolders f = copy_folders(data);
-  return "The record of an unfinished copy " + f.record.string() +
-         " does not describe a whole copy beside it (damaged or not written by this program): it was set "
-         "aside as " +
-         aside.string() + " and the copy in " + f.cd.string() + " stays.";
+  const std::string aside = set_aside.aside.string();
+  if (set_aside.record == f.record)
+    return "The record of an unfinished copy " + f.record.string() +
+           " does not describe a whole copy beside it (damaged or not written by this program): it was set "
+           "aside as " +
+           aside + ", which may be removed, and the copy in " + f.cd.string() + " stays.";
+  return set_aside.record.string() +
+         " is not a file this program wrote (a folder, a link or another kind of entry): it was set aside as " +
+         aside + ", which may be removed.";
 }
 
 std::string copy_not_whole_text(const fs::path& data, const CopyCheck& check) {
@@ -311,6 +368,9 @@ std::string copy_not_whole_text(const fs::path& data, const CopyCheck& check) {
              "), so it cannot be checked whole.";
     case CopyCheck::Kind::Incomplete:
       return "The copy of the game is not whole: " + (f.cd / check.file).string() + " is missing or damaged.";
+    case CopyCheck::Kind::Extra:
+      return "The copy of the game is not as it was copied: " + (f.cd / check.file).string() +
+             " is not in the list of its files (" + f.list.string() + ").";
     case CopyCheck::Kind::ListDamaged:
       return "The list of the game copy's files " + f.list.string() + " is damaged.";
   }

@@ -1,8 +1,6 @@
 // Sealing, reading and setting aside the program's recovery records.
 #include "plat_record.h"
 
-#include "plat_record.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +86,7 @@ RecordFound read_record(const fs::path& record, std::size_t cap) {
   return found;
 }
 
-std::optional<fs::path> set_record_aside(const fs::path& record) {
+std::optional<fs::path> set_record_aside(const fs::path& record, std::error_code* why) {
   const std::string stem =
       record.filename().string() + std::string(kAsideMark) + format_local_time(std::time(nullptr), true);
   for (int n = 1; n < 1000; ++n) {
@@ -98,8 +96,12 @@ std::optional<fs::path> set_record_aside(const fs::path& record) {
       sync_folder(record.parent_path());
       return aside;
     }
-    if (ec != std::errc::file_exists && ec != std::errc::directory_not_empty) return std::nullopt;
+    if (ec != std::errc::file_exists && ec != std::errc::directory_not_empty) {
+      if (why) *why = ec;
+      return std::nullopt;
+    }
   }
+  if (why) *why = std::make_error_code(std::errc::file_exists);
   return std::nullopt;
 }
 

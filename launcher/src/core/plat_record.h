@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vxl {
 
@@ -36,8 +37,9 @@ RecordFound read_record(const std::filesystem::path& record, std::size_t cap);
 // "<name>.damaged-<local date and time>", with "-2", "-3"… when that name is
 // taken, so that no set-aside record replaces another; the folder is flushed
 // (a failed flush is not told: the record is aside either way). The new
-// path; none when it could not be moved.
-std::optional<std::filesystem::path> set_record_aside(const std::filesystem::path& record);
+// path; none when it could not be moved, with the reason in `why` when given.
+std::optional<std::filesystem::path> set_record_aside(const std::filesystem::path& record,
+                                                      std::error_code* why = nullptr);
 
 // Whether the name is that of a record set aside.
 bool is_record_set_aside(std::string_view name);

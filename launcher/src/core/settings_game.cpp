@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "i18n_reason.h"
 #include "plat_file.h"
 #include "plat_text.h"
 #include "settings.h"
@@ -128,6 +129,17 @@ const std::vector<Field>& fields() {
 }
 
 std::string path_text(const fs::path& p) { return p.string(); }
+
+// A fixed text of both languages, French first, shown as it stands.
+SystemWhy said_as_is(std::string text) {
+  Said said = Said().value(text);
+  return {std::move(text), std::move(said)};
+}
+
+// The system's reason for a path: its words in the window's language.
+SystemWhy reason_about(const std::error_code& ec, const fs::path& p) {
+  return {ec.message() + " : " + path_text(p), reason_said(ec).value(" : " + path_text(p))};
+}
 
 }  // namespace
 
@@ -319,15 +331,15 @@ GameSettings load_game_settings_from(const fs::path& file, bool steam_deck) {
   return parse_game_settings(*text, std::move(base));
 }
 
-std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before,
-                                              bool* busy) {
+std::optional<SystemWhy> save_game_settings(const GameSettings& now, const GameSettings& before,
+                                            bool* busy) {
   auto file = game_settings_path();
   if (!file) return std::nullopt;
   return save_game_settings_to(*file, now, before, busy);
 }
 
-std::optional<std::string> save_game_settings_to(const fs::path& file, const GameSettings& now,
-                                                 const GameSettings& before, bool* busy) {
+std::optional<SystemWhy> save_game_settings_to(const fs::path& file, const GameSettings& now,
+                                               const GameSettings& before, bool* busy) {
   auto changed = changed_items(game_settings_items(now), game_settings_items(before));
   if (changed.empty()) return std::nullopt;
 
@@ -335,11 +347,11 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
   // a comma or blanks at its ends, bytes that are not UTF-8 and would make
   // the whole file unreadable) is left out and reported; the others are
   // written.
-  std::optional<std::string> refused;
+  std::optional<SystemWhy> refused;
   std::erase_if(changed, [&](const SettingsItem& item) {
     auto why = item_refusal(item, now);
     if (!why) return false;
-    refused = std::move(why);
+    refused = said_as_is(std::move(*why));
     return true;
   });
   if (changed.empty()) return refused;
@@ -354,7 +366,7 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::create_directories(folder, ec);
-  if (ec) return ec.message() + " : " + path_text(folder);
+  if (ec) return reason_about(ec, folder);
   // Another launcher on the same folder saves in turn, from the file as the
   // other left it, so neither undoes the other's changes.
   std::optional<FolderLock> lock;
@@ -373,8 +385,8 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
     // Rewriting from a file read wrongly would replace the player's file by
     // the changed keys alone.
     auto text = read_whole_file(target, kSmallFileCap);
-    if (!text) return "lecture impossible / cannot read : " + path_text(target);
-    if (!is_valid_utf8(*text)) return "pas du texte UTF-8 / not UTF-8 text : " + path_text(target);
+    if (!text) return said_as_is("lecture impossible / cannot read : " + path_text(target));
+    if (!is_valid_utf8(*text)) return said_as_is("pas du texte UTF-8 / not UTF-8 text : " + path_text(target));
     lines = split_ini_lines(*text);
   }
   apply_changed_items(lines, changed);
@@ -384,7 +396,17 @@ std::optional<std::string> save_game_settings_to(const fs::path& file, const Gam
     out += l;
     out += '\n';
   }
-  if (auto wec = replace_file(target, out)) return wec.message() + " : " + path_text(target);
+  // Past the reader's cap the next read would give the defaults, and every
+  // later save would be refused as unreadable: the file stays as it is.
+  if (out.size() > kSmallFileCap) {
+    constexpr std::string_view fr =
+        "le fichier dépasserait 1 Mio, au-delà duquel il n'est plus lu : rien n'a été changé";
+    constexpr std::string_view en = "the file would grow past 1 MiB, beyond which it is no longer read: nothing "
+                                    "was changed";
+    return SystemWhy{std::string(fr) + " / " + std::string(en) + " : " + path_text(target),
+                     Said().value(path_text(target) + " : ").text(fr, en)};
+  }
+  if (auto wec = replace_file(target, out)) return reason_about(wec, target);
   return refused;
 }
 

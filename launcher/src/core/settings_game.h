@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "plat_system.h"
+
 namespace vxl {
 
 // Stored by index; written as "nearest", "smooth", "xbr", "crt".
@@ -115,14 +117,17 @@ std::optional<std::filesystem::path> game_settings_path();
 GameSettings load_game_settings();
 GameSettings load_game_settings_from(const std::filesystem::path& file, bool steam_deck);
 
-// Writes the keys whose values differ between the two records. Returns the
-// error text, or nothing on success (also when nothing needed writing).
+// Writes the keys whose values differ between the two records. Returns why
+// it failed (its text, and its words for the window's language), or nothing
+// on success (also when nothing needed writing). A file the rewrite would
+// take past the reader's cap (kSmallFileCap) is left as it was: past it,
+// the file would read as the defaults and refuse every later save.
 // With `busy` given (the window's thread, which never waits), the folder's
 // lock is only tried: when another process holds it, nothing is written
 // nor returned, and *busy is set for the caller to try again later.
-std::optional<std::string> save_game_settings(const GameSettings& now, const GameSettings& before,
-                                              bool* busy = nullptr);
-std::optional<std::string> save_game_settings_to(const std::filesystem::path& file, const GameSettings& now,
-                                                 const GameSettings& before, bool* busy = nullptr);
+std::optional<SystemWhy> save_game_settings(const GameSettings& now, const GameSettings& before,
+                                            bool* busy = nullptr);
+std::optional<SystemWhy> save_game_settings_to(const std::filesystem::path& file, const GameSettings& now,
+                                               const GameSettings& before, bool* busy = nullptr);
 
 }  // namespace vxl

@@ -9,6 +9,8 @@
 
 #include "tasks.h"
 #include "frame_update.h"
+#include "plat_file.h"
+#include "settings_game.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -352,6 +354,24 @@ TEST_F(UpdateTest, FrameWritesSettingsFilesOnlyWhenChanged) {
   update(app_, win, draw);
   EXPECT_TRUE(fs::exists(config_ / "settings.ini"));
   EXPECT_EQ(app_.setup.game_settings_saved, app_.setup.game_settings);
+}
+
+// A settings.ini the change would take past its reader's cap stays as it
+// was, and the log says so in the window's language, naming the file.
+TEST_F(UpdateTest, ASettingsRewritePastTheCapIsLoggedInTheWindowsLanguage) {
+  const std::string head = "[display]\nvsync=0\n#";
+  const std::string text = head + std::string(kSmallFileCap - head.size() - 2, 'x') + "\n";
+  std::ofstream(config_ / "settings.ini") << text;
+  app_.setup.settings.lang = 2;
+  app_.setup.game_settings_saved = load_game_settings_from(config_ / "settings.ini", false);
+  app_.setup.game_settings = app_.setup.game_settings_saved;
+  app_.setup.game_settings.hotspots = false;
+  update(app_, WindowInfo{}, {});
+  EXPECT_EQ(read_file(config_ / "settings.ini"), text);
+  ASSERT_FALSE(app_.log.empty());
+  EXPECT_EQ(app_.log.back(), "!! settings.ini : " + (config_ / "settings.ini").string() +
+                                 " : die Datei würde 1 MiB überschreiten, ab dem sie nicht mehr gelesen wird: "
+                                 "nichts wurde geändert");
 }
 
 TEST_F(UpdateTest, FrameDrainsTheChannelInOrder) {

@@ -38,6 +38,7 @@ while [ "$i" -lt "$n" ]; do echo "compiling $i   "; echo; i=$((i+1)); done
 echo "to stderr" >&2
 [ -f fail ] && exit 1
 [ -f fifo ] && mkfifo "$(dirname "$1")/prepared.txt"
+[ -f folder ] && mkdir -p "$(dirname "$1")/prepared.txt/keep"
 mkdir -p build build_es
 cp engine.sh build/pellam && cp engine.sh build_es/pellam && chmod +x build/pellam build_es/pellam
 )SH";
@@ -283,14 +284,20 @@ TEST_F(Modes, BuildOutputAndFailure) {
 }
 
 // What the file system said when prepared.txt cannot be written: a folder
-// in its place that could not be removed. A FIFO that the build left there
-// is replaced by the file, never opened (opening it for writing used to
-// wait for a reader for ever).
+// that the build left in its place. The next run sets it aside and is not
+// stuck on it. A FIFO that the build left there is replaced by the file,
+// never opened (opening it for writing used to wait for a reader for ever).
 TEST_F(Modes, PreparedTxtFailureGivesTheRealCause) {
-  write_file(data / "prepared.txt" / "keep", "x");
+  write_file(project / "folder", "");
   Run r = prepare(game);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.lines.back(), "Could not write " + (data / "prepared.txt").string() + ": Is a directory");
+  fs::remove(project / "folder");
+  r = prepare(game);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.lines.at(1).rfind((data / "prepared.txt").string() + " is not a file this program wrote", 0), 0u)
+      << r.lines.at(1);
+  EXPECT_EQ(r.lines.back(), "progress 1.00 Ready to play");
 
   fs::remove_all(data / "prepared.txt");
   write_file(project / "fifo", "");

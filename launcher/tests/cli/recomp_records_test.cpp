@@ -14,6 +14,7 @@
 
 #include "copie_swap.h"
 #include "copie_test_util.h"
+#include "plat_record.h"
 #include "recomp_modes.h"
 #include "scratch_files.h"
 
@@ -122,6 +123,16 @@ class SwapRecords : public ::testing::Test {
     ::dup2(saved, 2);
     ::close(saved);
     return Run{code, read_file(err_file)};
+  }
+
+  // A fresh copy of the prepared data folder for one mode's run, with what
+  // the case plants in it.
+  fs::path planted_copy(bool by_play, const std::function<void(const fs::path&)>& plant) {
+    const fs::path data = base / (by_play ? "played" : "prepared again");
+    fs::remove_all(data);
+    fs::copy(prepared, data, fs::copy_options::recursive);
+    plant(data);
+    return data;
   }
 
   fs::path base, project, game, outside, newer, prepared;
@@ -237,4 +248,224 @@ TEST_F(SwapRecords, ACopyWithAFileGoneIsNotReady) {
   // A file cut to another size is no whole copy either.
   write_file(prepared / "cd" / "INTRO.EXE", read_file(game / "INTRO.EXE") + "x");
   EXPECT_EQ(play(prepared).code, 3);
+}
+
+namespace {
+
+// A list in the program's own form, sealed with the checksum its writer
+// computes.
+std::string sealed_list(const std::string& body) { return vxl::seal_record("vexwold copy list 1", body); }
+
+bool holds_set_aside(const fs::path& data, const std::string& name) {
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().filename().string().starts_with(name + ".damaged-")) return true;
+  return false;
+}
+
+}  // namespace
+
+// A list of the program's form that names only a part of a copy, or nothing,
+// or not the game's PELLAM.EXE: a swap on it never puts a part of a copy in
+// the place of the whole one, and a copy is never called whole by it.
+TEST_F(SwapRecords, AListNamingPartOfACopyIsDamaged) {
+  const std::string exe = "file 70000 PELLAM.EXE\n", intro = "file 5000 INTRO.EXE\n";
+  const fs::path g = game;
+  struct Case {
+    const char* what;
+    bool swap;  // a record of a swap to finish, else the list of the copy in use
+    std::function<void(const fs::path& data)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"swap: a list naming one data file, cd.tmp holding it", true,
+       [&](const fs::path& data) {
+         write_file(data / "cd.tmp" / "DATA" / "SCENE1.PCX", read_file(g / "DATA" / "SCENE1.PCX"));
+         write_file(data / "cd.swap", sealed_list("folder DATA\nfile 130000 DATA/SCENE1.PCX\n"));
+       }},
+      {"swap: a list naming PELLAM.EXE alone, cd.tmp holding more", true,
+       [&](const fs::path& data) {
+         write_file(data / "cd.tmp" / "PELLAM.EXE", read_file(g / "PELLAM.EXE"));
+         write_file(data / "cd.tmp" / "INTRO.EXE", read_file(g / "INTRO.EXE"));
+         write_file(data / "cd.swap", sealed_list(exe));
+       }},
+      {"swap: an empty list, cd.tmp an empty folder", true,
+       [&](const fs::path& data) {
+         fs::create_directories(data / "cd.tmp");
+         write_file(data / "cd.swap", sealed_list(""));
+       }},
+      {"swap: an empty list, the copies already swapped", true,
+       [&](const fs::path& data) { write_file(data / "cd.swap", sealed_list("")); }},
+      {"list: empty, a file gone from the copy", false,
+       [&](const fs::path& data) {
+         write_file(data / "cd.list", sealed_list(""));
+         fs::remove(data / "cd" / "DATA" / "SUB" / "TEXT.TXT");
+       }},
+      {"list: naming the two programs alone, a file gone from the copy", false,
+       [&](const fs::path& data) {
+         write_file(data / "cd.list", sealed_list(intro + exe));
+         fs::remove(data / "cd" / "DATA" / "SUB" / "TEXT.TXT");
+       }},
+      {"list: all but PELLAM.EXE, PELLAM.EXE gone from the copy", false,
+       [&](const fs::path& data) {
+         const std::string text = *vxl::copy_list_text(g);
+         std::string body = text.substr(text.find('\n') + 1);
+         body.erase(body.find(exe), exe.size());
+         write_file(data / "cd.list", sealed_list(body));
+         fs::remove(data / "cd" / "PELLAM.EXE");
+       }},
+  };
+  int failed = 0;
+  for (const Case& c : cases) {
+    bool ok = true;
+    for (const bool by_play : {true, false}) {
+      const fs::path data = planted_copy(by_play, c.plant);
+      const std::string what = std::string(c.what) + (by_play ? " (--play)" : " (--prepare)");
+      const Run r = by_play ? play(data) : prepare(data, std::nullopt);
+      if (c.swap) {
+        // The record is set aside, said so, and the whole copy goes on.
+        const bool whole = is_real_folder(data / "cd") && same_tree(data / "cd", game);
+        const bool ran =
+            by_play ? r.code == 5 : r.code == 0 && r.out.ends_with("progress 1.00 Already built\n");
+        const bool said = r.out.find((data / "cd.swap").string() + " does not describe") != std::string::npos &&
+                          r.out.find("may be removed") != std::string::npos;
+        EXPECT_TRUE(whole) << what;
+        EXPECT_TRUE(ran) << what << ": exit " << r.code << "\n" << r.out;
+        EXPECT_TRUE(said) << what << "\n" << r.out;
+        ok = ok && whole && ran && said;
+      } else {
+        // Not whole: not played, not "Already built"; the CD given again
+        // makes it whole.
+        const bool refused = vxl::check_copy(data).kind != vxl::CopyCheck::Kind::Whole &&
+                             (by_play ? r.code == 3 : r.code == 1 && r.out.find("\nwrong-input game ") != std::string::npos);
+        EXPECT_TRUE(refused) << what << ": exit " << r.code << "\n" << r.out;
+        ok = ok && refused;
+        const Run again = prepare(data, game);
+        EXPECT_EQ(again.code, 0) << what << "\n" << again.out;
+        EXPECT_TRUE(same_tree(data / "cd", game)) << what;
+        EXPECT_EQ(vxl::check_copy(data).kind, vxl::CopyCheck::Kind::Whole) << what;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(data / "cd.swap"))) << what;
+    }
+    if (!ok) ++failed;
+  }
+  std::cout << failed << " of " << cases.size() << " lists naming part of a copy were taken as whole" << std::endl;
+}
+
+// Anything but a regular file at the name of a record (a folder, a link, a
+// FIFO) is set aside with a line naming it and saying it may be removed; the
+// data folder is never left stuck on it, and nothing outside it is touched.
+TEST_F(SwapRecords, ARecordNameHoldingNoFileIsSetAside) {
+  const fs::path out_dir = outside, newer_copy = newer;
+  struct Case {
+    const char* what;
+    const char* record;
+    bool by_play;  // --play looks at the copy's records, not at prepared.txt
+    std::function<void(const fs::path& data)> plant;
+  };
+  const auto link_out = [&](const fs::path& data, const char* name) {
+    fs::rename(data / name, out_dir / name);
+    fs::create_symlink(out_dir / name, data / name);
+  };
+  const std::vector<Case> cases = {
+      {"cd.list a folder", "cd.list", true,
+       [&](const fs::path& data) {
+         fs::remove(data / "cd.list");
+         write_file(data / "cd.list" / "x", "");
+       }},
+      {"cd.list a folder, a swap to finish", "cd.list", true,
+       [&](const fs::path& data) {
+         fs::remove(data / "cd.list");
+         write_file(data / "cd.list" / "x", "");
+         fs::copy(newer_copy, data / "cd.tmp", fs::copy_options::recursive);
+         plant_record(data, newer_copy);
+       }},
+      {"cd.list a link to a list", "cd.list", true, [&](const fs::path& data) { link_out(data, "cd.list"); }},
+      {"cd.list a FIFO", "cd.list", true,
+       [&](const fs::path& data) {
+         fs::remove(data / "cd.list");
+         ::mkfifo((data / "cd.list").c_str(), 0644);
+       }},
+      {"prepared.txt a folder", "prepared.txt", false,
+       [&](const fs::path& data) {
+         fs::remove(data / "prepared.txt");
+         write_file(data / "prepared.txt" / "x", "");
+       }},
+      {"prepared.txt a link", "prepared.txt", false,
+       [&](const fs::path& data) { link_out(data, "prepared.txt"); }},
+      {"prepared.txt a FIFO", "prepared.txt", false,
+       [&](const fs::path& data) {
+         fs::remove(data / "prepared.txt");
+         ::mkfifo((data / "prepared.txt").c_str(), 0644);
+       }},
+  };
+  int failed = 0, stuck_cases = 0;
+  for (const Case& c : cases) {
+    bool ok = true, stuck = false;
+    for (const bool by_play : {true, false}) {
+      if (by_play && !c.by_play) continue;
+      fs::remove_all(base / (by_play ? "played" : "prepared again"));
+      for (const auto& e : fs::directory_iterator(outside))
+        if (e.path() != newer) fs::remove_all(e.path());
+      const fs::path data = planted_copy(by_play, c.plant);
+      const auto before = snapshot(outside);
+      const std::string what = std::string(c.what) + (by_play ? " (--play)" : " (--prepare)");
+      const bool swapped = fs::exists(data / "cd.swap");
+      const Run r = by_play ? play(data) : prepare(data, game);
+      const fs::path record = data / c.record;
+      struct stat st {};
+      const bool gone_or_file = ::lstat(record.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+      const bool said = r.out.find(record.string() + " is not a file this program wrote") != std::string::npos &&
+                        r.out.find("which may be removed") != std::string::npos;
+      const bool ran = by_play ? r.code == (swapped ? 9 : 5) : r.code == 0;
+      EXPECT_TRUE(gone_or_file) << what;
+      EXPECT_TRUE(said) << what << "\n" << r.out;
+      EXPECT_TRUE(ran) << what << ": exit " << r.code << "\n" << r.out;
+      EXPECT_TRUE(holds_set_aside(data, c.record)) << what;
+      EXPECT_EQ(snapshot(outside), before) << what;
+      EXPECT_TRUE(same_tree(data / "cd", swapped ? newer : game)) << what;
+      ok = ok && gone_or_file && said && ran;
+      stuck = stuck || !ran;
+      // Not stuck: the copy is prepared again, and then is "Already built"
+      // with nothing more to say.
+      EXPECT_EQ(prepare(data, game).code, 0) << what;
+      EXPECT_EQ(prepare(data, game).out,
+                "progress 0.00 Checking your copy of the game\n"
+                "progress 1.00 Already built\n")
+          << what;
+    }
+    if (!ok) ++failed;
+    if (stuck) ++stuck_cases;
+  }
+  std::cout << failed << " of " << cases.size() << " records that were no files were not set aside, " << stuck_cases
+            << " of them leaving the data folder stuck" << std::endl;
+}
+
+// A copy whose PELLAM.EXE is gone: both modes name the missing file.
+TEST_F(SwapRecords, AGoneExecutableIsNamed) {
+  const fs::path exe = prepared / "cd" / "PELLAM.EXE";
+  fs::remove(exe);
+  const Run played = play(prepared);
+  EXPECT_EQ(played.code, 3);
+  EXPECT_EQ(played.out, "The game is not set up: press Set Up in Corvane (" + exe.string() + " is missing).\n");
+  const Run r = prepare(prepared, std::nullopt);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.ends_with("\nwrong-input game The game's files are needed to build it (" + exe.string() +
+                              " is missing): pick your CD image (.iso), a .zip of the CD, or the CD's folder.\n"))
+      << r.out;
+}
+
+// A file added to a copy since its list was made: the copy is not the one
+// copied, and the added file is named.
+TEST_F(SwapRecords, ACopyWithAFileAddedIsNotReady) {
+  const fs::path added = prepared / "cd" / "DATA" / "ADDED.DAT";
+  write_file(added, "x");
+  const std::string said = "The copy of the game is not as it was copied: " + added.string() +
+                           " is not in the list of its files (" + (prepared / "cd.list").string() + ").";
+  const Run played = play(prepared);
+  EXPECT_EQ(played.code, 3);
+  EXPECT_EQ(played.out, said + " Press Set Up in Corvane to copy the CD again.\n");
+  const Run r = prepare(prepared, std::nullopt);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.ends_with("\nwrong-input game " + said +
+                              " Pick your CD image (.iso), a .zip of the CD, or the CD's folder again.\n"))
+      << r.out;
 }

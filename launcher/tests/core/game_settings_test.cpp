@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -36,7 +37,7 @@ class GameSettingsFile : public ::testing::Test {
   }
   // Saves `change` applied to the record read from the file.
   template <class F>
-  std::optional<std::string> save_change(F change) {
+  std::optional<vxl::SystemWhy> save_change(F change) {
     const GameSettings before = load_game_settings_from(file_, false);
     GameSettings now = before;
     change(now);
@@ -430,6 +431,49 @@ TEST_F(GameSettingsFile, FileAtAndPastTheCap) {
   EXPECT_EQ(fs::file_size(file_), kSmallFileCap + 1);
 }
 
+// A rewrite never takes the file past the reader's cap: past it, the file
+// would read as the defaults and every later save be refused. Refused with
+// the file named, in the window's language, and the file left as it was; a
+// rewrite that ends right at the cap is written.
+TEST_F(GameSettingsFile, ARewriteNeverGoesPastTheCap) {
+  struct Case {
+    const char* what;
+    std::size_t room;  // bytes left under the cap before the rewrite
+    std::function<void(GameSettings&)> change;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a new key past the cap", 5, [](GameSettings& s) { s.vsync = true; }, false},
+      {"a longer value past the cap", 3, [](GameSettings& s) { s.dir = "mods-elsewhere"; }, false},
+      {"a new key ending at the cap", 8, [](GameSettings& s) { s.vsync = true; }, true},
+  };
+  int failed = 0;
+  for (const auto& c : cases) {
+    const std::string head = "[display]\nfullscreen=1\n[mods]\ndir=m\n#";
+    const std::string text = head + std::string(kSmallFileCap - c.room - head.size() - 1, 'x') + "\n";
+    write(text);
+    const GameSettings before = load_game_settings_from(file_, false);
+    ASSERT_TRUE(before.fullscreen) << c.what;
+    GameSettings now = before;
+    c.change(now);
+    const auto err = save_game_settings_to(file_, now, before);
+    bool ok;
+    if (c.written) {
+      ok = !err && load_game_settings_from(file_, false) == now && fs::file_size(file_) == kSmallFileCap;
+    } else {
+      ok = err && read() == text && err->text.find(file_.string()) != std::string::npos &&
+           err->said.words(1) == file_.string() +
+                                     " : the file would grow past 1 MiB, beyond which it is no longer read: "
+                                     "nothing was changed" &&
+           err->said.words(2).find("nichts wurde geändert") != std::string::npos &&
+           load_game_settings_from(file_, false) == before;
+    }
+    EXPECT_TRUE(ok) << c.what << (err ? ": " + err->text : std::string(": no error"));
+    if (!ok) ++failed;
+  }
+  std::cout << failed << " of " << std::size(cases) << " rewrites near the cap went wrong" << std::endl;
+}
+
 TEST_F(GameSettingsFile, FileThatIsNotTextIsNeverRewritten) {
   const std::string latin1 = "[display]\nvsync=0\n# d\xe9j\xe0 vu\n";
   write(latin1);
@@ -438,7 +482,7 @@ TEST_F(GameSettingsFile, FileThatIsNotTextIsNeverRewritten) {
   now.vsync = true;
   const auto err = save_game_settings_to(file_, now, before);
   ASSERT_TRUE(err);
-  EXPECT_NE(err->find("UTF-8"), std::string::npos);
+  EXPECT_NE(err->text.find("UTF-8"), std::string::npos);
   EXPECT_EQ(read(), latin1);
 
   // A folder where the file should be cannot be read either.
@@ -455,7 +499,7 @@ TEST_F(GameSettingsFile, ModNamesThatWouldBreakTheListAreRefused) {
     s.vsync = true;
   });
   ASSERT_TRUE(err);
-  EXPECT_NE(err->find("b,c"), std::string::npos);
+  EXPECT_NE(err->text.find("b,c"), std::string::npos);
   // The other change is written, the list is not.
   EXPECT_EQ(read(), "[mods]\ndisabled=a\n\n[display]\nvsync=1\n");
 
@@ -495,7 +539,7 @@ TEST_F(GameSettingsFile, ValuesThatWouldNotReadBackAreRefused) {
       s.vsync = true;
     });
     ASSERT_TRUE(err);
-    EXPECT_NE(err->find(c.message_part), std::string::npos) << *err;
+    EXPECT_NE(err->text.find(c.message_part), std::string::npos) << err->text;
     EXPECT_EQ(read(), "[mods]\ndisabled=a\ndir=/old\n\n[display]\nvsync=1\n");
     const GameSettings back = load_game_settings_from(file_, false);
     EXPECT_TRUE(back.vsync);
@@ -595,7 +639,7 @@ TEST_F(GameSettingsFile, TwoWritersAndAReaderNeverMeetInTheFile) {
         now.dir = mods_dir_value(i);
       }
       if (auto err = save_game_settings_to(file_, now, before)) {
-        if (failures++ == 0) first = *err;
+        if (failures++ == 0) first = err->text;
       }
     }
     std::ofstream(dir_ / (std::string("writer-") + who)) << failures << " " << first;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     now.fullscreen = true;
     const auto error = vxl::save_game_settings_to(argv[2], now, before);
     if (::write(1, "D", 1) != 1) return 2;
-    if (error) std::fprintf(stderr, "%s\n", error->c_str());
+    if (error) std::fprintf(stderr, "%s\n", error->text.c_str());
     return error ? 1 : 0;
   }
   if (op == "launcher" && argc == 2) {

@@ -82,12 +82,13 @@ class LauncherModes : public ::testing::Test {
     int code;
     std::string shown;  // the refused path, or the reason, as the message gives it
     bool on_stdout;     // --prepare's lines about the copy go to standard output
+    fs::path cwd = {};  // the caller's folder, when not the test's
   };
   void expect_refused(const Refusal& c) {
     // No display: a window opened by mistake ends at once instead of waiting.
     std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
     env.push_back("CORVANE_DATA=" + c.data_env);
-    const Result r = launcher(c.args, false, env);
+    const Result r = launcher(c.args, false, env, c.cwd);
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out << r.err;
     const std::string& said = c.on_stdout ? r.out : r.err;
     EXPECT_EQ(c.on_stdout ? r.err : r.out, "") << c.what;
@@ -232,6 +233,8 @@ TEST_F(LauncherModes, FolderNamesWithALineBreakAreRefused) {
   fs::copy(game, injected / "cd", fs::copy_options::recursive);
   const fs::path game_lf = base / "cd\nrelease=0";
   fs::copy(game, game_lf, fs::copy_options::recursive);
+  const fs::path game_link = base / "copy";
+  fs::create_directory_symlink(game_lf, game_link);
   const std::string why = "line break";
   const std::vector<Refusal> cases = {
       {"--play --launcher --data", {"--play", "--launcher", "--data", injected.string()}, "", 2, why, false},
@@ -241,6 +244,12 @@ TEST_F(LauncherModes, FolderNamesWithALineBreakAreRefused) {
       {"--prepare, a new folder", {"--prepare", "--data=" + (base / "new\rdata").string(), "--game", game.string()},
        "", 2, why, false},
       {"--prepare --game", {"--prepare", "--data", data.string(), "--game", game_lf.string()}, "", 1, why, true},
+      // The path prepared.txt would keep is the canonical one: a link, or
+      // the caller's folder, brings the line break in.
+      {"--prepare --game, a link to it", {"--prepare", "--data", data.string(), "--game", game_link.string()}, "",
+       1, why, true},
+      {"--prepare --game relative, in it", {"--prepare", "--data", data.string(), "--game", "."}, "", 1, why, true,
+       game_lf},
   };
   write_file(base / "stdout.txt", "");
   write_file(base / "stderr.txt", "");

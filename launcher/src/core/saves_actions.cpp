@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,11 +126,15 @@ std::string in_folder(const fs::path& folder, const fs::path& file) {
   return (folder.filename() / file.filename()).string();
 }
 
-// An action's result, with the record its lock set aside, if any.
+// Runs an action holding the folder's lock, taken after a wait of at most
+// kSavesLockWait; its result carries the record the lock's recovery set
+// aside, if any.
 template <class T>
-SavesResult<T> told(const SavesFolderLock& lock, FileResult<T> result) {
+SavesResult<T> holding_lock(const fs::path& dir, const std::function<FileResult<T>()>& act) {
+  const SavesFolderLock lock(dir, kSavesLockWait);
+  if (lock.busy()) return folder_busy_error();
   SavesResult<T> out;
-  static_cast<FileResult<T>&>(out) = std::move(result);
+  static_cast<FileResult<T>&>(out) = act();
   out.record_set_aside = lock.record_set_aside();
   return out;
 }
@@ -137,9 +142,7 @@ SavesResult<T> told(const SavesFolderLock& lock, FileResult<T> result) {
 }  // namespace
 
 SavesResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  return told(lock, make_backup(dir, reason));
+  return holding_lock<std::string>(dir, [&] { return make_backup(dir, reason); });
 }
 
 std::vector<std::uint8_t> nofiles_after_delete(std::vector<std::uint8_t> old_bytes,
@@ -296,38 +299,31 @@ FileDone restore_held(const fs::path& dir, const fs::path& backup) {
 }  // namespace
 
 SavesDone delete_save(const fs::path& dir, std::uint32_t slot) {
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  return told(lock, delete_held(dir, slot));
+  return holding_lock<std::monostate>(dir, [&] { return delete_held(dir, slot); });
 }
 
 SavesResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  return told(lock, import_held(dir, file));
+  return holding_lock<std::uint32_t>(dir, [&] { return import_held(dir, file); });
 }
 
 SavesDone restore_backup(const fs::path& dir, const fs::path& backup) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  return told(lock, restore_held(dir, backup));
+  return holding_lock<std::monostate>(dir, [&] { return restore_held(dir, backup); });
 }
 
 SavesDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint32_t slot) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return system_error(ec, dir);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  FileDone done = std::monostate{};
-  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) done = system_error(cec, dir);
-  return told(lock, std::move(done));
+  return holding_lock<std::monostate>(dir, [&]() -> FileDone {
+    if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
+    return std::monostate{};
+  });
 }
 
 }  // namespace vxl

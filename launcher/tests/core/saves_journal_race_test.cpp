@@ -4,7 +4,6 @@
 // edge: the outside files stay as they are and no save lands outside.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,31 +24,6 @@ using vxl_test::save_bytes;
 using vxl_test::write_bytes;
 using vxl_test::write_text;
 
-// Thousands of rounds on a memory file system where there is one: the
-// flushes of a disk would make them slow.
-fs::path scratch(const std::string& name) {
-  std::error_code ec;
-  const fs::path shm = "/dev/shm";
-  if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
-    const fs::path dir = shm / ("vxl_journal_race_" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    if (!ec) {
-      vxl_test::scratch_cleanup->dirs.push_back(dir.parent_path());
-      return dir;
-    }
-  }
-  return vxl_test::fresh_dir(name);
-}
-
-long dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return pid;
-}
-
 // Each file of a folder (links not followed) with its bytes.
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;
@@ -68,12 +42,12 @@ std::string seal(const std::string& body) { return vxl::seal_record("vexwold sav
 }  // namespace
 
 TEST(SavesJournalRace, AHiddenFolderSwappedForALinkNeverTakesARecoveryOutside) {
-  const fs::path base = scratch("swap");
+  const fs::path base = vxl_test::memory_scratch("vxl_journal_race", "swap");
   const fs::path saves = base / "saves", outside = base / "outside";
   fs::create_directories(outside);
   for (const char* n : {"SAVEGM.01", "SAVEGM.02", "NOFILES.DTA", "keep"}) write_text(outside / n, std::string("outside ") + n);
   const auto outside_files = files_of(outside);
-  const long dead = dead_pid();
+  const long dead = vxl_test::dead_pid();
 
   constexpr int kRounds = 3000;
   std::atomic<bool> racing{false}, idle{true}, done{false};

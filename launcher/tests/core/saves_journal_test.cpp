@@ -62,15 +62,6 @@ Snapshot snapshot(const fs::path& root) {
   return s;
 }
 
-// A process id that no longer runs.
-long dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return pid;
-}
-
 // A record as the program writes it (its checksum, if any, made right): a
 // crafted record can be as well formed as a true one.
 std::string sealed(const std::string& text) {
@@ -222,7 +213,7 @@ Folders make_folders(const std::string& name) {
   fs::create_directories(f.documents / "sub");
   write_text(f.documents / "a.txt", "the player's letter");
   write_text(f.documents / "sub" / "b.txt", "the player's notes");
-  f.dead = dead_pid();
+  f.dead = vxl_test::dead_pid();
   f.live = static_cast<long>(::getpid());
   return f;
 }

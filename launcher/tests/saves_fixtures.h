@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +37,33 @@ inline fs::path fresh_dir(const std::string& name) {
   fs::create_directories(dir);
   scratch_cleanup->dirs.push_back(dir);
   return dir;
+}
+
+// A fresh folder on a memory file system where there is one (/dev/shm),
+// else under the scratch folder: for tests of hundreds of runs, which the
+// flushes of a disk would slow down.
+inline fs::path memory_scratch(const std::string& group, const std::string& name) {
+  std::error_code ec;
+  const fs::path shm = "/dev/shm";
+  if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
+    const fs::path dir = shm / (group + "_" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    if (!ec) {
+      scratch_cleanup->dirs.push_back(dir.parent_path());
+      return dir;
+    }
+  }
+  return fresh_dir(name);
+}
+
+// A process id that no longer runs.
+inline long dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return pid;
 }
 
 inline void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {

@@ -48,12 +48,21 @@ void open_folder_into(StatusLine& status, const fs::path& dir) {
   if (const auto why = open_folder(dir)) status = ResultLine{false, folder_not_opened(dir.string(), why->said)};
 }
 
+// A damaged recovery record that the action met first and set aside is
+// told under the action's own line, once, as a listing tells one.
+void tell_set_aside(StatusLine& status, const std::optional<fs::path>& aside) {
+  if (!aside) return;
+  if (!status) status = ResultLine{true, Said()};
+  status->then_failed = record_set_aside_said(*aside);
+}
+
 template <class T>
-void saves_result(LauncherApp& app, const FileResult<T>& r, const std::function<Said(const T&)>& ok_text) {
+void saves_result(LauncherApp& app, const SavesResult<T>& r, const std::function<Said(const T&)>& ok_text) {
   if (file_failed(r))
     saves_done(app, false, failure_text(r));
   else
     saves_done(app, true, ok_text(std::get<T>(r)));
+  tell_set_aside(app.saves.status, r.record_set_aside);
 }
 
 // Moves a listed file or folder to the bin; the card's status line says how
@@ -123,12 +132,15 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           [&](const saves_act::OpenFolder&) { open_folder_into(app.saves.status, *folder); },
           [&](const saves_act::Play& a) { launch_game(app, a.slot); },
           [&](const saves_act::PlayOther& a) {
-            const FileDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
+            const SavesDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
             if (file_failed(copied)) {
               saves_done(app, false, failure_text(copied));
+              tell_set_aside(app.saves.status, copied.record_set_aside);
               return;
             }
             app.saves.status.reset();
+            if (copied.record_set_aside)
+              app.saves.status = ResultLine{false, record_set_aside_said(*copied.record_set_aside)};
             launch_game(app, kOtherSaveSlot);
           },
           [&](const saves_act::CopyHere& a) {

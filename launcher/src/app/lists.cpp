@@ -11,16 +11,18 @@
 
 namespace vxl {
 
+Said record_set_aside_said(const std::filesystem::path& aside) {
+  return Said().text("Un registre de reprise endommagé a été trouvé et mis de côté : {s}",
+                     "A damaged recovery record was found and set aside: {s}", "{s}", aside.string());
+}
+
 namespace {
 
 // A damaged recovery record found while listing: set aside once, so told
 // once, in the saves card's result line.
 void tell_record_set_aside(SavesPart& saves, const SaveFolderInfo& info) {
   if (!info.record_set_aside) return;
-  saves.status =
-      ResultLine{false, Said().text("Un registre de reprise endommagé a été trouvé et mis de côté : {s}",
-                                    "A damaged recovery record was found and set aside: {s}", "{s}",
-                                    info.record_set_aside->string())};
+  saves.status = ResultLine{false, record_set_aside_said(*info.record_set_aside)};
 }
 
 }  // namespace

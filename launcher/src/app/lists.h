@@ -24,6 +24,10 @@ void refresh_lists(SavesPart& saves, F12Part& f12, const SetupPart& setup);
 void refresh_saves(SavesPart& saves, const SetupPart& setup, std::chrono::steady_clock::time_point now);
 inline constexpr std::chrono::milliseconds kBusySavesRetry{500};
 
+// What the saves card says of a damaged recovery record set aside, by a
+// listing or by an action, once.
+Said record_set_aside_said(const std::filesystem::path& aside);
+
 // The mods, the Upscayl program and its models; the chosen model stays only
 // while it is still listed and can be written into a pack's mod.ini. The header reloads its HD backdrops afterwards.
 void rescan_mods(ModsPart& mods, PicturesPart& pictures, const SetupPart& setup);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "plat_file.h"
 
@@ -26,20 +27,16 @@ bool process_gone(long pid) {
 }  // namespace
 
 void remove_dead_temporaries(const fs::path& folder, std::string_view of) {
-  std::vector<fs::path> dead;
-  for_each_dir_entry(folder, [&](const fs::directory_entry& e) {
-    const auto pid = temp_owner(e.path().filename().string(), of);
-    if (pid && process_gone(*pid)) dead.push_back(e.path());
-    return true;
-  });
-  std::error_code ignored;
-  for (const fs::path& p : dead) {
-    // A link is removed as a link, never what it leads to; a folder with
-    // what it holds, links in it as links (remove_all follows none).
-    if (fs::is_symlink(fs::symlink_status(p, ignored)))
-      fs::remove(p, ignored);
-    else
-      fs::remove_all(p, ignored);
+  std::error_code ec;
+  if (const FolderHandle handle = FolderHandle::open(folder, ec)) remove_dead_temporaries(handle, of);
+}
+
+void remove_dead_temporaries(const FolderHandle& folder, std::string_view of) {
+  // A link is removed as a link, never what it leads to; a folder with what
+  // it holds, through its own handle (remove_tree_at follows no link).
+  for (const std::string& name : entry_names(folder)) {
+    const auto pid = temp_owner(name, of);
+    if (pid && process_gone(*pid)) remove_tree_at(folder, name);
   }
 }
 

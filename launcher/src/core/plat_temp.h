@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "file_write.h"
+#include "plat_folder_fd.h"
 
 namespace vxl {
 
@@ -24,5 +25,8 @@ using vxr::temp_owner;
 // with what they hold, whose process no longer runs; with `of`, only those
 // of the name `of`. Never one of this process. What cannot be removed stays.
 void remove_dead_temporaries(const std::filesystem::path& folder, std::string_view of = {});
+// The same in a folder held open: what is removed is removed through its
+// handle, a folder swapped for a link meanwhile as a link, never followed.
+void remove_dead_temporaries(const FolderHandle& folder, std::string_view of = {});
 
 }  // namespace vxl

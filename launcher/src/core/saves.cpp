@@ -34,7 +34,7 @@ constexpr std::size_t kLocationOffset = 1840;
 
 std::optional<FileTime> modification_time(const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   if (st.st_mtim.tv_nsec < 0 || st.st_mtim.tv_nsec >= 1'000'000'000) return std::nullopt;
   return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
 }
@@ -57,7 +57,7 @@ bool is_save_file(const fs::path& path) {
   const std::string name = path.filename().string();
   if (!parse_save_slot(name) && !vxr::equals_ascii_nocase(name, kIndexName)) return false;
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 std::vector<fs::path> save_files_in(const fs::path& dir, std::error_code& ec) {
@@ -117,6 +117,10 @@ SaveFolderInfo read_saves_folder(const fs::path& dir) {
   for_each_dir_entry(dir, [&](const fs::directory_entry& entry) {
     const auto slot = parse_save_slot(entry.path().filename().string());
     if (!slot || *slot == kOtherSaveSlot || *slot == kReportSaveSlot || *slot > kAutosaveSlot) return true;
+    // Only a regular file is a save: a folder or a link at a save's name is
+    // not listed, nor read through.
+    std::error_code type_ec;
+    if (!entry.is_regular_file(type_ec) || entry.is_symlink(type_ec)) return true;
     SaveEntry e{entry.path(), modification_time(entry.path()), *slot, save_location(entry.path())};
     if (*slot == kAutosaveSlot) {
       info.autosave = std::move(e);

@@ -44,6 +44,16 @@ template <class T>
 using FileResult = std::variant<T, FileError>;
 using FileDone = std::variant<std::monostate, FileError>;
 
+// A saves action's value or error, and where a damaged recovery record the
+// action met first was set aside: the card tells it as it tells one that a
+// listing found.
+template <class T>
+struct SavesResult : std::variant<T, FileError> {
+  using std::variant<T, FileError>::variant;
+  std::optional<std::filesystem::path> record_set_aside;
+};
+using SavesDone = SavesResult<std::monostate>;
+
 template <class T>
 bool file_failed(const std::variant<T, FileError>& r) {
   return std::holds_alternative<FileError>(r);
@@ -103,7 +113,8 @@ std::string save_file_name(std::uint32_t slot);
 // The slot of "SAVEGM.<n>" (any ASCII case, optional "+"); none otherwise.
 std::optional<std::uint32_t> parse_save_slot(std::string_view name);
 
-// A regular file named SAVEGM.<n> or NOFILES.DTA (any ASCII case).
+// A regular file named SAVEGM.<n> or NOFILES.DTA (any ASCII case); a link
+// is none, whatever it leads to.
 bool is_save_file(const std::filesystem::path& path);
 
 // The folder's save files in directory order; empty when it cannot be read.
@@ -114,8 +125,9 @@ std::vector<std::filesystem::path> save_files_in(const std::filesystem::path& di
 // The location number stored in a save: u32 at offset 1840, 0 when absent.
 std::uint32_t save_location(const std::filesystem::path& file);
 
-// The folder as the window lists it. An action that a killed process left
-// unfinished is taken back first, and what killed processes left hidden is
+// The folder as the window lists it, regular files only (a folder or a link
+// at a save's name is no save). An action that a killed process left
+// unfinished is taken back (or, all its steps taken, kept) first, and what killed processes left hidden is
 // removed (saves_journal.h): the list is the state before or after each
 // action, never one between.
 // Waits as long as another process holds the folder: for programs that may
@@ -143,30 +155,32 @@ std::string backup_folder_name(std::int64_t unix_seconds, std::string_view reaso
 // which gets "-2", "-3", … when a backup of that name already exists. A
 // backup is listed whole or not at all: it is made under a hidden name,
 // flushed to disk, and renamed when complete.
-FileResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
+// Written only into a real `backups` folder: one that is a link (or a file)
+// fails the backup, and so the delete or restore that needs it.
+SavesResult<std::string> backup_saves(const std::filesystem::path& dir, std::string_view reason);
 
 // Backs up, removes the save of `slot` and renumbers the later saves so they
 // follow on from it; NOFILES.DTA is brought in line. On a failure, or a kill
 // (once the folder is next read), the saves are as they were (the backup
 // made first stays).
-FileDone delete_save(const std::filesystem::path& dir, std::uint32_t slot);
+SavesDone delete_save(const std::filesystem::path& dir, std::uint32_t slot);
 
 // Copies `file` into the slot after the highest one; returns that slot. On
 // a failure, or a kill (once the folder is next read), the saves are as
 // they were.
-FileResult<std::uint32_t> import_save(const std::filesystem::path& dir, const std::filesystem::path& file);
+SavesResult<std::uint32_t> import_save(const std::filesystem::path& dir, const std::filesystem::path& file);
 
 // Backs up the folder's saves (when it has any), then replaces them with the
 // save files of `backup`: all of them, or, on a failure or a kill (once the
 // folder is next read), none (the saves are as they were; the backup made
 // first stays).
-FileDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
+SavesDone restore_backup(const std::filesystem::path& dir, const std::filesystem::path& backup);
 
 // Copies a save file into SAVEGM.<slot> of `dir` (created if needed),
 // replacing what was there. Used for slots 97 and 98 before a start; the
 // error is the system's message alone.
-FileDone copy_save_to_slot(const std::filesystem::path& dir, const std::filesystem::path& file,
-                           std::uint32_t slot);
+SavesDone copy_save_to_slot(const std::filesystem::path& dir, const std::filesystem::path& file,
+                            std::uint32_t slot);
 
 // What NOFILES.DTA becomes after a delete, from its old bytes (padded to
 // ten), the listed slots before the delete (ascending) and the deleted slot.

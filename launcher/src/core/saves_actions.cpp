@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "plat_file.h"
+#include "plat_folder_fd.h"
 #include "plat_temp.h"
 #include "saves.h"
 #include "saves_files.h"
@@ -35,12 +37,14 @@ std::int64_t now_seconds() {
       .count();
 }
 
-// Removes a folder of the launcher's own making; what cannot be removed
-// stays under its hidden name, out of every list, until the next reader of
-// the folder removes it.
+// Removes a folder of the launcher's own making, with what it holds, never
+// following a link put in its place; what cannot be removed stays under its
+// hidden name, out of every list, until the next reader of the folder
+// removes it.
 void drop_folder(const fs::path& folder) {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  std::error_code ec;
+  if (const FolderHandle parent = FolderHandle::open(folder.parent_path(), ec))
+    remove_tree_at(parent, folder.filename().string());
 }
 
 // Copies the files into a new hidden folder beside `base`, flushed to disk
@@ -91,6 +95,9 @@ FileResult<std::string> make_backup(const fs::path& dir, std::string_view reason
   std::error_code ec;
   if (fs::create_directories(backups, ec)) ec = sync_folder(dir);
   if (ec) return io_error(backups, ec, dir);
+  // Into the saves folder's own backups only, never through a link.
+  if (!fs::is_directory(fs::symlink_status(backups, ec)))
+    return io_error(backups, std::make_error_code(std::errc::not_a_directory), dir);
   // Made under a hidden name that the backups list skips, and renamed into
   // place only when whole: a backup cut short is never listed.
   auto copied = copy_to_hidden_folder(files, backups / name, dir);
@@ -104,8 +111,10 @@ FileResult<std::string> make_backup(const fs::path& dir, std::string_view reason
 // NOFILES.DTA as an action finds it, for its plan.
 SavesChangePlan::Index index_as_found(const fs::path& dir) {
   SavesChangePlan::Index index;
-  index.before = read_save_index(dir);
   std::error_code ec;
+  // Read as the recovery reads it: a link there is no index it can read.
+  if (const FolderHandle folder = FolderHandle::open(dir, ec))
+    index.before = read_file_at(folder, kIndexName, kSmallFileCap);
   index.before_unreadable = !index.before && fs::exists(fs::symlink_status(dir / kIndexName, ec));
   return index;
 }
@@ -117,12 +126,23 @@ std::string in_folder(const fs::path& folder, const fs::path& file) {
   return (folder.filename() / file.filename()).string();
 }
 
-}  // namespace
-
-FileResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
+// Runs an action holding the folder's lock, taken after a wait of at most
+// kSavesLockWait; its result carries the record the lock's recovery set
+// aside, if any.
+template <class T>
+SavesResult<T> holding_lock(const fs::path& dir, const std::function<FileResult<T>()>& act) {
   const SavesFolderLock lock(dir, kSavesLockWait);
   if (lock.busy()) return folder_busy_error();
-  return make_backup(dir, reason);
+  SavesResult<T> out;
+  static_cast<FileResult<T>&>(out) = act();
+  out.record_set_aside = lock.record_set_aside();
+  return out;
+}
+
+}  // namespace
+
+SavesResult<std::string> backup_saves(const fs::path& dir, std::string_view reason) {
+  return holding_lock<std::string>(dir, [&] { return make_backup(dir, reason); });
 }
 
 std::vector<std::uint8_t> nofiles_after_delete(std::vector<std::uint8_t> old_bytes,
@@ -172,9 +192,11 @@ std::vector<std::uint8_t> nofiles_after_import(std::optional<std::vector<std::ui
   return bytes;
 }
 
-FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
+namespace {
+
+// The actions below, by one that holds the folder's lock.
+
+FileDone delete_held(const fs::path& dir, std::uint32_t slot) {
   char reason[48];
   std::snprintf(reason, sizeof reason, "avant-suppression-%02u", static_cast<unsigned>(slot));
   if (auto b = make_backup(dir, reason); file_failed(b)) return std::get<FileError>(b);
@@ -208,12 +230,8 @@ FileDone delete_save(const fs::path& dir, std::uint32_t slot) {
   return std::monostate{};
 }
 
-FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file) {
+FileResult<std::uint32_t> import_held(const fs::path& dir, const fs::path& file) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
   const SaveFolderInfo info = read_saves_folder(dir);
   std::uint32_t slot = 1;
   for (const SaveEntry& e : info.saves) slot = std::max(slot, e.slot + 1);
@@ -235,12 +253,8 @@ FileResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file)
   return slot;
 }
 
-FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
+FileDone restore_held(const fs::path& dir, const fs::path& backup) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return io_error(dir, ec);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
   // A backup that cannot be read is no empty backup: the saves stay.
   const std::vector<fs::path> files = save_files_in(backup, ec);
   if (ec) return io_error(backup, ec);
@@ -266,25 +280,50 @@ FileDone restore_backup(const fs::path& dir, const fs::path& backup) {
   for (const fs::path& f : present) plan.moves.emplace_back(in_folder(f), in_folder(outgoing, f));
   for (const fs::path& f : files) plan.moves.emplace_back(in_folder(incoming, f), in_folder(f));
   const FileDone done = carry_out(dir, plan);
-  drop_folder(incoming);
   if (file_failed(done)) {
-    // Only when empty: a save that could not come back stays there.
-    fs::remove(outgoing, ec);
+    // A change that could not be taken back whole keeps its record, and the
+    // record its hidden folders: the next reader takes it back with them.
+    if (!change_under_way(dir)) {
+      drop_folder(incoming);
+      // Only when empty: a save that could not come back stays there.
+      fs::remove(outgoing, ec);
+    }
     return done;
   }
+  drop_folder(incoming);
   // The saves replaced are in the backup made above.
   drop_folder(outgoing);
   return std::monostate{};
 }
 
-FileDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint32_t slot) {
+}  // namespace
+
+SavesDone delete_save(const fs::path& dir, std::uint32_t slot) {
+  return holding_lock<std::monostate>(dir, [&] { return delete_held(dir, slot); });
+}
+
+SavesResult<std::uint32_t> import_save(const fs::path& dir, const fs::path& file) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return io_error(dir, ec);
+  return holding_lock<std::uint32_t>(dir, [&] { return import_held(dir, file); });
+}
+
+SavesDone restore_backup(const fs::path& dir, const fs::path& backup) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return io_error(dir, ec);
+  return holding_lock<std::monostate>(dir, [&] { return restore_held(dir, backup); });
+}
+
+SavesDone copy_save_to_slot(const fs::path& dir, const fs::path& file, std::uint32_t slot) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return system_error(ec, dir);
-  const SavesFolderLock lock(dir, kSavesLockWait);
-  if (lock.busy()) return folder_busy_error();
-  if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
-  return std::monostate{};
+  return holding_lock<std::monostate>(dir, [&]() -> FileDone {
+    if (auto cec = copy_into_place(file, dir / save_file_name(slot), true)) return system_error(cec, dir);
+    return std::monostate{};
+  });
 }
 
 }  // namespace vxl

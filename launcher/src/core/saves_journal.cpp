@@ -2,18 +2,13 @@
 // that a killed action left unfinished.
 #include "saves_journal.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <set>
 
 #include "file_write.h"
 #include "plat_record.h"
 #include "plat_temp.h"
 #include "saves_files.h"
-#include "text_checks.h"
+#include "saves_journal_fit.h"
 
 namespace vxl {
 
@@ -29,57 +24,6 @@ constexpr std::string_view kIndexName = "NOFILES.DTA";
 // NOFILES.DTA is ten bytes; a record's index is never much more.
 constexpr std::size_t kIndexCap = 4096;
 constexpr std::size_t kRecordCap = 256 * 1024;
-
-// A save file or the index: the only files a change moves.
-bool is_save_name(std::string_view name) {
-  return parse_save_slot(name).has_value() || vxr::equals_ascii_nocase(name, kIndexName);
-}
-
-// The name a hidden temporary of this program's pattern is made for
-// (".<base>.tmp-<pid>-<n>"); none for any other name.
-std::optional<std::string_view> temp_base(std::string_view name) {
-  if (!temp_owner(name)) return std::nullopt;
-  const std::string_view base = name.substr(1, name.rfind(".tmp-") - 1);
-  if (base.empty() || base.find('/') != std::string_view::npos) return std::nullopt;
-  return base;
-}
-
-// A name a step may give, as the actions make them: a save file, a hidden
-// temporary of one, or a save file in a hidden folder of the program's
-// pattern ("<folder>/<save>"). Its save file's name; none for any other
-// name (an absolute one, "..", another "/", a control character…).
-struct StepName {
-  std::string_view save;
-  enum class Where { Folder, Temporary, HiddenFolder } where;
-  std::string_view hidden_folder;
-};
-std::optional<StepName> step_name(std::string_view name) {
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
-  const std::size_t slash = name.find('/');
-  if (slash != std::string_view::npos) {
-    const std::string_view folder = name.substr(0, slash), file = name.substr(slash + 1);
-    if (!temp_base(folder) || !is_save_name(file)) return std::nullopt;
-    return StepName{file, StepName::Where::HiddenFolder, folder};
-  }
-  if (is_save_name(name)) return StepName{name, StepName::Where::Folder, {}};
-  if (const auto base = temp_base(name); base && is_save_name(*base))
-    return StepName{*base, StepName::Where::Temporary, {}};
-  return std::nullopt;
-}
-
-// A rename an action plans: a save renumbered, or a save moved between its
-// own name and a hidden place (its temporary, a hidden folder) under the
-// same name. Any other pair, even of valid names, is none of the program's.
-bool planned_move(std::string_view from, std::string_view to) {
-  const auto a = step_name(from), b = step_name(to);
-  if (!a || !b) return false;
-  using W = StepName::Where;
-  if (a->where == W::Folder && b->where == W::Folder)
-    return parse_save_slot(a->save) && parse_save_slot(b->save) && from != to;
-  if ((a->where == W::Folder) == (b->where == W::Folder)) return false;
-  return a->save == b->save;
-}
 
 std::string hex_of(const IndexBytes& bytes) {
   if (!bytes) return "-";
@@ -124,8 +68,9 @@ std::string format_plan(const SavesChangePlan& plan) {
   return seal_record(kHeader, text + "end\n");
 }
 
-// The plan of a record as the program writes it; none for a damaged record
-// or one that names anything the program does not plan.
+// The steps of a record in the program's form; none for a damaged record
+// or one naming anything but the saves and the program's hidden names.
+// Whether they are one of its plans is plan_state's to say.
 std::optional<SavesChangePlan> parse_plan(std::string_view sealed) {
   const auto body = unseal_record(sealed, kHeader);
   if (!body) return std::nullopt;
@@ -139,12 +84,12 @@ std::optional<SavesChangePlan> parse_plan(std::string_view sealed) {
     text.remove_prefix(nl + 1);
     if (line == "end") {
       end = true;
-    } else if (line.starts_with("move ")) {
+    } else if (line.starts_with("move ") && !plan.index) {
       const std::string_view names = line.substr(5);
       const std::size_t tab = names.find('\t');
       if (tab == std::string_view::npos) return std::nullopt;
       const std::string_view from = names.substr(0, tab), to = names.substr(tab + 1);
-      if (!planned_move(from, to)) return std::nullopt;
+      if (!is_step_name(from) || !is_step_name(to)) return std::nullopt;
       plan.moves.emplace_back(std::string(from), std::string(to));
     } else if (line.starts_with("index ") && !plan.index) {
       const std::string_view both = line.substr(6);
@@ -164,35 +109,10 @@ std::optional<SavesChangePlan> parse_plan(std::string_view sealed) {
   return plan;
 }
 
-// Whether every hidden folder the plan names is a real folder or absent: a
-// link there would take a step out of the saves folder.
-bool folders_are_real(const fs::path& dir, const SavesChangePlan& plan) {
-  for (const auto& [from, to] : plan.moves) {
-    for (const std::string& name : {from, to}) {
-      const auto step = step_name(name);
-      if (!step || step->where != StepName::Where::HiddenFolder) continue;
-      struct stat st {};
-      const fs::path folder = dir / std::string(step->hidden_folder);
-      if (::lstat(folder.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno != ENOENT) return false;
-    }
-  }
-  return true;
-}
-
-// The folders whose entries the plan changes.
-std::set<fs::path> folders_of(const fs::path& dir, const SavesChangePlan& plan) {
-  std::set<fs::path> folders{dir};
-  for (const auto& [from, to] : plan.moves) {
-    folders.insert((dir / from).parent_path());
-    folders.insert((dir / to).parent_path());
-  }
-  return folders;
-}
-
-std::error_code sync_folders(const std::set<fs::path>& folders) {
-  std::error_code first;
-  for (const fs::path& f : folders)
-    if (auto ec = sync_folder(f); ec && !first) first = ec;
+std::error_code sync_plan_folders(const PlanFolders& folders) {
+  std::error_code first = sync_handle(folders.dir);
+  for (const auto& [name, handle] : folders.hidden)
+    if (auto ec = sync_handle(handle); ec && !first) first = ec;
   return first;
 }
 
@@ -200,117 +120,113 @@ bool index_changes(const SavesChangePlan& plan) {
   return plan.index && (plan.index->before_unreadable || plan.index->after != plan.index->before);
 }
 
-std::error_code set_index(const fs::path& dir, const IndexBytes& bytes) {
-  const fs::path index = dir / kIndexName;
-  if (bytes) return replace_file(index, *bytes);
-  if (::unlink(index.c_str()) != 0 && errno != ENOENT) return vxr::errno_code();
-  return {};
+std::error_code set_index(const FolderHandle& dir, const IndexBytes& bytes) {
+  if (bytes) return replace_file_at(dir, kIndexName, *bytes);
+  return remove_file_at(dir, kIndexName);
 }
 
-// Takes back the steps of the plan that were taken, latest first. True when
-// the folder is as it was before the plan.
-bool take_back(const fs::path& dir, const SavesChangePlan& plan) {
+// Takes back the steps of the plan that were taken, latest first, through
+// the folders' handles. True when the folder is as it was before the plan;
+// a rename that fails stops there, so what is left is still a state of the
+// plan, cut at an earlier step.
+bool take_back(const PlanFolders& folders, const SavesChangePlan& plan, const PlanState& state) {
   bool whole = true;
-  if (index_changes(plan) && !plan.index->before_unreadable) {
-    const bool written = plan.index->after ? read_save_index(dir) == plan.index->after
-                                           : !vxr::exists_no_follow(dir / kIndexName);
-    if (written && set_index(dir, plan.index->before)) whole = false;
+  if (state.index_written && !plan.index->before_unreadable && set_index(folders.dir, plan.index->before))
+    whole = false;
+  for (std::size_t i = state.moves_done; whole && i-- > 0;) {
+    const StepPlace from = place_of(folders, plan.moves[i].first), to = place_of(folders, plan.moves[i].second);
+    if (rename_at(*to.folder, to.name, *from.folder, from.name)) whole = false;
   }
-  for (auto it = plan.moves.rbegin(); it != plan.moves.rend(); ++it) {
-    const fs::path from = dir / it->first, to = dir / it->second;
-    if (vxr::exists_no_follow(to) && !vxr::exists_no_follow(from) && rename_no_replace(to, from))
-      whole = false;
-  }
-  sync_folders(folders_of(dir, plan));
+  sync_plan_folders(folders);
   return whole;
 }
 
-bool remove_record(const fs::path& dir) {
-  const fs::path record = dir / kRecordName;
-  if (::unlink(record.c_str()) != 0 && errno != ENOENT) return false;
-  sync_folder(dir);
+bool remove_record(const FolderHandle& dir) {
+  if (remove_file_at(dir, kRecordName)) return false;
+  sync_handle(dir);
   return true;
+}
+
+// Carries out the steps on a folder in the state before the plan. The
+// file the failure names, and its error; none when all went.
+std::optional<std::pair<fs::path, std::error_code>> take_steps(const fs::path& dir, const PlanFolders& folders,
+                                                               const SavesChangePlan& plan) {
+  for (const auto& [from, to] : plan.moves) {
+    const StepPlace a = place_of(folders, from), b = place_of(folders, to);
+    if (auto ec = rename_at(*a.folder, a.name, *b.folder, b.name)) return std::pair{dir / from, ec};
+  }
+  if (index_changes(plan)) {
+    if (auto ec = set_index(folders.dir, plan.index->after)) return std::pair{dir / kIndexName, ec};
+  }
+  // Every step on the disk before the record goes: from then on the change
+  // stands.
+  if (auto ec = sync_plan_folders(folders)) return std::pair{dir, ec};
+  if (auto ec = remove_file_at(folders.dir, kRecordName)) return std::pair{dir / kRecordName, ec};
+  return std::nullopt;
+}
+
+// Whether a record set aside is in the folder.
+bool set_aside_there(const FolderHandle& dir) {
+  for (const std::string& name : entry_names(dir))
+    if (name.starts_with(kRecordName) && is_record_set_aside(name)) return true;
+  return false;
 }
 
 }  // namespace
 
 FileDone carry_out(const fs::path& dir, const SavesChangePlan& plan) {
-  // Only what a reader would take back: a plan it would refuse is refused.
-  for (const auto& [from, to] : plan.moves) {
-    if (!planned_move(from, to))
-      return io_error(dir / from, std::make_error_code(std::errc::invalid_argument), dir);
-  }
+  if (plan.moves.empty() && !index_changes(plan)) return std::monostate{};
   if (plan.index && ((plan.index->before && plan.index->before->size() > kIndexCap) ||
                      (plan.index->after && plan.index->after->size() > kIndexCap)))
     return io_error(dir / kIndexName, std::make_error_code(std::errc::file_too_large), dir);
+  // Only what a reader would take back: a plan it would not know, or that
+  // does not start from the folder as it is, is refused.
+  const auto folders = open_plan_folders(dir, plan);
+  const auto found = folders ? plan_state(*folders, plan) : std::nullopt;
+  if (!found || found->moves_done != 0 || found->whole)
+    return io_error(dir, std::make_error_code(std::errc::invalid_argument), dir);
   // The record is on the disk before the first step.
   if (auto ec = replace_file(dir / kRecordName, format_plan(plan))) return io_error(dir / kRecordName, ec, dir);
 
-  fs::path failed;
-  std::error_code ec;
-  for (const auto& [from, to] : plan.moves) {
-    ec = rename_no_replace(dir / from, dir / to);
-    if (ec) {
-      failed = dir / from;
-      break;
-    }
-  }
-  if (!ec && index_changes(plan)) {
-    ec = set_index(dir, plan.index->after);
-    if (ec) failed = dir / kIndexName;
-  }
-  // Every step on the disk before the record goes: from then on the change
-  // stands.
-  if (!ec) {
-    ec = sync_folders(folders_of(dir, plan));
-    if (ec) failed = dir;
-  }
-  if (!ec) {
-    const fs::path record = dir / kRecordName;
-    if (::unlink(record.c_str()) != 0) {
-      ec = vxr::errno_code();
-      failed = record;
-    }
-  }
-  if (ec) {
+  const auto failed = take_steps(dir, *folders, plan);
+  if (failed) {
     // A record whose steps could not all be taken back stays, for the next
     // reader to try again.
-    if (take_back(dir, plan)) remove_record(dir);
-    return io_error(failed, ec, dir);
+    const auto now = plan_state(*folders, plan);
+    if (now && take_back(*folders, plan, *now)) remove_record(folders->dir);
+    return io_error(failed->first, failed->second, dir);
   }
-  sync_folder(dir);
+  sync_handle(folders->dir);
   return std::monostate{};
 }
+
+bool change_under_way(const fs::path& dir) { return vxr::exists_no_follow(dir / kRecordName); }
 
 std::optional<fs::path> recover_saves_folder(const fs::path& dir) {
   const fs::path record = dir / kRecordName;
   const RecordFound found = read_record(record, kRecordCap);
   if (found.kind == RecordFound::Kind::Unreadable) return std::nullopt;
+  std::error_code ec;
+  FolderHandle handle = FolderHandle::open(dir, ec);
   if (found.kind != RecordFound::Kind::Absent) {
+    // Acted on only when it is one of the program's plans and the folder is
+    // in a state of it; else nothing it says is done, and nothing is swept
+    // either (the sweep could remove what it would have brought back). The
+    // player is told where it is.
     const auto plan = found.kind == RecordFound::Kind::Text ? parse_plan(found.text) : std::nullopt;
-    if (!plan || !folders_are_real(dir, *plan)) {
-      // Not the program's record, or damaged: nothing it says is done, and
-      // nothing is swept either (the sweep could remove what it would have
-      // brought back). The player is told where it is.
-      return set_record_aside(record);
-    }
-    if (!take_back(dir, *plan)) return std::nullopt;
-    if (!remove_record(dir)) return std::nullopt;
+    const auto folders = plan ? open_plan_folders(dir, *plan) : std::nullopt;
+    const auto state = folders ? plan_state(*folders, *plan) : std::nullopt;
+    if (!state) return set_record_aside(record);
+    // A change whose every step stands is kept; one cut short is taken back.
+    if (!state->whole && !take_back(*folders, *plan, *state)) return std::nullopt;
+    if (!remove_record(folders->dir)) return std::nullopt;
   }
+  if (!handle || set_aside_there(handle)) return std::nullopt;
   // While a record set aside is there, what killed processes left stays for
   // the player to look at: it may be what that record would have saved.
-  bool set_aside_there = false;
-  for_each_dir_entry(dir, [&](const fs::directory_entry& e) {
-    const std::string name = e.path().filename().string();
-    set_aside_there = name.starts_with(kRecordName) && is_record_set_aside(name);
-    return !set_aside_there;
-  });
-  if (set_aside_there) return std::nullopt;
-  remove_dead_temporaries(dir);
+  remove_dead_temporaries(handle);
   // Never through a link: the backups of this folder only.
-  struct stat st {};
-  const fs::path backups = dir / "backups";
-  if (::lstat(backups.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remove_dead_temporaries(backups);
+  if (const FolderHandle backups = handle.open_sub("backups", ec)) remove_dead_temporaries(backups);
   return std::nullopt;
 }
 

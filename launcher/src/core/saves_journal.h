@@ -2,8 +2,8 @@
 // a kill at any moment cannot leave half done: it is written down whole in a
 // record in the folder before its first step, and the record goes after its
 // last. Whoever next reads or changes the folder, holding its lock, finds a
-// record left by a killed action and takes the folder back to the state
-// before it.
+// record left by a killed action and brings the folder to the state before
+// it (or after it, when every step stands).
 #pragma once
 
 #include <chrono>
@@ -39,16 +39,26 @@ struct SavesChangePlan {
 
 // Records the plan, carries it out and removes the record: all of it, or,
 // on a failure, nothing (every step taken back; the error is returned). The
-// caller holds the folder's lock (SavesFolderLock).
+// caller holds the folder's lock (SavesFolderLock). Only a plan the reader
+// would act on is carried out (saves_journal_fit.h): one of the actions'
+// own, starting from the folder as it is; any other fails, nothing done.
+// Every step goes through the folders' handles, never through a link.
 FileDone carry_out(const std::filesystem::path& dir, const SavesChangePlan& plan);
 
-// Takes the folder back to the state before an action that a killed process
-// left unfinished, then removes what killed processes left hidden in it and
-// in its backups folder (temporaries, saves set aside, backups cut short).
-// The caller holds the folder's lock. A record that cannot be taken back
-// (the folder read-only) stays, and so does what it needs. A record that is
-// not as the program writes it (damaged, naming anything but the saves and
-// the program's own hidden names, a link, a folder…) is not acted on: it is
+// Whether a change's record is in the folder: one that failed and could not
+// be taken back whole leaves it, and what it names, for the next reader.
+bool change_under_way(const std::filesystem::path& dir);
+
+// Brings the folder out of an action that a killed process left unfinished:
+// a change cut at a step is taken back to the state before it, one whose
+// every step stands is kept; then removes what killed processes left hidden
+// in it and in its backups folder (temporaries, saves set aside, backups cut
+// short). The caller holds the folder's lock. All of it goes through the
+// folder's own handles (plat_folder_fd.h), so a hidden folder swapped for a
+// link meanwhile is never followed. A record that cannot be taken back (the
+// folder read-only) stays, and so does what it needs. A record that is not
+// one of the actions' plans as they write them, or whose plan the folder is
+// in no state of (saves_journal_fit.h), sealed or not, is not acted on: it is
 // set aside (plat_record.h), and while one set aside is in the folder nothing
 // is swept. The path it was set aside to, when one was.
 std::optional<std::filesystem::path> recover_saves_folder(const std::filesystem::path& dir);

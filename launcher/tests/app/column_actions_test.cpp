@@ -144,6 +144,37 @@ TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   EXPECT_EQ(opened("xdg-open\n[" + saves.string() + "]\n"), "xdg-open\n[" + saves.string() + "]\n");
 }
 
+// A damaged recovery record that an action meets first is told on the card
+// once, as when a listing meets it: under the action's own line.
+TEST_F(ColumnActions, ARecordSetAsideByAnActionIsTold) {
+  for (const char* what : {"backup", "delete", "copy here", "restore"}) {
+    fs::remove_all(saves);
+    write_saves(saves, {1, 2});
+    refresh_lists(app().saves, app().f12, app().setup);
+    fs::create_directories(p->base / "backup");
+    write_saves(p->base / "backup", {4});
+    write_saves(p->root / "saves_en", {5});
+    write_text(saves / ".saves-journal", "damaged");
+    const std::string w = what;
+    if (w == "backup") carry_out_saves_action(app(), saves_act::Backup{});
+    if (w == "delete") carry_out_saves_action(app(), saves_act::Delete{2});
+    if (w == "copy here") carry_out_saves_action(app(), saves_act::CopyHere{p->root / "saves_en" / "SAVEGM.05"});
+    if (w == "restore") carry_out_saves_action(app(), saves_act::Restore{p->base / "backup"});
+    const auto shown = shown_line(app().saves.status, 0);
+    ASSERT_TRUE(shown) << what;
+    EXPECT_TRUE(shown->first) << what << ": " << shown->second;
+    ASSERT_TRUE(shown->then_failed) << what;
+    EXPECT_NE(shown->then_failed->find("Un registre de reprise endommagé a été trouvé et mis de côté : " +
+                                       (saves / ".saves-journal.damaged-").string()),
+              std::string::npos)
+        << what << ": " << *shown->then_failed;
+    // Told once: the next listing says nothing more.
+    app().saves.status.reset();
+    refresh_lists(app().saves, app().f12, app().setup);
+    EXPECT_FALSE(app().saves.status) << what;
+  }
+}
+
 // A disk too full for the backup: the result line says so in the player's
 // language, and the list shows no partial backup.
 TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {

@@ -34,20 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Fsyncs cost milliseconds on a disk and hundreds of runs make them add up:
 // a memory file system keeps the test quick where there is one.
-fs::path scratch(const std::string& name) {
-  std::error_code ec;
-  const fs::path shm = "/dev/shm";
-  if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
-    const fs::path dir = shm / ("vxl_kill_points_" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    if (!ec) {
-      scratch_cleanup->dirs.push_back(dir.parent_path());
-      return dir;
-    }
-  }
-  return fresh_dir(name);
-}
+fs::path scratch(const std::string& name) { return memory_scratch("vxl_kill_points", name); }
 
 struct Outcome {
   bool killed = false;

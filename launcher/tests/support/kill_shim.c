@@ -7,7 +7,9 @@
 //                          counted (the kill points of a whole run)
 //   VXL_KILL_TRACE=F       each counted call appends "N name what" to F: what
 //                          is the path (a call on an open file: the file's
-//                          path, from /proc), or "from -> to" for a rename
+//                          path, from /proc; a name relative to a folder's
+//                          descriptor: joined to that folder's path), or
+//                          "from -> to" for a rename
 // Counted: open/creat/fopen that may create or write, write and its kin on a
 // regular file, rename, link, unlink, remove, mkdir, rmdir, truncate,
 // fsync/fdatasync on a file or a folder, file copies in the kernel
@@ -98,6 +100,36 @@ static void step2(const char* name, const char* from, const char* to) {
   step(name, what);
 }
 
+// The path a call relative to a folder's descriptor names, for the trace: the
+// folder's path from /proc joined with the name (an absolute name, or one
+// relative to the current folder, as it is).
+static void at_path(int dir, const char* path, char* out, size_t size) {
+  out[0] = '\0';
+  if (!trace_file || !path) return;
+  if (path[0] == '/' || dir == AT_FDCWD) {
+    snprintf(out, size, "%s", path);
+    return;
+  }
+  char link[48], folder[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+  const long n = syscall(SYS_readlinkat, AT_FDCWD, link, folder, sizeof folder - 1);
+  folder[n > 0 ? n : 0] = '\0';
+  snprintf(out, size, "%s/%s", folder, path);
+}
+
+static void step_at(const char* name, int dir, const char* path) {
+  char full[8200];
+  at_path(dir, path, full, sizeof full);
+  step(name, full);
+}
+
+static void step2_at(const char* name, int fd1, const char* from, int fd2, const char* to) {
+  char a[4100], b[4100];
+  at_path(fd1, from, a, sizeof a);
+  at_path(fd2, to, b, sizeof b);
+  step2(name, a, b);
+}
+
 static void step_fd(const char* name, int fd, int dirs_too) {
   struct stat st;
   // The standard streams are the program's messages, whatever they lead to.
@@ -156,14 +188,14 @@ int open64(const char* path, int flags, ...) {
 int openat(int dir, const char* path, int flags, ...) {
   OPEN_MODE(flags);
   NEXT(openat);
-  if (writes(flags)) step("openat", path);
+  if (writes(flags)) step_at("openat", dir, path);
   return real_openat(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
   OPEN_MODE(flags);
   NEXT(openat64);
-  if (writes(flags)) step("openat", path);
+  if (writes(flags)) step_at("openat", dir, path);
   return real_openat64(dir, path, flags, mode);
 }
 
@@ -279,13 +311,13 @@ int rename(const char* from, const char* to) {
 
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   NEXT(renameat);
-  step2("renameat", from, to);
+  step2_at("renameat", fd1, from, fd2, to);
   return real_renameat(fd1, from, fd2, to);
 }
 
 int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   NEXT(renameat2);
-  step2("renameat2", from, to);
+  step2_at("renameat2", fd1, from, fd2, to);
   return real_renameat2(fd1, from, fd2, to, flags);
 }
 
@@ -297,7 +329,7 @@ int link(const char* from, const char* to) {
 
 int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
   NEXT(linkat);
-  step2("linkat", from, to);
+  step2_at("linkat", fd1, from, fd2, to);
   return real_linkat(fd1, from, fd2, to, flags);
 }
 
@@ -321,7 +353,7 @@ int unlink(const char* path) {
 
 int unlinkat(int fd, const char* path, int flags) {
   NEXT(unlinkat);
-  step("unlinkat", path);
+  step_at("unlinkat", fd, path);
   return real_unlinkat(fd, path, flags);
 }
 
@@ -339,7 +371,7 @@ int mkdir(const char* path, mode_t mode) {
 
 int mkdirat(int fd, const char* path, mode_t mode) {
   NEXT(mkdirat);
-  step("mkdirat", path);
+  step_at("mkdirat", fd, path);
   return real_mkdirat(fd, path, mode);
 }
 

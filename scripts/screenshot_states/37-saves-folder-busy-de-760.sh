@@ -9,7 +9,7 @@ ini_set "$DATA/launcher.ini" lang de
 flock "$DATA/saves" sleep 40 </dev/null >/dev/null 2>&1 &
 READY="Spielstandordner wird von einem anderen Launcher benutzt… Die Liste wird aktualisiert, sobald er frei ist."
 ACTIONS=("click:Spielstände anderer Versionen (3)" "click:Hierher kopieren"
-  "wait:Spielstandordner wird von einem anderen Launcher benutzt: Es wurde nichts geändert, versuchen Sie es gleich noch einmal."
+  "wait:Spielstand nicht hierher kopiert: Spielstandordner wird von einem anderen Launcher benutzt: Es wurde nichts geändert, versuchen Sie es gleich noch einmal."
   "hover:Spielstände")
 WIDTH=760
 HEIGHT=1500

@@ -94,10 +94,12 @@ CMAKE
 
 # reports_failing_zip: zip and Python's zipfile stand-ins that fail as on a
 # full disk, first on the launcher's PATH (Python runs as usual otherwise).
+# zip says what the real one says there: the system's reason, then its own
+# summary.
 reports_failing_zip() {
   local bin="$STATE_DIR/bin"
   mkdir -p "$bin"
-  printf '#!/bin/sh\necho "zip I/O error: No space left on device" >&2\nexit 15\n' > "$bin/zip"
+  printf '#!/bin/sh\necho "zip I/O error: No space left on device" >&2\necho "zip error: Output file write failure (write error on zip file)" >&2\nexit 14\n' > "$bin/zip"
   printf '#!/bin/sh\nif [ "$1 $2" = "-m zipfile" ]; then\n  echo "Traceback (most recent call last):" >&2\n  echo "OSError: [Errno 28] No space left on device" >&2\n  exit 1\nfi\nexec /usr/bin/python3 "$@"\n' > "$bin/python3"
   chmod +x "$bin/zip" "$bin/python3"
   ENV+=(PATH="$bin:$PATH")
@@ -112,4 +114,21 @@ reports_refusing_trash() {
   chmod +x "$bin/gio"
   : > "$STATE_DIR/not-a-folder"
   ENV+=(PATH="$bin:$PATH" XDG_DATA_HOME="$STATE_DIR/not-a-folder/share")
+}
+
+# reports_full_disk: the launcher runs in a mount namespace of its own (root
+# only) where the reports folder is a 64 KiB disk holding the newest five
+# reports and filled up to the last byte; the real zip and Python meet it
+# full. The disk ends with the launcher.
+reports_full_disk() {
+  local reports="$DATA/rapports" kept="$STATE_DIR/rapports-kept" wrapper="$STATE_DIR/full-reports-disk"
+  ls -1 "$reports" | sort -r | tail -n +6 | while read -r old; do rm -rf "${reports:?}/$old"; done
+  cp -a "$reports" "$kept"
+  cat > "$wrapper" <<WRAP
+#!/bin/sh
+exec unshare -m --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "\$0" && cp -a "\$1/." "\$0/" &&
+  { cat /dev/zero > "\$0/.filler" 2>/dev/null; true; } && exec "\$2"' "$reports" "$kept" "$PROGRAM"
+WRAP
+  chmod +x "$wrapper"
+  PROGRAM="$wrapper"
 }

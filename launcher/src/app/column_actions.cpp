@@ -56,10 +56,12 @@ void tell_set_aside(StatusLine& status, const std::optional<fs::path>& aside) {
   status->then_failed = record_set_aside_said(*aside);
 }
 
+// A failure's line names the action that failed before its reason.
 template <class T>
-void saves_result(LauncherApp& app, const SavesResult<T>& r, const std::function<Said(const T&)>& ok_text) {
+void saves_result(LauncherApp& app, Said failed, const SavesResult<T>& r,
+                  const std::function<Said(const T&)>& ok_text) {
   if (file_failed(r))
-    saves_done(app, false, failure_text(r));
+    saves_done(app, false, failed.then(failure_text(r)));
   else
     saves_done(app, true, ok_text(std::get<T>(r)));
   tell_set_aside(app.saves.status, r.record_set_aside);
@@ -111,20 +113,24 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
             app.saves.pending_restore.reset();
           },
           [&](const saves_act::Delete& a) {
-            saves_result<std::monostate>(app, delete_save(*folder, a.slot), [&](const std::monostate&) {
+            const Said failed = Said().text("Partie {s} non retirée : ", "Save {s} not removed: ", "{s}",
+                                            std::to_string(a.slot));
+            saves_result<std::monostate>(app, failed, delete_save(*folder, a.slot), [&](const std::monostate&) {
               return Said().text("Partie {s} retirée (une copie est gardée dans backups).",
                                  "Save {s} removed (a copy was kept in backups).", "{s}",
                                  std::to_string(a.slot));
             });
           },
           [&](const saves_act::Backup&) {
-            saves_result<std::string>(app, backup_saves(*folder, ""), [&](const std::string& name) {
+            const Said failed("Copie de sécurité non créée : ", "Backup not made: ");
+            saves_result<std::string>(app, failed, backup_saves(*folder, ""), [&](const std::string& name) {
               return Said("Copie de sécurité créée :", "Backup created:").value(" " + name);
             });
           },
           [&](const saves_act::AskRestore& a) { app.saves.pending_restore = a.backup; },
           [&](const saves_act::Restore& a) {
-            saves_result<std::monostate>(app, restore_backup(*folder, a.backup), [&](const std::monostate&) {
+            const Said failed("Copie non restaurée : ", "Backup not restored: ");
+            saves_result<std::monostate>(app, failed, restore_backup(*folder, a.backup), [&](const std::monostate&) {
               return Said("Copie restaurée (les sauvegardes d'avant sont gardées dans backups).",
                           "Backup restored (previous saves kept in backups).");
             });
@@ -134,7 +140,7 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
           [&](const saves_act::PlayOther& a) {
             const SavesDone copied = copy_save_to_slot(*folder, a.file, kOtherSaveSlot);
             if (file_failed(copied)) {
-              saves_done(app, false, failure_text(copied));
+              saves_done(app, false, Said("Jeu non lancé : ", "Game not started: ").then(failure_text(copied)));
               tell_set_aside(app.saves.status, copied.record_set_aside);
               return;
             }
@@ -144,7 +150,8 @@ void carry_out_saves_action(LauncherApp& app, const SavesAction& action) {
             launch_game(app, kOtherSaveSlot);
           },
           [&](const saves_act::CopyHere& a) {
-            saves_result<std::uint32_t>(app, import_save(*folder, a.file), [&](const std::uint32_t& n) {
+            const Said failed("Partie non copiée ici : ", "Save not copied here: ");
+            saves_result<std::uint32_t>(app, failed, import_save(*folder, a.file), [&](const std::uint32_t& n) {
               return Said().text("Copiée ici sous le n° {n}.", "Copied here as save {n}.", "{n}",
                                  std::to_string(n));
             });

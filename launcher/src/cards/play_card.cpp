@@ -66,8 +66,8 @@ PlayStatus play_status(const PlayCardInputs& in, std::optional<std::uint32_t> pi
     return {subst(std::move(text), "{loc}", std::to_string(loc)), PlayTextStyle::Title};
   }
   if (in.last_exit_code && *in.last_exit_code != 0)
-    return {tr(lang, "Le jeu s'est arrêté avec le code", "The game stopped with code") + " " +
-                std::to_string(*in.last_exit_code),
+    return {subst(tr(lang, "Le jeu s'est arrêté avec le code {n}", "The game stopped with code {n}"), "{n}",
+                  std::to_string(*in.last_exit_code)),
             PlayTextStyle::Warning, true};
   return {tr(lang, "En jeu : F12 réglages · F11 plein écran.", "In game: F12 settings · F11 fullscreen."),
           PlayTextStyle::Weak};

@@ -21,7 +21,7 @@ constexpr std::array kReasons = {
     ReasonRow{EISDIR, "est un dossier", "is a folder"},
     ReasonRow{EEXIST, "existe déjà", "already exists"},
     ReasonRow{ENOTEMPTY, "le dossier n'est pas vide", "the folder is not empty"},
-    ReasonRow{ENOSPC, "Plus de place sur le disque", "No space left on device"},
+    ReasonRow{ENOSPC, "plus de place sur le disque", "no space left on the disk"},
     ReasonRow{EFBIG, "fichier trop gros pour ce disque", "file too large for this disk"},
     ReasonRow{EIO, "erreur de lecture ou d'écriture du disque", "the disk could not be read or written"},
     ReasonRow{EXDEV, "sur un autre disque : impossible de l'y déplacer",
@@ -46,23 +46,33 @@ Said reason_said(const std::error_code& ec) {
   return Said().value(ec.message());
 }
 
-Said complaint_said(std::string_view complaint) {
+namespace {
+
+const ReasonRow* complaint_reason(std::string_view line) {
   // Python names the system's code: "[Errno 28] No space left on device".
   constexpr std::string_view kErrno = "[Errno ";
-  if (const auto at = complaint.find(kErrno); at != std::string_view::npos) {
+  if (const auto at = line.find(kErrno); at != std::string_view::npos) {
     int code = 0;
-    const char* first = complaint.data() + at + kErrno.size();
-    const char* last = complaint.data() + complaint.size();
+    const char* first = line.data() + at + kErrno.size();
+    const char* last = line.data() + line.size();
     const auto [end, err] = std::from_chars(first, last, code);
     if (err == std::errc() && end != last && *end == ']')
       for (const ReasonRow& row : kReasons)
-        if (row.code == code) return Said(row.fr, row.en);
+        if (row.code == code) return &row;
   }
   // Other programs write the system's own words for it.
   for (const ReasonRow& row : kReasons)
-    if (complaint.find(std::generic_category().message(row.code)) != std::string_view::npos)
-      return Said(row.fr, row.en);
-  return Said().value(std::string(complaint));
+    if (line.find(std::generic_category().message(row.code)) != std::string_view::npos) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Said> complaint_said(std::span<const std::string> lines) {
+  if (lines.empty()) return std::nullopt;
+  for (const std::string& line : lines)
+    if (const ReasonRow* row = complaint_reason(line)) return Said(row->fr, row->en);
+  return Said().value(lines.back());
 }
 
 std::string reason_words(std::uint8_t lang, const std::error_code& ec) { return reason_said(ec).words(lang); }
@@ -72,12 +82,12 @@ Said program_missing_said(std::string_view program) {
 }
 
 Said program_code_said(std::string_view program, int code) {
-  return Said().value(std::string(program) + " : ").text("code {n}", "code {n}", "{n}", std::to_string(code));
+  return Said().about(std::string(program)).text("code {n}", "code {n}", "{n}", std::to_string(code));
 }
 
 Said program_start_said(std::string_view program, const std::error_code& ec) {
   if (ec == std::errc::no_such_file_or_directory) return program_missing_said(program);
-  return Said().value(std::string(program) + " : ").then(reason_said(ec));
+  return Said().about(std::string(program)).then(reason_said(ec));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,11 +30,13 @@ Said reason_said(const std::error_code& ec);
 // The same worded at once, for a text made in one language.
 std::string reason_words(std::uint8_t lang, const std::error_code& ec);
 
-// A program's complaint (its last line of error output) that holds a reason
-// of the table, as the system words it ("zip I/O error: No space left on
-// device") or by its number (Python's "[Errno 28]"): that reason, worded in
-// the player's language; else the complaint as the program wrote it.
-Said complaint_said(std::string_view complaint);
+// A program's complaint, every line it wrote: the first line that holds a
+// reason of the table, as the system words it ("zip I/O error: No space left
+// on device", before zip's own "zip error: Output file write failure") or by
+// its number (Python's "[Errno 28]"), gives that reason, worded in the
+// player's language; else the last line, as the program wrote it. None
+// for no lines.
+std::optional<Said> complaint_said(std::span<const std::string> lines);
 
 // A program the step needed is not installed (xdg-open, zip, gio, …).
 Said program_missing_said(std::string_view program);

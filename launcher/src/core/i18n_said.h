@@ -37,6 +37,9 @@ class Said {
     pieces_.push_back({{}, {}, {}, std::move(value)});
     return *this;
   }
+  // What is said next is about `subject` (a path, a program): "<subject> : "
+  // in French, "<subject>: " in the other languages.
+  Said& about(std::string subject) { return text("{s} : ", "{s}: ", "{s}", std::move(subject)); }
   Said& then(const Said& more) {
     pieces_.insert(pieces_.end(), more.pieces_.begin(), more.pieces_.end());
     return *this;

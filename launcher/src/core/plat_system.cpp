@@ -184,12 +184,11 @@ SystemWhy opener_not_started(const std::error_code& ec) {
 // xdg-open's own statuses: 2 the target is missing, 3 nothing on this
 // desktop can open it.
 SystemWhy opener_failed(int code) {
-  const std::string head = std::string(kOpener) + " : ";
-  const std::string text = head + "code " + std::to_string(code);
+  const std::string text = std::string(kOpener) + " : code " + std::to_string(code);
+  const auto head = [] { return Said().about(std::string(kOpener)); };
   if (code == 2)
-    return {text, Said().value(head).then(reason_said(std::make_error_code(std::errc::no_such_file_or_directory)))};
-  if (code == 3)
-    return {text, Said().value(head).text("aucune application pour l'ouvrir", "no application to open it")};
+    return {text, head().then(reason_said(std::make_error_code(std::errc::no_such_file_or_directory)))};
+  if (code == 3) return {text, head().text("aucune application pour l'ouvrir", "no application to open it")};
   return {text, program_code_said(kOpener, code)};
 }
 
@@ -225,7 +224,7 @@ std::optional<SystemWhy> open_folder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec)
-    return SystemWhy{dir.string() + " : " + ec.message(), Said().value(dir.string() + " : ").then(reason_said(ec))};
+    return SystemWhy{dir.string() + " : " + ec.message(), Said().about(dir.string()).then(reason_said(ec))};
   return open_path(dir.string());
 }
 

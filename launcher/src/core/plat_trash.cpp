@@ -38,7 +38,7 @@ SystemWhy own_word(std::string_view fr, std::string_view en) {
 
 // "<folder> : <why>", the form of every reason given here.
 SystemWhy reason(const fs::path& where, const SystemWhy& why) {
-  return {where.string() + " : " + why.text, Said().value(where.string() + " : ").then(why.said)};
+  return {where.string() + " : " + why.text, Said().about(where.string()).then(why.said)};
 }
 
 bool exists_follow(const fs::path& p) {

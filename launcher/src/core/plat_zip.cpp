@@ -17,15 +17,17 @@ namespace vxl {
 
 namespace {
 
-// Runs the program; none when it succeeded, else its complaint: the last
-// line it wrote (Python's error comes after its traceback; a system reason
-// in it is worded for the window), or how it ended.
+// Runs the program; none when it succeeded, else its complaint: every line
+// it wrote on its error output (else on its output) is read for a system
+// reason, worded for the window (zip names the reason first and ends with
+// its own summary; Python's error comes after its traceback); the log keeps
+// its last line. Without a line, how it ended.
 std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>& output) {
   auto ran = capture_process_code(c);
   if (auto* e = std::get_if<std::error_code>(&ran))
     return SystemWhy{c.program + " : " + e->message(), program_start_said(c.program, *e)};
   const Captured& r = std::get<Captured>(ran);
-  std::string last, last_err;
+  std::vector<std::string> out_lines, err_lines;
   for (const std::string* text : {&r.out, &r.err}) {
     const std::string lossy = to_text_lossy(*text);
     std::size_t start = 0;
@@ -34,16 +36,16 @@ std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>&
       const std::string line(trim_ws(std::string_view(lossy).substr(start, end == std::string::npos ? end : end - start)));
       if (!line.empty()) {
         output.push_back(c.program + " : " + line);
-        (text == &r.err ? last_err : last) = line;
+        (text == &r.err ? err_lines : out_lines).push_back(line);
       }
       if (end == std::string::npos) break;
       start = end + 1;
     }
   }
   if (r.status && r.status->success()) return std::nullopt;
-  const std::string said = !last_err.empty() ? last_err : last;
-  if (!said.empty())
-    return SystemWhy{c.program + " : " + said, Said().value(c.program + " : ").then(complaint_said(said))};
+  const std::vector<std::string>& complaint = err_lines.empty() ? out_lines : err_lines;
+  if (auto said = complaint_said(complaint))
+    return SystemWhy{c.program + " : " + complaint.back(), Said().about(c.program).then(*said)};
   if (r.status && r.status->exited)
     return SystemWhy{c.program + " : code " + std::to_string(r.status->code),
                      program_code_said(c.program, r.status->code)};
@@ -51,7 +53,7 @@ std::optional<SystemWhy> run_for_zip(const Command& c, std::vector<std::string>&
 }
 
 SystemWhy path_why(const fs::path& path, const std::error_code& ec) {
-  return {path.string() + " : " + ec.message(), Said().value(path.string() + " : ").then(reason_said(ec))};
+  return {path.string() + " : " + ec.message(), Said().about(path.string()).then(reason_said(ec))};
 }
 
 }  // namespace

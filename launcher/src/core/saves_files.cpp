@@ -34,14 +34,14 @@ namespace {
 Said no_space_said(const std::string& where, const std::error_code& ec) {
   const bool quota = ec.default_error_condition() == std::error_condition(EDQUOT, std::generic_category());
   const std::error_code said = quota ? ec : std::make_error_code(std::errc::no_space_on_device);
-  return Said().value(where + " : ").then(reason_said(said));
+  return Said().about(where).then(reason_said(said));
 }
 
 }  // namespace
 
 FileError io_error(const fs::path& path, const std::error_code& ec, const fs::path& where) {
   FileError error{path.string() + " : " + ec.message(), std::nullopt,
-                  Said().value(path.string() + " : ").then(reason_said(ec))};
+                  Said().about(path.string()).then(reason_said(ec))};
   if (is_no_space(ec)) {
     error.no_space_at = where.string();
     error.said = no_space_said(where.string(), ec);
@@ -64,7 +64,7 @@ FileError fixed_error(std::string_view fr, std::string_view en) {
 
 FileError error_about(const fs::path& file, FileError error) {
   error.text = file.string() + " : " + error.text;
-  if (!error.no_space_at) error.said = Said().value(file.string() + " : ").then(error.said);
+  if (!error.no_space_at) error.said = Said().about(file.string()).then(error.said);
   return error;
 }
 

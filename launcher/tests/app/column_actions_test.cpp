@@ -10,7 +10,9 @@
 #include "lists.h"
 #include "mods_actions.h"
 #include "mods_jobs.h"
+#include "plat_file.h"
 #include "reports.h"
+#include "saves.h"
 #include "saves_f12.h"
 #include "small_disk.h"
 #include "ui_driver.h"
@@ -101,7 +103,8 @@ TEST_F(ColumnActions, DeleteSaysWhichSaveWentAndRereadsTheList) {
 TEST_F(ColumnActions, SavesOperationsAndTheirLines) {
   // Nothing to back up yet.
   carry_out_saves_action(app(), saves_act::Backup{});
-  EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, std::string("aucune sauvegarde")));
+  EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+            std::make_pair(false, std::string("Copie de sécurité non créée : aucune sauvegarde")));
 
   write_saves(saves, {1, 2});
   app().saves.pending_delete_slot = 2;
@@ -185,16 +188,46 @@ TEST_F(ColumnActions, FullDiskIsToldInThePlayersLanguage) {
   const struct {
     std::uint8_t lang;
     std::string cause;
-  } cases[] = {{0, "Plus de place sur le disque"},
-               {1, "No space left on device"},
-               {2, "Kein Speicherplatz mehr auf dem Datenträger"},
-               {4, "Brak miejsca na dysku"}};
+  } cases[] = {{0, "Copie de sécurité non créée : " + saves.string() + " : plus de place sur le disque"},
+               {1, "Backup not made: " + saves.string() + ": no space left on the disk"},
+               {2, "Sicherung nicht erstellt: " + saves.string() + ": kein Speicherplatz mehr auf dem Datenträger"},
+               {4, "Nie utworzono kopii zapasowej: " + saves.string() + ": brak miejsca na dysku"}};
   for (const auto& c : cases) {
     app().setup.settings.lang = c.lang;
     carry_out_saves_action(app(), saves_act::Backup{});
-    EXPECT_EQ(shown_line(app().saves.status, app().lang()),
-              std::make_pair(false, saves.string() + " : " + c.cause));
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()), std::make_pair(false, c.cause));
     EXPECT_TRUE(app().saves.folder.backups.empty());
+  }
+}
+
+// Each saves action that fails says which one it was before its reason, in
+// the player's language: here every one is refused, the saves folder being
+// held by another launcher.
+TEST_F(ColumnActions, AFailedSavesActionSaysWhichOne) {
+  write_saves(saves, {1, 2});
+  const fs::path backup = saves / "backups" / "2020-01-01_00-00-00";
+  write_saves(backup, {7});
+  const fs::path other = p->root / "saves_en" / "SAVEGM.05";
+  write_saves(other.parent_path(), {5});
+  const FolderLock held(saves);
+  const struct {
+    SavesAction action;
+    std::uint8_t lang;
+    std::string head;
+  } cases[] = {
+      {saves_act::Backup{}, 2, "Sicherung nicht erstellt: "},
+      {saves_act::Delete{2}, 4, "Nie usunięto zapisu 2: "},
+      {saves_act::Restore{backup}, 3, "Copia no restaurada: "},
+      {saves_act::CopyHere{other}, 0, "Partie non copiée ici : "},
+      {saves_act::PlayOther{other}, 1, "Game not started: "},
+  };
+  for (const auto& c : cases) {
+    app().setup.settings.lang = c.lang;
+    app().saves.status.reset();
+    carry_out_saves_action(app(), c.action);
+    EXPECT_EQ(shown_line(app().saves.status, app().lang()),
+              std::make_pair(false, c.head + folder_busy_error().said.words(c.lang)));
+    EXPECT_FALSE(app().game.running);
   }
 }
 
@@ -300,11 +333,11 @@ TEST_F(ColumnActions, FullDiskOnPlayIsToldInThePlayersLanguage) {
     act();
     EXPECT_FALSE(app().game.running);
     d.frame(app(), column);
-    EXPECT_NE(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
+    EXPECT_NE(d.find(saves.string() + " : plus de place sur le disque"), nullptr);
     app().setup.settings.lang = 2;
     d.frame(app(), column);
-    EXPECT_NE(d.find(saves.string() + " : Kein Speicherplatz mehr auf dem Datenträger"), nullptr);
-    EXPECT_EQ(d.find(saves.string() + " : Plus de place sur le disque"), nullptr);
+    EXPECT_NE(d.find(saves.string() + ": kein Speicherplatz mehr auf dem Datenträger"), nullptr);
+    EXPECT_EQ(d.find(saves.string() + " : plus de place sur le disque"), nullptr);
   }
 }
 
@@ -654,7 +687,7 @@ TEST_F(ColumnActions, FailureReasonsSpeakThePlayersLanguage) {
   {
     const auto line = shown_line(app().f12.status, app().lang());
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->second, bad.string() + " : ungültige Spielstanddatei");
+    EXPECT_EQ(line->second, bad.string() + ": ungültige Spielstanddatei");
     expect_no_system_english(line->second);
   }
 }

@@ -92,6 +92,11 @@ TEST(PlayCardView, ButtonAndStatusLine) {
        PlayTextStyle::Weak, {}},
       {"killed game", 1, false, false, -1, false, 0, &none, ready(), true, "PLAY", "The game stopped with code -1",
        PlayTextStyle::Warning, {}},
+      // The code stands where each language puts it.
+      {"exit code in German", 2, false, false, 7, false, 0, &none, ready(), true, "SPIELEN",
+       "Das Spiel wurde mit Code 7 beendet", PlayTextStyle::Warning, {}},
+      {"exit code in Polish", 4, false, false, 7, false, 0, &none, ready(), true, "GRAJ",
+       "Gra zakończyła się z kodem 7", PlayTextStyle::Warning, {}},
       {"building first wins over the exit code", 0, false, false, 2, false, 0, &none,
        PlayReport{true, false, false, fs::path("/cd")}, false, "JOUER", "Compilez d'abord le jeu (étape 3).",
        PlayTextStyle::Warning, {}},

@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "column_actions.h"
+#include "disk_faults.h"
+#include "plat_system.h"
 #include "scratch_files.h"
 #include "ui_driver.h"
 
@@ -439,4 +442,52 @@ TEST_F(ReportsCardUi, AZipMadeAndItsFolderNotOpenedAreTwoLines) {
   const ImRect page = *d_.visible_area("##main_scroll");
   EXPECT_GE(zip_line->y0, page.Min.y);
   EXPECT_LE(folder_line->y1, page.Max.y);
+}
+
+// "Zip" on a report whose disk is full, with the real zip (and Python after
+// it) on a real 64 KiB disk: the German and the Polish window tell the
+// programs' reason in their language, not zip's English summary.
+TEST_F(ReportsCardUi, ARealFullDiskIsToldInThePlayersLanguage) {
+  if (!in_path("zip") || !in_path("python3")) GTEST_SKIP() << "zip or python3 is not installed";
+  vxl_test::ScopedTmpfs disk(config_ / "rapports", "size=64k");
+  VXL_SKIP_UNLESS_MOUNTED(disk);
+  // One report on that disk, whose save does not shrink in a zip: the
+  // archive cannot fit beside it.
+  const fs::path folder = disk.dir() / "2025-03-18_1530";
+  fs::create_directories(folder);
+  std::ofstream(folder / "rapport.txt") << "Type: Crash\nLieu: 12\n";
+  std::string noise(40 * 1024, '\0');
+  std::uint32_t x = 2025;
+  for (char& ch : noise) ch = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  std::ofstream(folder / "SAVEGM.98", std::ios::binary) << noise;
+  app_->reports.list = list_reports();
+  ASSERT_EQ(app_->reports.list.size(), 1u);
+
+  const struct {
+    std::uint8_t lang;
+    const char* line;
+  } cases[] = {
+      {2,
+       "ZIP nicht erstellt: zip: kein Speicherplatz mehr auf dem Datenträger · python3: kein Speicherplatz mehr auf "
+       "dem Datenträger"},
+      {4, "Nie utworzono pliku zip: zip: brak miejsca na dysku · python3: brak miejsca na dysku"},
+  };
+  for (const auto& c : cases) {
+    app_->setup.settings.lang = c.lang;
+    carry_out_report_action(*app_, report_act::Zip{folder});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto failed = [&] {
+      const auto shown = shown_line(app_->reports.status, app_->lang());
+      return shown && !shown->first;
+    };
+    while (!failed() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frame();
+    }
+    frame();
+    EXPECT_NE(d_.find(c.line), nullptr) << shown_line(app_->reports.status, app_->lang())->second;
+  }
+  // The log keeps what the real zip wrote.
+  EXPECT_NE(std::find(app_->log.begin(), app_->log.end(), "zip : zip I/O error: No space left on device"),
+            app_->log.end());
 }

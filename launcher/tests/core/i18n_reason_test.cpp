@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <set>
 #include <string>
@@ -33,6 +34,11 @@ TEST(Reasons, EveryRowHasItsFiveLanguages) {
     const std::set<std::string> words = {std::string(row.fr), std::string(row.en), it->second.de,
                                          it->second.es, it->second.pl};
     EXPECT_EQ(words.size(), 5u) << row.fr;
+    // A reason reads after a name, mid-line: no capital to begin it (German
+    // nouns keep theirs).
+    for (const std::string_view w :
+         {row.fr, row.en, std::string_view(it->second.es), std::string_view(it->second.pl)})
+      EXPECT_FALSE(std::isupper(static_cast<unsigned char>(w.front()))) << w;
   }
   // The words of a program not installed and of its status, too.
   for (const char* key : {"{p} n'est pas installé", "code {n}", "aucune application pour l'ouvrir"})
@@ -53,7 +59,7 @@ TEST(Reasons, SystemCodesMapToRows) {
       {ENOTDIR, "ist kein Ordner"},
       {EISDIR, "ist ein Ordner"},
       {EEXIST, "existiert bereits"},
-      {ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
+      {ENOSPC, "kein Speicherplatz mehr auf dem Datenträger"},
       {EDQUOT, "Speicherkontingent überschritten"},
       {EIO, "der Datenträger konnte nicht gelesen oder beschrieben werden"},
       {EXDEV, "auf einem anderen Datenträger: kann nicht dorthin verschoben werden"},
@@ -90,8 +96,12 @@ TEST(Reasons, ProgramsNotInstalledOrFailing) {
       {vxl::program_missing_said("xdg-open"), 2, "xdg-open ist nicht installiert"},
       {vxl::program_missing_said("gio"), 4, "gio nie jest zainstalowany"},
       {vxl::program_start_said("zenity", code(ENOENT)), 3, "zenity no está instalado"},
-      {vxl::program_start_said("zip", code(EACCES)), 2, "zip : Zugriff verweigert"},
-      {vxl::program_code_said("xdg-open", 4), 4, "xdg-open : kod 4"},
+      // French puts a blank before the colon; the other languages do not.
+      {vxl::program_start_said("zip", code(EACCES)), 0, "zip : accès refusé"},
+      {vxl::program_start_said("zip", code(EACCES)), 1, "zip: permission denied"},
+      {vxl::program_start_said("zip", code(EACCES)), 2, "zip: Zugriff verweigert"},
+      {vxl::program_start_said("zip", code(EROFS)), 3, "zip: disco de solo lectura"},
+      {vxl::program_code_said("xdg-open", 4), 4, "xdg-open: kod 4"},
       {vxl::folder_not_opened("/r", vxl::program_missing_said("xdg-open")), 2,
        "Ordner konnte nicht geöffnet werden: /r (xdg-open ist nicht installiert)."},
   };

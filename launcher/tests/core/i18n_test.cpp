@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,19 @@ TEST(Translations, EmbeddedTableIsWellFormed) {
   EXPECT_EQ(std::size_t(rows), vxl::build_translations(text).size());
 }
 
+// Only French puts a blank before a colon: the English, German, Spanish and
+// Polish cells write "name: reason".
+TEST(Translations, OnlyFrenchPutsABlankBeforeAColon) {
+  std::istringstream in{std::string(vxl::embedded_translations())};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto cells = split_tabs(line);
+    for (std::size_t i = 1; i < cells.size(); ++i)
+      EXPECT_EQ(cells[i].find(" :"), std::string::npos) << cells[i];
+  }
+}
+
 namespace {
 
 // The text of one C++ string literal starting at `i` (at the quote); moves
@@ -182,12 +196,26 @@ struct TrCall {
   std::string file, fr, en;
 };
 
+// The (French, English) pair of a call whose first two arguments are
+// literals, starting after its opening parenthesis; nothing otherwise.
+std::optional<std::pair<std::string, std::string>> literal_pair(const std::string& src, std::size_t i) {
+  auto fr = literal_arg(src, i);
+  if (!fr || i >= src.size() || src[i] != ',') return std::nullopt;
+  ++i;
+  auto en = literal_arg(src, i);
+  if (!en) return std::nullopt;
+  return std::make_pair(*fr, *en);
+}
+
 // Every tr(lang, "fr", "en") call of the launcher's sources (every layer's
-// folder) whose two texts
-// are literals.
+// folder) whose two texts are literals, and every text of a result line
+// (Said("fr", "en"), .text("fr", "en", …)), worded by tr when drawn.
 std::vector<TrCall> tr_calls() {
   std::vector<TrCall> calls;
   const fs::path dir = fs::path(VXR_SOURCE_DIR) / "launcher" / "src";
+  const auto starts_name = [](const std::string& src, std::size_t pos) {
+    return pos == 0 || !(std::isalnum(static_cast<unsigned char>(src[pos - 1])) || src[pos - 1] == '_');
+  };
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
@@ -195,8 +223,9 @@ std::vector<TrCall> tr_calls() {
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string src = ss.str();
+    const std::string file = e.path().filename().string();
     for (std::size_t pos = src.find("tr("); pos != std::string::npos; pos = src.find("tr(", pos + 3)) {
-      if (pos > 0 && (std::isalnum(static_cast<unsigned char>(src[pos - 1])) || src[pos - 1] == '_')) continue;
+      if (!starts_name(src, pos)) continue;
       // Skip the language argument up to its comma at depth zero.
       std::size_t i = pos + 3;
       int depth = 0;
@@ -210,13 +239,14 @@ std::vector<TrCall> tr_calls() {
         if (src[i] == '"' || src[i] == ';') break;
       }
       if (i >= src.size() || src[i] != ',') continue;
-      ++i;
-      auto fr = literal_arg(src, i);
-      if (!fr || i >= src.size() || src[i] != ',') continue;
-      ++i;
-      auto en = literal_arg(src, i);
-      if (!en) continue;
-      calls.push_back({e.path().filename().string(), *fr, *en});
+      if (auto pair = literal_pair(src, i + 1)) calls.push_back({file, pair->first, pair->second});
+    }
+    for (const std::string_view head : {"Said(", ".text("}) {
+      for (std::size_t pos = src.find(head); pos != std::string::npos; pos = src.find(head, pos + 1)) {
+        if (head == "Said(" && !starts_name(src, pos)) continue;
+        if (auto pair = literal_pair(src, pos + head.size()))
+          calls.push_back({file, pair->first, pair->second});
+      }
     }
   }
   return calls;
@@ -224,7 +254,8 @@ std::vector<TrCall> tr_calls() {
 
 }  // namespace
 
-// Every text the code passes to tr has its row, in every language.
+// Every text the code passes to tr, or keeps for a result line, has its
+// row, in every language.
 TEST(Translations, EveryTextOfTheCodeHasARow) {
   const vxl::TranslationTable table = vxl::build_translations(vxl::embedded_translations());
   const auto calls = tr_calls();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -310,38 +311,89 @@ TEST(ZipDir, WithZipAndWithThePythonFallback) {
 
 // The zip programs' complaints hold the system's English (zip's own text,
 // Python's "[Errno N]"): a reason the table knows reads in the player's
-// language; another complaint is shown as the program wrote it.
+// language; another complaint is shown as the program wrote it. zip names
+// the system's reason on a line of its own and ends with its summary, as
+// the real one does; every line is read.
 TEST(ZipDir, TheProgramsComplaintsOfAKnownReasonReadInThePlayersLanguage) {
   const fs::path dir = test_dir("zipwhy");
   const fs::path src = dir / "report";
   write_file(src / "a.txt", "alpha");
   const fs::path bin = dir / "bin";
+  // What the real zip writes on a full disk.
+  const std::vector<std::string> full = {"zip I/O error: No space left on device",
+                                         "zip error: Output file write failure (write error on zip file)"};
   const struct {
-    const char* zip_says;
+    std::vector<std::string> zip_says;
     const char* python_says;
-    const char* de;
+    std::uint8_t lang;
+    const char* said;
   } cases[] = {
-      {"zip I/O error: No space left on device", "OSError: [Errno 28] No space left on device",
-       "zip : Kein Speicherplatz mehr auf dem Datenträger · python3 : Kein Speicherplatz mehr auf dem Datenträger"},
-      {"zip error: Could not create output file (none.zip)",
+      {full,
+       "OSError: [Errno 28] No space left on device",
+       2,
+       "zip: kein Speicherplatz mehr auf dem Datenträger · python3: kein Speicherplatz mehr auf dem "
+       "Datenträger"},
+      {full,
+       "OSError: [Errno 28] No space left on device",
+       4,
+       "zip: brak miejsca na dysku · python3: brak miejsca na dysku"},
+      {full,
+       "OSError: [Errno 28] No space left on device",
+       0,
+       "zip : plus de place sur le disque · python3 : plus de place sur le disque"},
+      {{"zip I/O error: Permission denied", "zip error: Could not create output file (none.zip)"},
        "PermissionError: [Errno 13] Permission denied: 'none.zip'",
-       "zip : zip error: Could not create output file (none.zip) · python3 : Zugriff verweigert"},
-      {"zip I/O error: Read-only file system", "OSError: [Errno 30] Read-only file system: 'none.zip'",
-       "zip : schreibgeschützter Datenträger · python3 : schreibgeschützter Datenträger"},
-      {"zip error: Nothing to do!", "OSError: [Errno 71] Protocol error",
-       "zip : zip error: Nothing to do! · python3 : OSError: [Errno 71] Protocol error"},
+       2,
+       "zip: Zugriff verweigert · python3: Zugriff verweigert"},
+      {{"zip I/O error: Read-only file system", "zip error: Could not create output file (none.zip)"},
+       "OSError: [Errno 30] Read-only file system: 'none.zip'",
+       2,
+       "zip: schreibgeschützter Datenträger · python3: schreibgeschützter Datenträger"},
+      // No reason of the table on any line: the last line as written.
+      {{"zip warning: name not matched: x", "zip error: Nothing to do!"},
+       "OSError: [Errno 71] Protocol error",
+       2,
+       "zip: zip error: Nothing to do! · python3: OSError: [Errno 71] Protocol error"},
   };
   for (const auto& c : cases) {
-    stand_in(bin, "zip", std::string("echo '") + c.zip_says + "' >&2; exit 15");
+    std::string zip_script;
+    for (const std::string& line : c.zip_says) zip_script += "echo '" + line + "' >&2; ";
+    stand_in(bin, "zip", zip_script + "exit 15");
     stand_in(bin, "python3", std::string("echo 'Traceback (most recent call last):' >&2; echo \"") + c.python_says +
                                  "\" >&2; exit 1");
     ScopedPath p(ScopedPath::prepend(bin));
     const auto failed = vxl::zip_dir(src, dir / "none.zip");
-    ASSERT_TRUE(failed) << c.zip_says;
-    EXPECT_EQ(failed->said.words(2), c.de);
+    ASSERT_TRUE(failed) << c.said;
+    EXPECT_EQ(failed->said.words(c.lang), c.said);
     // The log keeps the programs' own words.
     EXPECT_NE(failed->reason.find(c.python_says), std::string::npos) << failed->reason;
+    for (const std::string& line : c.zip_says)
+      EXPECT_NE(std::find(failed->output.begin(), failed->output.end(), "zip : " + line), failed->output.end()) << line;
   }
+}
+
+// A real zip, and Python after it, on a real disk too small for the
+// archive: the reason each gives reads in German and in Polish.
+TEST(ZipDir, ARealFullDiskIsToldInThePlayersLanguage) {
+  if (!vxl::in_path("zip") || !vxl::in_path("python3")) GTEST_SKIP() << "zip or python3 is not installed";
+  const fs::path dir = test_dir("zipfull");
+  const fs::path src = dir / "report";
+  // Random bytes do not shrink: the archive needs more than the disk holds.
+  std::string noise(256 * 1024, '\0');
+  std::uint32_t x = 12345;
+  for (char& ch : noise) ch = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  write_file(src / "SAVEGM.98", noise);
+  vxl_test::ScopedTmpfs disk(dir / "disk", "size=64k");
+  VXL_SKIP_UNLESS_MOUNTED(disk);
+  const auto failed = vxl::zip_dir(src, disk.dir() / "report.zip");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->said.words(2),
+            "zip: kein Speicherplatz mehr auf dem Datenträger · python3: kein Speicherplatz mehr auf dem Datenträger");
+  EXPECT_EQ(failed->said.words(4), "zip: brak miejsca na dysku · python3: brak miejsca na dysku");
+  // zip's own lines, as the log keeps them.
+  EXPECT_NE(std::find(failed->output.begin(), failed->output.end(), "zip : zip I/O error: No space left on device"),
+            failed->output.end())
+      << ::testing::PrintToString(failed->output);
 }
 
 TEST(ZipDir, RelativeArchivePathIsTheCallersFolder) {

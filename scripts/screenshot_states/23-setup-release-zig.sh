@@ -10,6 +10,7 @@ ln -s "$REPO/third_party/zig-linux" "$ROOT/third_party/zig-linux"
 ln -s "$BUILD/recomp/vxr-recomp-fixture" "$ROOT/recomp/build/release/vxr-recomp"
 ini_set "$DATA/launcher.ini" game_path "$GAME"
 ENV=(VXR_ZIG= VXR_RECOMP=)
-# Not built yet: the window opens on the set-up view.
-READY="3. Compilation"
+# Not built yet: the window opens on the set-up view. The route's note shows
+# once the check has found both tools (step 3's title shows before it ends).
+READY="Compilation par zig (build_zig.sh)."
 HEIGHT=1100

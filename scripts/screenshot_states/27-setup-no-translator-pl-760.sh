@@ -9,6 +9,7 @@ for d in "${dirs[@]}"; do
   [ -n "$d" ] && [ ! -e "$d/zig" ] && path="${path:+$path:}$d"
 done
 ENV=(PATH="$path" VXR_ZIG= VXR_RECOMP=)
-READY="Dziennik"
+# The translator's row itself, drawn once the check has ended.
+READY="brak (w folderze recomp: cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release)"
 WIDTH=760
 HEIGHT=1100

@@ -116,8 +116,7 @@ SetupCardInputs setup_inputs(const LauncherApp& app, const RequirementsReport& r
   in.lang = app.lang();
   in.busy = app.jobs.busy;
   in.use_msvc = app.setup.settings.use_msvc;
-  in.last_job_ok = app.jobs.last_ok;
-  in.last_job_stopped = app.jobs.last_stopped;
+  in.last_build = app.jobs.last_build;
   in.project_root = app.setup.project_root;
   if (const std::string* refused = app.setup.refused_path()) in.refused_path = *refused;
   in.game_path = app.setup.settings.game_path;

@@ -66,7 +66,7 @@ void on_picked(SetupPart& setup, JobsState& jobs, const UiSender& ui, msg::Picke
 
 void on_job_done(LauncherApp& app, const msg::JobDone& m) {
   const std::optional<JobKind> job = app.jobs.end(m.ok, m.stopped);
-  const bool build = job == JobKind::Build || job == JobKind::BuildNogen;
+  const bool build = job && is_build_job(*job);
   if (app.setup.project_root) {
     if (build && m.ok) write_build_stamp(*app.setup.project_root, app.setup.report.build_dir);
     if (job == JobKind::Launcher) {

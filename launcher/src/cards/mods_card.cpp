@@ -24,10 +24,32 @@ float checkbox_width(std::string_view s) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(s);
 }
 
-// Plain text wraps at the card's inner edge, which the card frame sets.
+// Plain text broken at the card's inner edge by the card's own line rule
+// (no line starts with the ";" of a French sentence).
 void small_text(ImU32 colour, std::string_view s) {
   FontScope small(FontFamily::Proportional, kSmallSize);
-  ui::text_colored(colour, s);
+  text_until(card_content_right(), colour, s);
+}
+
+// The small gold "(expérimental)" that follows a check box.
+float tag_width(std::string_view tag) {
+  FontScope small(FontFamily::Proportional, kSmallSize);
+  return text_width(tag);
+}
+
+// Room on this line for a check box and the tag after it: they go down
+// together, so the tag never lands beside the next box.
+float checkbox_and_tag_width(std::string_view label, std::string_view tag) {
+  return checkbox_width(label) + ImGui::GetStyle().ItemSpacing.x + tag_width(tag);
+}
+
+// The tag beside the box just drawn; false when it had to go under it, and
+// the next control then starts a line of its own.
+bool tag_after(std::string_view tag) {
+  FontScope small(FontFamily::Proportional, kSmallSize);
+  const bool beside = same_line_fits(text_width(tag));
+  ui::text_colored(ui::kYellow, tag);
+  return beside;
 }
 
 // A rule across the card, inside its margins (the toolkit's own separator
@@ -158,13 +180,9 @@ void pack_section(const ModsView& v, Choices& c, Clicked& clicked) {
     ImGui::PushID(int(g));
     if (ui::checkbox(v.parts[g].label, &c.hd_parts[g])) clicked = mods_act::SetHdPart{g, c.hd_parts[g]};
     ui::tooltip(v.parts[g].hover);
-    if (g == 3) {
-      FontScope small(FontFamily::Proportional, kSmallSize);
-      same_line_if_fits(text_width(v.experimental));
-      ui::text_colored(ui::kYellow, v.experimental);
-    }
+    const bool tag_beside = g != 3 || tag_after(v.experimental);
     if (!c.same_model_for_all) {
-      same_line_if_fits(px(200.0f));
+      if (tag_beside) same_line_if_fits(px(200.0f));
       if (model_combo_salted("part_model", g, c.part_models[g], v.models))
         clicked = mods_act::SetPartModel{g, c.part_models[g]};
     }
@@ -224,15 +242,10 @@ void mods_body(const ModsView& v, Clicked& clicked) {
   ImGui::Indent(px(24.0f));
   ImGui::BeginDisabled(!hd_display_boxes_enabled(c.mods_on, c.hd_pack_on));
   switch_box<mods_act::SetHdDecors>(v.decors, c.decors_on, clicked);
-  same_line_if_fits(checkbox_width(v.sprites));
+  same_line_if_fits(checkbox_and_tag_width(v.sprites, v.experimental));
   switch_box<mods_act::SetHdSprites>(v.sprites, c.sprites_on, clicked);
   ui::tooltip(v.sprites_hover);
-  {
-    FontScope small(FontFamily::Proportional, kSmallSize);
-    same_line_if_fits(text_width(v.experimental));
-    ui::text_colored(ui::kYellow, v.experimental);
-  }
-  same_line_if_fits(checkbox_width(v.panel));
+  if (tag_after(v.experimental)) same_line_if_fits(checkbox_width(v.panel));
   switch_box<mods_act::SetHdPanel>(v.panel, c.panel_on, clicked);
   ui::tooltip(v.panel_hover);
   ImGui::EndDisabled();

@@ -74,9 +74,10 @@ struct VersionLine {
 };
 VersionLine version_line(const RequirementsReport& r, std::uint8_t lang);
 
-// What step 3 shows under its buttons.
+// What step 3 shows under its buttons: the build's own outcome, a spinner
+// while a build runs; the window's other jobs change nothing there.
 enum class BuildOutcome : std::uint8_t { Nothing, Running, Done, Failed, Stopped };
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped);
+BuildOutcome build_outcome(const BusyState& busy, const std::optional<JobEnd>& last_build);
 
 // ---- Views ----------------------------------------------------------------
 
@@ -87,8 +88,7 @@ struct SetupCardInputs {
   bool use_msvc = false;
   // setup_can_rebuild_only, worked out by the caller.
   bool rebuild_only_possible = false;
-  std::optional<bool> last_job_ok;
-  bool last_job_stopped = false;
+  std::optional<JobEnd> last_build;  // how the last build ended (JobsState)
   std::optional<std::filesystem::path> project_root;
   // A chooser's answer refused for not being text (SetupPart::refused_path).
   std::optional<std::string> refused_path;

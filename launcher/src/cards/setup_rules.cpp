@@ -123,11 +123,11 @@ VersionLine version_line(const RequirementsReport& r, std::uint8_t lang) {
   return line;
 }
 
-BuildOutcome build_outcome(const BusyState& busy, std::optional<bool> last_job_ok, bool stopped) {
-  if (busy.is_job()) return BuildOutcome::Running;
-  if (!last_job_ok) return BuildOutcome::Nothing;
-  if (*last_job_ok) return BuildOutcome::Done;
-  return stopped ? BuildOutcome::Stopped : BuildOutcome::Failed;
+BuildOutcome build_outcome(const BusyState& busy, const std::optional<JobEnd>& last_build) {
+  if (const auto job = busy.job(); job && is_build_job(*job)) return BuildOutcome::Running;
+  if (!last_build) return BuildOutcome::Nothing;
+  if (last_build->ok) return BuildOutcome::Done;
+  return last_build->stopped ? BuildOutcome::Stopped : BuildOutcome::Failed;
 }
 
 SetupSummaryView setup_summary_view(const SetupCardInputs& in) {
@@ -165,7 +165,7 @@ SetupBuildView setup_build_view(const SetupCardInputs& in) {
   v.unknown_version_note = r.version && std::holds_alternative<VersionUnknown>(*r.version);
   v.can_build = setup_can_build(!in.busy.is_idle(), r);
   v.can_rebuild_only = v.can_build && in.rebuild_only_possible;
-  v.outcome = build_outcome(in.busy, in.last_job_ok, in.last_job_stopped);
+  v.outcome = build_outcome(in.busy, in.last_build);
   v.built = built_row(r, in.lang);
   return v;
 }

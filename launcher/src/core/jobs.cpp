@@ -20,6 +20,8 @@ std::string_view job_name(JobKind kind) {
   return {};
 }
 
+bool is_build_job(JobKind kind) { return kind == JobKind::Build || kind == JobKind::BuildNogen; }
+
 JobLabel job_label(JobKind kind) {
   switch (kind) {
     case JobKind::Hd: return {"Création du pack HD…", "Creating the HD pack…"};
@@ -100,6 +102,7 @@ void JobsState::begin(JobKind kind, std::uint64_t steps) {
   busy = BusyState::running(kind);
   last_ok.reset();
   last_stopped = false;
+  if (is_build_job(kind)) last_build.reset();
   control = std::make_shared<JobControl>();
   progress = new_job_progress(steps);
 }
@@ -109,6 +112,7 @@ std::optional<JobKind> JobsState::end(bool ok, bool stopped) {
   progress.reset();
   last_ok = ok;
   last_stopped = stopped;
+  if (job && is_build_job(*job)) last_build = JobEnd{ok, stopped};
   busy = BusyState::idle();
   return job;
 }

@@ -30,6 +30,10 @@ inline constexpr std::array<JobKind, 8> kJobKinds = {JobKind::Build, JobKind::Bu
                                                      JobKind::Launcher, JobKind::Hd, JobKind::HdExport,
                                                      JobKind::Sdl, JobKind::Install};
 
+// The two builds of the game ("build", "build-nogen"), apart from the
+// window's other jobs.
+bool is_build_job(JobKind kind);
+
 // The job's short name ("build", "build-nogen", "update", "launcher", "hd",
 // "hd-export", "sdl", "install"), for messages.
 std::string_view job_name(JobKind kind);
@@ -118,6 +122,13 @@ std::string minutes_text(std::uint64_t minutes);
 
 // ---- The window's jobs -------------------------------------------------------
 
+// How a job ended: well, or not, and then whether by the player's Stop.
+struct JobEnd {
+  bool ok = false;
+  bool stopped = false;
+  bool operator==(const JobEnd&) const = default;
+};
+
 // The job part of the application record: what runs, its progress, how the
 // last job ended, the folder to open after it, and the running job's control.
 struct JobsState {
@@ -125,13 +136,16 @@ struct JobsState {
   std::optional<JobProgress> progress;  // present exactly while a job runs
   std::optional<bool> last_ok;
   bool last_stopped = false;  // the last job ended by Stop
+  // How the last build of the game ended, whatever ran since: step 3 shows
+  // the build's own outcome, not a picture export's.
+  std::optional<JobEnd> last_build;
   std::optional<std::filesystem::path> open_after_job;
   // Each job gets a control of its own, so a late Stop of one never reaches
   // the next.
   std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
 
   // A job of `steps` commands starts: marked running with a fresh control,
-  // the last job's outcome forgotten.
+  // the last job's outcome forgotten (and the last build's, for a build).
   void begin(JobKind kind, std::uint64_t steps);
   // The window's Stop: the job's, and no folder opens afterwards.
   void stop();

@@ -34,6 +34,37 @@ namespace {
 
 bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Marks that lean on the word before them (French puts a blank before the
+// first five): a line never starts with one.
+bool leans_back(std::string_view rest) {
+  for (std::string_view mark : {";", ":", "!", "?", "»", "·"})
+    if (rest.starts_with(mark)) return true;
+  return false;
+}
+
+// A time of day starts `rest`: digits, ":" and a digit (21:30).
+bool time_starts(std::string_view rest) {
+  std::size_t n = 0;
+  while (n < rest.size() && digit(rest[n])) ++n;
+  return n > 0 && n + 1 < rest.size() && rest[n] == ':' && digit(rest[n + 1]);
+}
+
+// Whether a line may end at text[i], a blank or a "/". A "/" between two
+// digits is inside a date (12/03/2024), and a blank after a number and
+// before a time joins a date to its time; a blank before a mark that leans
+// back keeps the mark on its word's line.
+bool may_break_at(std::string_view text, std::size_t i) {
+  if (text[i] == '/') return i == 0 || i + 1 >= text.size() || !digit(text[i - 1]) || !digit(text[i + 1]);
+  std::size_t before = i, after = i;
+  while (before > 0 && text[before - 1] == ' ') --before;
+  while (after < text.size() && text[after] == ' ') ++after;
+  const std::string_view rest = text.substr(after);
+  if (before > 0 && digit(text[before - 1]) && time_starts(rest)) return false;
+  return !leans_back(rest);
+}
+
 // One line of `text` broken into lines that fit, appended to `out`.
 void break_paragraph(std::string_view text, float room, const std::function<float(std::string_view)>& width,
                      std::string& out) {
@@ -47,7 +78,7 @@ void break_paragraph(std::string_view text, float room, const std::function<floa
     // The last place to end the line that still fits; widths only grow.
     std::size_t cut = std::string_view::npos, resume = 0;
     for (std::size_t i = start; i < text.size(); ++i) {
-      if (text[i] != ' ' && text[i] != '/') continue;
+      if ((text[i] != ' ' && text[i] != '/') || !may_break_at(text, i)) continue;
       const std::size_t end = text[i] == '/' ? i + 1 : i;
       if (end == start) continue;
       if (width(text.substr(start, end - start)) > room) break;

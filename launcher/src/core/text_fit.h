@@ -20,7 +20,10 @@ std::string fit_text_start(std::string_view text, float room, const std::functio
 // `text` with line feeds added so that each line fits in `room`: a line
 // ends at a blank (dropped) or after a "/", so a path breaks between its
 // names; inside a name only when that name alone is wider than a line (at
-// whole characters, at least one a line). The text's own line feeds stay.
+// whole characters, at least one a line). A date and its time are never
+// broken ("12/03/2024 21:30"), nor a blank before a mark that belongs to the
+// word before it (";", ":", "!", "?", "»", "·"): no line starts with one.
+// The text's own line feeds stay.
 std::string break_lines(std::string_view text, float room, const std::function<float(std::string_view)>& width);
 
 }  // namespace vxl

@@ -258,6 +258,53 @@ TEST_F(ColumnDriven, BuildButtonsFollowTheVersionAndGeneratedSources) {
   app().jobs.busy = BusyState::idle();
 }
 
+// Step 3 shows the build's own outcome: a picture export, running or ended,
+// leaves the card as it was, here with the game not built (no "Terminé"
+// beside the build buttons, no spinner while the export runs).
+TEST_F(ColumnDriven, PictureExportLeavesStepThreeAsItWas) {
+  RequirementsReport& r = app().setup.report;
+  r.zig = p->root / "third_party/zig-linux/zig";
+  r.recompiler = p->root / "bin/vxr-recomp";
+  r.sdl2_ok = r.gl_ok = true;
+  r.built = false;
+  r.game_path = app().setup.settings.game_path;
+  // Kind and text of each control of the step-3 card (the third card).
+  const auto step_three = [&] {
+    std::vector<std::string> shown;
+    EXPECT_GE(d.trace().cards.size(), 3u);
+    if (d.trace().cards.size() < 3) return shown;
+    const ui::Control& card = d.trace().cards[2];
+    for (const ui::Control& c : d.trace().controls)
+      if (c.y0 >= card.y0 && c.y1 <= card.y1) shown.push_back(c.kind + " " + c.label);
+    return shown;
+  };
+  const RequirementsReport shown = r;
+  frame();
+  const std::vector<std::string> before = step_three();
+  ASSERT_NE(std::find(before.begin(), before.end(), "text 3. Compilation"), before.end());
+
+  app().jobs.begin(JobKind::HdExport, 2);
+  frame();
+  EXPECT_EQ(step_three(), before);
+  EXPECT_EQ(d.trace().count("spinner"), 0u);
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "export done" : "export failed");
+    app().jobs.begin(JobKind::HdExport, 2);
+    handle_message(app(), msg::JobDone{ok, false});
+    // The job's end starts a check; its report (of the scratch folders)
+    // is put back to the one shown before.
+    ASSERT_TRUE(wait_for([&] {
+      frame();
+      return app().jobs.busy.is_idle();
+    }));
+    app().setup.report = shown;
+    frame();
+    EXPECT_EQ(step_three(), before);
+    EXPECT_EQ(find("Terminé"), nullptr);
+    EXPECT_EQ(find("Échec, voir le journal"), nullptr);
+  }
+}
+
 // The install button starts the distribution's command through pkexec as
 // one quoted step; while busy it is off but the command stays readable.
 TEST_F(ColumnDriven, InstallButtonRunsTheCommandThroughPkexec) {

@@ -502,6 +502,47 @@ TEST_F(ModsCardPainter, UpscaylAndPythonNotices) {
   EXPECT_FALSE(d.find("Télécharger Upscayl"));
 }
 
+// "(expérimental)" belongs to "Personnages et objets": at every width it
+// stays on its box's line, or has a line of its own, never at the head of a
+// line beside "Barre d'actions" as if the action bar were experimental. The
+// per-part choosers are shown too (each group then has its own row).
+TEST_F(ModsCardPainter, ExperimentalTagKeepsToItsBox) {
+  auto app = app_with({});
+  app->mods.same_model_for_all = false;
+  test::UiDriver d{1000.0f, 2000.0f};
+  const auto on_line = [](const ui::Control& a, const ui::Control& b) { return a.y0 < b.y1 && b.y0 < a.y1; };
+  std::vector<std::string> wrong;
+  for (std::uint8_t lang : {0, 4}) {
+    const std::string tag = tr(lang, "(expérimental)", "(experimental)");
+    const std::string box = tr(lang, "Personnages et objets", "Characters and objects");
+    for (float width = 260.0f; width <= 560.0f; width += 4.0f) {
+      const test::UiDriver::Draw draw = [&] {
+        ImGui::BeginChild("narrow", ImVec2(width, 0));
+        {
+          CardFrame frame;
+          action = mods_card(mods_card_view(lang, false, *app, true, false));
+        }
+        ImGui::EndChild();
+      };
+      d.frame(*app, draw);
+      for (std::size_t i = 0; i < 2; ++i) {
+        const ui::Control* t = d.find(tag, i);
+        const ui::Control* b = d.find(box, i);
+        if (!t || !b) {
+          wrong.push_back(tag + " or its box missing");
+          continue;
+        }
+        if (on_line(*t, *b) && t->x0 > b->x1) continue;
+        for (const ui::Control& c : d.trace().controls)
+          if (&c != t && c.kind != "area" && on_line(c, *t))
+            wrong.push_back(std::to_string(int(width)) + " px, lang " + std::to_string(lang) + ": " + tag +
+                            " beside " + c.label);
+      }
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
 TEST_F(ModsCardPainter, ExportConfirmButtons) {
   auto app = app_with({});
   test::UiDriver d;

@@ -216,14 +216,14 @@ TEST(SetupTexts, VersionLineAndBuildOutcome) {
             "INTRO.EXE ne correspond pas à cette version : prenez les fichiers d'un même CD. (Español)");
   EXPECT_EQ(version_line(r, 1).text, "INTRO.EXE does not match this version: use files from a single CD. (Español)");
 
-  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt, false), BuildOutcome::Nothing);
-  EXPECT_EQ(build_outcome(BusyState::running(JobKind::Build), false, false), BuildOutcome::Running);
+  EXPECT_EQ(build_outcome(BusyState::idle(), std::nullopt), BuildOutcome::Nothing);
+  EXPECT_EQ(build_outcome(BusyState::running(JobKind::Build), JobEnd{false, false}), BuildOutcome::Running);
   // A check after a failed build keeps the failure shown.
-  EXPECT_EQ(build_outcome(BusyState::checking(), false, false), BuildOutcome::Failed);
-  EXPECT_EQ(build_outcome(BusyState::idle(), true, false), BuildOutcome::Done);
+  EXPECT_EQ(build_outcome(BusyState::checking(), JobEnd{false, false}), BuildOutcome::Failed);
+  EXPECT_EQ(build_outcome(BusyState::idle(), JobEnd{true, false}), BuildOutcome::Done);
   // A job the player stopped did not fail.
-  EXPECT_EQ(build_outcome(BusyState::idle(), false, true), BuildOutcome::Stopped);
-  EXPECT_EQ(build_outcome(BusyState::checking(), false, true), BuildOutcome::Stopped);
+  EXPECT_EQ(build_outcome(BusyState::idle(), JobEnd{false, true}), BuildOutcome::Stopped);
+  EXPECT_EQ(build_outcome(BusyState::checking(), JobEnd{false, true}), BuildOutcome::Stopped);
 }
 
 // The cards' views: what the requirements card notes, and which build
@@ -272,6 +272,57 @@ TEST(SetupViews, RequirementsNotesAndBuildButtons) {
     EXPECT_EQ(build.unknown_version_note, c.name == "unknown copy");
     EXPECT_EQ(build.built, built_row(c.r, 1));
     EXPECT_EQ(setup_game_view(in).status, game_status(c.r, in.game_path, c.checking, 1));
+  }
+}
+
+// Step 3 tells how the build went: the window's other jobs (pictures, HD
+// packs, updates) neither spin there nor leave their result there.
+TEST(SetupViews, BuildOutcomeIsTheBuildsOwn) {
+  struct Job {
+    JobKind kind;
+    bool ok = true;
+    bool stopped = false;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Job> ended;        // jobs run to their end, in order
+    std::optional<JobKind> running;  // a job still running after them
+    BuildOutcome outcome;
+  };
+  using K = JobKind;
+  using O = BuildOutcome;
+  const Case cases[] = {
+      {"nothing yet", {}, std::nullopt, O::Nothing},
+      {"a build runs", {}, K::Build, O::Running},
+      {"a rebuild runs", {}, K::BuildNogen, O::Running},
+      {"built", {{K::Build}}, std::nullopt, O::Done},
+      {"build failed", {{K::Build, false}}, std::nullopt, O::Failed},
+      {"build stopped", {{K::Build, false, true}}, std::nullopt, O::Stopped},
+      {"rebuilt", {{K::BuildNogen}}, std::nullopt, O::Done},
+      {"picture export, never built", {{K::HdExport}}, std::nullopt, O::Nothing},
+      {"failed picture export, never built", {{K::HdExport, false}}, std::nullopt, O::Nothing},
+      {"an HD pack runs, never built", {}, K::Hd, O::Nothing},
+      {"an HD pack runs after a build", {{K::Build}}, K::Hd, O::Done},
+      {"failed build, then an update", {{K::Build, false}, {K::Update}}, std::nullopt, O::Failed},
+      {"built, then a failed export", {{K::Build}, {K::HdExport, false}}, std::nullopt, O::Done},
+      {"built, then a failed rebuild", {{K::Build}, {K::BuildNogen, false}}, std::nullopt, O::Failed},
+      {"failed build, then a build runs", {{K::Build, false}}, K::Build, O::Running},
+      {"a stopped install after a build", {{K::Build}, {K::Install, false, true}}, std::nullopt, O::Done},
+  };
+  const RequirementsReport r = ready();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobsState jobs;
+    for (const Job& j : c.ended) {
+      jobs.begin(j.kind, 1);
+      jobs.end(j.ok, j.stopped);
+    }
+    if (c.running) jobs.begin(*c.running, 1);
+    SetupCardInputs in;
+    in.busy = jobs.busy;
+    in.last_build = jobs.last_build;
+    in.report = &r;
+    EXPECT_EQ(setup_build_view(in).outcome, c.outcome);
   }
 }
 

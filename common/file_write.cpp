@@ -33,9 +33,10 @@ constexpr int kTempTries = 100;
 constexpr int kOverwriteRounds = 3;
 
 // Every new file is made by this one open: only when nothing holds the name
-// (a link at it is not followed).
-int create_exclusive(const fs::path& path, mode_t mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+// (a link at it is not followed). `access`: O_WRONLY, or O_RDWR | O_APPEND
+// for a log.
+int create_exclusive(const fs::path& path, mode_t mode, int access = O_WRONLY) {
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
 }
 
 // The one flush to disk. `lenient`: EINVAL, a file system that cannot flush
@@ -297,6 +298,12 @@ std::error_code create_new_file(const fs::path& path, std::string_view bytes, Fl
   const int fd = create_exclusive(path, 0666);
   if (fd < 0) return errno_code();
   return fill_new_file(fd, path, std::nullopt, bytes, flushed);
+}
+
+int create_new_log(const fs::path& path, std::error_code& ec) {
+  const int fd = create_exclusive(path, 0666, O_RDWR | O_APPEND);
+  ec = fd < 0 ? errno_code() : std::error_code();
+  return fd;
 }
 
 std::error_code overwrite_file(const fs::path& path, std::string_view bytes, mode_t mode) {

@@ -122,6 +122,14 @@ std::error_code copy_whole(const std::filesystem::path& src, const std::filesyst
 // after the creation the file is removed.
 std::error_code create_new_file(const std::filesystem::path& path, std::string_view bytes, Flush flush);
 
+// Creates the file `path` empty on the same terms (nothing may hold the
+// name, a link included) and returns it open for appending and reading,
+// close-on-exec; -1 with `ec` set on a failure. A log: handed to a child as
+// its output, whose writes always land at the end, and read back by this
+// process with pread() at its own offset (a plain read would move the
+// offset the child shares).
+int create_new_log(const std::filesystem::path& path, std::error_code& ec);
+
 // Writes `bytes` to `path` in place, for outputs no one reads while they are
 // made: a new file is created with `mode` (removed again when its writing
 // fails), an existing file is emptied and written over. A link at `path`

@@ -1,7 +1,5 @@
 // A job started from the window: the app record marked busy, the runner on a
 // worker thread, its lines and its end posted to the GUI thread.
-#include <unistd.h>
-
 #include <thread>
 
 #include "app.h"
@@ -13,11 +11,6 @@ namespace vxl {
 JobSink ui_job_sink(UiSender ui) {
   return {[ui](std::string line) { ui.post(msg::Log{std::move(line)}); },
           [ui](bool ok, bool stopped) { ui.post(msg::JobDone{ok, stopped}); }};
-}
-
-void pump_child_output(const UiSender& ui, int fd) {
-  for_each_output_line(fd, [&](std::string line) { ui.post(msg::Log{std::move(line)}); });
-  ::close(fd);
 }
 
 bool start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands) {

@@ -21,7 +21,4 @@ bool start_job(LauncherApp& app, JobKind kind, std::vector<std::string> commands
 // The runner's sink that posts to the window's channel.
 JobSink ui_job_sink(UiSender ui);
 
-// Forwards a child's output pipe to the log, line by line; closes it.
-void pump_child_output(const UiSender& ui, int fd);
-
 }  // namespace vxl

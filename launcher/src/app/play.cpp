@@ -7,6 +7,7 @@
 #include "tasks.h"
 #include "music.h"
 #include "plat_file.h"
+#include "plat_log.h"
 #include "plat_text.h"
 #include "recomp/version.h"
 #include "settings.h"
@@ -88,7 +89,8 @@ std::optional<Command> engine_command(const SetupPart& setup, std::optional<std:
   cmd.cwd = *setup.project_root;
   cmd.in = Stdio::Null;
   cmd.out = Stdio::Null;
-  cmd.err = Stdio::Pipe;
+  // Into the game's log (launch_game gives it); the null device without one.
+  cmd.err = Stdio::Fd;
   return cmd;
 }
 
@@ -102,6 +104,17 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
   append_log(app, "> " + command_display(*cmd));
   app.game.last_exit_code.reset();
 
+  // The game writes its error output into a file that the watcher follows,
+  // never into a pipe: a pipe's reader dies with the window, and the game's
+  // next line would end it.
+  std::optional<fs::path> logs;
+  if (auto config = config_dir()) logs = *config / "logs";
+  std::error_code log_error;
+  const int log = logs ? open_game_log(*logs, log_error) : -1;
+  if (logs && log < 0) append_log(app, "!! " + (*logs / kGameLogName).string() + " : " + log_error.message());
+  FollowedFile output(log);
+  cmd->err_fd = log;
+
   auto started = spawn_process(*cmd);
   if (auto* error = std::get_if<std::string>(&started)) {
     append_log(app, "!! " + *error);
@@ -112,7 +125,7 @@ void launch_game(LauncherApp& app, std::optional<std::uint32_t> save) {
   // would stay locked: report it like a failed start (the child is reaped
   // when its handle goes).
   try {
-    spawn_game_watch(app.tx, std::move(std::get<ChildProcess>(started)));
+    spawn_game_watch(app.tx, std::move(std::get<ChildProcess>(started)), std::move(output));
   } catch (const std::system_error& e) {
     append_log(app, "!! " + std::string(e.what()));
     app.log_visible = true;

@@ -59,7 +59,10 @@ std::string command_display(const Command& cmd);
 std::optional<Command> engine_command(const SetupPart& setup, std::optional<std::uint32_t> save);
 
 // Starts the engine and its watcher, or logs why it could not start.
-// Nothing at all without a project root or game folder.
+// Nothing at all without a project root or game folder. The engine's error
+// output goes to `logs/pellam.log` of the configuration folder (the run
+// before kept as `pellam.1.log`), which the watcher follows into the log;
+// without that file, to the null device after a "!! " line.
 void launch_game(LauncherApp& app, std::optional<std::uint32_t> save);
 
 // The save PLAY resumes on for the window's settings and saves

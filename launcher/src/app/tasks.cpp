@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,6 +24,10 @@ namespace vxl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How often the game's log is read while it runs: its lines reach the
+// window this late at most.
+constexpr std::chrono::milliseconds kGameLogInterval{200};
 
 void zip_job(const UiSender& ui, const fs::path& folder, const std::string& url) {
   ZipOutcome o;
@@ -128,8 +133,15 @@ void spawn_zip_report(const UiSender& ui, const fs::path& report_folder, const s
   std::thread([ui, report_folder, url] { zip_job(ui, report_folder, url); }).detach();
 }
 
-void watch_game_job(const UiSender& ui, ChildProcess child) {
-  if (const int err = child.take_stderr(); err >= 0) pump_child_output(ui, err);
+void watch_game_job(const UiSender& ui, ChildProcess child, FollowedFile output) {
+  const auto post = [&](std::string line) { ui.post(msg::Log{std::move(line)}); };
+  // Whether it has ended is asked before each read, so the last read comes
+  // after its last write.
+  for (bool ended = false; !ended;) {
+    ended = child.wait_ended_for(kGameLogInterval);
+    output.read_added(post);
+  }
+  output.finish(post);
   if (const int in = child.take_stdin(); in >= 0) ::close(in);
   const auto status = child.wait();
   const std::int32_t code = status && status->exited ? status->code : -1;
@@ -150,8 +162,10 @@ void post_hd_backdrops(LatestOnlyWorker& decoder, const UiSender& ui, HdBackdrop
   });
 }
 
-void spawn_game_watch(const UiSender& ui, ChildProcess child) {
-  std::thread([ui, child = std::move(child)]() mutable { watch_game_job(ui, std::move(child)); }).detach();
+void spawn_game_watch(const UiSender& ui, ChildProcess child, FollowedFile output) {
+  std::thread([ui, child = std::move(child), output = std::move(output)]() mutable {
+    watch_game_job(ui, std::move(child), std::move(output));
+  }).detach();
 }
 
 void start_build(LauncherApp& app, bool regenerate) {

@@ -16,6 +16,7 @@
 #include "build_plan.h"
 #include "card_actions.h"
 #include "mods.h"
+#include "plat_log.h"
 #include "plat_process.h"
 #include "version_requirements.h"
 
@@ -53,9 +54,10 @@ void update_check_job(const UiSender& ui, const std::filesystem::path& root, con
 // posts the programs' lines to the log, then ZipDone.
 void zip_report_job(const UiSender& ui, const std::filesystem::path& report_folder);
 void zip_for_form_job(const UiSender& ui, const std::filesystem::path& report_folder, const std::string& url);
-// Streams the game's standard error into the log, waits for it and posts
+// Follows the file the game's standard error goes to into the log while the
+// game runs, reads what is left once it has ended, then reaps it and posts
 // GameExited with its code (-1 for a signal or a failed wait).
-void watch_game_job(const UiSender& ui, ChildProcess child);
+void watch_game_job(const UiSender& ui, ChildProcess child, FollowedFile output);
 
 // What the header's HD pictures are made from, copied for the worker.
 struct HdBackdropRequest {
@@ -73,7 +75,7 @@ void hd_backdrops_job(const UiSender& ui, const HdBackdropRequest& request, std:
 // Starters of the threads whose callers live elsewhere.
 // `url` empty: "Zip"; else "Signaler" with the form's address.
 void spawn_zip_report(const UiSender& ui, const std::filesystem::path& report_folder, const std::string& url);
-void spawn_game_watch(const UiSender& ui, ChildProcess child);
+void spawn_game_watch(const UiSender& ui, ChildProcess child, FollowedFile output);
 // The header's HD pictures: on the header's one decoder, in place of any
 // request still waiting there.
 void post_hd_backdrops(LatestOnlyWorker& decoder, const UiSender& ui, HdBackdropRequest request);

@@ -1,6 +1,5 @@
 // --play: the built engine started on the data folder's copy, its error
 // output kept in logs/pellam.log.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "copie_swap.h"
 #include "plat_file.h"
+#include "plat_log.h"
 #include "plat_process.h"
 #include "recomp_modes.h"
 #include "settings.h"
@@ -72,11 +72,11 @@ int play_game(const fs::path& root, const fs::path& data, const std::vector<std:
     std::fprintf(err, "The game is not built: press Set Up in Corvane (%s is missing).\n", engine.c_str());
     return 3;
   }
-  const fs::path saves = saves_dir_name(data, *v), logs = data / "logs";
+  const fs::path saves = saves_dir_name(data, *v);
   fs::create_directories(saves, ec);
-  fs::create_directories(logs, ec);
-  fs::rename(logs / "pellam.log", logs / "pellam.1.log", ec);
-  int log = ::open((logs / "pellam.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A file, as the window's game gets: nothing the game writes depends on
+  // this process, or a front end, still reading.
+  const int log = open_game_log(data / "logs", ec);
 
   auto exe = vxr::find_file_nocase_opt(cd, "PELLAM.EXE");
   Command cmd;

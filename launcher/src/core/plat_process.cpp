@@ -4,9 +4,11 @@
 #include "plat_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +148,22 @@ bool ChildProcess::has_ended() {
     if (errno != EINTR) return true;
   }
   return info.si_pid != 0;
+}
+
+bool ChildProcess::wait_ended_for(std::chrono::milliseconds limit) {
+  if (has_ended()) return true;
+#ifdef SYS_pidfd_open
+  // Readable once the child has ended (close-on-exec by itself).
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    (void)::poll(&p, 1, static_cast<int>(limit.count()));
+    ::close(pidfd);
+    return has_ended();
+  }
+#endif
+  std::this_thread::sleep_for(limit);
+  return has_ended();
 }
 
 std::optional<ExitStatus> ChildProcess::wait() {
@@ -295,41 +313,51 @@ std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cm
   return child;
 }
 
-void for_each_output_line(int fd, const std::function<void(std::string)>& line, std::size_t max_line) {
-  if (max_line < 4) max_line = 4;
-  std::string pending;
-  auto emit = [&](std::string_view bytes) {
-    std::string text = to_text_lossy(bytes);
-    const std::string_view trimmed = trim_end_ws(text);
-    if (!trimmed.empty()) line(std::string(trimmed));
-  };
+OutputLines::OutputLines(std::size_t max_line) : max_line_(max_line < 4 ? 4 : max_line) {}
+
+void OutputLines::emit(std::string_view bytes, const LineSink& line) {
+  std::string text = to_text_lossy(bytes);
+  const std::string_view trimmed = trim_end_ws(text);
+  if (!trimmed.empty()) line(std::string(trimmed));
+}
+
+void OutputLines::feed(std::string_view chunk, const LineSink& line) {
+  while (!chunk.empty()) {
+    const auto nl = chunk.find('\n');
+    pending_.append(chunk.substr(0, nl));
+    chunk = nl == std::string_view::npos ? std::string_view{} : chunk.substr(nl + 1);
+    // An endless line is passed on in pieces, cut before a UTF-8
+    // continuation byte so no character is split.
+    while (pending_.size() > max_line_) {
+      std::size_t cut = max_line_;
+      for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(pending_[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+      if (cut == 0) cut = max_line_;
+      emit(std::string_view(pending_).substr(0, cut), line);
+      pending_.erase(0, cut);
+    }
+    if (nl != std::string_view::npos) {
+      emit(pending_, line);
+      pending_.clear();
+    }
+  }
+}
+
+void OutputLines::finish(const LineSink& line) {
+  if (!pending_.empty()) emit(pending_, line);
+  pending_.clear();
+}
+
+void for_each_output_line(int fd, const LineSink& line, std::size_t max_line) {
+  OutputLines lines(max_line);
   char buf[8192];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    std::string_view chunk(buf, static_cast<std::size_t>(n));
-    while (!chunk.empty()) {
-      const auto nl = chunk.find('\n');
-      pending.append(chunk.substr(0, nl));
-      chunk = nl == std::string_view::npos ? std::string_view{} : chunk.substr(nl + 1);
-      // An endless line is passed on in pieces, cut before a UTF-8
-      // continuation byte so no character is split.
-      while (pending.size() > max_line) {
-        std::size_t cut = max_line;
-        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(pending[cut]) & 0xC0) == 0x80; ++back)
-          --cut;
-        if (cut == 0) cut = max_line;
-        emit(std::string_view(pending).substr(0, cut));
-        pending.erase(0, cut);
-      }
-      if (nl != std::string_view::npos) {
-        emit(pending);
-        pending.clear();
-      }
-    }
+    lines.feed(std::string_view(buf, static_cast<std::size_t>(n)), line);
   }
-  if (!pending.empty()) emit(pending);
+  lines.finish(line);
 }
 
 }  // namespace vxl

@@ -10,11 +10,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -94,6 +96,9 @@ class ChildProcess {
   void wait_ended();
   // Whether the child has ended, without waiting or reaping it.
   bool has_ended();
+  // Waits at most `limit` for the child to end, without reaping it;
+  // whether it has ended. Wakes as soon as it ends.
+  bool wait_ended_for(std::chrono::milliseconds limit);
   // Reaps the child; nullopt when it could not be waited for.
   std::optional<ExitStatus> wait();
 
@@ -117,12 +122,28 @@ std::variant<ChildProcess, std::string> spawn_process(const Command& cmd);
 // the player's language (no_such_file_or_directory: the program is missing).
 std::variant<ChildProcess, std::error_code> spawn_process_code(const Command& cmd);
 
+using LineSink = std::function<void(std::string)>;
+
+// A child's output cut into lines as its bytes come: split at line feeds,
+// invalid UTF-8 replaced, trailing white space removed, empty results
+// skipped. A line longer than `max_line` bytes is passed on in pieces, so a
+// child printing carriage-return progress cannot grow memory without end.
+class OutputLines {
+ public:
+  explicit OutputLines(std::size_t max_line = 64 * 1024);
+  // Passes on every line the bytes complete; the rest waits for more.
+  void feed(std::string_view bytes, const LineSink& line);
+  // The output has ended: a last line without its line feed is passed on.
+  void finish(const LineSink& line);
+
+ private:
+  static void emit(std::string_view bytes, const LineSink& line);
+  std::size_t max_line_;
+  std::string pending_;
+};
+
 // Calls `line` for every line read from `fd` up to end of file or a read
-// error: split at line feeds, invalid UTF-8 replaced, trailing white space
-// removed, empty results skipped. A line longer than `max_line` bytes is
-// passed on in pieces, so a child printing carriage-return progress cannot
-// grow memory without end. Does not close `fd`.
-void for_each_output_line(int fd, const std::function<void(std::string)>& line,
-                          std::size_t max_line = 64 * 1024);
+// error, cut as OutputLines does. Does not close `fd`.
+void for_each_output_line(int fd, const LineSink& line, std::size_t max_line = 64 * 1024);
 
 }  // namespace vxl

@@ -225,6 +225,9 @@ TEST(WorkerThreads, PickerPostsTheAnswerOrNothing) {
   fs::remove_all(dir);
 }
 
+// The game writes its error output into its log file; the watcher follows
+// the file into the log while it runs, reads the rest once it has ended and
+// posts its exit code.
 TEST(WorkerThreads, GameWatcherStreamsErrorsAndPostsTheExitCode) {
   struct Case {
     const char* script;
@@ -234,18 +237,28 @@ TEST(WorkerThreads, GameWatcherStreamsErrorsAndPostsTheExitCode) {
       {"echo 'pellam : start' >&2; echo >&2; echo 'to stdout'; echo 'bye' >&2; exit 3", {"pellam : start", "bye"}, 3},
       {"exit 0", {}, 0},
       {"echo dying >&2; kill -9 $$", {"dying"}, -1},
+      // Lines written across the watcher's reads, a line cut by a pause,
+      // and a last line without its line feed.
+      {"echo one >&2; sleep 0.5; printf 'tw' >&2; sleep 0.5; echo o >&2; printf 'last' >&2; exit 2",
+       {"one", "two", "last"}, 2},
   };
+  const fs::path dir = temp_dir("watcher");
   for (const auto& c : cases) {
+    std::error_code ec;
+    const int log = open_game_log(dir, ec);
+    ASSERT_GE(log, 0) << ec.message();
     Command cmd;
     cmd.program = "sh";
     cmd.args = {"-c", c.script};
     cmd.in = Stdio::Pipe;
     cmd.out = Stdio::Null;
-    cmd.err = Stdio::Pipe;
+    cmd.err = Stdio::Fd;
+    cmd.err_fd = log;
+    FollowedFile output(log);
     auto started = spawn_process(cmd);
     ASSERT_TRUE(std::holds_alternative<ChildProcess>(started));
     auto [tx, rx] = make_channel();
-    watch_game_job(tx, std::move(std::get<ChildProcess>(started)));
+    watch_game_job(tx, std::move(std::get<ChildProcess>(started)), std::move(output));
     auto msgs = drain(rx);
     ASSERT_FALSE(msgs.empty());
     std::vector<std::string> lines;
@@ -253,6 +266,7 @@ TEST(WorkerThreads, GameWatcherStreamsErrorsAndPostsTheExitCode) {
     EXPECT_EQ(lines, c.lines) << c.script;
     EXPECT_EQ(std::get<msg::GameExited>(msgs.back()).code, c.code) << c.script;
   }
+  fs::remove_all(dir);
 }
 
 TEST(WorkerThreads, ReportZipLogsAndOpensItsFolder) {

@@ -1,5 +1,6 @@
 // Child processes and their output as text: redirections, process groups,
-// close-on-exec pipes, reaping, line splitting and shell quoting.
+// close-on-exec pipes, reaping, line splitting, the game's log file followed
+// as it grows, and shell quoting.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "process_probe.h"
+#include "plat_log.h"
 #include "plat_process.h"
 #include "plat_text.h"
 #include "scratch_files.h"
@@ -277,6 +280,25 @@ TEST(SpawnProcess, DroppedChildLeavesNoZombie) {
   EXPECT_TRUE(gone);
 }
 
+// A bounded wait for the end: no answer while the child runs, an answer as
+// soon as it ends (long before the limit), and the child still to reap.
+TEST(SpawnProcess, WaitEndedForWakesAtTheEnd) {
+  auto r = vxl::spawn_process(sh("sleep 60"));
+  auto& child = std::get<vxl::ChildProcess>(r);
+  EXPECT_FALSE(child.wait_ended_for(50ms));
+  std::thread killer([pid = child.pid()] {
+    std::this_thread::sleep_for(200ms);
+    ::kill(pid, SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(child.wait_ended_for(50s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 40s);
+  killer.join();
+  const auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM);
+}
+
 TEST(OutputLines, SplittingTrimmingAndInvalidBytes) {
   struct Case {
     const char* what;
@@ -314,6 +336,100 @@ TEST(OutputLines, EndlessLineComesInBoundedPieces) {
   std::erase(expected, '\r');
   std::erase(joined, '\r');
   EXPECT_EQ(joined, expected);
+}
+
+// A file a child writes, followed as it grows: each step appends bytes (as
+// the child does, through the very descriptor it shares) and reads what
+// they completed; the end passes on what is left.
+TEST(FollowedFile, LinesAsTheFileGrows) {
+  struct Step {
+    std::string bytes;
+    std::optional<std::vector<std::string>> read;  // what a read right after passes on; none: no read
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> at_end;
+  };
+  using Lines = std::vector<std::string>;
+  const std::vector<Case> cases = {
+      {"a line waits for its line feed", {{"abc", Lines{}}, {"def\nxy", Lines{"abcdef"}}}, {"xy"}},
+      {"a last line without line feed", {{"one\n", Lines{"one"}}, {"last", Lines{}}}, {"last"}},
+      {"a character cut between writes", {{"\xC3", Lines{}}, {"\xA9t\xC3\xA9\n", Lines{"\xC3\xA9t\xC3\xA9"}}}, {}},
+      {"blank lines and carriage returns", {{"a\r\n\n  \n", Lines{"a"}}, {"\r\n", Lines{}}}, {}},
+      {"written after the last read", {{"x\n", Lines{"x"}}, {"y\nz", std::nullopt}}, {"y", "z"}},
+  };
+  const fs::path dir = test_dir("followed");
+  for (const auto& c : cases) {
+    std::error_code ec;
+    const int fd = vxl::open_game_log(dir, ec);
+    ASSERT_GE(fd, 0) << ec.message();
+    const int writer = ::dup(fd);
+    vxl::FollowedFile file(fd);
+    Lines got;
+    const auto add = [&](std::string l) { got.push_back(std::move(l)); };
+    std::string written;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      ASSERT_EQ(::write(writer, step.bytes.data(), step.bytes.size()), static_cast<ssize_t>(step.bytes.size()));
+      written += step.bytes;
+      if (!step.read) continue;
+      got.clear();
+      file.read_added(add);
+      EXPECT_EQ(got, *step.read) << c.what << ", step " << i;
+    }
+    got.clear();
+    file.finish(add);
+    EXPECT_EQ(got, c.at_end) << c.what;
+    // Reading moved nothing the writer shares: every byte is in the file,
+    // in order.
+    EXPECT_EQ(slurp(dir / "pellam.log"), written) << c.what;
+    ::close(writer);
+  }
+  fs::remove_all(dir);
+}
+
+// Each start keeps the run before as pellam.1.log; the one before that
+// goes. A link at either name is moved or replaced as a link, never
+// written through; the game of a run moved away writes on into its file.
+TEST(FollowedFile, GameLogKeepsTheRunBefore) {
+  const fs::path base = test_dir("game_log"), dir = base / "logs";
+  std::error_code ec;
+  int first = vxl::open_game_log(dir, ec);  // the folder is made
+  ASSERT_GE(first, 0) << ec.message();
+  ASSERT_EQ(::write(first, "run 1\n", 6), 6);
+  int second = vxl::open_game_log(dir, ec);
+  ASSERT_GE(second, 0) << ec.message();
+  ASSERT_EQ(::write(first, "run 1 again\n", 12), 12);  // still playing
+  ASSERT_EQ(::write(second, "run 2\n", 6), 6);
+  EXPECT_EQ(slurp(dir / "pellam.1.log"), "run 1\nrun 1 again\n");
+  EXPECT_EQ(slurp(dir / "pellam.log"), "run 2\n");
+  ::close(first);
+  ::close(second);
+
+  // A link planted at the name: the file it names is left alone.
+  const fs::path outside = base / "outside.txt";
+  std::ofstream(outside) << "keep\n";
+  fs::remove(dir / "pellam.log");
+  fs::create_symlink(outside, dir / "pellam.log");
+  int third = vxl::open_game_log(dir, ec);
+  ASSERT_GE(third, 0) << ec.message();
+  ASSERT_EQ(::write(third, "run 3\n", 6), 6);
+  ::close(third);
+  EXPECT_EQ(slurp(outside), "keep\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "pellam.1.log"));
+  EXPECT_FALSE(fs::is_symlink(dir / "pellam.log"));
+  EXPECT_EQ(slurp(dir / "pellam.log"), "run 3\n");
+
+  // A folder that cannot be moved aside: the system's error, no file.
+  fs::remove(dir / "pellam.1.log");
+  std::ofstream(dir / "pellam.1.log") << "older\n";
+  fs::remove(dir / "pellam.log");
+  fs::create_directories(dir / "pellam.log" / "inside");
+  EXPECT_EQ(vxl::open_game_log(dir, ec), -1);
+  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(slurp(dir / "pellam.1.log"), "older\n");
+  fs::remove_all(base);
 }
 
 TEST(TextHelpers, LossyAndTrim) {

@@ -421,6 +421,62 @@ TEST_F(LauncherModes, KilledPrepareLeavesNoBuildRunning) {
   EXPECT_EQ(left, 0u) << "of the build script and the sleep it started";
 }
 
+// --play started by a front end that reads its output through pipes: the
+// front end gone (the pipes' read ends closed) and the launcher killed
+// (SIGKILL), the game runs on and keeps writing its error output into
+// logs/pellam.log (the stand-in game of kTickingGame).
+TEST_F(LauncherModes, PlayedGameOutlivesItsCaller) {
+  const fs::path mark = base / "count", pid_file = base / "game.pid", log = data / "logs" / "pellam.log";
+  write_file(project / "engine.sh", vxl_test::kTickingGame);
+  ASSERT_EQ(launcher({"--prepare", "--data", data.string(), "--game", game.string()}).code, 0);
+  struct EndGame {
+    fs::path pid_file;
+    ~EndGame() {
+      const std::string pid = read_file(pid_file);
+      if (!pid.empty() && std::stoi(pid) > 0) ::kill(std::stoi(pid), SIGKILL);
+    }
+  } end_game{pid_file};
+
+  int out[2], err[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  const std::vector<std::string> argv = launcher_argv(
+      {"--play", "--data", data.string()}, false, {"GAME_MARK=" + mark.string(), "GAME_PID=" + pid_file.string()});
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t launcher_pid = -1;
+  ASSERT_EQ(::posix_spawnp(&launcher_pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+
+  const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (read_file(mark).empty() && std::chrono::steady_clock::now() < started)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(read_file(mark).empty()) << "the game did not start";
+  const pid_t game_pid = std::stoi(read_file(pid_file));
+  // The front end goes, then the launcher.
+  ::close(out[0]);
+  ::close(err[0]);
+  ::kill(launcher_pid, SIGKILL);
+  EXPECT_EQ(exit_code(launcher_pid), -1);
+  const int at_kill = std::stoi(read_file(mark));
+  std::error_code ec;
+  const auto log_at_kill = fs::file_size(log, ec);
+
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(still_running(game_pid)) << "the game ended with its caller";
+  // Six half seconds: a few lost to a slow machine, not all of them.
+  EXPECT_GE(std::stoi(read_file(mark)), at_kill + 3) << "the game stopped writing";
+  EXPECT_GT(fs::file_size(log, ec), log_at_kill) << "its output no longer reaches its log";
+}
+
 #ifdef VXR_RECOMP_FIXTURE
 // The project's build script and engine: the fixture game translated,
 // compiled and run through --prepare and --play.

@@ -2,8 +2,10 @@
 // the engine, which records its arguments (VXR_ENGINE_ARGS), prints the
 // fixture's lines on its error output and exits with the fixture's code 7.
 // Once through the whole window drawn by the headless driver, once in the
-// test build's real window under Xvfb, clicked with xdotool.
+// test build's real window under Xvfb, clicked with xdotool. Then a
+// stand-in game outlives the real window killed under it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "play.h"
 #include "frame_update.h"
 #include "picture_fixtures.h"
+#include "process_probe.h"
 #include "plat_process.h"
 #include "plat_system.h"
 #include "saves.h"
@@ -239,6 +242,95 @@ TEST_F(PlayE2e, RealWindowClickOnPlay) {
   const auto unticked = w.wait_frame(
       [](const vxl_test::TracedFrame& f) { return f.find("Le jeu s'est arrêté avec le code 7"); }, ended.number);
   EXPECT_NE(unticked.find("Le jeu s'est arrêté avec le code 7"), nullptr);
+}
+
+// The window killed (SIGKILL) while the game it started runs: the game,
+// whose error output the window was showing, runs on and keeps writing.
+// The stand-in game (kTickingGame) writes a line to its error output every
+// half second, then its count to a marker file: a write that ends it stops
+// the count.
+TEST(PlayE2eWindowKilled, GameRunsOnAndKeepsWriting) {
+  const fs::path dir = vxl_test::current_test_dir("play_e2e");
+  const fs::path root = dir / "VexwoldRecomp", game = dir / "CD" / "PELLAM", data = dir / "data";
+  const fs::path mark = dir / "count", pid_file = dir / "game.pid", log = data / "logs" / "pellam.log";
+  fs::create_directories(root / "runtime");
+  std::ofstream(root / "build_zig.sh") << "exit 1\n";
+  fs::create_directories(root / "build");
+  std::ofstream(root / "build" / "pellam") << vxl_test::kTickingGame;
+  fs::permissions(root / "build" / "pellam", fs::perms::owner_all);
+  fs::create_directories(game);
+  fs::copy(VXR_FIXTURE_GAME, game, fs::copy_options::recursive);
+  fs::create_directories(data);
+  std::ofstream(data / "launcher.ini") << "game_path=" << game.string()
+                                       << "\nresume=0\ncheck_updates=0\nmusic_mute=1\nwindow_width=1000\n"
+                                          "window_height=1300\n";
+  const fs::path zig = dir / "zig";
+  std::ofstream(zig) << "#!/bin/sh\nexit 1\n";
+  fs::permissions(zig, fs::perms::owner_all);
+
+  const auto count = [&] {
+    const std::string text = vxl_test::slurp(mark);
+    return text.empty() ? 0 : std::stoi(text);
+  };
+  // The game never outlives the test, whatever assertion stops it; then
+  // the folder goes.
+  struct EndGame {
+    fs::path dir, pid_file;
+    ~EndGame() {
+      const std::string pid = vxl_test::slurp(pid_file);
+      if (!pid.empty() && std::stoi(pid) > 0) ::kill(std::stoi(pid), SIGKILL);
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } end_game{dir, pid_file};
+  pid_t game_pid = 0;
+  {
+    vxl_test::LauncherWindow w(kFixtureLauncher, dir,
+                               {{"CORVANE_DATA", data.string()},
+                                {"VXR_ROOT", root.string()},
+                                {"VXR_RECOMP", std::string(VXR_RECOMP_FIXTURE)},
+                                {"VXR_ZIG", zig.string()},
+                                {"GAME_MARK", mark.string()},
+                                {"GAME_PID", pid_file.string()},
+                                {"GIT_CEILING_DIRECTORIES", dir.string()}});
+    ASSERT_TRUE(w.started()) << "display " << w.display() << " " << vxl_test::read_text(dir / "xvfb.log");
+    const auto ready = w.wait_frame([](const vxl_test::TracedFrame& f) {
+      const auto* play = f.find("JOUER");
+      return play && play->enabled;
+    });
+    ASSERT_TRUE(ready.find("JOUER") && ready.find("JOUER")->enabled) << vxl_test::read_text(dir / "err.txt");
+    ASSERT_TRUE(w.click("JOUER"));
+    const auto playing = w.wait_frame([](const vxl_test::TracedFrame& f) { return f.find("Journal"); }, ready.number);
+    ASSERT_TRUE(w.click("Journal"));
+    // The window shows the game's lines while it runs.
+    const auto has_tick = [](const vxl_test::TracedFrame& f) {
+      return std::any_of(f.controls.begin(), f.controls.end(),
+                         [](const vxl_test::TracedControl& c) { return c.label.starts_with("tick "); });
+    };
+    const auto shown = w.wait_frame(has_tick, playing.number, 60s);
+    ASSERT_TRUE(has_tick(shown)) << vxl_test::read_text(dir / "err.txt");
+    game_pid = std::stoi(vxl_test::slurp(pid_file));
+    ASSERT_GT(game_pid, 0);
+
+    ::kill(w.pid(), SIGKILL);
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (vxl_test::still_running(w.pid()) && std::chrono::steady_clock::now() < gone)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(vxl_test::still_running(w.pid()));
+    const int at_kill = count();
+    std::error_code ec;
+    const auto log_at_kill = fs::file_size(log, ec);
+
+    std::this_thread::sleep_for(3s);
+    const bool runs = vxl_test::still_running(game_pid);
+    const int later = count();
+    const auto log_later = fs::file_size(log, ec);
+    EXPECT_TRUE(runs) << "the game ended with the window";
+    // Six half seconds: a few lost to a slow machine, not all of them.
+    EXPECT_GE(later, at_kill + 3) << "the game stopped writing";
+    EXPECT_GT(log_later, log_at_kill) << "its output no longer reaches its log";
+    EXPECT_NE(vxl_test::slurp(log).find("tick " + std::to_string(later) + "\n"), std::string::npos);
+  }
 }
 
 #else

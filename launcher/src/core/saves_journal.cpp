@@ -183,8 +183,21 @@ FileDone carry_out(const fs::path& dir, const SavesChangePlan& plan) {
   // does not start from the folder as it is, is refused.
   const auto folders = open_plan_folders(dir, plan);
   const auto found = folders ? plan_state(*folders, plan) : std::nullopt;
-  if (!found || found->moves_done != 0 || found->whole)
+  if (!found || found->moves_done != 0 || found->whole) {
+    // Named by what blocks it where one name holds no regular file (a folder
+    // left at a save's name), so the player knows what to move away.
+    if (folders) {
+      for (const auto& [from, to] : plan.moves)
+        for (const std::string& step : {from, to}) {
+          const StepPlace at = place_of(*folders, step);
+          const EntryKind kind = entry_kind(*at.folder, at.name);
+          if (kind == EntryKind::Folder) return io_error(dir / step, std::make_error_code(std::errc::is_a_directory), dir);
+          if (kind == EntryKind::Other || kind == EntryKind::Unknown)
+            return io_error(dir / step, std::make_error_code(std::errc::invalid_argument), dir);
+        }
+    }
     return io_error(dir, std::make_error_code(std::errc::invalid_argument), dir);
+  }
   // The record is on the disk before the first step.
   if (auto ec = replace_file(dir / kRecordName, format_plan(plan))) return io_error(dir / kRecordName, ec, dir);
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ std::string bytes_text(const std::vector<std::uint8_t>& b) { return std::string(
 // One reader: the file it reads (under a scratch root), a content it reads
 // as present, the format's cap (0 when only a few bytes at fixed places are
 // read, so size does not matter), what it makes of the present file and of
-// an unreadable one, and the reading itself, summed up as a text.
+// an unreadable one, and the reading itself, summed up as a text; and what
+// it makes of a FIFO or a link at the name, when that differs from an
+// unreadable file (a save that is not a regular file is not listed at all).
 struct Reader {
   const char* file;
   std::string present;
@@ -42,6 +45,9 @@ struct Reader {
   std::string when_present;
   std::string when_unreadable;
   std::function<std::string(const fs::path& root)> read;
+  std::optional<std::string> when_not_a_file{};
+
+  const std::string& not_a_file() const { return when_not_a_file ? *when_not_a_file : when_unreadable; }
 };
 
 std::vector<Reader> readers() {
@@ -74,14 +80,16 @@ std::vector<Reader> readers() {
          const auto after = vxl_test::read_bytes(root / "saves" / "NOFILES.DTA");
          return after && after->size() > 8 ? std::to_string((*after)[8]) : std::string("none");
        }},
-      // A save that cannot be read is listed with location 0.
+      // A save that cannot be read is listed with location 0; a FIFO or a
+      // link at a save's name is no save.
       {"saves/SAVEGM.01", bytes_text(save_bytes(1, 12)), 0, "1:12", "1:0",
        [](const fs::path& root) {
          std::string out;
          for (const auto& s : vxl::scan_saves(root / "saves").saves)
            out += std::to_string(s.slot) + ":" + std::to_string(s.location);
          return out;
-       }},
+       },
+       ""},
       {"parties/partie-1.sav", bytes_text(f12_save_bytes(1, 12)), 0, "picture", "none",
        [](const fs::path& root) {
          return vxl::save_thumbnail_rgba(root / "parties" / "partie-1.sav") ? "picture" : "none";
@@ -141,13 +149,13 @@ TEST(OutsideFiles, FifoIsNeverOpenedAndReadsAsUnreadable) {
     const fs::path root = setup(r, i, Hostile::Fifo);
     std::string got;
     EXPECT_FALSE(vxl_test::opens_fifo(root / r.file, [&] { got = r.read(root); }));
-    EXPECT_EQ(got, r.when_unreadable);
+    EXPECT_EQ(got, r.not_a_file());
   });
 }
 
 TEST(OutsideFiles, LinkToDeviceReadsAsUnreadable) {
   each_reader([](const Reader& r, std::size_t i) {
-    EXPECT_EQ(r.read(setup(r, i, Hostile::DeviceLink)), r.when_unreadable);
+    EXPECT_EQ(r.read(setup(r, i, Hostile::DeviceLink)), r.not_a_file());
   });
 }
 

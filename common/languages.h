@@ -18,11 +18,6 @@ inline constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes = {
 inline constexpr std::array<std::string_view, kLanguageCount> kLanguageNames = {"Français", "English", "Deutsch",
                                                                                "Español", "Polski"};
 
-// Each language's name in English, for the command-line modes, which write
-// English only.
-inline constexpr std::array<std::string_view, kLanguageCount> kLanguageEnglishNames = {
-    "French", "English", "German", "Spanish", "Polish"};
-
 // The index of a code; kLanguageCount when no language has it.
 constexpr std::size_t language_index(std::string_view code) {
   for (std::size_t i = 0; i < kLanguageCount; ++i)

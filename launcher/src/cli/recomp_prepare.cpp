@@ -135,8 +135,7 @@ int prepare_game(const fs::path& root, const fs::path& data, const std::optional
   }
   const GameVersion v = std::get<VersionKnown>(check).version;
   print_progress(out, 0.35,
-                 "Translating and compiling the game (" +
-                     std::string(vxr::kLanguageEnglishNames[version_index(v)]) +
+                 "Translating and compiling the game (" + std::string(game_language_name(v)) +
                      " version), about a minute the first time");
 
   const std::string command = "sh build_zig.sh " + shell_quote(cd.string());

@@ -119,7 +119,7 @@ TEST_F(Modes, PrepareFromAFolderThenAlreadyBuilt) {
   std::vector<std::string> tail(r.lines.end() - 11, r.lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "progress 0.30 Recognizing the version of the game",
-                      "progress 0.35 Translating and compiling the game (French version), about a minute the first time",
+                      "progress 0.35 Translating and compiling the game (Français version), about a minute the first time",
                       "compiling 0", "progress 0.37 Translating and compiling the game",
                       "compiling 1", "progress 0.39 Translating and compiling the game",
                       "compiling 2", "progress 0.41 Translating and compiling the game",

@@ -115,7 +115,7 @@ TEST_F(LauncherModes, PrepareFolderIsoZipThenPlay) {
     EXPECT_EQ(r.code, 0) << copy << "\n" << r.out << r.err;
     EXPECT_EQ(r.out.rfind("progress 0.00 Checking your copy of the game\nprogress 0.02 Copying", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("progress 0.30 Recognizing the version of the game\n"
-                         "progress 0.35 Translating and compiling the game (French version), about a minute the "
+                         "progress 0.35 Translating and compiling the game (Français version), about a minute the "
                          "first time\nrecompiling " + (data / "cd").string() +
                          "\nprogress 0.37 Translating and compiling the game\ncompiling\n"
                          "progress 0.39 Translating and compiling the game\nprogress 1.00 Ready to play\n"),
@@ -497,7 +497,7 @@ TEST_F(RealBuild, ScriptAndEngine) {
 
   Result r = launcher({"--prepare", "--data", data.string(), "--game", game.string()}, false, env);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("\nprogress 0.35 Translating and compiling the game (French version), about a minute the "
+  EXPECT_NE(r.out.find("\nprogress 0.35 Translating and compiling the game (Français version), about a minute the "
                        "first time\n"),
             std::string::npos)
       << r.out;

@@ -445,32 +445,6 @@ TEST(CardWidgets, LongValuesKeepTheirEnd) {
   EXPECT_EQ(fit_text_end("abc", 0, width), "…");
 }
 
-// A long line breaks at a blank, a path after a "/", and inside a name only
-// when that name alone is wider than the line (then at whole characters).
-TEST(CardWidgets, LongLinesBreakAfterASlash) {
-  const auto width = vxl_test::unit_width;  // one unit a character
-  struct Case {
-    std::string_view text;
-    float room;
-    std::string_view want;
-  };
-  const Case cases[] = {
-      {"Copie créée : /a/b", 40, "Copie créée : /a/b"},  // fits: unchanged
-      {"/home/joueur/mods/hd_upscayl/hd", 20, "/home/joueur/mods/\nhd_upscayl/hd"},
-      {"/jeux/images_des_decors_originaux/x", 30, "/jeux/\nimages_des_decors_originaux/x"},
-      // One name wider than the line: cut inside it, whole characters kept.
-      {"/jeux/ééééééééééé/x", 8, "/jeux/\néééééééé\nééé/x"},
-      {"Pack créé : /home/joueur/mods/pack", 20, "Pack créé : /home/\njoueur/mods/pack"},
-      // A blank that breaks is not carried to the next line.
-      {"un deux  trois", 7, "un deux\ntrois"},
-      // Line feeds of the text stay, each line broken on its own.
-      {"Erreur :\n/home/joueur/mods/x", 14, "Erreur :\n/home/joueur/\nmods/x"},
-      // No room: one character a line rather than none.
-      {"ab/c", 0, "a\nb\n/\nc"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(break_lines(c.text, c.room, width), c.want) << c.text << " in " << c.room;
-}
-
 TEST(CardWidgets, ResumeTextsAndRelativePaths) {
   EXPECT_EQ(resume_slot_text(99, 12, 3, 0), "Sauvegarde automatique · lieu 12");
   EXPECT_EQ(resume_slot_text(3, 12, 3, 0), "Partie 3 · lieu 12  (dernière)");

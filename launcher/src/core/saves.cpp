@@ -28,7 +28,6 @@ std::optional<fs::path> saves_folder_for(const std::optional<std::string>& corva
 namespace {
 
 constexpr std::string_view kSavePrefix = "SAVEGM.";
-constexpr std::string_view kIndexName = "NOFILES.DTA";
 constexpr std::size_t kLocationOffset = 1840;
 
 

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kIndexName = "NOFILES.DTA";
 constexpr std::size_t kIndexSize = 10;
 // Same-second backups get "-2", "-3", …; past this many something is wrong.
 constexpr int kMaxSameNameBackups = 1000;
@@ -266,10 +265,10 @@ FileDone restore_held(const fs::path& dir, const fs::path& backup) {
   // The backup is first copied whole beside the saves, and a hidden folder
   // is made for the present saves; then only renames follow: the present
   // saves out, the restored ones in.
-  auto copied = copy_to_hidden_folder(files, dir / "restauration", dir);
+  auto copied = copy_to_hidden_folder(files, dir / kRestoreIncoming, dir);
   if (file_failed(copied)) return std::get<FileError>(copied);
   const fs::path incoming = std::get<fs::path>(copied);
-  auto made = make_hidden_folder(dir / "avant-restauration", dir);
+  auto made = make_hidden_folder(dir / kRestoreOutgoing, dir);
   if (file_failed(made)) {
     drop_folder(incoming);
     return std::get<FileError>(made);

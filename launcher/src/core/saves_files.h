@@ -18,6 +18,14 @@
 
 namespace vxl {
 
+// The game's index of the saves (current slot and count), beside them.
+inline constexpr std::string_view kIndexName = "NOFILES.DTA";
+// The hidden folders of a restore, named by the action that makes them and
+// recognised by the reader of its record: the saves it replaces go out into
+// the first, the backup's copies come in from the second.
+inline constexpr std::string_view kRestoreOutgoing = "avant-restauration";
+inline constexpr std::string_view kRestoreIncoming = "restauration";
+
 // The saves folder as it is on the disk, without recovering it: for the
 // actions, which hold its lock and have recovered it (scan_saves).
 SaveFolderInfo read_saves_folder(const std::filesystem::path& dir);

@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view kRecordName = ".saves-journal";
 // The first version had no checksum: such a record reads as damaged.
 constexpr std::string_view kHeader = "vexwold saves change 2";
-constexpr std::string_view kIndexName = "NOFILES.DTA";
 // NOFILES.DTA is ten bytes; a record's index is never much more.
 constexpr std::size_t kIndexCap = 4096;
 constexpr std::size_t kRecordCap = 256 * 1024;

@@ -9,6 +9,7 @@
 
 #include "plat_file.h"
 #include "plat_temp.h"
+#include "saves_files.h"
 #include "text_checks.h"
 
 namespace vxl {
@@ -16,12 +17,6 @@ namespace vxl {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kIndexName = "NOFILES.DTA";
-// The hidden folders of a restore: the saves it replaces go out into the
-// first, the backup's copies come in from the second.
-constexpr std::string_view kOutgoing = "avant-restauration";
-constexpr std::string_view kIncoming = "restauration";
 
 // A save file or the index: the only files a change moves.
 bool is_save_name(std::string_view name) {
@@ -104,12 +99,12 @@ bool is_restore(const SavesChangePlan& plan, const std::vector<StepName>& from, 
   bool coming_in = false;
   for (std::size_t i = 0; i < plan.moves.size(); ++i) {
     if (from[i].where == W::Folder && to[i].where == W::HiddenFolder && !coming_in) {
-      if (temp_base(to[i].hidden_folder) != kOutgoing || (out && *out != to[i].hidden_folder)) return false;
+      if (temp_base(to[i].hidden_folder) != kRestoreOutgoing || (out && *out != to[i].hidden_folder)) return false;
       out = to[i].hidden_folder;
       if (to[i].save != plan.moves[i].first || !outs.insert(to[i].save).second) return false;
     } else if (from[i].where == W::HiddenFolder && to[i].where == W::Folder) {
       coming_in = true;
-      if (temp_base(from[i].hidden_folder) != kIncoming || (in && *in != from[i].hidden_folder)) return false;
+      if (temp_base(from[i].hidden_folder) != kRestoreIncoming || (in && *in != from[i].hidden_folder)) return false;
       in = from[i].hidden_folder;
       if (from[i].save != plan.moves[i].second || !ins.insert(from[i].save).second) return false;
     } else {
